@@ -1,0 +1,133 @@
+#include "app/Cli.h"
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+
+#include "app/Game.h"
+
+namespace burrow {
+
+namespace {
+const char* kUsage =
+    "Usage: burrow [options]\n"
+    "       burrow prefs [--data-dir DIR] list|get KEY|set KEY VALUE|reset [--yes]\n"
+    "       burrow analytics [--data-dir DIR] [--json]\n"
+    "\n"
+    "Plays Burrow Brawl in a window; drag with the mouse (or a finger) to dig.\n"
+    "\n"
+    "Options:\n"
+    "  --headless          run without a window (fixed 1/60 s steps)\n"
+    "  --scene NAME        first scene to load (default main)\n"
+    "  --level N           store the zero-based level index N before the first scene loads\n"
+    "  --frames N          stop after N frames (default 36000)\n"
+    "  --input FILE        replay a scripted pointer (JSON list of {t, x, y, down})\n"
+    "  --autoplay          let a bot dig the level\n"
+    "  --size WxH          screen size in pixels (default 720x1280)\n"
+    "  --data-dir DIR      where the player's data lives (default $XDG_DATA_HOME/burrow-brawl)\n"
+    "  --seed S            random seed (default 1)\n"
+    "  --screenshot FILE   write the last frame as PNG\n"
+    "  --report FILE       write a JSON report of the run\n"
+    "  --editor            open the level editor over the game\n"
+    "  --help              this text\n"
+    "  --version           the version\n";
+
+template <class T>
+bool parseNumber(const std::string& s, T& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+}  // namespace
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    size_t i = 0;
+    if (!args.empty() && (args[0] == "prefs" || args[0] == "analytics")) {
+        o.Subcommand = args;
+        return o;
+    }
+    auto value = [&](const std::string& flag) -> std::optional<std::string> {
+        if (i + 1 >= args.size()) {
+            error = flag + " needs a value";
+            return std::nullopt;
+        }
+        return args[++i];
+    };
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") o.Help = true;
+        else if (a == "--version") o.Version = true;
+        else if (a == "--headless") o.Headless = true;
+        else if (a == "--autoplay") o.Autoplay = true;
+        else if (a == "--editor") o.Editor = true;
+        else if (a == "--scene" || a == "--input" || a == "--data-dir" || a == "--screenshot" || a == "--report") {
+            auto v = value(a);
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = a + " needs a non-empty value";
+                return std::nullopt;
+            }
+            (a == "--scene" ? o.Scene : a == "--input" ? o.InputFile : a == "--data-dir" ? o.DataDir
+             : a == "--screenshot" ? o.Screenshot : o.Report) = *v;
+        } else if (a == "--level") {
+            auto v = value(a);
+            int n;
+            if (!v) return std::nullopt;
+            if (!parseNumber(*v, n) || n < 0) {
+                error = "--level wants a level index 0 or more, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.Level = n;
+        } else if (a == "--frames") {
+            auto v = value(a);
+            if (!v) return std::nullopt;
+            if (!parseNumber(*v, o.Frames) || o.Frames < 1) {
+                error = "--frames wants a positive number, not '" + *v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--seed") {
+            auto v = value(a);
+            if (!v) return std::nullopt;
+            if (!parseNumber(*v, o.Seed)) {
+                error = "--seed wants a non-negative integer, not '" + *v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--size") {
+            auto v = value(a);
+            if (!v) return std::nullopt;
+            auto x = v->find('x');
+            if (x == std::string::npos || !parseNumber(v->substr(0, x), o.Width) ||
+                !parseNumber(v->substr(x + 1), o.Height) || o.Width < 64 || o.Height < 64 || o.Width > 8192 ||
+                o.Height > 8192) {
+                error = "--size wants WxH with each side 64..8192, not '" + *v + "'";
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown option '" + a + "' (see burrow --help)";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+int RunCli(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = ParseOptions(args, error);
+    if (!options) {
+        std::fprintf(stderr, "burrow: %s\n", error.c_str());
+        return 2;
+    }
+    if (options->Help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options->Version) {
+        std::printf("burrow %s\n", BURROW_VERSION);
+        return 0;
+    }
+    if (!options->Subcommand.empty()) return RunSubcommand(*options);
+    return RunGame(*options);
+}
+
+}  // namespace burrow

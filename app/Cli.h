@@ -1,0 +1,25 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace burrow {
+
+/// What the command line asked for.
+struct Options {
+    bool Help = false, Version = false;
+    bool Headless = false, Autoplay = false, Editor = false;
+    std::string Scene = "main";
+    std::optional<int> Level;
+    long Frames = 36000;
+    std::string InputFile, DataDir, Screenshot, Report;
+    uint64_t Seed = 1;
+    int Width = 720, Height = 1280;
+    std::vector<std::string> Subcommand;  // "prefs ..." or "analytics ..."
+};
+
+/// Parses argv; on a bad flag writes the reason to error and returns nullopt.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+int RunCli(int argc, char** argv);
+
+}  // namespace burrow

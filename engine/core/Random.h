@@ -1,0 +1,22 @@
+#pragma once
+/// @file The game's seedable random numbers: the same seed gives the same
+/// sequence on every machine (no std distributions, whose output differs
+/// between standard libraries).
+
+#include <cstdint>
+
+namespace engine {
+
+class Random {
+public:
+    static void Seed(uint64_t seed);
+    /// Uniform float in [min, max], both ends included.
+    static float Range(float min, float max);
+    /// Uniform int in [min, max): max itself is never returned; min when max <= min.
+    static int Range(int min, int max);
+    /// Uniform float in [0, 1).
+    static float Value();
+    static uint64_t NextBits();
+};
+
+}  // namespace engine
