@@ -5,6 +5,7 @@ function(burrow_library name)
   if(srcs)
     add_library(burrow_${name} STATIC ${srcs})
     target_link_libraries(burrow_${name} PUBLIC ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY BURROW_STATIC_LIBS burrow_${name})
   else()
     add_library(burrow_${name} INTERFACE)
     target_link_libraries(burrow_${name} INTERFACE ${ARGN})
@@ -15,9 +16,34 @@ endfunction()
 # registers its cases with CTest.
 include(GoogleTest)
 find_package(GTest REQUIRED)
+# Components register themselves from static initialisers; content names
+# them, code may not, so programs that load content take every object file of
+# every library (the normal link after it then adds nothing twice).
+function(burrow_link_everything target)
+  get_property(libs GLOBAL PROPERTY BURROW_STATIC_LIBS)
+  set(files "")
+  foreach(lib ${libs})
+    list(APPEND files $<TARGET_FILE:${lib}>)
+  endforeach()
+  target_link_options(${target} PRIVATE -Wl,--whole-archive ${files} -Wl,--no-whole-archive)
+  target_link_libraries(${target} PRIVATE ${libs} ${libs})
+  if(libs)
+    add_dependencies(${target} ${libs})
+  endif()
+endfunction()
+
+# burrow_test(NAME SOURCES... LIBS ... [WHOLE]) makes one GoogleTest program
+# and registers its cases with CTest; WHOLE links every library (for tests
+# that load content by component name).
 function(burrow_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WHOLE" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_SOURCES)
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(T_WHOLE)
+    burrow_link_everything(${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS fast)
 endfunction()
