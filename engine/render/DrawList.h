@@ -1,0 +1,210 @@
+#pragma once
+/// @file The description of one frame that the scene layer fills and the
+/// renderer draws: camera, light, meshes, instanced meshes, built-in shapes,
+/// characters, particles, world text, debug overlay and the 2D UI.
+///
+/// World space is left-handed as the game's content is authored: x right, y up,
+/// z forward. UI space is in drawable pixels with the origin at the bottom-left
+/// corner and y up, as pointer positions are counted.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/HumanoidFigure.h"
+
+namespace engine {
+
+/// A mesh uploaded to the renderer (Renderer::CreateMesh). 0 is no mesh.
+struct MeshHandle {
+    uint32_t Id = 0;
+    explicit operator bool() const { return Id != 0; }
+    bool operator==(const MeshHandle&) const = default;
+};
+
+/// A texture uploaded to the renderer (Renderer::CreateTexture). 0 is plain white.
+struct TextureHandle {
+    uint32_t Id = 0;
+    explicit operator bool() const { return Id != 0; }
+    bool operator==(const TextureHandle&) const = default;
+};
+
+struct Camera {
+    Vec3 Position{0, 10, -10};
+    Quat Rotation = Quat::Euler({45, 0, 0});  ///< The camera looks along its +z.
+    float FieldOfView = 60;                   ///< Vertical, degrees. Limit: (0, 180).
+    float Near = 0.3f, Far = 1000;            ///< Limit: 0 < Near < Far.
+    bool Orthographic = false;
+    float OrthographicSize = 5;  ///< Half the view's height in world units.
+    Color Background{0.53f, 0.75f, 0.92f, 1};
+
+    Mat4 View() const;
+    Mat4 Projection(float aspect) const;
+    /// Projection * View for a drawable of this aspect (width / height).
+    Mat4 ViewProjection(float aspect) const { return Projection(aspect) * View(); }
+};
+
+/// Sunlight: travels along Direction (pointing from the light into the scene).
+struct DirectionalLight {
+    Vec3 Direction = Vec3{0.35f, -1.f, 0.55f}.Normalized();
+    Color Tint{1, 0.97f, 0.9f, 1};
+    float Intensity = 0.8f;
+};
+
+/// Surface of a mesh draw. Draws that share a mesh and an equal material are
+/// batched into one instanced draw call.
+struct Material {
+    Color BaseColor = Color::White();
+    bool TwoSided = false;  ///< No back-face culling, the back lit with its flipped normal.
+    bool Unlit = false;     ///< BaseColor as it is, no light.
+    /// Darkens fragments below ShadeTop in world y, by up to DepthShade (0..1) at
+    /// ShadeTop - ShadeRange: trench walls and floors read as cut into the ground.
+    float DepthShade = 0;
+    float ShadeTop = 0;
+    float ShadeRange = 1;  ///< Limit: > 0.
+    bool operator==(const Material&) const = default;
+};
+
+struct MeshDraw {
+    MeshHandle Mesh;
+    Mat4 World;
+    Material Surface;
+};
+
+/// One mesh at many placements in one draw call. Colors, when not empty, holds
+/// one colour per placement, multiplied with the material's colour.
+struct InstancedDraw {
+    MeshHandle Mesh;
+    Material Surface;
+    std::vector<Mat4> Worlds;
+    std::vector<Color> Colors;
+};
+
+enum class Shape { Cube, Sphere, Cylinder, Capsule, Plane };
+
+/// A built-in shape (unit sized, see MeshData.h) placed by World.
+struct ShapeDraw {
+    Shape Kind = Shape::Cube;
+    Mat4 World;
+    Material Surface;
+};
+
+/// A low-poly humanoid placed by Root (feet at the origin, facing +z, one unit
+/// tall before Root's scale). All characters of a frame share one instanced draw.
+struct CharacterDraw {
+    Mat4 Root;
+    HumanoidPose Pose;
+    Color Tint = Color::White();
+};
+
+/// A camera-facing square of Size world units.
+struct Particle {
+    Vec3 Position;
+    float Size = 0.1f;
+    Color Tint = Color::White();
+    bool Round = true;  ///< Soft disc instead of a square.
+};
+
+enum class TextAlign { Left, Center, Right };
+enum class TextVAlign { Top, Middle, Bottom };
+
+/// Text in the world facing the camera (a billboard), e.g. a crowd counter.
+/// Position is the anchor of the text block, Height the line height in world units.
+struct WorldText {
+    std::string Text;
+    Vec3 Position;
+    float Height = 0.5f;
+    Color Tint = Color::White();
+    TextAlign Align = TextAlign::Center;
+    TextVAlign VAlign = TextVAlign::Bottom;
+    Color Outline = Color::Clear();  ///< A dark rim keeps the text readable on any ground.
+};
+
+/// Editor overlay shapes, drawn only when a frame asks for them.
+struct DebugLine {
+    Vec3 From, To;
+    Color Tint = Color::White();
+};
+struct DebugBox {
+    Vec3 Center, Size{1, 1, 1};
+    Color Tint = Color::White();
+    bool Wire = false;
+};
+struct DebugSphere {
+    Vec3 Center;
+    float Radius = 0.5f;
+    Color Tint = Color::White();
+    bool Wire = false;
+};
+
+/// Pixel rectangle, origin bottom-left.
+struct PixelRect {
+    float X = 0, Y = 0, Width = 0, Height = 0;
+    bool Contains(Vec2 p) const { return p.x >= X && p.y >= Y && p.x < X + Width && p.y < Y + Height; }
+    bool operator==(const PixelRect&) const = default;
+};
+
+/// Placement of a UI element: a point of the screen (Anchor, 0..1 from the
+/// bottom-left), an Offset from it in pixels, the element's Size in pixels and the
+/// point of the element that sits there (Pivot, 0..1).
+struct UiRect {
+    Vec2 Anchor{0.5f, 0.5f};
+    Vec2 Pivot{0.5f, 0.5f};
+    Vec2 Offset;
+    Vec2 Size{100, 100};
+    /// Stretches the element over the whole screen instead (Size and Offset ignored).
+    bool FullScreen = false;
+
+    PixelRect Resolve(float screenWidth, float screenHeight) const;
+    static UiRect Pixels(float x, float y, float w, float h) { return {{0, 0}, {0, 0}, {x, y}, {w, h}, false}; }
+};
+
+/// A coloured rectangle or picture. FillAmount (0..1) shows only the left part,
+/// as a horizontal progress bar fills.
+struct UiImage {
+    UiRect Rect;
+    Color Tint = Color::White();
+    TextureHandle Picture;
+    float FillAmount = 1;
+};
+
+/// A text label from the TrueType font, aligned inside its rectangle.
+struct UiText {
+    UiRect Rect;
+    std::string Text;  ///< UTF-8; '\n' breaks lines.
+    float FontSize = 32;  ///< Line height in pixels. Limit: 1..512.
+    Color Tint = Color::Black();
+    TextAlign Align = TextAlign::Center;
+    TextVAlign VAlign = TextVAlign::Middle;
+    bool Wrap = false;  ///< Breaks lines at spaces to fit the rectangle's width.
+};
+
+using UiElement = std::variant<UiImage, UiText>;
+
+struct DrawList {
+    Camera MainCamera;
+    DirectionalLight Sun;
+    Color Ambient{0.45f, 0.45f, 0.5f, 1};
+
+    std::vector<MeshDraw> Meshes;
+    std::vector<InstancedDraw> Instanced;
+    std::vector<ShapeDraw> Shapes;
+    std::vector<CharacterDraw> Characters;
+    std::vector<Particle> Particles;
+    std::vector<WorldText> Texts;
+
+    bool DrawDebug = false;  ///< The overlay below is drawn only when set.
+    bool DebugOnTop = false;  ///< Ignore depth for the overlay.
+    std::vector<DebugLine> DebugLines;
+    std::vector<DebugBox> DebugBoxes;
+    std::vector<DebugSphere> DebugSpheres;
+
+    std::vector<UiElement> Ui;  ///< Painted in order: later elements on top.
+
+    /// Empties every list, keeping capacity (a frame is refilled each time).
+    void Clear();
+};
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+/// @file TrueType text through stb_truetype: glyph atlases baked per pixel size
+/// and text laid out into quads. CPU only; the renderer uploads the atlases.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/GpuResult.h"
+
+namespace engine {
+
+/// One glyph's quad in layout space: pixels, x right, y down from the top of
+/// the first line; texture coordinates into the atlas.
+struct GlyphQuad {
+    float X0, Y0, X1, Y1;
+    float U0, V0, U1, V1;
+    int Line;  ///< Which line of the text the glyph is on.
+};
+
+/// A single-channel coverage bitmap with the glyphs of one pixel size.
+struct FontAtlas {
+    int PixelSize = 0;
+    int Width = 0, Height = 0;
+    std::vector<uint8_t> Coverage;
+    uint32_t Version = 0;  ///< Changes when the bitmap is rebuilt.
+};
+
+struct TextLayout {
+    std::vector<GlyphQuad> Quads;
+    std::vector<float> LineWidths;
+    float Width = 0;   ///< Widest line.
+    float Height = 0;  ///< Lines * line height.
+    float LineHeight = 0;
+    int Lines = 0;
+};
+
+class Font {
+public:
+    /// Loads a .ttf file; the error names the path and what was wrong.
+    static GpuResult<std::shared_ptr<Font>> Load(const std::string& path);
+    /// Loads the game's font: content/fonts/DejaVuSans.ttf beside the game, then
+    /// the system's DejaVu Sans.
+    static GpuResult<std::shared_ptr<Font>> LoadDefault();
+    ~Font();
+
+    /// The atlas for a line height in pixels (rounded, 4..256), baked on first use.
+    const FontAtlas& Atlas(int pixelSize);
+    /// Lays out UTF-8 text at a line height. maxWidth > 0 breaks lines at spaces
+    /// to fit; '\n' always breaks. Codepoints the atlas lacks show as '?'.
+    TextLayout Layout(std::string_view text, float pixelSize, float maxWidth = 0);
+    /// The atlas size that Layout uses for a requested line height.
+    static int AtlasSizeFor(float pixelSize);
+
+private:
+    Font() = default;
+    struct Baked;
+    struct Impl;
+    Baked& baked(int px);
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#include "engine/render/Image.h"
+
+#include <algorithm>
+
+// Static so that another module bundling stb_image_write cannot clash at link time.
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace engine {
+
+namespace {
+uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+}  // namespace
+
+Image::Image(int width, int height, Color fill)
+    : Width(std::max(width, 0)), Height(std::max(height, 0)), Pixels(size_t(Width) * size_t(Height) * 4) {
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) Set(x, y, fill);
+}
+
+Color Image::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= Width || y >= Height) return Color::Clear();
+    const uint8_t* p = &Pixels[(size_t(y) * size_t(Width) + size_t(x)) * 4];
+    return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
+}
+
+void Image::Set(int x, int y, Color c) {
+    if (x < 0 || y < 0 || x >= Width || y >= Height) return;
+    uint8_t* p = &Pixels[(size_t(y) * size_t(Width) + size_t(x)) * 4];
+    p[0] = toByte(c.r);
+    p[1] = toByte(c.g);
+    p[2] = toByte(c.b);
+    p[3] = toByte(c.a);
+}
+
+GpuResult<void> Image::WritePng(const std::string& path) const {
+    if (Empty()) return GpuError{"cannot write " + path + ": the image is empty"};
+    if (!stbi_write_png(path.c_str(), Width, Height, 4, Pixels.data(), Width * 4))
+        return GpuError{"cannot write " + path + ": the file could not be written"};
+    return {};
+}
+
+}  // namespace engine

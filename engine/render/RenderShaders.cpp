@@ -1,0 +1,200 @@
+#include "engine/render/RenderShaders.h"
+
+#include <GLES3/gl3.h>
+
+#include <vector>
+
+namespace engine::shaders {
+
+// Lit meshes. Every draw is instanced: placement and colour come per instance
+// (a plain draw is a batch of one).
+const char* const LitVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aWorld0;
+layout(location = 3) in vec4 aWorld1;
+layout(location = 4) in vec4 aWorld2;
+layout(location = 5) in vec4 aWorld3;
+layout(location = 6) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec4 vColor;
+void main() {
+    mat4 world = mat4(aWorld0, aWorld1, aWorld2, aWorld3);
+    vec4 p = world * vec4(aPosition, 1.0);
+    // Cofactor matrix = det * inverse transpose: right for non-uniform scale, and
+    // the sign keeps mirrored placements' normals pointing out.
+    mat3 m = mat3(world);
+    mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    float det = dot(m[0], cof[0]);
+    vNormal = cof * aNormal * (det < 0.0 ? -1.0 : 1.0);
+    vWorld = p.xyz;
+    vColor = aColor;
+    gl_Position = uViewProj * p;
+}
+)";
+
+const char* const LitFragment = R"(#version 300 es
+precision highp float;
+in vec3 vNormal;
+in vec3 vWorld;
+in vec4 vColor;
+uniform vec4 uBaseColor;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uShade;  // amount, top y, range
+uniform int uUnlit;
+out vec4 fragColor;
+void main() {
+    vec4 base = uBaseColor * vColor;
+    if (uUnlit == 1) { fragColor = base; return; }
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    float diffuse = max(dot(n, -uLightDir), 0.0);
+    // A little more ambient from the sky than from below.
+    vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
+    vec3 c = base.rgb * (ambient + uLightColor * diffuse);
+    float depth = clamp((uShade.y - vWorld.y) / uShade.z, 0.0, 1.0);
+    c *= 1.0 - uShade.x * depth;
+    fragColor = vec4(c, base.a);
+}
+)";
+
+const char* const LineVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec4 vColor;
+void main() {
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+const char* const LineFragment = R"(#version 300 es
+precision mediump float;
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
+// Camera-facing quads: particles (mode 0 square, 1 soft disc) and glyphs of
+// world text (mode 2, coverage from the font atlas).
+const char* const BillboardVertex = R"(#version 300 es
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aCenterMode;
+layout(location = 2) in vec4 aRect;
+layout(location = 3) in vec4 aUv;
+layout(location = 4) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform vec3 uCamRight;
+uniform vec3 uCamUp;
+out vec2 vUv;
+out vec2 vLocal;
+out vec4 vColor;
+flat out int vMode;
+void main() {
+    vec2 p = aRect.xy + aCorner * aRect.zw;
+    vec3 w = aCenterMode.xyz + uCamRight * p.x + uCamUp * p.y;
+    vUv = mix(aUv.xy, aUv.zw, aCorner);
+    vLocal = aCorner * 2.0 - 1.0;
+    vColor = aColor;
+    vMode = int(aCenterMode.w + 0.5);
+    gl_Position = uViewProj * vec4(w, 1.0);
+}
+)";
+
+const char* const BillboardFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec2 vLocal;
+in vec4 vColor;
+flat in int vMode;
+uniform sampler2D uAtlas;
+out vec4 fragColor;
+void main() {
+    vec4 c = vColor;
+    if (vMode == 1) c.a *= 1.0 - smoothstep(0.7, 1.0, length(vLocal));
+    else if (vMode == 2) c.a *= texture(uAtlas, vUv).r;
+    if (c.a <= 0.003) discard;
+    fragColor = c;
+}
+)";
+
+const char* const UiVertex = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const UiFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+uniform int uCoverage;
+out vec4 fragColor;
+void main() {
+    vec4 t = texture(uTexture, vUv);
+    fragColor = uCoverage == 1 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
+}
+)";
+
+namespace {
+GpuResult<unsigned> compile(const char* name, GLenum kind, const char* source) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> log(size_t(std::max(len, 1)));
+        glGetShaderInfoLog(s, len, nullptr, log.data());
+        glDeleteShader(s);
+        return GpuError{std::string("shader ") + name + (kind == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") +
+                        " does not compile: " + log.data()};
+    }
+    return unsigned(s);
+}
+}  // namespace
+
+GpuResult<unsigned> Build(const char* name, const char* vertex, const char* fragment) {
+    auto vs = compile(name, GL_VERTEX_SHADER, vertex);
+    if (!vs) return GpuError{vs.Error()};
+    auto fs = compile(name, GL_FRAGMENT_SHADER, fragment);
+    if (!fs) {
+        glDeleteShader(*vs);
+        return GpuError{fs.Error()};
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, *vs);
+    glAttachShader(p, *fs);
+    glLinkProgram(p);
+    glDeleteShader(*vs);
+    glDeleteShader(*fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> log(size_t(std::max(len, 1)));
+        glGetProgramInfoLog(p, len, nullptr, log.data());
+        glDeleteProgram(p);
+        return GpuError{std::string("shader ") + name + " does not link: " + log.data()};
+    }
+    return unsigned(p);
+}
+
+}  // namespace engine::shaders

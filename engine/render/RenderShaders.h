@@ -1,0 +1,22 @@
+#pragma once
+// GLSL ES 3.00 sources of the renderer's programs and a small compile helper.
+
+#include <string>
+
+#include "engine/render/GpuResult.h"
+
+namespace engine::shaders {
+
+extern const char* const LitVertex;
+extern const char* const LitFragment;
+extern const char* const LineVertex;
+extern const char* const LineFragment;
+extern const char* const BillboardVertex;
+extern const char* const BillboardFragment;
+extern const char* const UiVertex;
+extern const char* const UiFragment;
+
+/// Compiles and links a program; the error carries the program's name and the driver's log.
+GpuResult<unsigned> Build(const char* name, const char* vertex, const char* fragment);
+
+}  // namespace engine::shaders

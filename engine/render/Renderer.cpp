@@ -1,0 +1,756 @@
+#include "engine/render/Renderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
+
+#include "engine/render/RenderShaders.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+// World text is laid out at one atlas size, then scaled to its world height.
+constexpr int kWorldTextPixels = 48;
+
+struct Instance {
+    float World[16];
+    float Tint[4];
+};
+
+struct BillboardInstance {
+    float CenterMode[4];
+    float Rect[4];
+    float Uv[4];
+    float Tint[4];
+};
+
+struct LineVertex {
+    float P[3];
+    float C[4];
+};
+
+struct UiVertex {
+    float X, Y, U, V;
+    float C[4];
+};
+
+struct GpuMesh {
+    GLuint Vao = 0, Vbo = 0, Ibo = 0;
+    size_t VertexCapacity = 0, IndexCapacity = 0;
+    GLsizei IndexCount = 0;
+};
+
+// A run of instances drawn with one call.
+struct Batch {
+    MeshHandle Mesh;
+    const Material* Surface;
+    bool Mirrored;
+    size_t First, Count;
+};
+
+bool mirrored(const Mat4& m) {
+    Vec3 a{m.m[0], m.m[1], m.m[2]}, b{m.m[4], m.m[5], m.m[6]}, c{m.m[8], m.m[9], m.m[10]};
+    return Vec3::Dot(a, Vec3::Cross(b, c)) < 0;
+}
+
+auto materialKey(const Material& m) {
+    return std::make_tuple(m.BaseColor.r, m.BaseColor.g, m.BaseColor.b, m.BaseColor.a, m.TwoSided, m.Unlit,
+                           m.DepthShade, m.ShadeTop, m.ShadeRange);
+}
+
+void putColor(float* out, Color c) {
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
+
+Instance makeInstance(const Mat4& world, Color tint) {
+    Instance i;
+    std::memcpy(i.World, world.m, sizeof i.World);
+    putColor(i.Tint, tint);
+    return i;
+}
+
+GpuResult<void> validate(const MeshView& mesh) {
+    if (mesh.Indices.size() % 3 != 0)
+        return GpuError{"mesh has " + std::to_string(mesh.Indices.size()) + " indices, not a multiple of 3"};
+    if (!mesh.Normals.empty() && mesh.Normals.size() != mesh.Positions.size())
+        return GpuError{"mesh has " + std::to_string(mesh.Normals.size()) + " normals for " +
+                        std::to_string(mesh.Positions.size()) + " vertices"};
+    for (size_t i = 0; i < mesh.Indices.size(); ++i)
+        if (mesh.Indices[i] >= mesh.Positions.size())
+            return GpuError{"mesh index " + std::to_string(i) + " is " + std::to_string(mesh.Indices[i]) +
+                            ", past its " + std::to_string(mesh.Positions.size()) + " vertices"};
+    return {};
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+    GLuint Lit = 0, Line = 0, Billboard = 0, Ui = 0;
+    struct {
+        GLint ViewProj, BaseColor, LightDir, LightColor, Ambient, Shade, Unlit;
+    } LitU{};
+    GLint LineViewProj = -1, BbViewProj = -1, BbRight = -1, BbUp = -1, BbAtlas = -1;
+    GLint UiScreen = -1, UiTexture = -1, UiCoverage = -1;
+
+    std::unordered_map<uint32_t, GpuMesh> Meshes;
+    uint32_t NextMesh = 1;
+    MeshHandle Shapes[5];
+
+    std::unordered_map<uint32_t, GLuint> Textures;
+    uint32_t NextTexture = 1;
+    GLuint White = 0;
+    struct AtlasTexture {
+        GLuint Tex = 0;
+        uint32_t Version = 0;
+    };
+    std::map<int, AtlasTexture> Atlases;
+
+    GLuint InstanceVbo = 0;
+    size_t InstanceCapacity = 0;
+    GLuint LineVao = 0, LineVbo = 0;
+    size_t LineCapacity = 0;
+    GLuint BbVao = 0, BbQuad = 0, BbVbo = 0;
+    size_t BbCapacity = 0;
+    GLuint UiVao = 0, UiVbo = 0;
+    size_t UiCapacity = 0;
+
+    // Per-frame working lists, kept to avoid allocating every frame.
+    struct Pending {
+        MeshHandle Mesh;
+        const Material* Surface;
+        bool Mirrored;
+        const Mat4* World;
+        Color Tint;
+    };
+    std::vector<Pending> Pendings;
+    std::vector<Instance> Instances;
+    std::vector<Batch> Batches, OverlayBatches;
+    std::vector<FigurePart> Parts;
+    std::vector<LineVertex> Lines;
+    std::vector<BillboardInstance> Billboards;
+    std::vector<UiVertex> UiVerts;
+    struct UiBatch {
+        GLuint Tex;
+        bool Coverage;
+        size_t First, Count;
+    };
+    std::vector<UiBatch> UiBatches;
+    std::vector<Mat4> TempWorlds;
+    Material CharacterSurface;
+    Material OverlaySurface;
+
+    GLuint atlasTexture(Font& font, int px) {
+        const FontAtlas& a = font.Atlas(px);
+        AtlasTexture& t = Atlases[a.PixelSize];
+        if (t.Tex && t.Version == a.Version) return t.Tex;
+        if (!t.Tex) glGenTextures(1, &t.Tex);
+        glBindTexture(GL_TEXTURE_2D, t.Tex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, a.Width, a.Height, 0, GL_RED, GL_UNSIGNED_BYTE, a.Coverage.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        t.Version = a.Version;
+        return t.Tex;
+    }
+
+    void upload(GpuMesh& g, const MeshView& mesh) {
+        std::vector<Vec3> computed;
+        std::span<const Vec3> normals = mesh.Normals;
+        if (normals.empty() && !mesh.Positions.empty()) {
+            computed = MeshData::ComputeNormals(mesh.Positions, mesh.Indices);
+            normals = computed;
+        }
+        std::vector<float> interleaved(mesh.Positions.size() * 6);
+        for (size_t i = 0; i < mesh.Positions.size(); ++i) {
+            float* v = &interleaved[i * 6];
+            v[0] = mesh.Positions[i].x;
+            v[1] = mesh.Positions[i].y;
+            v[2] = mesh.Positions[i].z;
+            v[3] = normals[i].x;
+            v[4] = normals[i].y;
+            v[5] = normals[i].z;
+        }
+        glBindVertexArray(g.Vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.Vbo);
+        size_t vbytes = interleaved.size() * sizeof(float);
+        if (mesh.Positions.size() > g.VertexCapacity || g.VertexCapacity == 0) {
+            // Room to grow: a dug board part gains vertices a few at a time.
+            g.VertexCapacity = std::max<size_t>(mesh.Positions.size() + mesh.Positions.size() / 2, 4);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.VertexCapacity * 6 * sizeof(float)), nullptr, GL_DYNAMIC_DRAW);
+        }
+        if (vbytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vbytes), interleaved.data());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.Ibo);
+        if (mesh.Indices.size() > g.IndexCapacity || g.IndexCapacity == 0) {
+            g.IndexCapacity = std::max<size_t>(mesh.Indices.size() + mesh.Indices.size() / 2, 6);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(g.IndexCapacity * sizeof(uint32_t)), nullptr,
+                         GL_DYNAMIC_DRAW);
+        }
+        if (!mesh.Indices.empty())
+            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(mesh.Indices.size() * sizeof(uint32_t)),
+                            mesh.Indices.data());
+        g.IndexCount = GLsizei(mesh.Indices.size());
+        glBindVertexArray(0);
+    }
+
+    void setInstanceAttributes(size_t first) {
+        glBindBuffer(GL_ARRAY_BUFFER, InstanceVbo);
+        for (int c = 0; c < 4; ++c) {
+            glEnableVertexAttribArray(GLuint(2 + c));
+            glVertexAttribPointer(GLuint(2 + c), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<const void*>(first * sizeof(Instance) + size_t(c) * 16));
+            glVertexAttribDivisor(GLuint(2 + c), 1);
+        }
+        glEnableVertexAttribArray(6);
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<const void*>(first * sizeof(Instance) + 64));
+        glVertexAttribDivisor(6, 1);
+    }
+
+    // Groups the pending draws by mesh, facing and material into batches.
+    void batchPendings(std::vector<Batch>& out) {
+        std::sort(Pendings.begin(), Pendings.end(), [](const Pending& a, const Pending& b) {
+            if (a.Mesh.Id != b.Mesh.Id) return a.Mesh.Id < b.Mesh.Id;
+            if (a.Mirrored != b.Mirrored) return a.Mirrored < b.Mirrored;
+            return materialKey(*a.Surface) < materialKey(*b.Surface);
+        });
+        for (size_t i = 0; i < Pendings.size();) {
+            size_t j = i;
+            Batch b{Pendings[i].Mesh, Pendings[i].Surface, Pendings[i].Mirrored, Instances.size(), 0};
+            while (j < Pendings.size() && Pendings[j].Mesh == b.Mesh && Pendings[j].Mirrored == b.Mirrored &&
+                   *Pendings[j].Surface == *b.Surface) {
+                Instances.push_back(makeInstance(*Pendings[j].World, Pendings[j].Tint));
+                ++j;
+            }
+            b.Count = j - i;
+            out.push_back(b);
+            i = j;
+        }
+        Pendings.clear();
+    }
+
+    void drawBatches(const std::vector<Batch>& batches, bool transparentPass, FrameStats& stats) {
+        for (const Batch& b : batches) {
+            bool transparent = b.Surface->BaseColor.a < 1;
+            if (transparent != transparentPass) continue;
+            auto it = Meshes.find(b.Mesh.Id);
+            if (it == Meshes.end() || it->second.IndexCount == 0 || b.Count == 0) continue;
+            const Material& m = *b.Surface;
+            glUniform4f(LitU.BaseColor, m.BaseColor.r, m.BaseColor.g, m.BaseColor.b, m.BaseColor.a);
+            glUniform3f(LitU.Shade, m.DepthShade, m.ShadeTop, m.ShadeRange > 0 ? m.ShadeRange : 1);
+            glUniform1i(LitU.Unlit, m.Unlit ? 1 : 0);
+            if (m.TwoSided) glDisable(GL_CULL_FACE);
+            else glEnable(GL_CULL_FACE);
+            // Content is authored clockwise-front in a left-handed world; a mirrored
+            // placement (the board's) turns that around.
+            glFrontFace(b.Mirrored ? GL_CCW : GL_CW);
+            glBindVertexArray(it->second.Vao);
+            setInstanceAttributes(b.First);
+            glDrawElementsInstanced(GL_TRIANGLES, it->second.IndexCount, GL_UNSIGNED_INT, nullptr, GLsizei(b.Count));
+            stats.DrawCalls++;
+            stats.Instances += int(b.Count);
+            stats.Triangles += int(b.Count) * it->second.IndexCount / 3;
+        }
+    }
+
+    void addWireBox(Vec3 c, Vec3 s, Color col) {
+        Vec3 h = s * 0.5f;
+        Vec3 p[8];
+        for (int i = 0; i < 8; ++i)
+            p[i] = c + Vec3{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z};
+        const int edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                  {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+        for (auto& e : edges) addLine(p[e[0]], p[e[1]], col);
+    }
+
+    void addWireSphere(Vec3 c, float r, Color col) {
+        const int n = 24;
+        for (int axis = 0; axis < 3; ++axis)
+            for (int i = 0; i < n; ++i) {
+                float a0 = 2 * kPi * float(i) / n, a1 = 2 * kPi * float(i + 1) / n;
+                auto pt = [&](float a) {
+                    float u = r * std::cos(a), v = r * std::sin(a);
+                    return axis == 0 ? c + Vec3{0, u, v} : axis == 1 ? c + Vec3{u, 0, v} : c + Vec3{u, v, 0};
+                };
+                addLine(pt(a0), pt(a1), col);
+            }
+    }
+
+    void addLine(Vec3 a, Vec3 b, Color c) {
+        Lines.push_back({{a.x, a.y, a.z}, {c.r, c.g, c.b, c.a}});
+        Lines.push_back({{b.x, b.y, b.z}, {c.r, c.g, c.b, c.a}});
+    }
+
+    void addUiQuad(GLuint tex, bool coverage, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
+                   float v1, Color c) {
+        if (UiBatches.empty() || UiBatches.back().Tex != tex || UiBatches.back().Coverage != coverage)
+            UiBatches.push_back({tex, coverage, UiVerts.size(), 0});
+        UiVertex q[4] = {{x0, y0, u0, v0, {c.r, c.g, c.b, c.a}},
+                         {x1, y0, u1, v0, {c.r, c.g, c.b, c.a}},
+                         {x1, y1, u1, v1, {c.r, c.g, c.b, c.a}},
+                         {x0, y1, u0, v1, {c.r, c.g, c.b, c.a}}};
+        for (int i : {0, 1, 2, 0, 2, 3}) UiVerts.push_back(q[i]);
+        UiBatches.back().Count += 6;
+    }
+};
+
+Renderer::Renderer(GpuContext& ctx, std::shared_ptr<Font> f)
+    : context(ctx), font(std::move(f)), impl(std::make_unique<Impl>()) {}
+
+Renderer::~Renderer() {
+    if (!impl) return;
+    context.BindTarget();
+    for (auto& [id, g] : impl->Meshes) {
+        glDeleteVertexArrays(1, &g.Vao);
+        glDeleteBuffers(1, &g.Vbo);
+        glDeleteBuffers(1, &g.Ibo);
+    }
+    for (auto& [id, t] : impl->Textures) glDeleteTextures(1, &t);
+    for (auto& [px, a] : impl->Atlases) glDeleteTextures(1, &a.Tex);
+    GLuint buffers[] = {impl->InstanceVbo, impl->LineVbo, impl->BbQuad, impl->BbVbo, impl->UiVbo};
+    glDeleteBuffers(5, buffers);
+    GLuint vaos[] = {impl->LineVao, impl->BbVao, impl->UiVao};
+    glDeleteVertexArrays(3, vaos);
+    glDeleteTextures(1, &impl->White);
+    for (GLuint p : {impl->Lit, impl->Line, impl->Billboard, impl->Ui}) glDeleteProgram(p);
+}
+
+GpuResult<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::shared_ptr<Font> font) {
+    if (!font) {
+        auto loaded = Font::LoadDefault();
+        if (!loaded) return GpuError{loaded.Error()};
+        font = *loaded;
+    }
+    std::unique_ptr<Renderer> r(new Renderer(context, std::move(font)));
+    context.BindTarget();
+    Impl& s = *r->impl;
+    auto lit = shaders::Build("lit", shaders::LitVertex, shaders::LitFragment);
+    if (!lit) return GpuError{lit.Error()};
+    s.Lit = *lit;
+    auto line = shaders::Build("line", shaders::LineVertex, shaders::LineFragment);
+    if (!line) return GpuError{line.Error()};
+    s.Line = *line;
+    auto bb = shaders::Build("billboard", shaders::BillboardVertex, shaders::BillboardFragment);
+    if (!bb) return GpuError{bb.Error()};
+    s.Billboard = *bb;
+    auto ui = shaders::Build("ui", shaders::UiVertex, shaders::UiFragment);
+    if (!ui) return GpuError{ui.Error()};
+    s.Ui = *ui;
+
+    s.LitU = {glGetUniformLocation(s.Lit, "uViewProj"),  glGetUniformLocation(s.Lit, "uBaseColor"),
+              glGetUniformLocation(s.Lit, "uLightDir"),  glGetUniformLocation(s.Lit, "uLightColor"),
+              glGetUniformLocation(s.Lit, "uAmbient"),   glGetUniformLocation(s.Lit, "uShade"),
+              glGetUniformLocation(s.Lit, "uUnlit")};
+    s.LineViewProj = glGetUniformLocation(s.Line, "uViewProj");
+    s.BbViewProj = glGetUniformLocation(s.Billboard, "uViewProj");
+    s.BbRight = glGetUniformLocation(s.Billboard, "uCamRight");
+    s.BbUp = glGetUniformLocation(s.Billboard, "uCamUp");
+    s.BbAtlas = glGetUniformLocation(s.Billboard, "uAtlas");
+    s.UiScreen = glGetUniformLocation(s.Ui, "uScreen");
+    s.UiTexture = glGetUniformLocation(s.Ui, "uTexture");
+    s.UiCoverage = glGetUniformLocation(s.Ui, "uCoverage");
+
+    glGenBuffers(1, &s.InstanceVbo);
+
+    glGenVertexArrays(1, &s.LineVao);
+    glGenBuffers(1, &s.LineVbo);
+    glBindVertexArray(s.LineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, s.LineVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<const void*>(12));
+
+    glGenVertexArrays(1, &s.BbVao);
+    glGenBuffers(1, &s.BbQuad);
+    glGenBuffers(1, &s.BbVbo);
+    glBindVertexArray(s.BbVao);
+    const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+    glBindBuffer(GL_ARRAY_BUFFER, s.BbQuad);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, s.BbVbo);
+    for (int a = 0; a < 4; ++a) {
+        glEnableVertexAttribArray(GLuint(1 + a));
+        glVertexAttribPointer(GLuint(1 + a), 4, GL_FLOAT, GL_FALSE, sizeof(BillboardInstance),
+                              reinterpret_cast<const void*>(size_t(a) * 16));
+        glVertexAttribDivisor(GLuint(1 + a), 1);
+    }
+
+    glGenVertexArrays(1, &s.UiVao);
+    glGenBuffers(1, &s.UiVbo);
+    glBindVertexArray(s.UiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, s.UiVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<const void*>(8));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<const void*>(16));
+    glBindVertexArray(0);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &s.White);
+    glBindTexture(GL_TEXTURE_2D, s.White);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    MeshData shapeData[5] = {shapes::Cube(), shapes::Sphere(), shapes::Cylinder(), shapes::Capsule(),
+                             shapes::Plane()};
+    for (int i = 0; i < 5; ++i) {
+        auto h = r->CreateMesh(shapeData[i].View());
+        if (!h) return GpuError{"built-in shape: " + h.Error()};
+        s.Shapes[i] = *h;
+    }
+    if (GLenum e = glGetError(); e != GL_NO_ERROR)
+        return GpuError{"OpenGL error " + std::to_string(e) + " while setting up the renderer"};
+    return r;
+}
+
+GpuResult<MeshHandle> Renderer::CreateMesh(const MeshView& mesh) {
+    if (auto v = validate(mesh); !v) return GpuError{v.Error()};
+    GpuMesh g;
+    glGenVertexArrays(1, &g.Vao);
+    glGenBuffers(1, &g.Vbo);
+    glGenBuffers(1, &g.Ibo);
+    glBindVertexArray(g.Vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.Vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(12));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.Ibo);
+    impl->upload(g, mesh);
+    MeshHandle h{impl->NextMesh++};
+    impl->Meshes[h.Id] = g;
+    return h;
+}
+
+GpuResult<void> Renderer::UpdateMesh(MeshHandle handle, const MeshView& mesh) {
+    auto it = impl->Meshes.find(handle.Id);
+    if (it == impl->Meshes.end()) return GpuError{"mesh " + std::to_string(handle.Id) + " does not exist"};
+    if (auto v = validate(mesh); !v) return v;
+    impl->upload(it->second, mesh);
+    return {};
+}
+
+void Renderer::DestroyMesh(MeshHandle handle) {
+    auto it = impl->Meshes.find(handle.Id);
+    if (it == impl->Meshes.end()) return;
+    for (MeshHandle s : impl->Shapes)
+        if (s == handle) return;  // the built-in shapes live as long as the renderer
+    glDeleteVertexArrays(1, &it->second.Vao);
+    glDeleteBuffers(1, &it->second.Vbo);
+    glDeleteBuffers(1, &it->second.Ibo);
+    impl->Meshes.erase(it);
+}
+
+MeshHandle Renderer::ShapeMesh(Shape shape) const { return impl->Shapes[int(shape)]; }
+
+GpuResult<TextureHandle> Renderer::CreateTexture(const Image& image) {
+    if (image.Empty() || image.Pixels.size() != size_t(image.Width) * size_t(image.Height) * 4)
+        return GpuError{"texture image is empty or its pixels do not match its size"};
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Image rows run top first; UI quads put v = 0 at the top edge to match.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.Width, image.Height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.Pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    TextureHandle h{impl->NextTexture++};
+    impl->Textures[h.Id] = t;
+    return h;
+}
+
+void Renderer::DestroyTexture(TextureHandle handle) {
+    auto it = impl->Textures.find(handle.Id);
+    if (it == impl->Textures.end()) return;
+    glDeleteTextures(1, &it->second);
+    impl->Textures.erase(it);
+}
+
+std::string Renderer::DeviceName() const {
+    auto str = [](GLenum e) {
+        const GLubyte* s = glGetString(e);
+        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+    };
+    return str(GL_RENDERER) + " (" + str(GL_VERSION) + ")";
+}
+
+GpuResult<void> Renderer::Screenshot(const std::string& path) { return context.ReadPixels().WritePng(path); }
+
+FrameStats Renderer::Render(const DrawList& list) {
+    Impl& s = *impl;
+    FrameStats stats;
+    context.BindTarget();
+    PixelSize size = context.DrawableSize();
+    float aspect = size.Height > 0 ? float(size.Width) / float(size.Height) : 1;
+    const Camera& cam = list.MainCamera;
+    Mat4 viewProj = cam.ViewProjection(aspect);
+
+    glDepthMask(GL_TRUE);
+    glClearColor(cam.Background.r, cam.Background.g, cam.Background.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    // Alpha of the target stays opaque so screenshots are not see-through.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+    // Gather every lit placement, then batch and upload instance data once.
+    s.Instances.clear();
+    s.Batches.clear();
+    s.OverlayBatches.clear();
+    for (const MeshDraw& d : list.Meshes)
+        if (d.Mesh) s.Pendings.push_back({d.Mesh, &d.Surface, mirrored(d.World), &d.World, Color::White()});
+    for (const ShapeDraw& d : list.Shapes)
+        s.Pendings.push_back({s.Shapes[int(d.Kind)], &d.Surface, mirrored(d.World), &d.World, Color::White()});
+    s.batchPendings(s.Batches);
+    for (const InstancedDraw& d : list.Instanced) {
+        if (!d.Mesh || d.Worlds.empty()) continue;
+        Batch b{d.Mesh, &d.Surface, mirrored(d.Worlds.front()), s.Instances.size(), d.Worlds.size()};
+        for (size_t i = 0; i < d.Worlds.size(); ++i)
+            s.Instances.push_back(makeInstance(d.Worlds[i], i < d.Colors.size() ? d.Colors[i] : Color::White()));
+        s.Batches.push_back(b);
+    }
+    if (!list.Characters.empty()) {
+        s.Parts.clear();
+        for (const CharacterDraw& c : list.Characters) HumanoidFigure::AppendParts(c.Root, c.Pose, c.Tint, s.Parts);
+        Batch b{s.Shapes[int(Shape::Cube)], &s.CharacterSurface, false, s.Instances.size(), s.Parts.size()};
+        for (const FigurePart& p : s.Parts) s.Instances.push_back(makeInstance(p.World, p.Tint));
+        s.Batches.push_back(b);
+    }
+    s.Lines.clear();
+    if (list.DrawDebug) {
+        s.TempWorlds.clear();
+        s.TempWorlds.reserve(list.DebugBoxes.size() + list.DebugSpheres.size());
+        for (const DebugBox& d : list.DebugBoxes) {
+            if (d.Wire) {
+                s.addWireBox(d.Center, d.Size, d.Tint);
+                continue;
+            }
+            s.TempWorlds.push_back(Mat4::TRS(d.Center, {}, d.Size));
+            s.Pendings.push_back({s.Shapes[int(Shape::Cube)], &s.OverlaySurface, false, &s.TempWorlds.back(), d.Tint});
+        }
+        for (const DebugSphere& d : list.DebugSpheres) {
+            if (d.Wire) {
+                s.addWireSphere(d.Center, d.Radius, d.Tint);
+                continue;
+            }
+            s.TempWorlds.push_back(Mat4::TRS(d.Center, {}, Vec3::One() * (2 * d.Radius)));
+            s.Pendings.push_back(
+                {s.Shapes[int(Shape::Sphere)], &s.OverlaySurface, false, &s.TempWorlds.back(), d.Tint});
+        }
+        s.batchPendings(s.OverlayBatches);
+        for (const DebugLine& l : list.DebugLines) s.addLine(l.From, l.To, l.Tint);
+    }
+
+    if (!s.Instances.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, s.InstanceVbo);
+        size_t bytes = s.Instances.size() * sizeof(Instance);
+        if (bytes > s.InstanceCapacity) {
+            s.InstanceCapacity = bytes + bytes / 2;
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.InstanceCapacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), s.Instances.data());
+    }
+
+    glUseProgram(s.Lit);
+    glUniformMatrix4fv(s.LitU.ViewProj, 1, GL_FALSE, viewProj.m);
+    Vec3 ld = list.Sun.Direction.Normalized();
+    glUniform3f(s.LitU.LightDir, ld.x, ld.y, ld.z);
+    glUniform3f(s.LitU.LightColor, list.Sun.Tint.r * list.Sun.Intensity, list.Sun.Tint.g * list.Sun.Intensity,
+                list.Sun.Tint.b * list.Sun.Intensity);
+    glUniform3f(s.LitU.Ambient, list.Ambient.r, list.Ambient.g, list.Ambient.b);
+    s.drawBatches(s.Batches, false, stats);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    s.drawBatches(s.Batches, true, stats);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+
+    if (list.DrawDebug) {
+        if (list.DebugOnTop) glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        s.drawBatches(s.OverlayBatches, false, stats);
+        s.drawBatches(s.OverlayBatches, true, stats);
+        if (!s.Lines.empty()) {
+            glUseProgram(s.Line);
+            glUniformMatrix4fv(s.LineViewProj, 1, GL_FALSE, viewProj.m);
+            glBindVertexArray(s.LineVao);
+            glBindBuffer(GL_ARRAY_BUFFER, s.LineVbo);
+            size_t bytes = s.Lines.size() * sizeof(LineVertex);
+            if (bytes > s.LineCapacity) {
+                s.LineCapacity = bytes + bytes / 2;
+                glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.LineCapacity), nullptr, GL_STREAM_DRAW);
+            }
+            glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), s.Lines.data());
+            glDrawArrays(GL_LINES, 0, GLsizei(s.Lines.size()));
+            stats.DrawCalls++;
+        }
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+    }
+
+    // Particles and world text: blended over the scene, tested against its depth.
+    s.Billboards.clear();
+    for (const Particle& p : list.Particles) {
+        BillboardInstance b{{p.Position.x, p.Position.y, p.Position.z, p.Round ? 1.f : 0.f},
+                            {-p.Size / 2, -p.Size / 2, p.Size, p.Size},
+                            {0, 0, 1, 1},
+                            {p.Tint.r, p.Tint.g, p.Tint.b, p.Tint.a}};
+        s.Billboards.push_back(b);
+    }
+    size_t particleCount = s.Billboards.size();
+    for (const WorldText& t : list.Texts) {
+        if (t.Text.empty() || t.Height <= 0) continue;
+        TextLayout layout = font->Layout(t.Text, float(kWorldTextPixels));
+        if (layout.Quads.empty()) continue;
+        float k = t.Height / layout.LineHeight;
+        float blockW = layout.Width * k, blockH = layout.Height * k;
+        float left = t.Align == TextAlign::Left ? 0 : t.Align == TextAlign::Center ? -blockW / 2 : -blockW;
+        float top = t.VAlign == TextVAlign::Top ? 0 : t.VAlign == TextVAlign::Middle ? blockH / 2 : blockH;
+        auto emit = [&](float dx, float dy, Color c) {
+            for (const GlyphQuad& q : layout.Quads) {
+                float lineW = layout.LineWidths[size_t(q.Line)] * k;
+                float shift = t.Align == TextAlign::Left ? 0 : t.Align == TextAlign::Center ? (blockW - lineW) / 2
+                                                                                           : blockW - lineW;
+                float x0 = left + shift + q.X0 * k + dx, y1 = top - q.Y1 * k + dy;
+                s.Billboards.push_back({{t.Position.x, t.Position.y, t.Position.z, 2.f},
+                                        {x0, y1, (q.X1 - q.X0) * k, (q.Y1 - q.Y0) * k},
+                                        {q.U0, q.V1, q.U1, q.V0},
+                                        {c.r, c.g, c.b, c.a}});
+            }
+        };
+        if (t.Outline.a > 0) {
+            float o = t.Height * 0.04f;
+            for (auto [dx, dy] : {std::pair{o, 0.f}, {-o, 0.f}, {0.f, o}, {0.f, -o}}) emit(dx, dy, t.Outline);
+        }
+        emit(0, 0, t.Tint);
+    }
+    if (!s.Billboards.empty()) {
+        glUseProgram(s.Billboard);
+        glUniformMatrix4fv(s.BbViewProj, 1, GL_FALSE, viewProj.m);
+        Quat r = cam.Rotation.Normalized();
+        Vec3 right = r * Vec3::Right(), up = r * Vec3::Up();
+        glUniform3f(s.BbRight, right.x, right.y, right.z);
+        glUniform3f(s.BbUp, up.x, up.y, up.z);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, s.atlasTexture(*font, kWorldTextPixels));
+        glUniform1i(s.BbAtlas, 0);
+        glBindVertexArray(s.BbVao);
+        glBindBuffer(GL_ARRAY_BUFFER, s.BbVbo);
+        size_t bytes = s.Billboards.size() * sizeof(BillboardInstance);
+        if (bytes > s.BbCapacity) {
+            s.BbCapacity = bytes + bytes / 2;
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.BbCapacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), s.Billboards.data());
+        glEnable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        // Particles first, then text; both in one call each at most.
+        if (particleCount > 0) {
+            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(particleCount));
+            stats.DrawCalls++;
+        }
+        if (s.Billboards.size() > particleCount) {
+            // Text sits over the crowds it labels: let it show through the ground's edges.
+            glDisable(GL_DEPTH_TEST);
+            for (int a = 0; a < 4; ++a)
+                glVertexAttribPointer(GLuint(1 + a), 4, GL_FLOAT, GL_FALSE, sizeof(BillboardInstance),
+                                      reinterpret_cast<const void*>(particleCount * sizeof(BillboardInstance) +
+                                                                    size_t(a) * 16));
+            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(s.Billboards.size() - particleCount));
+            for (int a = 0; a < 4; ++a)
+                glVertexAttribPointer(GLuint(1 + a), 4, GL_FLOAT, GL_FALSE, sizeof(BillboardInstance),
+                                      reinterpret_cast<const void*>(size_t(a) * 16));
+            glEnable(GL_DEPTH_TEST);
+            stats.DrawCalls++;
+        }
+        stats.Instances += int(s.Billboards.size());
+        glDepthMask(GL_TRUE);
+    }
+
+    // The UI, in pixels from the bottom-left corner, painted in order.
+    s.UiVerts.clear();
+    s.UiBatches.clear();
+    float sw = float(size.Width), sh = float(size.Height);
+    for (const UiElement& e : list.Ui) {
+        if (const UiImage* img = std::get_if<UiImage>(&e)) {
+            PixelRect r = img->Rect.Resolve(sw, sh);
+            float fill = Clamp01(img->FillAmount);
+            if (fill <= 0 || img->Tint.a <= 0 || r.Width <= 0 || r.Height <= 0) continue;
+            GLuint tex = s.White;
+            if (img->Picture) {
+                auto it = s.Textures.find(img->Picture.Id);
+                if (it != s.Textures.end()) tex = it->second;
+            }
+            s.addUiQuad(tex, false, r.X, r.Y, r.X + r.Width * fill, r.Y + r.Height, 0, 1, fill, 0, img->Tint);
+        } else if (const UiText* txt = std::get_if<UiText>(&e)) {
+            if (txt->Text.empty() || txt->Tint.a <= 0) continue;
+            PixelRect r = txt->Rect.Resolve(sw, sh);
+            float px = std::clamp(txt->FontSize, 1.f, 512.f);
+            TextLayout layout = font->Layout(txt->Text, px, txt->Wrap ? r.Width : 0);
+            GLuint tex = s.atlasTexture(*font, Font::AtlasSizeFor(px));
+            float top = txt->VAlign == TextVAlign::Top      ? r.Y + r.Height
+                        : txt->VAlign == TextVAlign::Middle ? r.Y + (r.Height + layout.Height) / 2
+                                                            : r.Y + layout.Height;
+            top = std::round(top);
+            for (const GlyphQuad& q : layout.Quads) {
+                float lineW = layout.LineWidths[size_t(q.Line)];
+                float left = txt->Align == TextAlign::Left     ? r.X
+                             : txt->Align == TextAlign::Center ? r.X + (r.Width - lineW) / 2
+                                                               : r.X + r.Width - lineW;
+                left = std::round(left);
+                s.addUiQuad(tex, true, left + q.X0, top - q.Y1, left + q.X1, top - q.Y0, q.U0, q.V1, q.U1, q.V0,
+                            txt->Tint);
+            }
+        }
+    }
+    if (!s.UiVerts.empty()) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glUseProgram(s.Ui);
+        glUniform2f(s.UiScreen, sw, sh);
+        glUniform1i(s.UiTexture, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(s.UiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, s.UiVbo);
+        size_t bytes = s.UiVerts.size() * sizeof(UiVertex);
+        if (bytes > s.UiCapacity) {
+            s.UiCapacity = bytes + bytes / 2;
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.UiCapacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), s.UiVerts.data());
+        for (const auto& b : s.UiBatches) {
+            glBindTexture(GL_TEXTURE_2D, b.Tex);
+            glUniform1i(s.UiCoverage, b.Coverage ? 1 : 0);
+            glDrawArrays(GL_TRIANGLES, GLint(b.First), GLsizei(b.Count));
+            stats.DrawCalls++;
+        }
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+    }
+    glBindVertexArray(0);
+    return stats;
+}
+
+}  // namespace engine

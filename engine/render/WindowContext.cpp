@@ -1,0 +1,104 @@
+#include "engine/render/WindowContext.h"
+
+#include <GLES3/gl3.h>
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <string>
+
+namespace engine {
+
+GpuResult<std::unique_ptr<WindowContext>> WindowContext::Create(const WindowOptions& options) {
+    if (options.Width < 1 || options.Height < 1 || options.Width > 16384 || options.Height > 16384)
+        return GpuError{"window size " + std::to_string(options.Width) + "x" + std::to_string(options.Height) +
+                        " is out of range (1..16384)"};
+    // The app owns event handling; video is the only subsystem the window needs.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return GpuError{std::string("no display: ") + SDL_GetError()};
+    if (SDL_GetNumVideoDisplays() < 1) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return GpuError{"no display: no video display found"};
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, options.Samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, options.Samples > 0 ? options.Samples : 0);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.Resizable) flags |= SDL_WINDOW_RESIZABLE;
+    flags |= options.Hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+
+    // A tall portrait window may not fit a landscape desktop: shrink it keeping
+    // the aspect, so that the whole playfield stays visible.
+    int w = options.Width, h = options.Height;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && h > usable.h) {
+        w = std::max(1, int(float(w) * float(usable.h) / float(h)));
+        h = usable.h;
+    }
+    SDL_Window* window = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                          flags);
+    if (!window && options.Samples > 0) {
+        // Some drivers offer no multisampled visual; a plain one still plays.
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        window = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    }
+    if (!window) {
+        std::string err = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return GpuError{"cannot open a window: " + err};
+    }
+    SDL_GLContext gl = SDL_GL_CreateContext(window);
+    if (!gl) {
+        std::string err = SDL_GetError();
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return GpuError{"no OpenGL ES 3.0 context for the window: " + err};
+    }
+    SDL_GL_MakeCurrent(window, gl);
+    SDL_GL_SetSwapInterval(options.VSync ? 1 : 0);
+    std::unique_ptr<WindowContext> ctx(new WindowContext());
+    ctx->window = window;
+    ctx->glContext = gl;
+    return ctx;
+}
+
+WindowContext::~WindowContext() {
+    if (glContext) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext));
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+PixelSize WindowContext::DrawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    return {w, h};
+}
+
+PixelSize WindowContext::WindowSize() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return {w, h};
+}
+
+void WindowContext::BindTarget() {
+    SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(glContext));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    PixelSize s = DrawableSize();
+    glViewport(0, 0, s.Width, s.Height);
+}
+
+void WindowContext::Present() { SDL_GL_SwapWindow(window); }
+
+Image WindowContext::ReadPixels() {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return ReadBoundPixels(DrawableSize());
+}
+
+}  // namespace engine

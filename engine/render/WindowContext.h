@@ -1,0 +1,49 @@
+#pragma once
+/// @file A resizable, high-DPI aware SDL2 window with an OpenGL ES 3.0 context.
+
+#include <memory>
+#include <string>
+
+#include "engine/render/GpuContext.h"
+
+struct SDL_Window;
+
+namespace engine {
+
+/// Options of the game window. Width and Height are in screen points (the
+/// drawable may have more pixels on a high-DPI display). Limits: 1..16384.
+struct WindowOptions {
+    std::string Title = "Burrow Brawl";
+    int Width = 720;
+    int Height = 1280;
+    bool Resizable = true;
+    bool VSync = true;
+    int Samples = 4;  ///< Multisampling of the window's back buffer; 0 turns it off.
+    bool Hidden = false;  ///< Create without showing (tests under a virtual display).
+};
+
+class WindowContext final : public GpuContext {
+public:
+    /// Opens the window. Fails with "no display: ..." when SDL finds no video
+    /// device (no X server, no Wayland), so the caller can fall back to offscreen.
+    static GpuResult<std::unique_ptr<WindowContext>> Create(const WindowOptions& options = {});
+    ~WindowContext() override;
+
+    PixelSize DrawableSize() const override;
+    void BindTarget() override;
+    void Present() override;
+    Image ReadPixels() override;
+    bool IsOffscreen() const override { return false; }
+
+    /// Window size in screen points (what SDL's mouse events count in).
+    PixelSize WindowSize() const;
+    /// The SDL window, for the app's event handling (window id, title).
+    SDL_Window* NativeWindow() const { return window; }
+
+private:
+    WindowContext() = default;
+    SDL_Window* window = nullptr;
+    void* glContext = nullptr;  // SDL_GLContext
+};
+
+}  // namespace engine

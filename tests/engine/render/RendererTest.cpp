@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "tests/engine/render/RenderFixture.h"
+
+using namespace engine;
+using rendertest::Average;
+using rendertest::Difference;
+using rendertest::RenderTest;
+
+namespace {
+
+Material Flat(Color c) {
+    Material m;
+    m.BaseColor = c;
+    m.Unlit = true;
+    return m;
+}
+
+// Where a world point on the ground lands in a 160 x 240 picture from TopDown(): the
+// view is 10 units high (ortho half size 5) and 160/240 of that wide.
+std::pair<int, int> ToPixel(float x, float z, int w = 160, int h = 240, float half = 5) {
+    float unitsPerPixel = 2 * half / float(h);
+    return {int(float(w) / 2 + x / unitsPerPixel), int(float(h) / 2 - z / unitsPerPixel)};
+}
+
+}  // namespace
+
+TEST_F(RenderTest, ShapeLandsWhereTheCameraLooks) {
+    // Table: a unit cube at a ground position shows up at the matching pixel; the
+    // rest of the picture is background. Covers world x to the right and world z
+    // upwards for a camera looking straight down.
+    struct Case {
+        Vec3 At;
+        Shape Kind;
+        float Footprint;  // in pixels, 24 pixels to the unit
+    } cases[] = {{{0, 0, 0}, Shape::Cube, 576},
+                 {{3, 0, 0}, Shape::Sphere, 452},
+                 {{0, 0, 3}, Shape::Cylinder, 452},
+                 {{-2, 0, -3}, Shape::Capsule, 113}};
+    for (const Case& c : cases) {
+        DrawList list;
+        list.MainCamera = TopDown();
+        list.Shapes.push_back({c.Kind, Mat4::TRS(c.At, {}, Vec3::One()), Flat(Color::Red())});
+        Image img = Draw(list);
+        auto [px, py] = ToPixel(c.At.x, c.At.z);
+        Color centre = Average(img, px - 2, py - 2, 4, 4);
+        EXPECT_GT(centre.r, 0.9f) << "shape " << int(c.Kind) << " at " << c.At.x << "," << c.At.z;
+        EXPECT_LT(centre.b, 0.1f);
+        // Nothing else is drawn: the red area is the shape's footprint.
+        int red = 0;
+        for (int y = 0; y < img.Height; ++y)
+            for (int x = 0; x < img.Width; ++x) red += img.At(x, y).r > 0.5f;
+        EXPECT_GT(red, 0.85f * c.Footprint) << int(c.Kind);
+        EXPECT_LT(red, 1.1f * c.Footprint) << int(c.Kind);
+    }
+}
+
+TEST_F(RenderTest, PerspectiveCameraAndLighting) {
+    // A lit cube seen from above at an angle: the top faces the light and is
+    // brighter than the side faces, and nothing is drawn when it is behind the camera.
+    DrawList list;
+    list.MainCamera.Position = {0, 6, -6};
+    list.MainCamera.Rotation = Quat::Euler({45, 0, 0});
+    list.MainCamera.Background = Color::Black();
+    list.Sun.Direction = Vec3{0, -1, 0.3f}.Normalized();
+    list.Ambient = {0.2f, 0.2f, 0.2f, 1};
+    Material m;
+    m.BaseColor = {0.9f, 0.8f, 0.5f, 1};
+    list.Shapes.push_back({Shape::Cube, Mat4::TRS({}, {}, {3, 3, 3}), m});
+    Image img = Draw(list);
+    ASSERT_TRUE(img.WritePng(rendertest::OutPath("lit_cube.png")));
+    // The cube's top is the upper half of its picture, its front (facing the camera,
+    // away from the light) the lower half.
+    Color top = Average(img, 75, 95, 10, 5);
+    Color front = Average(img, 75, 140, 10, 5);
+    EXPECT_GT(top.r, front.r + 0.2f) << "top " << top.r << " front " << front.r;
+    EXPECT_GT(front.r, 0.1f);  // ambient still lights it
+
+    list.MainCamera.Rotation = Quat::Euler({-45, 180, 0});  // looking away
+    Image away = Draw(list);
+    EXPECT_LT(Average(away, 0, 0, 160, 240).r, 0.01f);
+}
+
+TEST_F(RenderTest, MirroredBoardPlacementStaysVisibleAndLitFromAbove) {
+    // The board's mesh space has the floor in its xy plane facing +z; placed with
+    // world = (s x, d z, s y) (a mirror) the floor must face up and catch the light.
+    MeshData floor;
+    floor.Positions = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+    floor.Indices = {0, 1, 2, 0, 2, 3};
+    // Cross((0,1,0),(1,1,0)) is -z: flip to make the quad face +z in mesh space.
+    floor.Indices = {0, 2, 1, 0, 3, 2};
+    auto mesh = renderer->CreateMesh(floor.View());
+    ASSERT_TRUE(mesh) << mesh.Error();
+    Mat4 place;
+    const float s = 4, d = 0.5f;
+    place.m[0] = s;   // mesh x -> world x
+    place.m[5] = 0;
+    place.m[6] = s;   // mesh y -> world z
+    place.m[9] = d;   // mesh z -> world y
+    place.m[10] = 0;
+    place.m[12] = -2;
+    place.m[14] = -2;
+    DrawList list;
+    list.MainCamera = TopDown();
+    list.MainCamera.Background = Color::Black();
+    list.Sun.Direction = {0, -1, 0};
+    list.Ambient = Color::Black();
+    Material m;
+    m.BaseColor = {0.8f, 0.6f, 0.4f, 1};
+    list.Meshes.push_back({*mesh, place, m});
+    Image img = Draw(list);
+    Color c = Average(img, 78, 118, 4, 4);
+    EXPECT_NEAR(c.r, 0.8f * 0.97f * 0.8f, 0.05f) << "mirrored floor lit as facing up";
+    EXPECT_GT(c.r, 0.5f);
+}
+
+TEST_F(RenderTest, DrawsOfOneMeshAndMaterialShareOneCall) {
+    DrawList list;
+    list.MainCamera = TopDown();
+    for (int i = 0; i < 5; ++i)
+        list.Shapes.push_back(
+            {Shape::Cube, Mat4::TRS({float(i) - 2, 0, 0}, {}, {0.5f, 0.5f, 0.5f}), Flat(Color::Green())});
+    list.Shapes.push_back({Shape::Cube, Mat4::TRS({0, 0, 3}, {}, Vec3::One()), Flat(Color::Red())});
+    Image img = Draw(list);
+    EXPECT_EQ(lastStats.DrawCalls, 2);
+    EXPECT_EQ(lastStats.Instances, 6);
+    for (int i = 0; i < 5; ++i) {
+        auto [px, py] = ToPixel(float(i) - 2, 0);
+        EXPECT_GT(Average(img, px - 1, py - 1, 2, 2).g, 0.9f) << i;
+    }
+}
+
+TEST_F(RenderTest, InstancedDrawIsOneCallWithColourPerPlacement) {
+    InstancedDraw inst;
+    inst.Mesh = renderer->ShapeMesh(Shape::Cube);
+    inst.Surface = Flat(Color::White());
+    Color colours[3] = {Color::Red(), Color::Green(), {1, 1, 0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        inst.Worlds.push_back(Mat4::TRS({float(i) * 2 - 2, 0, 0}, {}, Vec3::One()));
+        inst.Colors.push_back(colours[i]);
+    }
+    DrawList list;
+    list.MainCamera = TopDown();
+    list.Instanced.push_back(inst);
+    Image img = Draw(list);
+    EXPECT_EQ(lastStats.DrawCalls, 1);
+    for (int i = 0; i < 3; ++i) {
+        auto [px, py] = ToPixel(float(i) * 2 - 2, 0);
+        EXPECT_LT(Difference(Average(img, px - 2, py - 2, 4, 4), colours[i]), 0.05f) << i;
+    }
+}
+
+TEST_F(RenderTest, CharactersAreOneInstancedDrawAndStandUp) {
+    DrawList list;
+    list.MainCamera.Position = {0, 1, -4};
+    list.MainCamera.Rotation = Quat::Identity();
+    list.MainCamera.Background = Color::Black();
+    for (int i = 0; i < 60; ++i) {
+        float x = float(i % 10) * 0.4f - 1.8f, z = float(i / 10) * 0.5f;
+        list.Characters.push_back({Mat4::TRS({x, 0, z}, Quat::Euler({0, 180, 0}), Vec3::One()),
+                                   HumanoidPose::Walk(float(i) * 0.1f), Color{0.2f, 0.4f, 1, 1}});
+    }
+    Image img = Draw(list);
+    ASSERT_TRUE(img.WritePng(rendertest::OutPath("characters.png")));
+    EXPECT_EQ(lastStats.DrawCalls, 1);
+    EXPECT_EQ(lastStats.Instances, 60 * HumanoidFigure::PartCount);
+    // Figures fill the band between the ground line and one unit above it.
+    Color band = Average(img, 20, 125, 120, 20);
+    EXPECT_GT(band.b, 0.15f);
+    EXPECT_LT(Average(img, 0, 0, 160, 30).b, 0.01f);  // nothing far above them
+}
+
+TEST_F(RenderTest, UpdatedMeshDrawsItsNewContent) {
+    MeshData left = shapes::Cube();
+    auto mesh = renderer->CreateMesh(left.View());
+    ASSERT_TRUE(mesh);
+    DrawList list;
+    list.MainCamera = TopDown();
+    list.Meshes.push_back({*mesh, Mat4::Identity(), Flat(Color::Red())});
+    auto [cx, cy] = ToPixel(0, 0);
+    auto [rx, ry] = ToPixel(3, 0);
+    Image before = Draw(list);
+    EXPECT_GT(before.At(cx, cy).r, 0.9f);
+    EXPECT_LT(before.At(rx, ry).r, 0.1f);
+    // Bigger than before: the buffers have to grow.
+    MeshData moved = shapes::Sphere(16, 12);
+    for (Vec3& p : moved.Positions) p += {3, 0, 0};
+    ASSERT_TRUE(renderer->UpdateMesh(*mesh, moved.View()));
+    Image after = Draw(list);
+    EXPECT_LT(after.At(cx, cy).r, 0.1f);
+    EXPECT_GT(after.At(rx, ry).r, 0.9f);
+    renderer->DestroyMesh(*mesh);
+    Image gone = Draw(list);  // a destroyed mesh draws nothing and does not crash
+    EXPECT_LT(gone.At(rx, ry).r, 0.1f);
+}
+
+TEST_F(RenderTest, BadMeshesAreRefusedWithAReason) {
+    std::vector<Vec3> pos = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    std::vector<Vec3> twoNormals = {{0, 1, 0}, {0, 1, 0}};
+    std::vector<uint32_t> outOfRange = {0, 1, 3}, notTriangles = {0, 1}, good = {0, 1, 2};
+    struct Case {
+        MeshView Mesh;
+        const char* Says;
+    } cases[] = {{{pos, {}, outOfRange}, "past its 3 vertices"},
+                 {{pos, {}, notTriangles}, "not a multiple of 3"},
+                 {{pos, twoNormals, good}, "2 normals for 3 vertices"}};
+    for (const Case& c : cases) {
+        auto r = renderer->CreateMesh(c.Mesh);
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.Error().find(c.Says), std::string::npos) << r.Error();
+    }
+    auto ok = renderer->CreateMesh({pos, {}, good});
+    ASSERT_TRUE(ok);
+    auto bad = renderer->UpdateMesh(*ok, cases[0].Mesh);
+    EXPECT_FALSE(bad);
+    EXPECT_FALSE(renderer->UpdateMesh(MeshHandle{9999}, {pos, {}, good}));
+    // An empty mesh is fine (a part with no dug cell) and draws nothing.
+    EXPECT_TRUE(renderer->UpdateMesh(*ok, {}));
+}
+
+TEST_F(RenderTest, UiFillTextAndPaintOrder) {
+    DrawList list;
+    list.MainCamera = TopDown();
+    list.MainCamera.Background = Color::Black();
+    // A progress bar half full across the bottom: 100 x 20 pixels at (30, 10).
+    list.Ui.push_back(UiImage{UiRect::Pixels(30, 10, 100, 20), Color::White(), {}, 1});
+    list.Ui.push_back(UiImage{UiRect::Pixels(30, 10, 100, 20), Color::Green(), {}, 0.5f});
+    // A label anchored to the top centre; and a red square painted over a white one.
+    UiText label;
+    label.Rect = {{0.5f, 1}, {0.5f, 1}, {0, -10}, {150, 40}};
+    label.Text = "Level 12";
+    label.FontSize = 30;
+    label.Tint = Color::White();
+    list.Ui.push_back(label);
+    list.Ui.push_back(UiImage{UiRect::Pixels(10, 100, 30, 30), Color::White(), {}, 1});
+    list.Ui.push_back(UiImage{UiRect::Pixels(10, 100, 30, 30), Color::Red(), {}, 1});
+    Image img = Draw(list);
+    ASSERT_TRUE(img.WritePng(rendertest::OutPath("ui.png")));
+    // Image rows count from the top: UI y = 10..30 is rows 210..230.
+    EXPECT_GT(Average(img, 35, 215, 40, 10).g, 0.95f);
+    EXPECT_LT(Average(img, 35, 215, 40, 10).r, 0.05f);
+    EXPECT_GT(Average(img, 85, 215, 40, 10).r, 0.95f);  // unfilled half shows the white back
+    EXPECT_GT(Average(img, 15, 115, 20, 10).r, 0.95f);
+    EXPECT_LT(Average(img, 15, 115, 20, 10).g, 0.05f);
+    // The label's rectangle (rows 10..50, columns 5..155) holds text pixels, about
+    // a quarter of them lit, and the area below it none.
+    Color text = Average(img, 5, 10, 150, 40);
+    EXPECT_GT(text.r, 0.05f);
+    EXPECT_LT(text.r, 0.6f);
+    EXPECT_LT(Average(img, 0, 55, 160, 40).r, 0.01f);
+}
+
+TEST_F(RenderTest, UiPictureKeepsItsTopRowUp) {
+    Image pic(2, 2);
+    pic.Set(0, 0, Color::Red());
+    pic.Set(1, 0, Color::Red());
+    pic.Set(0, 1, Color::Green());
+    pic.Set(1, 1, Color::Green());
+    auto tex = renderer->CreateTexture(pic);
+    ASSERT_TRUE(tex);
+    DrawList list;
+    list.MainCamera = TopDown();
+    list.Ui.push_back(UiImage{{{0, 0}, {0, 0}, {0, 0}, {0, 0}, true}, Color::White(), *tex, 1});
+    Image img = Draw(list);
+    EXPECT_GT(img.At(80, 10).r, 0.9f);
+    EXPECT_GT(img.At(80, 230).g, 0.9f);
+    EXPECT_FALSE(renderer->CreateTexture(Image{}));
+}
+
+TEST_F(RenderTest, ParticlesWorldTextAndDebugOverlay) {
+    DrawList list;
+    list.MainCamera = TopDown();
+    list.MainCamera.Background = Color::Black();
+    list.Particles.push_back({{-3, 0, 3}, 1.0f, Color::Red(), false});
+    list.Particles.push_back({{3, 0, 3}, 1.0f, Color::Green(), true});
+    list.Texts.push_back({"12", {0, 0, 0}, 1.5f, Color::White(), TextAlign::Center, TextVAlign::Middle, {}});
+    list.DebugLines.push_back({{-4, 0, -3}, {4, 0, -3}, {1, 1, 0, 1}});
+    list.DebugBoxes.push_back({{0, 0, -4}, {1, 1, 1}, {0, 1, 1, 1}, false});
+    Image noDebug = Draw(list);
+    auto [lx, ly] = ToPixel(0, -3);
+    EXPECT_LT(noDebug.At(lx + 20, ly).r, 0.05f) << "overlay only on request";
+    list.DrawDebug = true;
+    Image img = Draw(list);
+    ASSERT_TRUE(img.WritePng(rendertest::OutPath("billboards.png")));
+    auto [ax, ay] = ToPixel(-3, 3);
+    EXPECT_GT(Average(img, ax - 2, ay - 2, 4, 4).r, 0.9f);
+    auto [bx, by] = ToPixel(3, 3);
+    EXPECT_GT(img.At(bx, by).g, 0.8f);
+    // The soft particle's corner is transparent, the square's is not.
+    EXPECT_LT(img.At(bx + 10, by + 10).g, 0.1f);
+    EXPECT_GT(img.At(ax + 10, ay + 10).r, 0.9f);
+    Color textArea = Average(img, 60, 105, 40, 30);
+    EXPECT_GT(textArea.r, 0.1f);
+    EXPECT_GT(Average(img, lx + 15, ly - 1, 3, 3).g, 0.25f);
+    auto [qx, qy] = ToPixel(0, -4);
+    EXPECT_GT(img.At(qx, qy).b, 0.5f);
+}
+
+TEST_F(RenderTest, ScreenshotFileIsAPngOfTheFrame) {
+    DrawList list;
+    list.MainCamera = TopDown();
+    std::string path = rendertest::OutPath("shot.png");
+    std::remove(path.c_str());
+    renderer->Render(list);
+    ASSERT_TRUE(renderer->Screenshot(path));
+    std::ifstream in(path, std::ios::binary);
+    char sig[8] = {};
+    in.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+    auto bad = renderer->Screenshot("/nonexistent-dir/x.png");
+    ASSERT_FALSE(bad);
+    EXPECT_NE(bad.Error().find("/nonexistent-dir/x.png"), std::string::npos);
+}
