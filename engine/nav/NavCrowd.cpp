@@ -1,0 +1,405 @@
+#include "engine/nav/NavCrowd.h"
+
+#include "engine/core/Log.h"
+#include "engine/nav/NavWorldImpl.h"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+// Agents look at this many polygons ahead for ones a tile swap took away (DetourCrowd does the same).
+constexpr int CheckLookahead = 10;
+// Closer than this to the end of its path an agent has arrived, whatever its stopping distance.
+constexpr float ArriveEpsilon = 0.01f;
+
+Vec3 toVec(const float* p) { return {p[0], p[1], p[2]}; }
+
+float yawToward(float current, Vec3 dir, float maxStep) {
+    float want = std::atan2(dir.x, dir.z) * 180.f / 3.14159265f;
+    float delta = std::fmod(want - current + 540.f, 360.f) - 180.f;
+    if (std::fabs(delta) <= maxStep) return want;
+    return current + (delta > 0 ? maxStep : -maxStep);
+}
+
+}  // namespace
+
+struct NavCrowd::Impl {
+    struct Agent {
+        uint32_t Generation = 0;
+        bool Used = false;
+        bool Enabled = true;
+        NavAgentParams Params;
+        Vec3 Position;
+        float Yaw = 0;
+        int CrowdIndex = -1;     // slot in the dtCrowd while switched on
+        bool HasDestination = false;
+        bool DestinationOff = false;  // the destination was off the surface: the path ends at the nearest ground
+        bool Arrived = false;
+        bool NeedsRequest = false;    // destination set but not yet handed to the crowd
+        bool RetryOnNewGround = false;
+        Vec3 Destination;
+    };
+
+    dtCrowd* Crowd = nullptr;
+    std::vector<Agent> Agents;
+    std::vector<uint32_t> Free;
+    uint64_t SeenVersion = 0;
+    size_t RetryCursor = 0;
+    float MaxRadius = 0.25f;
+
+    const dtCrowdAgent* Crowded(const Agent& a) const {
+        return a.CrowdIndex >= 0 ? Crowd->getAgent(a.CrowdIndex) : nullptr;
+    }
+};
+
+NavCrowd::NavCrowd(NavWorld& w, const NavCrowdSettings& s) : world(w), settings(s), impl(std::make_unique<Impl>()) {
+    settings.MaxAgents = std::clamp(settings.MaxAgents, 1, 4096);
+    if (!(settings.MaxAgentRadius > 0.f) || !std::isfinite(settings.MaxAgentRadius)) settings.MaxAgentRadius = 0.25f;
+    settings.ReplanBudget = std::max(1, settings.ReplanBudget);
+    impl->MaxRadius = settings.MaxAgentRadius;
+    impl->Crowd = dtAllocCrowd();
+    NavWorld::Impl& wi = world.Internals();
+    if (!impl->Crowd || !wi.Mesh || !impl->Crowd->init(settings.MaxAgents, settings.MaxAgentRadius, wi.Mesh)) {
+        Log::Error("Navigation: the crowd could not be set up");
+        dtFreeCrowd(impl->Crowd);
+        impl->Crowd = nullptr;
+        return;
+    }
+    impl->Crowd->getEditableFilter(0)->setIncludeFlags(navdetail::WalkableFlag);
+    // Avoidance presets from coarse to fine sampling; None switches avoidance off instead.
+    const unsigned char divs[4] = {5, 5, 7, 7}, rings[4] = {2, 2, 2, 3}, depth[4] = {1, 2, 3, 3};
+    for (int i = 0; i < 4; ++i) {
+        dtObstacleAvoidanceParams p = *impl->Crowd->getObstacleAvoidanceParams(0);
+        p.velBias = 0.5f;
+        p.adaptiveDivs = divs[i];
+        p.adaptiveRings = rings[i];
+        p.adaptiveDepth = depth[i];
+        impl->Crowd->setObstacleAvoidanceParams(i, &p);
+    }
+    impl->SeenVersion = world.SurfaceVersion();
+}
+
+NavCrowd::~NavCrowd() { dtFreeCrowd(impl->Crowd); }
+
+namespace {
+
+dtCrowdAgentParams toDetour(const NavAgentParams& p, float maxRadius) {
+    dtCrowdAgentParams d{};
+    d.radius = std::clamp(p.Radius, 0.001f, maxRadius);
+    d.height = std::max(p.Height, 0.001f);
+    d.maxAcceleration = std::max(p.Acceleration, 0.f);
+    d.maxSpeed = std::max(p.Speed, 0.f);
+    d.collisionQueryRange = d.radius * 12.f;
+    d.pathOptimizationRange = d.radius * 30.f;
+    d.separationWeight = 2.f;
+    d.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    if (p.Avoidance != NavAvoidance::None) d.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    switch (p.Avoidance) {
+        case NavAvoidance::None:
+        case NavAvoidance::Low: d.obstacleAvoidanceType = 0; break;
+        case NavAvoidance::Medium: d.obstacleAvoidanceType = 1; break;
+        case NavAvoidance::High: d.obstacleAvoidanceType = 3; break;
+    }
+    d.queryFilterType = 0;
+    return d;
+}
+
+bool sane(Vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+}  // namespace
+
+NavAgentId NavCrowd::AddAgent(Vec3 position, const NavAgentParams& params, bool enabled) {
+    uint32_t index;
+    if (!impl->Free.empty()) {
+        index = impl->Free.back();
+        impl->Free.pop_back();
+    } else {
+        index = uint32_t(impl->Agents.size());
+        impl->Agents.emplace_back();
+    }
+    Impl::Agent& a = impl->Agents[index];
+    uint32_t gen = a.Generation + 1;
+    a = Impl::Agent{};
+    a.Generation = gen;
+    a.Used = true;
+    a.Params = params;
+    a.Position = sane(position) ? position : Vec3{};
+    a.Enabled = false;
+    NavAgentId id{index, gen};
+    SetEnabled(id, enabled);
+    return id;
+}
+
+void NavCrowd::RemoveAgent(NavAgentId id) {
+    if (!Contains(id)) return;
+    Impl::Agent& a = impl->Agents[id.Index];
+    if (a.CrowdIndex >= 0) impl->Crowd->removeAgent(a.CrowdIndex);
+    a.CrowdIndex = -1;
+    a.Used = false;
+    impl->Free.push_back(id.Index);
+}
+
+bool NavCrowd::Contains(NavAgentId id) const {
+    return id.Generation != 0 && id.Index < impl->Agents.size() && impl->Agents[id.Index].Used &&
+           impl->Agents[id.Index].Generation == id.Generation;
+}
+
+int NavCrowd::AgentCount() const { return int(impl->Agents.size() - impl->Free.size()); }
+
+void NavCrowd::SetEnabled(NavAgentId id, bool enabled) {
+    if (!Contains(id) || !impl->Crowd) return;
+    Impl::Agent& a = impl->Agents[id.Index];
+    if (a.Enabled == enabled) return;
+    a.Enabled = enabled;
+    if (!enabled) {
+        if (a.CrowdIndex >= 0) {
+            a.Position = toVec(impl->Crowd->getAgent(a.CrowdIndex)->npos);
+            impl->Crowd->removeAgent(a.CrowdIndex);
+        }
+        a.CrowdIndex = -1;
+        // A switched-off agent forgets its path, as the characters expect when they are switched on again.
+        a.HasDestination = false;
+        a.NeedsRequest = false;
+        return;
+    }
+    Vec3 placed;
+    if (world.FindNearestPoint(a.Position, world.QueryHalfExtents(), placed)) a.Position = placed;
+    const float pos[3] = {a.Position.x, a.Position.y, a.Position.z};
+    dtCrowdAgentParams p = toDetour(a.Params, impl->MaxRadius);
+    a.CrowdIndex = impl->Crowd->addAgent(pos, &p);
+    if (a.CrowdIndex < 0) Log::Error("Navigation: no room for another agent (MaxAgents " +
+                                     std::to_string(settings.MaxAgents) + ")");
+    if (a.HasDestination) a.NeedsRequest = true;
+}
+
+bool NavCrowd::Enabled(NavAgentId id) const { return Contains(id) && impl->Agents[id.Index].Enabled; }
+
+void NavCrowd::SetParams(NavAgentId id, const NavAgentParams& params) {
+    if (!Contains(id)) return;
+    Impl::Agent& a = impl->Agents[id.Index];
+    if (params.Radius > impl->MaxRadius)
+        Log::Warning("Navigation: agent radius " + std::to_string(params.Radius) + " is above the crowd's " +
+                     std::to_string(impl->MaxRadius) + "; the crowd uses " + std::to_string(impl->MaxRadius));
+    a.Params = params;
+    if (a.CrowdIndex >= 0) {
+        dtCrowdAgentParams p = toDetour(params, impl->MaxRadius);
+        impl->Crowd->updateAgentParameters(a.CrowdIndex, &p);
+    }
+}
+
+NavAgentParams NavCrowd::Params(NavAgentId id) const { return Contains(id) ? impl->Agents[id.Index].Params : NavAgentParams{}; }
+
+namespace {
+
+// Hands an agent's destination to the crowd; false when the agent or the destination has no surface.
+bool request(dtCrowd* crowd, NavWorld& world, int crowdIndex, Vec3 dest, bool& off) {
+    const dtCrowdAgent* ag = crowd->getAgent(crowdIndex);
+    if (!ag || !ag->active || ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
+    NavWorld::Impl& wi = world.Internals();
+    const float ext[3] = {world.Settings().PlacementRadius, world.Settings().PlacementHeight,
+                          world.Settings().PlacementRadius};
+    float pt[3];
+    dtPolyRef ref = wi.Nearest(dest, ext, pt);
+    off = false;
+    if (!ref) {
+        float wide[3];
+        wi.WideExtents(dest, wide);
+        ref = wi.Nearest(dest, wide, pt);
+        off = true;
+    }
+    if (!ref) return false;
+    return crowd->requestMoveTarget(crowdIndex, ref, pt);
+}
+
+}  // namespace
+
+bool NavCrowd::SetDestination(NavAgentId id, Vec3 p) {
+    if (!Contains(id) || !sane(p)) return false;
+    Impl::Agent& a = impl->Agents[id.Index];
+    a.Destination = p;
+    a.HasDestination = true;
+    a.Arrived = false;
+    a.RetryOnNewGround = false;
+    if (!a.Enabled || a.CrowdIndex < 0) {
+        a.NeedsRequest = a.Enabled;
+        return false;
+    }
+    bool ok = request(impl->Crowd, world, a.CrowdIndex, p, a.DestinationOff);
+    a.NeedsRequest = !ok;
+    return ok;
+}
+
+void NavCrowd::Stop(NavAgentId id) {
+    if (!Contains(id)) return;
+    Impl::Agent& a = impl->Agents[id.Index];
+    a.HasDestination = false;
+    a.NeedsRequest = false;
+    a.RetryOnNewGround = false;
+    if (a.CrowdIndex >= 0) impl->Crowd->resetMoveTarget(a.CrowdIndex);
+}
+
+bool NavCrowd::HasDestination(NavAgentId id) const { return Contains(id) && impl->Agents[id.Index].HasDestination; }
+Vec3 NavCrowd::Destination(NavAgentId id) const { return Contains(id) ? impl->Agents[id.Index].Destination : Vec3{}; }
+
+float NavCrowd::RemainingDistance(NavAgentId id) const {
+    if (!Contains(id)) return 0;
+    const Impl::Agent& a = impl->Agents[id.Index];
+    const dtCrowdAgent* ag = impl->Crowded(a);
+    if (!ag || ag->targetState == DT_CROWDAGENT_TARGET_NONE || ag->ncorners == 0) return 0;
+    float d = dtVdist(ag->npos, &ag->cornerVerts[0]);
+    for (int i = 1; i < ag->ncorners; ++i) d += dtVdist(&ag->cornerVerts[(i - 1) * 3], &ag->cornerVerts[i * 3]);
+    // Corners beyond the few DetourCrowd keeps: the rest of the way to the corridor's end.
+    if (!(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END))
+        d += dtVdist(&ag->cornerVerts[(ag->ncorners - 1) * 3], ag->corridor.getTarget());
+    return d;
+}
+
+bool NavCrowd::PathPartial(NavAgentId id) const {
+    if (!Contains(id)) return false;
+    const Impl::Agent& a = impl->Agents[id.Index];
+    const dtCrowdAgent* ag = impl->Crowded(a);
+    return a.HasDestination && ag && (ag->partial || a.DestinationOff || a.RetryOnNewGround);
+}
+
+Vec3 NavCrowd::Position(NavAgentId id) const {
+    if (!Contains(id)) return {};
+    const Impl::Agent& a = impl->Agents[id.Index];
+    const dtCrowdAgent* ag = impl->Crowded(a);
+    return ag ? toVec(ag->npos) : a.Position;
+}
+
+Vec3 NavCrowd::Velocity(NavAgentId id) const {
+    if (!Contains(id)) return {};
+    const dtCrowdAgent* ag = impl->Crowded(impl->Agents[id.Index]);
+    return ag && ag->state == DT_CROWDAGENT_STATE_WALKING ? toVec(ag->vel) : Vec3{};
+}
+
+Quat NavCrowd::Rotation(NavAgentId id) const {
+    return Contains(id) ? Quat::AngleAxis(impl->Agents[id.Index].Yaw, Vec3::Up()) : Quat{};
+}
+
+void NavCrowd::Warp(NavAgentId id, Vec3 p) {
+    if (!Contains(id) || !sane(p)) return;
+    Impl::Agent& a = impl->Agents[id.Index];
+    a.Position = p;
+    if (a.Enabled) {
+        SetEnabled(id, false);
+        bool had = a.HasDestination;
+        Vec3 dest = a.Destination;
+        SetEnabled(id, true);
+        if (had) SetDestination(id, dest);
+    }
+}
+
+bool NavCrowd::OnSurface(NavAgentId id) const {
+    if (!Contains(id)) return false;
+    const dtCrowdAgent* ag = impl->Crowded(impl->Agents[id.Index]);
+    return ag && ag->state == DT_CROWDAGENT_STATE_WALKING;
+}
+
+bool NavCrowd::CalculatePath(NavAgentId id, Vec3 target, NavPath& path) const {
+    path.Clear();
+    if (!OnSurface(id)) return false;
+    return world.CalculatePath(Position(id), target, path);
+}
+
+void NavCrowd::Update(float dt) {
+    stats = {};
+    if (!impl->Crowd) return;
+    dtCrowd* crowd = impl->Crowd;
+    NavWorld::Impl& wi = world.Internals();
+    const bool newGround = world.SurfaceVersion() != impl->SeenVersion;
+    impl->SeenVersion = world.SurfaceVersion();
+
+    for (Impl::Agent& a : impl->Agents) {
+        if (!a.Used) continue;
+        ++stats.Agents;
+        if (!a.Enabled || a.CrowdIndex < 0) continue;
+        dtCrowdAgent* ag = crowd->getEditableAgent(a.CrowdIndex);
+        if (ag->state == DT_CROWDAGENT_STATE_INVALID) {
+            // Off the surface (authored on undug ground, or the ground under it went): try to land.
+            Vec3 here = toVec(ag->npos), placed;
+            if (world.FindNearestPoint(here, world.QueryHalfExtents(), placed)) {
+                crowd->removeAgent(a.CrowdIndex);
+                const float pos[3] = {placed.x, placed.y, placed.z};
+                dtCrowdAgentParams p = toDetour(a.Params, impl->MaxRadius);
+                a.CrowdIndex = crowd->addAgent(pos, &p);
+                ++stats.Placed;
+                if (a.HasDestination && !a.Arrived) a.NeedsRequest = true;
+            } else {
+                a.Position = here;
+            }
+            continue;
+        }
+        if (newGround && ag->state == DT_CROWDAGENT_STATE_WALKING && ag->targetState != DT_CROWDAGENT_TARGET_NONE) {
+            // DetourCrowd replans these itself once it notices the swapped polygons; count them.
+            const dtPolyRef* path = ag->corridor.getPath();
+            int n = std::min(ag->corridor.getPathCount(), CheckLookahead);
+            for (int i = 0; i < n; ++i)
+                if (!wi.Query->isValidPolyRef(path[i], &wi.Filter)) {
+                    ++stats.Replanned;
+                    break;
+                }
+        }
+        if (newGround && a.HasDestination && (ag->partial || a.DestinationOff || a.RetryOnNewGround))
+            a.RetryOnNewGround = true;
+    }
+
+    // Requests: new destinations first, then a few of the agents waiting for new ground, round robin.
+    int budget = settings.ReplanBudget;
+    const size_t n = impl->Agents.size();
+    for (Impl::Agent& a : impl->Agents) {
+        if (!a.Used || !a.Enabled || a.CrowdIndex < 0 || !a.NeedsRequest) continue;
+        if (request(crowd, world, a.CrowdIndex, a.Destination, a.DestinationOff)) {
+            a.NeedsRequest = false;
+            a.Arrived = false;
+            ++stats.Replanned;
+        }
+    }
+    for (size_t k = 0; k < n && budget > 0; ++k) {
+        Impl::Agent& a = impl->Agents[(impl->RetryCursor + k) % n];
+        if (!a.Used || !a.Enabled || a.CrowdIndex < 0 || !a.RetryOnNewGround) continue;
+        a.RetryOnNewGround = false;
+        if (request(crowd, world, a.CrowdIndex, a.Destination, a.DestinationOff)) {
+            a.Arrived = false;
+            ++stats.Replanned;
+        }
+        --budget;
+        impl->RetryCursor = (impl->RetryCursor + k + 1) % n;
+    }
+
+    if (dt > 0 && std::isfinite(dt)) crowd->update(dt, nullptr);
+
+    for (Impl::Agent& a : impl->Agents) {
+        if (!a.Used || !a.Enabled || a.CrowdIndex < 0) continue;
+        const dtCrowdAgent* ag = crowd->getAgent(a.CrowdIndex);
+        if (ag->state != DT_CROWDAGENT_STATE_WALKING) {
+            ++stats.Invalid;
+            continue;
+        }
+        ++stats.Walking;
+        a.Position = toVec(ag->npos);
+        Vec3 v = toVec(ag->vel);
+        v.y = 0;
+        if (v.SqrLength() > 1e-6f && dt > 0) a.Yaw = yawToward(a.Yaw, v, a.Params.AngularSpeed * dt);
+
+        if (a.HasDestination && !a.Arrived && ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0 &&
+            (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) {
+            float remaining = RemainingDistance(NavAgentId{uint32_t(&a - impl->Agents.data()), a.Generation});
+            if (remaining <= std::max(a.Params.StoppingDistance, ArriveEpsilon)) {
+                crowd->resetMoveTarget(a.CrowdIndex);
+                // A short path stays a wish: the agent tries again when new ground appears.
+                a.Arrived = true;
+            }
+        }
+        if (a.HasDestination && !a.Arrived && ag->targetState == DT_CROWDAGENT_TARGET_FAILED) a.NeedsRequest = true;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+#pragma once
+// Private to engine/nav: turns one tile's triangles into Detour tile data.
+// The interface uses plain arrays so that this header needs no Recast type.
+
+#include "engine/nav/NavSettings.h"
+
+#include <memory>
+#include <vector>
+
+namespace engine::navdetail {
+
+/// Recast's walkable area id; other triangles are obstacles (walls).
+constexpr unsigned char WalkableArea = 63;
+constexpr unsigned short WalkableFlag = 1;
+
+/// Voxel numbers derived from the settings, shared by the bucketing and the build.
+struct TileGrid {
+    int WalkableHeight = 0;
+    int WalkableClimb = 0;
+    int WalkableRadius = 0;
+    int BorderSize = 0;
+    float TileWorld = 0;
+    float BorderWorld = 0;
+};
+TileGrid MakeTileGrid(const NavBuildSettings& s);
+
+/// Result of one tile build. Data is allocated with dtAlloc and owned by the
+/// caller (hand it to the navigation mesh or free it with dtFree).
+struct TileData {
+    unsigned char* Data = nullptr;
+    int Size = 0;
+    bool Failed = false;  ///< true when Recast or Detour refused the input (logged)
+};
+
+/// Reusable working memory of the builders.
+class TileBuilder {
+public:
+    explicit TileBuilder(const NavBuildSettings& settings);
+    ~TileBuilder();
+    TileBuilder(const TileBuilder&) = delete;
+    TileBuilder& operator=(const TileBuilder&) = delete;
+
+    /// verts: nine floats per triangle (world space); areas: one per triangle.
+    /// ymin/ymax: height range of the triangles. An empty tile gives no data.
+    TileData Build(int tx, int ty, const float* verts, const unsigned char* areas, int triCount, float ymin,
+                   float ymax);
+
+private:
+    struct Scratch;
+    NavBuildSettings settings;
+    TileGrid grid;
+    std::unique_ptr<Scratch> scratch;
+};
+
+}  // namespace engine::navdetail

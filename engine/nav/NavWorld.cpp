@@ -1,0 +1,520 @@
+#include "engine/nav/NavWorld.h"
+
+#include "engine/core/Log.h"
+#include "engine/nav/NavWorldImpl.h"
+
+#include <DetourAlloc.h>
+#include <DetourCommon.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace engine {
+
+constexpr unsigned char FloorArea = navdetail::WalkableArea;
+
+const char* DescribeNavStatus(dtStatus status) {
+    if (dtStatusDetail(status, DT_OUT_OF_MEMORY)) return "out of memory";
+    if (dtStatusDetail(status, DT_INVALID_PARAM)) return "invalid parameter";
+    if (dtStatusDetail(status, DT_WRONG_MAGIC)) return "not navigation data";
+    if (dtStatusDetail(status, DT_WRONG_VERSION)) return "navigation data of another version";
+    if (dtStatusDetail(status, DT_ALREADY_OCCUPIED)) return "tile already present";
+    if (dtStatusDetail(status, DT_BUFFER_TOO_SMALL)) return "result buffer too small";
+    if (dtStatusDetail(status, DT_OUT_OF_NODES)) return "search ran out of nodes";
+    if (dtStatusFailed(status)) return "failed";
+    return "ok";
+}
+
+namespace {
+
+constexpr int MaxQueryNodes = 8192;
+constexpr int MaxPathPolys = 4096;
+constexpr int MaxCorners = 1024;
+
+uint64_t mix(uint64_t h, uint32_t w) {
+    h ^= w;
+    h *= 0x100000001b3ull;
+    return h ^ (h >> 29);
+}
+
+uint32_t bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+uint64_t hashBytes(const unsigned char* data, int size) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    int i = 0;
+    for (; i + 4 <= size; i += 4) {
+        uint32_t w;
+        std::memcpy(&w, data + i, 4);
+        h = mix(h, w);
+    }
+    for (; i < size; ++i) h = mix(h, data[i]);
+    return mix(h, uint32_t(size));
+}
+
+Vec3 toVec(const float* p) { return {p[0], p[1], p[2]}; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Impl
+
+NavWorld::Impl::Impl(const NavBuildSettings& s) {
+    Filter.setIncludeFlags(navdetail::WalkableFlag);
+    Filter.setExcludeFlags(0);
+    PathPolys.resize(MaxPathPolys);
+    StraightVerts.resize(MaxCorners * 3);
+    Init(s);
+}
+
+NavWorld::Impl::~Impl() {
+    dtFreeNavMeshQuery(Query);
+    dtFreeNavMesh(Mesh);
+}
+
+bool NavWorld::Impl::Init(const NavBuildSettings& s) {
+    dtFreeNavMeshQuery(Query);
+    dtFreeNavMesh(Mesh);
+    Query = nullptr;
+    Mesh = nullptr;
+    Tiles.clear();
+    Settings = s;
+    Grid = navdetail::MakeTileGrid(s);
+    Builder = std::make_unique<navdetail::TileBuilder>(s);
+
+    int tileBits = 0;
+    while ((1 << tileBits) < s.MaxTiles) ++tileBits;
+    // 32-bit polygon references: tile bits + polygon bits + at least 10 salt bits.
+    int polyBits = PolyBits = std::min(22 - tileBits, 16);
+    dtNavMeshParams params{};
+    params.orig[0] = s.Origin.x;
+    params.orig[1] = s.Origin.y;
+    params.orig[2] = s.Origin.z;
+    params.tileWidth = Grid.TileWorld;
+    params.tileHeight = Grid.TileWorld;
+    params.maxTiles = s.MaxTiles;
+    params.maxPolys = 1 << polyBits;
+
+    Mesh = dtAllocNavMesh();
+    Query = dtAllocNavMeshQuery();
+    dtStatus st = Mesh && Query ? Mesh->init(&params) : DT_FAILURE | DT_OUT_OF_MEMORY;
+    if (dtStatusSucceed(st)) st = Query->init(Mesh, MaxQueryNodes);
+    if (dtStatusFailed(st)) {
+        Log::Error(std::string("Navigation: the surface could not be set up: ") + DescribeNavStatus(st));
+        return false;
+    }
+    return true;
+}
+
+void NavWorld::Impl::FillSource(Source& src, std::span<const Vec3> vertices, std::span<const uint32_t> indices,
+                                const Mat4& m, int& dropped) const {
+    src.Verts.resize(vertices.size() * 3);
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        Vec3 w = m.MultiplyPoint(vertices[i]);
+        src.Verts[i * 3 + 0] = w.x;
+        src.Verts[i * 3 + 1] = w.y;
+        src.Verts[i * 3 + 2] = w.z;
+    }
+    src.Indices.clear();
+    src.Areas.clear();
+    src.Indices.reserve(indices.size());
+    src.Areas.reserve(indices.size() / 3);
+    const float cosSlope = std::cos(Settings.AgentMaxSlope / 180.f * 3.14159265f);
+    dropped = int(indices.size() % 3);
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size()) {
+            ++dropped;
+            continue;
+        }
+        Vec3 va = toVec(&src.Verts[a * 3]), vb = toVec(&src.Verts[b * 3]), vc = toVec(&src.Verts[c * 3]);
+        if (!std::isfinite(va.x + va.y + va.z + vb.x + vb.y + vb.z + vc.x + vc.y + vc.z)) {
+            ++dropped;
+            continue;
+        }
+        Vec3 n = Vec3::Cross(vb - va, vc - va);
+        float len = n.Length();
+        if (len <= 1e-12f) continue;  // degenerate: adds nothing to the surface
+        float up = n.y / len;
+        bool floor = false;
+        switch (Settings.FloorFacing) {
+            case NavFloorFacing::Either: floor = std::fabs(up) >= cosSlope; break;
+            case NavFloorFacing::CounterClockwise: floor = up >= cosSlope; break;
+            case NavFloorFacing::Clockwise: floor = -up >= cosSlope; break;
+        }
+        src.Indices.push_back(a);
+        src.Indices.push_back(b);
+        src.Indices.push_back(c);
+        src.Areas.push_back(floor ? FloorArea : 0);
+    }
+}
+
+void NavWorld::Impl::BucketSource(Source& src, std::unordered_map<uint64_t, Slice>& out) const {
+    out.clear();
+    const float tw = Grid.TileWorld;
+    const float border = Grid.BorderWorld;
+    const int triCount = int(src.Areas.size());
+    for (int t = 0; t < triCount; ++t) {
+        const float* v0 = &src.Verts[src.Indices[t * 3] * 3];
+        const float* v1 = &src.Verts[src.Indices[t * 3 + 1] * 3];
+        const float* v2 = &src.Verts[src.Indices[t * 3 + 2] * 3];
+        float minx = std::min({v0[0], v1[0], v2[0]}) - Settings.Origin.x;
+        float maxx = std::max({v0[0], v1[0], v2[0]}) - Settings.Origin.x;
+        float minz = std::min({v0[2], v1[2], v2[2]}) - Settings.Origin.z;
+        float maxz = std::max({v0[2], v1[2], v2[2]}) - Settings.Origin.z;
+        int tx0 = int(std::floor((minx - border) / tw)), tx1 = int(std::floor((maxx + border) / tw));
+        int ty0 = int(std::floor((minz - border) / tw)), ty1 = int(std::floor((maxz + border) / tw));
+        for (int ty = ty0; ty <= ty1; ++ty)
+            for (int tx = tx0; tx <= tx1; ++tx) out[Key(tx, ty)].Triangles.push_back(uint32_t(t));
+    }
+    for (auto& [key, slice] : out) {
+        uint64_t h = 0xcbf29ce484222325ull;
+        float ymin = INFINITY, ymax = -INFINITY;
+        for (uint32_t t : slice.Triangles) {
+            for (int k = 0; k < 3; ++k) {
+                const float* v = &src.Verts[src.Indices[t * 3 + k] * 3];
+                h = mix(mix(mix(h, bits(v[0])), bits(v[1])), bits(v[2]));
+                ymin = std::min(ymin, v[1]);
+                ymax = std::max(ymax, v[1]);
+            }
+            h = mix(h, src.Areas[t]);
+        }
+        slice.Hash = mix(h, uint32_t(slice.Triangles.size()));
+        slice.YMin = ymin;
+        slice.YMax = ymax;
+    }
+}
+
+void NavWorld::Impl::MarkChanged(const std::unordered_map<uint64_t, Slice>& before,
+                                 const std::unordered_map<uint64_t, Slice>& after) {
+    for (const auto& [key, slice] : after) {
+        auto it = before.find(key);
+        if (it == before.end() || it->second.Hash != slice.Hash ||
+            it->second.Triangles.size() != slice.Triangles.size())
+            Dirty.insert(key);
+    }
+    for (const auto& [key, slice] : before)
+        if (!after.count(key)) Dirty.insert(key);
+}
+
+void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats) {
+    ++stats.TilesExamined;
+    NavTileCoord c = FromKey(key);
+    TileVerts.clear();
+    TileAreas.clear();
+    float ymin = INFINITY, ymax = -INFINITY;
+    for (const auto& [id, src] : Sources) {
+        auto it = src.Slices.find(key);
+        if (it == src.Slices.end()) continue;
+        for (uint32_t t : it->second.Triangles) {
+            for (int k = 0; k < 3; ++k) {
+                const float* v = &src.Verts[src.Indices[t * 3 + k] * 3];
+                TileVerts.insert(TileVerts.end(), v, v + 3);
+            }
+            TileAreas.push_back(src.Areas[t]);
+        }
+        ymin = std::min(ymin, it->second.YMin);
+        ymax = std::max(ymax, it->second.YMax);
+    }
+
+    navdetail::TileData built;
+    int triCount = int(TileAreas.size());
+    // A tile with no floor in it has no surface, however many walls it holds.
+    bool anyFloor = std::find(TileAreas.begin(), TileAreas.end(), FloorArea) != TileAreas.end();
+    if (anyFloor) {
+        ++stats.TilesBuilt;
+        stats.TrianglesBuilt += triCount;
+        built = Builder->Build(c.x, c.y, TileVerts.data(), TileAreas.data(), triCount, ymin, ymax);
+        if (built.Failed) ++stats.Failures;
+    }
+
+    auto existing = Tiles.find(key);
+    if (!built.Data) {
+        if (existing != Tiles.end()) {
+            Mesh->removeTile(existing->second.Ref, nullptr, nullptr);
+            Tiles.erase(existing);
+            LastChanged.push_back(c);
+            ++stats.TilesSwapped;
+        }
+        return;
+    }
+
+    uint64_t dataHash = hashBytes(built.Data, built.Size);
+    if (existing != Tiles.end() && existing->second.DataHash == dataHash && existing->second.DataSize == built.Size) {
+        // Same polygons as before: keep the old tile so agents on it keep their paths.
+        dtFree(built.Data);
+        return;
+    }
+    const auto* header = reinterpret_cast<const dtMeshHeader*>(built.Data);
+    const int maxPolys = 1 << PolyBits;
+    if (header->polyCount > maxPolys) {
+        Log::Error("Navigation: tile (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") has " +
+                   std::to_string(header->polyCount) + " polygons, more than the " + std::to_string(maxPolys) +
+                   " a tile can hold with MaxTiles " + std::to_string(Settings.MaxTiles));
+        dtFree(built.Data);
+        ++stats.Failures;
+        return;
+    }
+    if (existing != Tiles.end()) {
+        Mesh->removeTile(existing->second.Ref, nullptr, nullptr);
+        Tiles.erase(existing);
+    }
+    dtTileRef ref = 0;
+    dtStatus st = Mesh->addTile(built.Data, built.Size, DT_TILE_FREE_DATA, 0, &ref);
+    LastChanged.push_back(c);
+    ++stats.TilesSwapped;
+    if (dtStatusFailed(st)) {
+        dtFree(built.Data);
+        ++stats.Failures;
+        Log::Error("Navigation: tile (" + std::to_string(c.x) + ", " + std::to_string(c.y) +
+                   ") could not be added: " + DescribeNavStatus(st));
+        return;
+    }
+    Tiles[key] = Tile{ref, dataHash, built.Size};
+}
+
+dtPolyRef NavWorld::Impl::Nearest(Vec3 p, const float* halfExtents, float* nearest) const {
+    if (!Query || !std::isfinite(p.x + p.y + p.z)) return 0;
+    const float pos[3] = {p.x, p.y, p.z};
+    dtPolyRef ref = 0;
+    dtStatus st = Query->findNearestPoly(pos, halfExtents, &Filter, &ref, nearest);
+    return dtStatusSucceed(st) ? ref : 0;
+}
+
+void NavWorld::Impl::WideExtents(Vec3 p, float* ext) const {
+    const float tw = Grid.TileWorld;
+    float x0 = Settings.Origin.x + float(TileMinX) * tw, x1 = Settings.Origin.x + float(TileMaxX + 1) * tw;
+    float z0 = Settings.Origin.z + float(TileMinY) * tw, z1 = Settings.Origin.z + float(TileMaxY + 1) * tw;
+    ext[0] = std::max(std::fabs(p.x - x0), std::fabs(p.x - x1)) + tw;
+    ext[1] = Settings.PlacementHeight;
+    ext[2] = std::max(std::fabs(p.z - z0), std::fabs(p.z - z1)) + tw;
+}
+
+// ---------------------------------------------------------------------------------------------
+// NavWorld
+
+NavWorld::NavWorld(const NavBuildSettings& s) : settings(s) {
+    std::string err = s.Validate();
+    if (!err.empty()) {
+        Log::Error("Navigation: build settings rejected, using the defaults: " + err);
+        settings = NavBuildSettings{};
+    }
+    impl = std::make_unique<Impl>(settings);
+}
+
+NavWorld::~NavWorld() = default;
+
+bool NavWorld::SetSettings(const NavBuildSettings& s) {
+    std::string err = s.Validate();
+    if (!err.empty()) {
+        Log::Error("Navigation: build settings rejected: " + err);
+        return false;
+    }
+    settings = s;
+    impl->Init(s);
+    impl->Dirty.clear();
+    int dropped = 0;
+    for (auto& [id, src] : impl->Sources) {
+        // Floors depend on the slope limit: classify again from the kept world vertices.
+        std::vector<Vec3> verts(src.Verts.size() / 3);
+        for (size_t i = 0; i < verts.size(); ++i) verts[i] = toVec(&src.Verts[i * 3]);
+        std::vector<uint32_t> idx = src.Indices;
+        impl->FillSource(src, verts, idx, Mat4::Identity(), dropped);
+        impl->BucketSource(src, src.Slices);
+        for (const auto& [key, slice] : src.Slices) impl->Dirty.insert(key);
+    }
+    ++impl->Version;
+    return true;
+}
+
+NavSourceId NavWorld::AddSource(std::span<const Vec3> vertices, std::span<const uint32_t> indices,
+                                const Mat4& toWorld) {
+    NavSourceId id{impl->NextSource++};
+    impl->Sources[id.Value];
+    UpdateSource(id, vertices, indices, toWorld);
+    return id;
+}
+
+void NavWorld::UpdateSource(NavSourceId id, std::span<const Vec3> vertices, std::span<const uint32_t> indices,
+                            const Mat4& toWorld) {
+    auto it = impl->Sources.find(id.Value);
+    if (it == impl->Sources.end()) return;
+    Impl::Source& src = it->second;
+    int dropped = 0;
+    impl->FillSource(src, vertices, indices, toWorld, dropped);
+    if (dropped > 0)
+        Log::Warning("Navigation: source " + std::to_string(id.Value) + " has " + std::to_string(dropped) +
+                     " broken triangles (index out of range, not finite or incomplete); they were left out");
+    std::unordered_map<uint64_t, Impl::Slice> slices;
+    impl->BucketSource(src, slices);
+    impl->MarkChanged(src.Slices, slices);
+    src.Slices.swap(slices);
+}
+
+void NavWorld::RemoveSource(NavSourceId id) {
+    auto it = impl->Sources.find(id.Value);
+    if (it == impl->Sources.end()) return;
+    for (const auto& [key, slice] : it->second.Slices) impl->Dirty.insert(key);
+    impl->Sources.erase(it);
+}
+
+bool NavWorld::HasSource(NavSourceId id) const { return impl->Sources.count(id.Value) != 0; }
+int NavWorld::SourceCount() const { return int(impl->Sources.size()); }
+int NavWorld::PendingTileCount() const { return int(impl->Dirty.size()); }
+uint64_t NavWorld::SurfaceVersion() const { return impl->Version; }
+const std::vector<NavTileCoord>& NavWorld::LastChangedTiles() const { return impl->LastChanged; }
+int NavWorld::TileCount() const { return int(impl->Tiles.size()); }
+Vec3 NavWorld::QueryHalfExtents() const {
+    return {settings.PlacementRadius, settings.PlacementHeight, settings.PlacementRadius};
+}
+
+NavTileCoord NavWorld::TileAt(Vec3 p) const {
+    float tw = settings.TileWorldSize();
+    return {int(std::floor((p.x - settings.Origin.x) / tw)), int(std::floor((p.z - settings.Origin.z) / tw))};
+}
+
+NavRebuildStats NavWorld::Rebuild(NavRebuildMode mode) {
+    NavRebuildStats stats;
+    impl->LastChanged.clear();
+    if (!impl->Mesh) return stats;
+    std::vector<uint64_t> work;
+    if (mode == NavRebuildMode::Full) {
+        std::unordered_set<uint64_t> all;
+        for (const auto& [id, src] : impl->Sources)
+            for (const auto& [key, slice] : src.Slices) all.insert(key);
+        for (const auto& [key, tile] : impl->Tiles) all.insert(key);
+        work.assign(all.begin(), all.end());
+    } else {
+        work.assign(impl->Dirty.begin(), impl->Dirty.end());
+    }
+    impl->Dirty.clear();
+    // A fixed order keeps tile slots, and so polygon references, repeatable run to run.
+    std::sort(work.begin(), work.end());
+    for (uint64_t key : work) impl->RebuildTile(key, stats);
+
+    if (stats.TilesSwapped > 0) {
+        ++impl->Version;
+        impl->TileMinX = impl->TileMinY = INT32_MAX;
+        impl->TileMaxX = impl->TileMaxY = INT32_MIN;
+        for (const auto& [key, tile] : impl->Tiles) {
+            NavTileCoord c = Impl::FromKey(key);
+            impl->TileMinX = std::min(impl->TileMinX, c.x);
+            impl->TileMaxX = std::max(impl->TileMaxX, c.x);
+            impl->TileMinY = std::min(impl->TileMinY, c.y);
+            impl->TileMaxY = std::max(impl->TileMaxY, c.y);
+        }
+        if (impl->Tiles.empty()) {
+            impl->TileMinX = impl->TileMinY = 0;
+            impl->TileMaxX = impl->TileMaxY = -1;
+        }
+    }
+    return stats;
+}
+
+float NavWorld::WalkableArea() const {
+    float area = 0;
+    const dtNavMesh* mesh = impl->Mesh;
+    if (!mesh) return 0;
+    for (int i = 0; i < mesh->getMaxTiles(); ++i) {
+        const dtMeshTile* tile = mesh->getTile(i);
+        if (!tile || !tile->header) continue;
+        for (int p = 0; p < tile->header->polyCount; ++p) {
+            const dtPoly& poly = tile->polys[p];
+            if (poly.getType() != DT_POLYTYPE_GROUND) continue;
+            const float* a = &tile->verts[poly.verts[0] * 3];
+            for (int k = 2; k < poly.vertCount; ++k) {
+                const float* b = &tile->verts[poly.verts[k - 1] * 3];
+                const float* c = &tile->verts[poly.verts[k] * 3];
+                area += 0.5f * std::fabs(dtTriArea2D(a, b, c));  // dtTriArea2D gives twice the area
+            }
+        }
+    }
+    return area;
+}
+
+std::vector<Vec3> NavWorld::WalkableTriangles() const {
+    using Tri = std::array<float, 9>;
+    std::vector<Tri> tris;
+    const dtNavMesh* mesh = impl->Mesh;
+    if (mesh) {
+        for (int i = 0; i < mesh->getMaxTiles(); ++i) {
+            const dtMeshTile* tile = mesh->getTile(i);
+            if (!tile || !tile->header) continue;
+            for (int p = 0; p < tile->header->polyCount; ++p) {
+                const dtPoly& poly = tile->polys[p];
+                if (poly.getType() != DT_POLYTYPE_GROUND) continue;
+                for (int k = 2; k < poly.vertCount; ++k) {
+                    Tri t;
+                    const int idx[3] = {poly.verts[0], poly.verts[k - 1], poly.verts[k]};
+                    for (int j = 0; j < 3; ++j)
+                        for (int d = 0; d < 3; ++d) t[j * 3 + d] = tile->verts[idx[j] * 3 + d];
+                    tris.push_back(t);
+                }
+            }
+        }
+    }
+    std::sort(tris.begin(), tris.end());
+    std::vector<Vec3> out;
+    out.reserve(tris.size() * 3);
+    for (const Tri& t : tris)
+        for (int j = 0; j < 3; ++j) out.push_back({t[j * 3], t[j * 3 + 1], t[j * 3 + 2]});
+    return out;
+}
+
+bool NavWorld::FindNearestPoint(Vec3 p, Vec3 halfExtents, Vec3& nearest) const {
+    const float ext[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
+    float pt[3];
+    if (!impl->Nearest(p, ext, pt)) return false;
+    nearest = toVec(pt);
+    return true;
+}
+
+bool NavWorld::CalculatePath(Vec3 from, Vec3 to, NavPath& path) const {
+    path.Clear();
+    const float ext[3] = {settings.PlacementRadius, settings.PlacementHeight, settings.PlacementRadius};
+    float start[3];
+    dtPolyRef startRef = impl->Nearest(from, ext, start);
+    if (!startRef || !std::isfinite(to.x + to.y + to.z)) return false;
+
+    bool targetOff = false;
+    float end[3];
+    dtPolyRef endRef = impl->Nearest(to, ext, end);
+    if (!endRef) {
+        // The target is off the surface: head for the surface nearest to it.
+        float wide[3];
+        impl->WideExtents(to, wide);
+        endRef = impl->Nearest(to, wide, end);
+        targetOff = true;
+        if (!endRef) return false;
+    }
+
+    const dtNavMeshQuery* q = impl->Query;
+    int count = 0;
+    const float target[3] = {to.x, to.y, to.z};
+    dtStatus st = q->findPath(startRef, endRef, start, end, &impl->Filter, impl->PathPolys.data(), &count,
+                              int(impl->PathPolys.size()));
+    if (dtStatusFailed(st) || count == 0) return false;
+    bool partial = dtStatusDetail(st, DT_PARTIAL_RESULT) || impl->PathPolys[count - 1] != endRef;
+    if (partial) {
+        // Nearest reachable point: the closest point of the last polygon the search reached.
+        float closest[3];
+        if (dtStatusFailed(q->closestPointOnPoly(impl->PathPolys[count - 1], target, closest, nullptr)))
+            return false;
+        dtVcopy(end, closest);
+    }
+    int corners = 0;
+    st = q->findStraightPath(start, end, impl->PathPolys.data(), count, impl->StraightVerts.data(), nullptr, nullptr,
+                             &corners, MaxCorners);
+    if (dtStatusFailed(st) || corners == 0) return false;
+    path.Corners.resize(corners);
+    for (int i = 0; i < corners; ++i) path.Corners[i] = toVec(&impl->StraightVerts[i * 3]);
+    path.Status = partial || targetOff ? NavPathStatus::Partial : NavPathStatus::Complete;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,263 @@
+#include "engine/core/Log.h"
+#include "engine/nav/NavWorld.h"
+#include "tests/engine/nav/NavTestBoard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using namespace engine;
+using navtest::BoardSources;
+using navtest::TestBoard;
+
+namespace {
+
+// Two scales the game uses: the default board (64 cells over 10 units) and unit cells.
+struct Scale {
+    const char* Name;
+    float Cell;
+};
+const Scale Scales[] = {{"board", 0.15625f}, {"unit", 1.f}};
+
+// A 32 × 32 board with two 5 × 5 pits, 14 cells apart along x.
+struct Pits {
+    explicit Pits(float cell)
+        : board(32, 4, cell, 0.4f * cell / 0.15625f), world(NavBuildSettings::ForBoardCell(cell)),
+          sources(world, board) {
+        board.DigRect(3, 13, 7, 17);
+        board.DigRect(22, 13, 26, 17);
+        Sync();
+    }
+    NavRebuildStats Sync(NavRebuildMode mode = NavRebuildMode::Incremental) {
+        sources.Sync();
+        return world.Rebuild(mode);
+    }
+    void DigChannel() { board.DigRect(8, 14, 21, 16); }
+    Vec3 A() const { return board.CellCenter(5, 15); }
+    Vec3 B() const { return board.CellCenter(24, 15); }
+
+    TestBoard board;
+    NavWorld world;
+    BoardSources sources;
+};
+
+class NavPits : public ::testing::TestWithParam<Scale> {};
+
+TEST_P(NavPits, PathAcrossFreshChannelAndPartialWithoutIt) {
+    Pits level(GetParam().Cell);
+    NavPath path;
+
+    ASSERT_TRUE(level.world.CalculatePath(level.A(), level.B(), path));
+    EXPECT_EQ(path.Status, NavPathStatus::Partial);
+    ASSERT_FALSE(path.Corners.empty());
+    EXPECT_GE(Vec3::Distance(path.Corners.back(), level.B()), 1.0f) << "the partial path ends in the first pit";
+    EXPECT_LT(path.Corners.back().x, 8 * level.board.CellWorld) << "never beyond the first pit's wall";
+
+    level.DigChannel();
+    NavRebuildStats stats = level.Sync();
+    EXPECT_GT(stats.TilesBuilt, 0);
+
+    ASSERT_TRUE(level.world.CalculatePath(level.A(), level.B(), path));
+    EXPECT_EQ(path.Status, NavPathStatus::Complete);
+    ASSERT_FALSE(path.Corners.empty());
+    EXPECT_LT(Vec3::Distance(path.Corners.back(), level.B()), 1.0f);
+    // Polygon heights are whole voxels, so the corners may float a voxel or two above the floor.
+    const float tolerance = 2.5f * level.world.Settings().CellHeight;
+    EXPECT_LT(Vec3::Distance(path.Corners.back(), level.B()), tolerance);
+    EXPECT_LT(Vec3::Distance(path.Corners.front(), level.A()), tolerance);
+}
+
+TEST_P(NavPits, OnlyDugFloorsAreWalkable) {
+    Pits level(GetParam().Cell);
+    const float c = level.board.CellWorld;
+    const float r = level.world.Settings().AgentRadius, cs = level.world.Settings().CellSize;
+    // Two pits of 5 × 5 cells, each kept off its walls by the agent radius, plus
+    // up to two voxels that the wall and the rounding take.
+    auto pits = [&](float margin) { return 2 * (5 * c - 2 * margin) * (5 * c - 2 * margin); };
+    EXPECT_LE(level.world.WalkableArea(), pits(r));
+    EXPECT_GE(level.world.WalkableArea(), pits(r + 2 * cs));
+
+    // Every walkable point lies on a dug cell, inside its walls.
+    std::vector<Vec3> tris = level.world.WalkableTriangles();
+    ASSERT_FALSE(tris.empty());
+    for (const Vec3& v : tris) {
+        EXPECT_NEAR(v.y, 0.f, level.world.Settings().CellHeight * 2);
+        int x = int(std::floor(v.x / c)), y = int(std::floor(v.z / c));
+        bool onPit = (x >= 3 && x <= 7) || (x >= 22 && x <= 26);
+        EXPECT_TRUE(onPit && y >= 13 && y <= 17) << v.x << " " << v.z;
+    }
+    // Nothing walkable is reported off the surface.
+    Vec3 p;
+    EXPECT_FALSE(level.world.FindNearestPoint(level.board.CellCenter(15, 4), level.world.QueryHalfExtents(), p));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, NavPits, ::testing::ValuesIn(Scales),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Full and incremental rebuilds must give the same walkable surface after every
+// step of a sequence of digs and erases, and incremental must do less work.
+TEST(NavRebuild, FullAndIncrementalAgreeThroughDigsAndErases) {
+    const float cell = 0.15625f;
+    TestBoard fullBoard(40, 4, cell, 0.4f), incBoard(40, 4, cell, 0.4f);
+    NavWorld full, inc;
+    BoardSources fullSources(full, fullBoard), incSources(inc, incBoard);
+    const float tileCells = full.Settings().TileWorldSize() / cell;  // 8.192 cells per tile
+    const int edge = int(tileCells);                                 // cell holding a tile edge
+    const int edge2 = int(2 * tileCells);
+
+    struct Step {
+        const char* Name;
+        std::function<void(TestBoard&)> Change;
+        int MaxTilesBuilt;  // incremental bound; -1: no bound
+    };
+    const Step steps[] = {
+        {"first pit", [](TestBoard& b) { b.DigRect(2, 2, 6, 6); }, -1},
+        {"one cell", [](TestBoard& b) { b.Dig(20, 20); }, 4},
+        {"across a tile edge", [&](TestBoard& b) { b.DigRect(edge - 1, 3, edge + 1, 5); }, 4},
+        {"corner shared by four tiles", [&](TestBoard& b) { b.DigRect(edge2 - 1, edge2 - 1, edge2, edge2); }, 4},
+        {"re-dig a dug cell", [](TestBoard& b) { b.Dig(20, 20); }, 0},
+        {"nothing at all", [](TestBoard&) {}, 0},
+        {"join two areas", [&](TestBoard& b) { b.DigRect(6, 4, edge, 4); }, 4},
+        {"erase one cell", [](TestBoard& b) { b.Erase(20, 20); }, 4},
+        {"erase at the corner", [&](TestBoard& b) { b.Erase(edge2, edge2); }, 4},
+        {"erase across the edge", [&](TestBoard& b) {
+             for (int y = 3; y <= 5; ++y) b.Erase(edge, y);
+         }, 4},
+        {"dig again where erased", [&](TestBoard& b) { b.DigRect(edge2 - 1, edge2 - 1, edge2, edge2); }, 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        step.Change(fullBoard);
+        step.Change(incBoard);
+        fullSources.Sync();
+        incSources.Sync();
+        NavRebuildStats fs = full.Rebuild(NavRebuildMode::Full);
+        NavRebuildStats is = inc.Rebuild(NavRebuildMode::Incremental);
+        EXPECT_EQ(full.WalkableTriangles(), inc.WalkableTriangles());
+        EXPECT_FLOAT_EQ(full.WalkableArea(), inc.WalkableArea());
+        EXPECT_EQ(full.TileCount(), inc.TileCount());
+        EXPECT_GT(inc.WalkableArea(), 0.f);
+        if (step.MaxTilesBuilt >= 0) {
+            EXPECT_LE(is.TilesBuilt, step.MaxTilesBuilt);
+        }
+        EXPECT_LE(is.TilesBuilt, fs.TilesBuilt);
+        if (step.MaxTilesBuilt == 0) {
+            EXPECT_EQ(is.TilesExamined, 0);
+        }
+    }
+    // The corner case reached four tiles, so the sequence did test what it says.
+    EXPECT_EQ(inc.TileAt(incBoard.CellCenter(edge2 - 1, edge2 - 1)), (NavTileCoord{1, 1}));
+    EXPECT_EQ(inc.TileAt(incBoard.CellCenter(edge2, edge2)), (NavTileCoord{2, 2}));
+}
+
+TEST(NavRebuild, RemovingASourceClearsItsTiles) {
+    TestBoard board(16, 1, 0.15625f, 0.4f);
+    board.DigRect(2, 2, 12, 12);
+    NavWorld world;
+    std::vector<Vec3> v;
+    std::vector<uint32_t> i;
+    board.BuildPart(0, v, i);
+    NavSourceId id = world.AddSource(v, i, board.ToWorld());
+    world.Rebuild();
+    EXPECT_GT(world.TileCount(), 0);
+    world.RemoveSource(id);
+    EXPECT_FALSE(world.HasSource(id));
+    NavRebuildStats s = world.Rebuild();
+    EXPECT_GT(s.TilesSwapped, 0);
+    EXPECT_EQ(world.TileCount(), 0);
+    EXPECT_FLOAT_EQ(world.WalkableArea(), 0.f);
+}
+
+// Which triangles count as floor.
+TEST(NavSurface, FloorsByFacingAndSlope) {
+    const std::vector<Vec3> quad = {{0, 0, 0}, {6, 0, 0}, {0, 0, 6}, {6, 0, 6}};
+    const std::vector<uint32_t> ccw = {0, 2, 1, 2, 3, 1};  // normal up (right-hand rule)
+    const std::vector<uint32_t> cw = {0, 1, 2, 2, 1, 3};   // normal down
+    const std::vector<Vec3> wall = {{0, 0, 0}, {6, 0, 0}, {0, 6, 0}, {6, 6, 0}};
+    const std::vector<Vec3> steep = {{0, 0, 0}, {6, 0, 0}, {0, 6, 3}, {6, 6, 3}};  // about 63 degrees
+    struct Case {
+        const char* Name;
+        NavFloorFacing Facing;
+        const std::vector<Vec3>* Verts;
+        const std::vector<uint32_t>* Indices;
+        bool Walkable;
+    };
+    const Case cases[] = {
+        {"up, either", NavFloorFacing::Either, &quad, &ccw, true},
+        {"down, either", NavFloorFacing::Either, &quad, &cw, true},
+        {"up, counter-clockwise", NavFloorFacing::CounterClockwise, &quad, &ccw, true},
+        {"down, counter-clockwise", NavFloorFacing::CounterClockwise, &quad, &cw, false},
+        {"down, clockwise", NavFloorFacing::Clockwise, &quad, &cw, true},
+        {"up, clockwise", NavFloorFacing::Clockwise, &quad, &ccw, false},
+        {"vertical wall", NavFloorFacing::Either, &wall, &ccw, false},
+        {"too steep", NavFloorFacing::Either, &steep, &ccw, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        NavBuildSettings s = NavBuildSettings::ForBoardCell(1.f);
+        s.FloorFacing = c.Facing;
+        NavWorld world(s);
+        world.AddSource(*c.Verts, *c.Indices);
+        world.Rebuild();
+        EXPECT_EQ(world.WalkableArea() > 0.5f, c.Walkable) << world.WalkableArea();
+    }
+}
+
+TEST(NavSurface, BrokenTrianglesAreLeftOutWithAWarning) {
+    LogCapture log;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<Vec3> v = {{0, 0, 0}, {0, 0, 6}, {6, 0, 0}, {6, 0, 6}, {nan, 0, 0}};
+    std::vector<uint32_t> idx = {0, 1, 2, 2, 1, 3, /*out of range*/ 0, 1, 99, /*not finite*/ 0, 4, 1, /*cut short*/ 3};
+    NavWorld world(NavBuildSettings::ForBoardCell(1.f));
+    NavSourceId id = world.AddSource(v, idx);
+    world.Rebuild();
+    EXPECT_TRUE(log.Contains("source " + std::to_string(id.Value) + " has 3 broken triangles"));
+    EXPECT_GT(world.WalkableArea(), 1.f);
+}
+
+TEST(NavSettingsTest, BadSettingsNameTheirField) {
+    struct Case {
+        const char* Field;
+        std::function<void(NavBuildSettings&)> Break;
+    };
+    const Case cases[] = {
+        {"CellSize", [](NavBuildSettings& s) { s.CellSize = 0; }},
+        {"CellHeight", [](NavBuildSettings& s) { s.CellHeight = std::numeric_limits<float>::infinity(); }},
+        {"TileSize", [](NavBuildSettings& s) { s.TileSize = 4; }},
+        {"MaxTiles", [](NavBuildSettings& s) { s.MaxTiles = 1000; }},
+        {"AgentRadius", [](NavBuildSettings& s) { s.AgentRadius = 100; }},
+        {"AgentHeight", [](NavBuildSettings& s) { s.AgentHeight = 0; }},
+        {"AgentMaxSlope", [](NavBuildSettings& s) { s.AgentMaxSlope = std::numeric_limits<float>::quiet_NaN(); }},
+        {"DetailSampleDistance", [](NavBuildSettings& s) { s.DetailSampleDistance = 0.001f; }},
+        {"PlacementRadius", [](NavBuildSettings& s) { s.PlacementRadius = -1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Field);
+        NavBuildSettings s;
+        c.Break(s);
+        EXPECT_NE(s.Validate().find(c.Field), std::string::npos) << s.Validate();
+        LogCapture log;
+        NavWorld world(s);
+        EXPECT_EQ(log.Count(LogLevel::Error, c.Field), 1);
+        EXPECT_EQ(world.Settings().CellSize, NavBuildSettings{}.CellSize) << "falls back to the defaults";
+        EXPECT_FALSE(world.SetSettings(s));
+    }
+    EXPECT_EQ(NavBuildSettings{}.Validate(), "");
+    for (float cell : {0.05f, 0.1f, 0.15625f, 0.5f, 1.f, 2.f}) EXPECT_EQ(NavBuildSettings::ForBoardCell(cell).Validate(), "");
+}
+
+TEST(NavSettingsTest, NewSettingsRebuildFromTheKeptSources) {
+    Pits level(1.f);
+    float before = level.world.WalkableArea();
+    NavBuildSettings s = level.world.Settings();
+    s.AgentRadius *= 2;
+    ASSERT_TRUE(level.world.SetSettings(s));
+    EXPECT_EQ(level.world.TileCount(), 0);
+    level.world.Rebuild();
+    EXPECT_GT(level.world.WalkableArea(), 0.f);
+    EXPECT_LT(level.world.WalkableArea(), before) << "a wider agent keeps further off the walls";
+}
+
+}  // namespace
