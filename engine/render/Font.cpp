@@ -55,7 +55,7 @@ struct Font::Impl {
 
 Font::~Font() = default;
 
-GpuResult<std::shared_ptr<Font>> Font::Load(const std::string& path) {
+Result<std::shared_ptr<Font>> Font::Load(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return GpuError{"cannot open font " + path};
     std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -69,7 +69,7 @@ GpuResult<std::shared_ptr<Font>> Font::Load(const std::string& path) {
     return font;
 }
 
-GpuResult<std::shared_ptr<Font>> Font::LoadDefault() {
+Result<std::shared_ptr<Font>> Font::LoadDefault() {
     std::vector<std::string> candidates;
 #ifdef BURROW_CONTENT_DIR
     candidates.push_back(std::string(BURROW_CONTENT_DIR) + "/fonts/DejaVuSans.ttf");

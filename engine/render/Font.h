@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "engine/render/GpuResult.h"
+#include "engine/render/GpuError.h"
 
 namespace engine {
 
@@ -42,10 +42,10 @@ struct TextLayout {
 class Font {
 public:
     /// Loads a .ttf file; the error names the path and what was wrong.
-    static GpuResult<std::shared_ptr<Font>> Load(const std::string& path);
+    static Result<std::shared_ptr<Font>> Load(const std::string& path);
     /// Loads the game's font: content/fonts/DejaVuSans.ttf beside the game, then
     /// the system's DejaVu Sans.
-    static GpuResult<std::shared_ptr<Font>> LoadDefault();
+    static Result<std::shared_ptr<Font>> LoadDefault();
     ~Font();
 
     /// The atlas for a line height in pixels (rounded, 4..256), baked on first use.

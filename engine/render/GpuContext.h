@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/render/GpuResult.h"
+#include "engine/render/GpuError.h"
 #include "engine/render/Image.h"
 
 namespace engine {

@@ -42,7 +42,7 @@ void Image::Set(int x, int y, Color c) {
     p[3] = toByte(c.a);
 }
 
-GpuResult<void> Image::WritePng(const std::string& path) const {
+Status Image::WritePng(const std::string& path) const {
     if (Empty()) return GpuError{"cannot write " + path + ": the image is empty"};
     if (!stbi_write_png(path.c_str(), Width, Height, 4, Pixels.data(), Width * 4))
         return GpuError{"cannot write " + path + ": the file could not be written"};

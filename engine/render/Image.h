@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "engine/render/GpuResult.h"
+#include "engine/render/GpuError.h"
 
 namespace engine {
 
@@ -23,7 +23,7 @@ struct Image {
     void Set(int x, int y, Color c);
 
     /// Writes a PNG file; the error names the path.
-    GpuResult<void> WritePng(const std::string& path) const;
+    Status WritePng(const std::string& path) const;
 };
 
 }  // namespace engine

@@ -55,7 +55,7 @@ EGLDisplay openDisplay(std::string& tried) {
 
 }  // namespace
 
-GpuResult<std::unique_ptr<OffscreenContext>> OffscreenContext::Create(const OffscreenOptions& options) {
+Result<std::unique_ptr<OffscreenContext>> OffscreenContext::Create(const OffscreenOptions& options) {
     if (options.Width < 1 || options.Height < 1 || options.Width > 8192 || options.Height > 8192)
         return GpuError{"offscreen target size " + std::to_string(options.Width) + "x" +
                         std::to_string(options.Height) + " is out of range (1..8192)"};
@@ -102,7 +102,7 @@ OffscreenContext::~OffscreenContext() {
     // terminating it would pull the rug from another live context.
 }
 
-GpuResult<void> OffscreenContext::makeFramebuffers() {
+Status OffscreenContext::makeFramebuffers() {
     auto make = [&](unsigned& fb, unsigned& col, unsigned& dep, int s) -> bool {
         glGenFramebuffers(1, &fb);
         glGenRenderbuffers(1, &col);
@@ -141,7 +141,7 @@ void OffscreenContext::freeFramebuffers() {
     fbo = colour = depth = msFbo = msColour = msDepth = 0;
 }
 
-GpuResult<void> OffscreenContext::Resize(int width, int height) {
+Status OffscreenContext::Resize(int width, int height) {
     if (width < 1 || height < 1 || width > 8192 || height > 8192)
         return GpuError{"offscreen target size " + std::to_string(width) + "x" + std::to_string(height) +
                         " is out of range (1..8192)"};

@@ -19,7 +19,7 @@ class OffscreenContext final : public GpuContext {
 public:
     /// Creates an EGL display and an OpenGL ES 3.0 context and a framebuffer of the
     /// given size. Fails with "no EGL display: ..." when no GPU path is available.
-    static GpuResult<std::unique_ptr<OffscreenContext>> Create(const OffscreenOptions& options = {});
+    static Result<std::unique_ptr<OffscreenContext>> Create(const OffscreenOptions& options = {});
     ~OffscreenContext() override;
 
     PixelSize DrawableSize() const override { return size; }
@@ -29,11 +29,11 @@ public:
     bool IsOffscreen() const override { return true; }
 
     /// Changes the framebuffer size (keeps the context and every GPU resource).
-    GpuResult<void> Resize(int width, int height);
+    Status Resize(int width, int height);
 
 private:
     OffscreenContext() = default;
-    GpuResult<void> makeFramebuffers();
+    Status makeFramebuffers();
     void freeFramebuffers();
 
     void* display = nullptr;  // EGLDisplay

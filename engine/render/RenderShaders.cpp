@@ -151,7 +151,7 @@ void main() {
 )";
 
 namespace {
-GpuResult<unsigned> compile(const char* name, GLenum kind, const char* source) {
+Result<unsigned> compile(const char* name, GLenum kind, const char* source) {
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &source, nullptr);
     glCompileShader(s);
@@ -170,20 +170,20 @@ GpuResult<unsigned> compile(const char* name, GLenum kind, const char* source) {
 }
 }  // namespace
 
-GpuResult<unsigned> Build(const char* name, const char* vertex, const char* fragment) {
+Result<unsigned> Build(const char* name, const char* vertex, const char* fragment) {
     auto vs = compile(name, GL_VERTEX_SHADER, vertex);
     if (!vs) return GpuError{vs.Error()};
     auto fs = compile(name, GL_FRAGMENT_SHADER, fragment);
     if (!fs) {
-        glDeleteShader(*vs);
+        glDeleteShader(vs.Value());
         return GpuError{fs.Error()};
     }
     GLuint p = glCreateProgram();
-    glAttachShader(p, *vs);
-    glAttachShader(p, *fs);
+    glAttachShader(p, vs.Value());
+    glAttachShader(p, fs.Value());
     glLinkProgram(p);
-    glDeleteShader(*vs);
-    glDeleteShader(*fs);
+    glDeleteShader(vs.Value());
+    glDeleteShader(fs.Value());
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/render/GpuResult.h"
+#include "engine/render/GpuError.h"
 
 namespace engine::shaders {
 
@@ -17,6 +17,6 @@ extern const char* const UiVertex;
 extern const char* const UiFragment;
 
 /// Compiles and links a program; the error carries the program's name and the driver's log.
-GpuResult<unsigned> Build(const char* name, const char* vertex, const char* fragment);
+Result<unsigned> Build(const char* name, const char* vertex, const char* fragment);
 
 }  // namespace engine::shaders

@@ -78,7 +78,7 @@ Instance makeInstance(const Mat4& world, Color tint) {
     return i;
 }
 
-GpuResult<void> validate(const MeshView& mesh) {
+Status validate(const MeshView& mesh) {
     if (mesh.Indices.size() % 3 != 0)
         return GpuError{"mesh has " + std::to_string(mesh.Indices.size()) + " indices, not a multiple of 3"};
     if (!mesh.Normals.empty() && mesh.Normals.size() != mesh.Positions.size())
@@ -325,27 +325,27 @@ Renderer::~Renderer() {
     for (GLuint p : {impl->Lit, impl->Line, impl->Billboard, impl->Ui}) glDeleteProgram(p);
 }
 
-GpuResult<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::shared_ptr<Font> font) {
+Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::shared_ptr<Font> font) {
     if (!font) {
         auto loaded = Font::LoadDefault();
         if (!loaded) return GpuError{loaded.Error()};
-        font = *loaded;
+        font = loaded.Value();
     }
     std::unique_ptr<Renderer> r(new Renderer(context, std::move(font)));
     context.BindTarget();
     Impl& s = *r->impl;
     auto lit = shaders::Build("lit", shaders::LitVertex, shaders::LitFragment);
     if (!lit) return GpuError{lit.Error()};
-    s.Lit = *lit;
+    s.Lit = lit.Value();
     auto line = shaders::Build("line", shaders::LineVertex, shaders::LineFragment);
     if (!line) return GpuError{line.Error()};
-    s.Line = *line;
+    s.Line = line.Value();
     auto bb = shaders::Build("billboard", shaders::BillboardVertex, shaders::BillboardFragment);
     if (!bb) return GpuError{bb.Error()};
-    s.Billboard = *bb;
+    s.Billboard = bb.Value();
     auto ui = shaders::Build("ui", shaders::UiVertex, shaders::UiFragment);
     if (!ui) return GpuError{ui.Error()};
-    s.Ui = *ui;
+    s.Ui = ui.Value();
 
     s.LitU = {glGetUniformLocation(s.Lit, "uViewProj"),  glGetUniformLocation(s.Lit, "uBaseColor"),
               glGetUniformLocation(s.Lit, "uLightDir"),  glGetUniformLocation(s.Lit, "uLightColor"),
@@ -412,14 +412,14 @@ GpuResult<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::
     for (int i = 0; i < 5; ++i) {
         auto h = r->CreateMesh(shapeData[i].View());
         if (!h) return GpuError{"built-in shape: " + h.Error()};
-        s.Shapes[i] = *h;
+        s.Shapes[i] = h.Value();
     }
     if (GLenum e = glGetError(); e != GL_NO_ERROR)
         return GpuError{"OpenGL error " + std::to_string(e) + " while setting up the renderer"};
     return r;
 }
 
-GpuResult<MeshHandle> Renderer::CreateMesh(const MeshView& mesh) {
+Result<MeshHandle> Renderer::CreateMesh(const MeshView& mesh) {
     if (auto v = validate(mesh); !v) return GpuError{v.Error()};
     GpuMesh g;
     glGenVertexArrays(1, &g.Vao);
@@ -438,7 +438,7 @@ GpuResult<MeshHandle> Renderer::CreateMesh(const MeshView& mesh) {
     return h;
 }
 
-GpuResult<void> Renderer::UpdateMesh(MeshHandle handle, const MeshView& mesh) {
+Status Renderer::UpdateMesh(MeshHandle handle, const MeshView& mesh) {
     auto it = impl->Meshes.find(handle.Id);
     if (it == impl->Meshes.end()) return GpuError{"mesh " + std::to_string(handle.Id) + " does not exist"};
     if (auto v = validate(mesh); !v) return v;
@@ -459,7 +459,7 @@ void Renderer::DestroyMesh(MeshHandle handle) {
 
 MeshHandle Renderer::ShapeMesh(Shape shape) const { return impl->Shapes[int(shape)]; }
 
-GpuResult<TextureHandle> Renderer::CreateTexture(const Image& image) {
+Result<TextureHandle> Renderer::CreateTexture(const Image& image) {
     if (image.Empty() || image.Pixels.size() != size_t(image.Width) * size_t(image.Height) * 4)
         return GpuError{"texture image is empty or its pixels do not match its size"};
     GLuint t = 0;
@@ -493,7 +493,7 @@ std::string Renderer::DeviceName() const {
     return str(GL_RENDERER) + " (" + str(GL_VERSION) + ")";
 }
 
-GpuResult<void> Renderer::Screenshot(const std::string& path) { return context.ReadPixels().WritePng(path); }
+Status Renderer::Screenshot(const std::string& path) { return context.ReadPixels().WritePng(path); }
 
 FrameStats Renderer::Render(const DrawList& list) {
     Impl& s = *impl;

@@ -36,30 +36,30 @@ class Renderer {
 public:
     /// Compiles the shaders and uploads the built-in shapes. Without a font the
     /// game's default font is loaded; a missing font is an error.
-    static GpuResult<std::unique_ptr<Renderer>> Create(GpuContext& context, std::shared_ptr<Font> font = nullptr);
+    static Result<std::unique_ptr<Renderer>> Create(GpuContext& context, std::shared_ptr<Font> font = nullptr);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
     /// Uploads a mesh. Fails when an index points past the vertices, the index
     /// count is not a multiple of three, or normals do not match the positions.
-    GpuResult<MeshHandle> CreateMesh(const MeshView& mesh);
+    Result<MeshHandle> CreateMesh(const MeshView& mesh);
     /// Replaces a mesh's content (board parts change often: the buffers are
     /// reused while they are big enough).
-    GpuResult<void> UpdateMesh(MeshHandle handle, const MeshView& mesh);
+    Status UpdateMesh(MeshHandle handle, const MeshView& mesh);
     void DestroyMesh(MeshHandle handle);
     /// The mesh of a built-in shape.
     MeshHandle ShapeMesh(Shape shape) const;
 
     /// Uploads an RGBA picture for UI images.
-    GpuResult<TextureHandle> CreateTexture(const Image& image);
+    Result<TextureHandle> CreateTexture(const Image& image);
     void DestroyTexture(TextureHandle handle);
 
     /// Binds the context's target, clears it to the camera's background and draws
     /// the list: opaque 3D, overlay, particles and world text, then the UI.
     FrameStats Render(const DrawList& list);
     /// Reads the frame drawn last and writes it as PNG (top row first).
-    GpuResult<void> Screenshot(const std::string& path);
+    Status Screenshot(const std::string& path);
 
     GpuContext& Context() { return context; }
     Font& TextFont() { return *font; }

@@ -8,7 +8,7 @@
 
 namespace engine {
 
-GpuResult<std::unique_ptr<WindowContext>> WindowContext::Create(const WindowOptions& options) {
+Result<std::unique_ptr<WindowContext>> WindowContext::Create(const WindowOptions& options) {
     if (options.Width < 1 || options.Height < 1 || options.Width > 16384 || options.Height > 16384)
         return GpuError{"window size " + std::to_string(options.Width) + "x" + std::to_string(options.Height) +
                         " is out of range (1..16384)"};

@@ -26,7 +26,7 @@ class WindowContext final : public GpuContext {
 public:
     /// Opens the window. Fails with "no display: ..." when SDL finds no video
     /// device (no X server, no Wayland), so the caller can fall back to offscreen.
-    static GpuResult<std::unique_ptr<WindowContext>> Create(const WindowOptions& options = {});
+    static Result<std::unique_ptr<WindowContext>> Create(const WindowOptions& options = {});
     ~WindowContext() override;
 
     PixelSize DrawableSize() const override;

@@ -41,10 +41,10 @@ protected:
         renderer.reset();
         auto ctx = engine::OffscreenContext::Create({w, h, 0});
         if (!ctx) GTEST_SKIP() << "no offscreen GPU: " << ctx.Error();
-        context = std::move(*ctx);
+        context = std::move(ctx.Value());
         auto r = engine::Renderer::Create(*context);
         ASSERT_TRUE(r) << r.Error();
-        renderer = std::move(*r);
+        renderer = std::move(r.Value());
     }
 
     // A camera straight above the origin looking down: world x to the right of the

@@ -110,7 +110,7 @@ TEST_F(RenderTest, MirroredBoardPlacementStaysVisibleAndLitFromAbove) {
     list.Ambient = Color::Black();
     Material m;
     m.BaseColor = {0.8f, 0.6f, 0.4f, 1};
-    list.Meshes.push_back({*mesh, place, m});
+    list.Meshes.push_back({mesh.Value(), place, m});
     Image img = Draw(list);
     Color c = Average(img, 78, 118, 4, 4);
     EXPECT_NEAR(c.r, 0.8f * 0.97f * 0.8f, 0.05f) << "mirrored floor lit as facing up";
@@ -179,7 +179,7 @@ TEST_F(RenderTest, UpdatedMeshDrawsItsNewContent) {
     ASSERT_TRUE(mesh);
     DrawList list;
     list.MainCamera = TopDown();
-    list.Meshes.push_back({*mesh, Mat4::Identity(), Flat(Color::Red())});
+    list.Meshes.push_back({mesh.Value(), Mat4::Identity(), Flat(Color::Red())});
     auto [cx, cy] = ToPixel(0, 0);
     auto [rx, ry] = ToPixel(3, 0);
     Image before = Draw(list);
@@ -188,11 +188,11 @@ TEST_F(RenderTest, UpdatedMeshDrawsItsNewContent) {
     // Bigger than before: the buffers have to grow.
     MeshData moved = shapes::Sphere(16, 12);
     for (Vec3& p : moved.Positions) p += {3, 0, 0};
-    ASSERT_TRUE(renderer->UpdateMesh(*mesh, moved.View()));
+    ASSERT_TRUE(renderer->UpdateMesh(mesh.Value(), moved.View()));
     Image after = Draw(list);
     EXPECT_LT(after.At(cx, cy).r, 0.1f);
     EXPECT_GT(after.At(rx, ry).r, 0.9f);
-    renderer->DestroyMesh(*mesh);
+    renderer->DestroyMesh(mesh.Value());
     Image gone = Draw(list);  // a destroyed mesh draws nothing and does not crash
     EXPECT_LT(gone.At(rx, ry).r, 0.1f);
 }
@@ -214,11 +214,11 @@ TEST_F(RenderTest, BadMeshesAreRefusedWithAReason) {
     }
     auto ok = renderer->CreateMesh({pos, {}, good});
     ASSERT_TRUE(ok);
-    auto bad = renderer->UpdateMesh(*ok, cases[0].Mesh);
+    auto bad = renderer->UpdateMesh(ok.Value(), cases[0].Mesh);
     EXPECT_FALSE(bad);
     EXPECT_FALSE(renderer->UpdateMesh(MeshHandle{9999}, {pos, {}, good}));
     // An empty mesh is fine (a part with no dug cell) and draws nothing.
-    EXPECT_TRUE(renderer->UpdateMesh(*ok, {}));
+    EXPECT_TRUE(renderer->UpdateMesh(ok.Value(), {}));
 }
 
 TEST_F(RenderTest, UiFillTextAndPaintOrder) {
@@ -263,7 +263,7 @@ TEST_F(RenderTest, UiPictureKeepsItsTopRowUp) {
     ASSERT_TRUE(tex);
     DrawList list;
     list.MainCamera = TopDown();
-    list.Ui.push_back(UiImage{{{0, 0}, {0, 0}, {0, 0}, {0, 0}, true}, Color::White(), *tex, 1});
+    list.Ui.push_back(UiImage{{{0, 0}, {0, 0}, {0, 0}, {0, 0}, true}, Color::White(), tex.Value(), 1});
     Image img = Draw(list);
     EXPECT_GT(img.At(80, 10).r, 0.9f);
     EXPECT_GT(img.At(80, 230).g, 0.9f);
