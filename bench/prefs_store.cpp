@@ -1,0 +1,66 @@
+// Player data: the checked preference reads and writes, a commit, a coin payout.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/Log.h"
+#include "engine/platform/ScopedCurrent.h"
+#include "engine/platform/SqlitePrefStore.h"
+#include "prefs/GamePrefs.h"
+#include "prefs/xPrefs.h"
+
+namespace {
+
+// A player's store in a fresh folder on the same disk as the temp folder.
+struct BenchStore {
+    std::filesystem::path dir;
+    std::unique_ptr<engine::SqlitePrefStore> store;
+    std::unique_ptr<engine::ScopedCurrent<engine::PrefStore>> scope;
+
+    BenchStore() {
+        dir = std::filesystem::temp_directory_path() / ("burrow-bench-prefs-" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir);
+        store = std::make_unique<engine::SqlitePrefStore>(engine::PlayerDataFile::Open(dir));
+        scope = std::make_unique<engine::ScopedCurrent<engine::PrefStore>>(store.get());
+    }
+    ~BenchStore() {
+        scope.reset();
+        store.reset();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+void SetIntGetInt(benchmark::State& state) {
+    BenchStore s;
+    int i = 0;
+    for (auto _ : state) {
+        xPrefs::SetInt("coins", ++i);
+        benchmark::DoNotOptimize(xPrefs::GetInt("coins", 0));
+    }
+}
+BENCHMARK(SetIntGetInt)->Name("Prefs/SetIntGetInt");
+
+// One checked value (three entries) written and committed.
+void Save(benchmark::State& state) {
+    BenchStore s;
+    int i = 0;
+    for (auto _ : state) {
+        xPrefs::SetInt("best_score", ++i);
+        benchmark::DoNotOptimize(s.store->Save());
+    }
+}
+BENCHMARK(Save)->Name("Prefs/Save")->Unit(benchmark::kMicrosecond);
+
+// A coin payout: read, write, event, commit.
+void IncreaseCoins(benchmark::State& state) {
+    BenchStore s;
+    auto handle = GamePrefs::OnCoinsRefresgEvent.Add([](int count) { benchmark::DoNotOptimize(count); });
+    for (auto _ : state) benchmark::DoNotOptimize(GamePrefs::IncreaseCoins(1));
+    GamePrefs::OnCoinsRefresgEvent.Remove(handle);
+}
+BENCHMARK(IncreaseCoins)->Name("Prefs/IncreaseCoins")->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,597 @@
+#include "engine/platform/PlayerDataFile.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <climits>
+#include <ctime>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "BRWB" in the file header, so that another program's database is told apart
+// from ours.
+constexpr int ApplicationId = 0x42525742;
+
+const char* const SchemaSql = R"sql(
+CREATE TABLE prefs (
+    key   TEXT PRIMARY KEY NOT NULL,
+    type  TEXT NOT NULL CHECK (type IN ('int', 'float', 'string')),
+    value NOT NULL
+);
+CREATE TABLE analytics_outbox (
+    seq          INTEGER PRIMARY KEY AUTOINCREMENT,
+    service      TEXT NOT NULL,
+    name         TEXT NOT NULL,
+    params       TEXT NOT NULL,
+    value_to_sum REAL,
+    session      TEXT NOT NULL,
+    time_ms      INTEGER NOT NULL,
+    sent         INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE analytics_settings (
+    name  TEXT PRIMARY KEY NOT NULL,
+    value TEXT NOT NULL
+);
+)sql";
+
+std::string utcStamp() {
+    std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+std::string pathText(const fs::path& p) { return p.string(); }
+
+}  // namespace
+
+const char* ToString(PlayerDataState state) {
+    switch (state) {
+        case PlayerDataState::Ready: return "ready";
+        case PlayerDataState::Recovered: return "recovered";
+        case PlayerDataState::Locked: return "locked";
+        case PlayerDataState::ReadOnly: return "read-only";
+        case PlayerDataState::Unavailable: return "unavailable";
+        case PlayerDataState::Missing: return "missing";
+    }
+    return "?";
+}
+
+// The connection and its prepared statements. Statements are prepared once and
+// reused: a commit at the end of a frame should not parse SQL.
+struct PlayerDataFile::Db {
+    sqlite3* handle = nullptr;
+    std::map<std::string, sqlite3_stmt*, std::less<>> statements;
+
+    ~Db() {
+        for (auto& [sql, s] : statements) sqlite3_finalize(s);
+        if (handle) sqlite3_close_v2(handle);
+    }
+
+    std::string Message() const { return handle ? sqlite3_errmsg(handle) : "no database"; }
+
+    int Exec(const char* sql) { return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr); }
+
+    // A statement ready to bind, reset from its last use; null on error.
+    sqlite3_stmt* Prepare(std::string_view sql) {
+        auto it = statements.find(sql);
+        if (it != statements.end()) {
+            sqlite3_reset(it->second);
+            sqlite3_clear_bindings(it->second);
+            return it->second;
+        }
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v3(handle, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+            SQLITE_OK)
+            return nullptr;
+        statements.emplace(std::string(sql), s);
+        return s;
+    }
+
+    // Runs a statement that returns no rows to completion.
+    int Step(sqlite3_stmt* s) {
+        int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+    }
+
+    int64_t IntPragma(const char* sql, int& rc) {
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v2(handle, sql, -1, &s, nullptr);
+        int64_t v = 0;
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(s);
+            if (rc == SQLITE_ROW) {
+                v = sqlite3_column_int64(s, 0);
+                rc = SQLITE_OK;
+            } else if (rc == SQLITE_DONE) {
+                rc = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(s);
+        return v;
+    }
+
+    void RollbackIfOpen() {
+        if (handle && !sqlite3_get_autocommit(handle)) Exec("ROLLBACK");
+    }
+};
+
+PlayerDataFile::~PlayerDataFile() = default;
+
+void PlayerDataFile::closeDb() { db.reset(); }
+
+std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, const PlayerDataOptions& options) {
+    std::shared_ptr<PlayerDataFile> f(new PlayerDataFile);
+    f->options = options;
+    f->path = folder / FileName;
+    const std::string where = pathText(f->path);
+
+    auto fail = [&](PlayerDataState s, std::string message) {
+        f->state = s;
+        f->problem = std::move(message);
+        Log::Error(f->problem);
+        return f;
+    };
+
+    std::error_code ec;
+    bool folderExists = fs::exists(folder, ec);
+    if (!folderExists) {
+        if (!options.Create) {
+            f->state = PlayerDataState::Missing;
+            return f;
+        }
+        fs::create_directories(folder, ec);
+        if (ec)
+            return fail(PlayerDataState::Unavailable, "Player data folder " + pathText(folder) +
+                                                          " cannot be created (" + ec.message() +
+                                                          "): this run uses defaults and saves nothing");
+    } else if (!fs::is_directory(folder, ec)) {
+        return fail(PlayerDataState::Unavailable, "Player data folder " + pathText(folder) +
+                                                      " is not a folder: this run uses defaults and saves nothing");
+    }
+
+    auto status = fs::symlink_status(f->path, ec);
+    if (!fs::exists(status)) {
+        if (!options.Create) {
+            f->state = PlayerDataState::Missing;
+            return f;
+        }
+    } else if (!fs::is_regular_file(fs::status(f->path, ec))) {
+        return fail(PlayerDataState::Unavailable,
+                    "Player data file " + where +
+                        " is not a regular file (a directory?); it is left as it is and this run uses defaults "
+                        "and saves nothing");
+    }
+
+    Attempt a = f->openAndCheck(false);
+    switch (a.outcome) {
+        case Outcome::Ok: f->state = PlayerDataState::Ready; return f;
+        case Outcome::Busy:
+            f->closeDb();
+            return fail(PlayerDataState::Locked, "Player data file " + where +
+                                                     " is in use by another running copy of the game (" + a.reason +
+                                                     "): this run uses defaults and saves nothing");
+        case Outcome::Damaged: {
+            f->closeDb();
+            std::string moveError;
+            if (!f->moveAside(moveError))
+                return fail(PlayerDataState::Unavailable, "Player data file " + where + " cannot be read (" +
+                                                              a.reason + ") and cannot be moved aside (" + moveError +
+                                                              "): it is left as it is and this run uses defaults");
+            Attempt fresh = f->openAndCheck(false);
+            if (fresh.outcome != Outcome::Ok) {
+                f->closeDb();
+                return fail(PlayerDataState::Unavailable,
+                            "Player data file " + where + " could not be read (" + a.reason + "); it was moved to " +
+                                pathText(f->movedAside) + " but a fresh file cannot be started (" + fresh.reason +
+                                "): this run uses defaults and saves nothing");
+            }
+            return fail(PlayerDataState::Recovered, "Player data file " + where + " could not be read (" + a.reason +
+                                                        "): it was moved to " + pathText(f->movedAside) +
+                                                        " and the game starts with defaults");
+        }
+        case Outcome::Unwritable: {
+            f->closeDb();
+            if (fs::exists(f->path, ec)) {
+                Attempt ro = f->openAndCheck(true);
+                if (ro.outcome == Outcome::Ok)
+                    return fail(PlayerDataState::ReadOnly, "Player data file " + where + " cannot be written (" +
+                                                               a.reason + "): this run keeps changes in memory only");
+                f->closeDb();
+                f->loadedPrefs.clear();
+            }
+            return fail(PlayerDataState::Unavailable, "Player data file " + where + " cannot be opened (" + a.reason +
+                                                          "): this run uses defaults and saves nothing");
+        }
+    }
+    return f;
+}
+
+PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
+    db = std::make_unique<Db>();
+    loadedPrefs.clear();
+    auto classify = [&](int rc, const std::string& what) -> Attempt {
+        std::string reason = what + ": " + db->Message();
+        switch (rc & 0xff) {
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED: return {Outcome::Busy, reason};
+            case SQLITE_NOTADB:
+            case SQLITE_CORRUPT: return {Outcome::Damaged, reason};
+            default: return {Outcome::Unwritable, reason};
+        }
+    };
+
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (options.Create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(path.c_str(), &db->handle, flags, nullptr);
+    if (rc != SQLITE_OK) return classify(rc, "open");
+    sqlite3_extended_result_codes(db->handle, 1);
+    sqlite3_busy_timeout(db->handle, options.BusyTimeoutMs);
+
+    // Exclusive locking before the first access: this copy holds the file for
+    // its whole run and the WAL index lives in memory (no -shm file).
+    if ((rc = db->Exec("PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK) return classify(rc, "lock");
+    if ((rc = db->Exec(readOnly ? "BEGIN" : "BEGIN EXCLUSIVE")) != SQLITE_OK) return classify(rc, "lock");
+
+    int64_t version = db->IntPragma("PRAGMA user_version", rc);
+    if (rc != SQLITE_OK) return classify(rc, "read header");
+    int64_t appId = db->IntPragma("PRAGMA application_id", rc);
+    if (rc != SQLITE_OK) return classify(rc, "read header");
+    int64_t objects = db->IntPragma("SELECT count(*) FROM sqlite_master", rc);
+    if (rc != SQLITE_OK) return classify(rc, "read schema");
+
+    bool fresh = version == 0 && appId == 0 && objects == 0;
+    if (!fresh) {
+        if (appId != ApplicationId)
+            return {Outcome::Damaged, "not a Burrow Brawl player data file (application id " + std::to_string(appId) +
+                                          ")"};
+        if (version != SchemaVersion)
+            return {Outcome::Damaged, "schema version " + std::to_string(version) + ", this build reads version " +
+                                          std::to_string(SchemaVersion)};
+        for (const char* probe : {"SELECT key, type, value FROM prefs LIMIT 0",
+                                  "SELECT seq, service, name, params, value_to_sum, session, time_ms, sent FROM "
+                                  "analytics_outbox LIMIT 0",
+                                  "SELECT name, value FROM analytics_settings LIMIT 0"}) {
+            sqlite3_stmt* s = nullptr;
+            rc = sqlite3_prepare_v2(db->handle, probe, -1, &s, nullptr);
+            sqlite3_finalize(s);
+            if (rc != SQLITE_OK) {
+                if ((rc & 0xff) == SQLITE_ERROR) return {Outcome::Damaged, "tables missing: " + db->Message()};
+                return classify(rc, "read schema");
+            }
+        }
+        // A file cut short or overwritten in the middle still has a good first
+        // page; the structure check finds the missing or broken pages.
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v2(db->handle, "PRAGMA quick_check", -1, &s, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(s);
+            return classify(rc, "check");
+        }
+        rc = sqlite3_step(s);
+        std::string verdict =
+            rc == SQLITE_ROW && sqlite3_column_text(s, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
+        int stepRc = rc;
+        sqlite3_finalize(s);
+        if (stepRc != SQLITE_ROW) return classify(stepRc, "check");
+        if (verdict != "ok") return {Outcome::Damaged, "damaged: " + verdict};
+
+        s = nullptr;
+        rc = sqlite3_prepare_v2(db->handle, "SELECT key, type, value FROM prefs ORDER BY key", -1, &s, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(s);
+            return classify(rc, "read preferences");
+        }
+        int skipped = 0;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            auto text = [&](int col) {
+                const unsigned char* t = sqlite3_column_text(s, col);
+                return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(s, col)))
+                         : std::string();
+            };
+            std::string key = text(0), type = text(1);
+            if (type == "int") {
+                // A value edited outside the game may not fit: clamp it; its
+                // check fails anyway.
+                int64_t v = sqlite3_column_int64(s, 2);
+                loadedPrefs.emplace_back(std::move(key), PrefValue(std::in_place_type<int>,
+                                                                   int(std::clamp<int64_t>(v, INT_MIN, INT_MAX))));
+            } else if (type == "float") {
+                loadedPrefs.emplace_back(std::move(key),
+                                         PrefValue(std::in_place_type<float>, float(sqlite3_column_double(s, 2))));
+            } else if (type == "string") {
+                loadedPrefs.emplace_back(std::move(key), PrefValue(std::in_place_type<std::string>, text(2)));
+            } else {
+                ++skipped;
+            }
+        }
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE) return classify(rc, "read preferences");
+        if (skipped) Log::Warning("Player data: skipped " + std::to_string(skipped) + " entries of unknown type");
+    }
+    if ((rc = db->Exec("COMMIT")) != SQLITE_OK) return classify(rc, "read");
+    if (readOnly) return {Outcome::Ok, {}};
+
+    if (fresh) {
+        std::string sql = std::string("BEGIN EXCLUSIVE;") + SchemaSql + "PRAGMA application_id=" +
+                          std::to_string(ApplicationId) + ";PRAGMA user_version=" + std::to_string(SchemaVersion) +
+                          ";COMMIT;";
+        if ((rc = db->Exec(sql.c_str())) != SQLITE_OK) {
+            Attempt a = classify(rc, "create tables");
+            db->RollbackIfOpen();
+            // A fresh file we could not set up is not damage of the player's data.
+            if (a.outcome == Outcome::Damaged) a.outcome = Outcome::Unwritable;
+            return a;
+        }
+    }
+    // WAL: a commit appends to the log, and a commit that returned survives the
+    // process being killed; FULL also syncs the log on every commit, so that
+    // Save() survives a power cut too.
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(db->handle, "PRAGMA journal_mode=WAL", -1, &s, nullptr);
+    std::string mode;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        mode = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_OK) return classify(rc, "journal mode");
+    if (mode != "wal") return {Outcome::Unwritable, "journal mode " + mode + " instead of wal"};
+    if ((rc = db->Exec("PRAGMA synchronous=FULL")) != SQLITE_OK) return classify(rc, "synchronous");
+    if (options.MaxPageCount > 0) {
+        std::string sql = "PRAGMA max_page_count=" + std::to_string(options.MaxPageCount);
+        db->Exec(sql.c_str());
+    }
+    return {Outcome::Ok, {}};
+}
+
+bool PlayerDataFile::moveAside(std::string& error) {
+    std::string stamp = utcStamp();
+    std::error_code ec;
+    std::string suffix = ".corrupt-" + stamp;
+    for (int n = 2; fs::exists(path.string() + suffix, ec); ++n) suffix = ".corrupt-" + stamp + "-" + std::to_string(n);
+    fs::path target = path.string() + suffix;
+    fs::rename(path, target, ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    movedAside = target;
+    // The log and index files belong to the old file: replayed into a fresh
+    // file they would bring the damage back.
+    for (const char* companion : {"-wal", "-shm", "-journal"}) {
+        fs::path from = path.string() + companion;
+        if (fs::exists(from, ec)) fs::rename(from, from.string() + suffix, ec);
+    }
+    return true;
+}
+
+StoreStatus PlayerDataFile::WritePrefs(const std::vector<PrefChange>& changes, bool clearFirst) {
+    if (!Writable() || !db) return {"player data file not writable"};
+    if (changes.empty() && !clearFirst) return {};
+    int rc = db->Exec("BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return {db->Message()};
+    if (clearFirst && (rc = db->Exec("DELETE FROM prefs")) != SQLITE_OK) {
+        std::string e = db->Message();
+        db->RollbackIfOpen();
+        return {e};
+    }
+    for (auto& c : changes) {
+        rc = SQLITE_ERROR;  // a statement that cannot be prepared stops the whole commit
+        sqlite3_stmt* s;
+        if (c.Value) {
+            s = db->Prepare(
+                "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
+                "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
+            if (!s) break;
+            sqlite3_bind_text(s, 1, c.Key.data(), int(c.Key.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, ToString(TypeOf(*c.Value)), -1, SQLITE_STATIC);
+            std::visit(
+                [&](auto& v) {
+                    using T = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<T, int>)
+                        sqlite3_bind_int(s, 3, v);
+                    else if constexpr (std::is_same_v<T, float>)
+                        sqlite3_bind_double(s, 3, double(v));
+                    else
+                        sqlite3_bind_text(s, 3, v.data(), int(v.size()), SQLITE_TRANSIENT);
+                },
+                *c.Value);
+        } else {
+            s = db->Prepare("DELETE FROM prefs WHERE key = ?1");
+            if (!s) break;
+            sqlite3_bind_text(s, 1, c.Key.data(), int(c.Key.size()), SQLITE_TRANSIENT);
+        }
+        if ((rc = db->Step(s)) != SQLITE_OK) break;
+    }
+    std::string error;
+    if (rc == SQLITE_OK && db->Exec("COMMIT") == SQLITE_OK) return {};
+    error = db->Message();
+    if (error.empty() || error == "not an error") error = "commit failed";
+    db->RollbackIfOpen();
+    return {error};
+}
+
+StoreStatus PlayerDataFile::BackupTo(const fs::path& target) {
+    if (!db) return {"player data file not open"};
+    std::error_code ec;
+    if (fs::exists(target, ec)) return {pathText(target) + " already exists"};
+    sqlite3_stmt* s = db->Prepare("VACUUM INTO ?1");
+    if (!s) return {db->Message()};
+    std::string t = target.string();
+    sqlite3_bind_text(s, 1, t.data(), int(t.size()), SQLITE_TRANSIENT);
+    if (db->Step(s) != SQLITE_OK) return {db->Message()};
+    return {};
+}
+
+namespace {
+
+nlohmann::json paramsToJson(const EventParams& params) {
+    auto list = nlohmann::json::array();
+    for (auto& p : params) {
+        nlohmann::json item = {{"name", p.Name}, {"type", EventValueType(p.Value)}};
+        std::visit([&](auto& v) { item["value"] = v; }, p.Value);
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+// Params as stored; an entry edited into something unreadable is dropped
+// rather than failing the whole outbox.
+EventParams paramsFromJson(std::string_view text) {
+    EventParams params;
+    auto list = nlohmann::json::parse(text, nullptr, false);
+    if (!list.is_array()) return params;
+    for (auto& item : list) {
+        if (!item.is_object() || !item.contains("name") || !item["name"].is_string() || !item.contains("value"))
+            continue;
+        auto& v = item["value"];
+        std::string type = item.value("type", "");
+        EventParam p{item["name"].get<std::string>(), 0};
+        if (type == "int" && v.is_number_integer())
+            p.Value = int(std::clamp<int64_t>(v.get<int64_t>(), INT_MIN, INT_MAX));
+        else if (type == "float" && v.is_number())
+            p.Value = v.get<double>();
+        else if (type == "string" && v.is_string())
+            p.Value = v.get<std::string>();
+        else
+            continue;
+        params.push_back(std::move(p));
+    }
+    return params;
+}
+
+}  // namespace
+
+StoreStatus PlayerDataFile::AppendEvent(const OutboxEvent& e, int64_t cap, int64_t& seq, int64_t& dropped) {
+    seq = 0;
+    dropped = 0;
+    if (!Writable() || !db) return {"player data file not writable"};
+    if (db->Exec("BEGIN IMMEDIATE") != SQLITE_OK) return {db->Message()};
+    auto failed = [&] {
+        std::string m = db->Message();
+        db->RollbackIfOpen();
+        return StoreStatus{m};
+    };
+    sqlite3_stmt* s = db->Prepare(
+        "INSERT INTO analytics_outbox (service, name, params, value_to_sum, session, time_ms) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    if (!s) return failed();
+    std::string params = paramsToJson(e.Event.Params).dump();
+    sqlite3_bind_text(s, 1, e.Event.Service.data(), int(e.Event.Service.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, e.Event.Name.data(), int(e.Event.Name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 3, params.data(), int(params.size()), SQLITE_TRANSIENT);
+    if (e.Event.ValueToSum)
+        sqlite3_bind_double(s, 4, *e.Event.ValueToSum);
+    else
+        sqlite3_bind_null(s, 4);
+    sqlite3_bind_text(s, 5, e.Session.data(), int(e.Session.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(s, 6, e.TimeMs);
+    if (db->Step(s) != SQLITE_OK) return failed();
+    seq = sqlite3_last_insert_rowid(db->handle);
+
+    sqlite3_stmt* count = db->Prepare("SELECT count(*) FROM analytics_outbox");
+    if (!count || sqlite3_step(count) != SQLITE_ROW) return failed();
+    int64_t n = sqlite3_column_int64(count, 0);
+    sqlite3_reset(count);
+    if (cap > 0 && n > cap) {
+        sqlite3_stmt* d = db->Prepare(
+            "DELETE FROM analytics_outbox WHERE seq IN (SELECT seq FROM analytics_outbox ORDER BY seq LIMIT ?1)");
+        if (!d) return failed();
+        sqlite3_bind_int64(d, 1, n - cap);
+        if (db->Step(d) != SQLITE_OK) return failed();
+        dropped = sqlite3_changes(db->handle);
+    }
+    if (db->Exec("COMMIT") != SQLITE_OK) {
+        seq = 0;
+        dropped = 0;
+        return failed();
+    }
+    return {};
+}
+
+std::vector<OutboxEvent> PlayerDataFile::ReadOutbox(std::optional<std::string_view> session) const {
+    std::vector<OutboxEvent> out;
+    if (!db || !db->handle || state == PlayerDataState::Locked) return out;
+    sqlite3_stmt* s = db->Prepare(
+        session ? "SELECT seq, service, name, params, value_to_sum, session, time_ms, sent FROM analytics_outbox "
+                  "WHERE session = ?1 ORDER BY seq"
+                : "SELECT seq, service, name, params, value_to_sum, session, time_ms, sent FROM analytics_outbox "
+                  "ORDER BY seq");
+    if (!s) return out;
+    if (session) sqlite3_bind_text(s, 1, session->data(), int(session->size()), SQLITE_TRANSIENT);
+    auto text = [&](int col) {
+        const unsigned char* t = sqlite3_column_text(s, col);
+        return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(s, col))) : std::string();
+    };
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        OutboxEvent e;
+        e.Seq = sqlite3_column_int64(s, 0);
+        e.Event.Service = text(1);
+        e.Event.Name = text(2);
+        e.Event.Params = paramsFromJson(text(3));
+        if (sqlite3_column_type(s, 4) != SQLITE_NULL) e.Event.ValueToSum = sqlite3_column_double(s, 4);
+        e.Session = text(5);
+        e.TimeMs = sqlite3_column_int64(s, 6);
+        e.Sent = sqlite3_column_int(s, 7) != 0;
+        out.push_back(std::move(e));
+    }
+    sqlite3_reset(s);
+    return out;
+}
+
+int64_t PlayerDataFile::OutboxCount() const {
+    if (!db || !db->handle || state == PlayerDataState::Locked) return 0;
+    sqlite3_stmt* s = db->Prepare("SELECT count(*) FROM analytics_outbox");
+    if (!s) return 0;
+    int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    sqlite3_reset(s);
+    return n;
+}
+
+StoreStatus PlayerDataFile::MarkSent(int64_t seq) {
+    if (!Writable() || !db) return {"player data file not writable"};
+    sqlite3_stmt* s = db->Prepare("UPDATE analytics_outbox SET sent = 1 WHERE seq <= ?1");
+    if (!s) return {db->Message()};
+    sqlite3_bind_int64(s, 1, seq);
+    if (db->Step(s) != SQLITE_OK) return {db->Message()};
+    return {};
+}
+
+std::optional<std::string> PlayerDataFile::Setting(std::string_view name) const {
+    if (!db || !db->handle || state == PlayerDataState::Locked) return std::nullopt;
+    sqlite3_stmt* s = db->Prepare("SELECT value FROM analytics_settings WHERE name = ?1");
+    if (!s) return std::nullopt;
+    sqlite3_bind_text(s, 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
+    std::optional<std::string> v;
+    if (sqlite3_step(s) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(s, 0);
+        v = t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+    }
+    sqlite3_reset(s);
+    return v;
+}
+
+StoreStatus PlayerDataFile::SetSetting(std::string_view name, std::string_view value) {
+    if (!Writable() || !db) return {"player data file not writable"};
+    sqlite3_stmt* s = db->Prepare(
+        "INSERT INTO analytics_settings (name, value) VALUES (?1, ?2) "
+        "ON CONFLICT (name) DO UPDATE SET value = excluded.value");
+    if (!s) return {db->Message()};
+    sqlite3_bind_text(s, 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, value.data(), int(value.size()), SQLITE_TRANSIENT);
+    if (db->Step(s) != SQLITE_OK) return {db->Message()};
+    return {};
+}
+
+}  // namespace engine

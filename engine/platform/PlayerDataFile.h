@@ -1,0 +1,128 @@
+#pragma once
+/// @file The player's data file: one SQLite database in the player's data
+/// folder with the preference entries, the analytics outbox and the analytics
+/// settings, each in its own table.
+///
+/// Opening never fails and never loses the player's data: a file that cannot
+/// be read is moved aside (with its -wal and -shm files) and a fresh one is
+/// started; a file held by another running copy of the game, a folder that
+/// cannot be written or a directory in the file's place are left as they are
+/// and the run goes on without writing. Each such case logs one error.
+///
+/// The file is opened in exclusive locking mode with WAL journaling: one
+/// running copy owns it for its whole run, and a committed transaction survives
+/// the process being killed. Keys, values and event texts reach SQL only as
+/// bound parameters.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/platform/AnalyticsEvent.h"
+#include "engine/platform/PrefStore.h"
+
+namespace engine {
+
+enum class PlayerDataState {
+    Ready,        ///< read and writable
+    Recovered,    ///< the old file could not be read: it was moved aside, a fresh file is in use
+    Locked,       ///< another running copy holds the file: nothing was read, nothing will be written
+    ReadOnly,     ///< read, but it cannot be written: changes stay in memory
+    Unavailable,  ///< nothing could be opened or created: defaults in memory, nothing written
+    Missing,      ///< opened with Create = false and there is no file (nothing created)
+};
+
+const char* ToString(PlayerDataState state);
+
+struct PlayerDataOptions {
+    bool Create = true;       ///< create the folder and the file when missing
+    int BusyTimeoutMs = 250;  ///< wait this long for a lock before taking the file as held by another copy [>= 0]
+    /// Cap on the file's size in database pages (0: none). Tests use it to run
+    /// into a full disk.
+    int64_t MaxPageCount = 0;
+};
+
+/// The outcome of a write: Ok(), or the error SQLite gave.
+struct StoreStatus {
+    std::string Error;
+    bool Ok() const { return Error.empty(); }
+};
+
+/// A pending change of one preference entry: its new value, or none to delete it.
+struct PrefChange {
+    std::string Key;
+    std::optional<PrefValue> Value;
+};
+
+class PlayerDataFile {
+public:
+    /// The file's name inside the player's data folder.
+    static constexpr const char* FileName = "player-data.sqlite";
+    /// Version of the tables below; a file with another version is not read.
+    static constexpr int SchemaVersion = 1;
+
+    /// Opens (or creates) FileName in folder. Never null, never throws.
+    static std::shared_ptr<PlayerDataFile> Open(const std::filesystem::path& folder,
+                                                const PlayerDataOptions& options = {});
+    ~PlayerDataFile();
+    PlayerDataFile(const PlayerDataFile&) = delete;
+    PlayerDataFile& operator=(const PlayerDataFile&) = delete;
+
+    PlayerDataState State() const { return state; }
+    /// Whether writes reach the file (Ready or Recovered).
+    bool Writable() const { return state == PlayerDataState::Ready || state == PlayerDataState::Recovered; }
+    const std::filesystem::path& Path() const { return path; }
+    /// Where an unreadable file was moved (Recovered only).
+    const std::filesystem::path& MovedAside() const { return movedAside; }
+    /// The error logged at open, empty when there was none.
+    const std::string& Problem() const { return problem; }
+
+    /// The preference entries read at open, in key order.
+    const std::vector<std::pair<std::string, PrefValue>>& LoadedPrefs() const { return loadedPrefs; }
+    /// Applies the changes in one transaction (after removing every entry when
+    /// clearFirst): all of them land or none.
+    StoreStatus WritePrefs(const std::vector<PrefChange>& changes, bool clearFirst = false);
+    /// Writes a consistent copy of the whole file to target (which must not exist).
+    StoreStatus BackupTo(const std::filesystem::path& target);
+
+    /// Appends an event (its Seq is assigned) and, when the outbox then holds
+    /// more than cap events, removes the oldest ones, in the same transaction.
+    /// On success seq is the new event's number and dropped how many went.
+    StoreStatus AppendEvent(const OutboxEvent& event, int64_t cap, int64_t& seq, int64_t& dropped);
+    /// The outbox in recording order; only one session's events when given.
+    std::vector<OutboxEvent> ReadOutbox(std::optional<std::string_view> session = std::nullopt) const;
+    int64_t OutboxCount() const;
+    /// Marks every event up to and including seq as sent.
+    StoreStatus MarkSent(int64_t seq);
+
+    /// A named analytics setting (e.g. the opt-out), if stored.
+    std::optional<std::string> Setting(std::string_view name) const;
+    StoreStatus SetSetting(std::string_view name, std::string_view value);
+
+private:
+    PlayerDataFile() = default;
+    struct Db;
+    enum class Outcome { Ok, Busy, Damaged, Unwritable };
+    struct Attempt {
+        Outcome outcome;
+        std::string reason;
+    };
+    Attempt openAndCheck(bool readOnly);
+    void closeDb();
+    bool moveAside(std::string& error);
+
+    std::unique_ptr<Db> db;
+    PlayerDataOptions options;
+    PlayerDataState state = PlayerDataState::Unavailable;
+    std::filesystem::path path;
+    std::filesystem::path movedAside;
+    std::string problem;
+    std::vector<std::pair<std::string, PrefValue>> loadedPrefs;
+};
+
+}  // namespace engine

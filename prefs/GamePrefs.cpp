@@ -1,0 +1,78 @@
+#include "prefs/GamePrefs.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/PrefStore.h"
+#include "prefs/xPrefs.h"
+
+BURROW_REGISTER(GamePrefs) {}
+
+const std::vector<GamePrefs::Item>& GamePrefs::Items() {
+    static const std::vector<Item> items = {
+        {COINS_KEY, ItemType::Int, 0},
+        {BEST_SCORE_KEY, ItemType::Int, 0},
+        {CURRENT_LEVEL_KEY, ItemType::Int, 0},
+        {Sound, ItemType::Bool, 1},
+        {Vibrate, ItemType::Bool, 1},
+        {CurentPowers, ItemType::Int, 0},
+        {OfflineEarningsUpgrade, ItemType::Int, 0},
+        {CurentCharacterSkin, ItemType::Int, 0},
+        {OldLvlGetedSkin, ItemType::Int, 0},
+        {CurentCamera, ItemType::Bool, 0},
+    };
+    return items;
+}
+
+int GamePrefs::GetCurrentLevel() { return xPrefs::GetInt(CURRENT_LEVEL_KEY, 0); }
+
+void GamePrefs::SetCurrentLevel(int levelIndex) {
+    engine::Log::Info("setedLevel" + std::to_string(levelIndex));
+    xPrefs::SetInt(CURRENT_LEVEL_KEY, levelIndex);
+}
+
+int GamePrefs::GetCoins() { return xPrefs::GetInt(COINS_KEY, 0); }
+
+int GamePrefs::IncreaseCoins(int count) {
+    int newCount = GetCoins() + count;
+    xPrefs::SetInt(COINS_KEY, newCount);
+    OnCoinsRefresgEvent.Invoke(newCount);
+    engine::PrefStore::Current().Save();
+    return newCount;
+}
+
+int GamePrefs::DecreaseCoins(int count) {
+    int newCount = GetCoins() - count;
+    if (newCount < 0) {
+        engine::Log::Warning("Decrease fail, new value is " + std::to_string(newCount));
+    } else {
+        xPrefs::SetInt(COINS_KEY, newCount);
+        OnCoinsRefresgEvent.Invoke(newCount);
+    }
+    engine::PrefStore::Current().Save();
+    return newCount;
+}
+
+bool GamePrefs::CheckEnoughCoins(int decrease) { return GetCoins() - decrease >= 0; }
+
+void GamePrefs::SetBestScore(int score) { xPrefs::SetInt(BEST_SCORE_KEY, score); }
+int GamePrefs::GetBestScore() { return xPrefs::GetInt(BEST_SCORE_KEY, 0); }
+
+void GamePrefs::SetSound(bool enabled) { xPrefs::SetBool(Sound, enabled); }
+bool GamePrefs::GetSound() { return xPrefs::GetBool(Sound, true); }
+void GamePrefs::SetVibrate(bool enabled) { xPrefs::SetBool(Vibrate, enabled); }
+bool GamePrefs::GetVibrate() { return xPrefs::GetBool(Vibrate, true); }
+
+void GamePrefs::SetCurentPowerUpgrade(int power) { xPrefs::SetInt(CurentPowers, power); }
+int GamePrefs::GetCurentPowerUpgrade() { return xPrefs::GetInt(CurentPowers, 0); }
+void GamePrefs::IncresePowerUpgrade() { xPrefs::SetInt(CurentPowers, GetCurentPowerUpgrade() + 1); }
+int GamePrefs::GetOfflineEarnings() { return xPrefs::GetInt(OfflineEarningsUpgrade, 0); }
+void GamePrefs::IncreseOfflineEarnings() { xPrefs::SetInt(OfflineEarningsUpgrade, GetOfflineEarnings() + 1); }
+
+void GamePrefs::BaySkin(int index) { xPrefs::SetBool(std::string(BayedSkin) + std::to_string(index), true); }
+bool GamePrefs::IsSkinBayed(int index) { return xPrefs::GetBool(std::string(BayedSkin) + std::to_string(index), false); }
+void GamePrefs::SetCurentSkin(int number) { xPrefs::SetInt(CurentCharacterSkin, number); }
+int GamePrefs::GetCurentSkin() { return xPrefs::GetInt(CurentCharacterSkin, 0); }
+void GamePrefs::SetLvlGetedSkin(int lvl) { xPrefs::SetInt(OldLvlGetedSkin, lvl); }
+int GamePrefs::GetLvlGetedSkin() { return xPrefs::GetInt(OldLvlGetedSkin, 0); }
+
+void GamePrefs::SetCameraToFirstPerson(bool isfirst) { xPrefs::SetBool(CurentCamera, isfirst); }
+bool GamePrefs::IsFirstPersonCamera() { return xPrefs::GetBool(CurentCamera, false); }

@@ -1,0 +1,83 @@
+#pragma once
+// Every piece of player data the game keeps between runs, each under a fixed
+// key of the preference store and guarded by xPrefs. Used only through its
+// static members; coin changes are announced and saved at once.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "prefs/EventList.h"
+
+class GamePrefs : public engine::Component {
+    BURROW_COMPONENT(GamePrefs)
+
+public:
+    using OnCoinsRefresh = std::function<void(int count)>;
+    using OnNoEnought = std::function<void()>;
+
+    // Raised with the new coin count after every successful coin change.
+    static inline EventList<int> OnCoinsRefresgEvent;
+    // Can be subscribed to; nothing raises it.
+    static inline EventList<> OnNoEnoughtEvent;
+
+    static int GetCurrentLevel();
+    static void SetCurrentLevel(int levelIndex);
+
+    static int GetCoins();
+    static int IncreaseCoins(int count);
+    static int DecreaseCoins(int count);
+    static bool CheckEnoughCoins(int decrease);
+
+    static void SetBestScore(int score);
+    static int GetBestScore();
+
+    static void SetSound(bool enabled);
+    static bool GetSound();
+    static void SetVibrate(bool enabled);
+    static bool GetVibrate();
+
+    static void SetCurentPowerUpgrade(int power);
+    static int GetCurentPowerUpgrade();
+    static void IncresePowerUpgrade();
+    static int GetOfflineEarnings();
+    static void IncreseOfflineEarnings();
+
+    static void BaySkin(int index);
+    static bool IsSkinBayed(int index);
+    static void SetCurentSkin(int number);
+    static int GetCurentSkin();
+    static void SetLvlGetedSkin(int lvl);
+    static int GetLvlGetedSkin();
+
+    static void SetCameraToFirstPerson(bool isfirst);
+    static bool IsFirstPersonCamera();
+
+    // What the prefs command lists: the fixed items and the skin key prefix.
+    enum class ItemType { Int, Bool };
+    struct Item {
+        std::string_view Key;
+        ItemType Type;
+        int Default;
+    };
+    static const std::vector<Item>& Items();
+    static constexpr std::string_view SkinKeyPrefix() { return BayedSkin; }
+
+private:
+    static constexpr std::string_view COINS_KEY = "coins";
+    static constexpr std::string_view BEST_SCORE_KEY = "best_score";
+    static constexpr std::string_view CURRENT_LEVEL_KEY = "current_level";
+    static constexpr std::string_view SOUND_KEY = "sound";  // declared, never used: the setting lives under "Sound"
+    static constexpr std::string_view SCULPT_KEY = "sculpt_";
+    static constexpr std::string_view LevelSaved = "ioptalevel";
+    static constexpr std::string_view Sound = "Sound";
+    static constexpr std::string_view Vibrate = "Vibrate";
+    static constexpr std::string_view CurentPowers = "PlayerPower";
+    static constexpr std::string_view OfflineEarningsUpgrade = "PlayerOfflineEarnings";
+    static constexpr std::string_view BayedSkin = "BayedSkin";
+    static constexpr std::string_view CurentCharacterSkin = "CurentCharacterSkin";
+    static constexpr std::string_view OldLvlGetedSkin = "LvlGetedSkin";
+    static constexpr std::string_view CurentCamera = "CurentCamera";
+};
