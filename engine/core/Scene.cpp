@@ -72,6 +72,13 @@ GameObject* Scene::CreateTemplateChild(std::string name, GameObject* parent) {
     return CreateObject(std::move(name), parent);
 }
 
+void Scene::DiscardTemplate(GameObject* t) {
+    auto it = std::find_if(templates.begin(), templates.end(), [&](auto& p) { return p.get() == t; });
+    if (it == templates.end()) return;
+    markDestroyed(t);
+    templates.erase(it);
+}
+
 GameObject* Scene::FindTemplate(std::string_view name) const {
     for (auto& t : templates)
         if (t->Name == name || t->Id == name) return t.get();

@@ -47,6 +47,8 @@ public:
     GameObject* CreateTemplate(std::string name);
     /// An empty object under a template, for building template trees.
     GameObject* CreateTemplateChild(std::string name, GameObject* parent);
+    /// Drops a template root at once (a template file that failed to load).
+    void DiscardTemplate(GameObject* root);
 
     /// Clones a template (or any object) with its children and components.
     /// References between objects of the clone are rewired to the clone.

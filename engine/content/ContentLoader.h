@@ -1,0 +1,78 @@
+#pragma once
+/// @file Loads scene and template files (JSON under content/) into objects,
+/// components, authored field values and references.
+///
+/// A file is {"objects": [object, ...]}; a template file holds exactly one
+/// root object. An object:
+///   {"id": "board", "name": "Board", "position": [x,y,z], "rotation": [x,y,z] (degrees),
+///    "scale": [x,y,z] or s, "layer": "Ground", "active": true, "dontDestroyOnLoad": false,
+///    "components": [{"type": "TypeName", "<Field>": value, ...}], "children": [object, ...]}
+/// or an instance of a template: {"id": "enemy", "template": "character", ...} whose
+/// "components" entries override fields of the instance root's components (or
+/// add components it lacks). "count": N with "arrange": {"ring": {"radius": r}} or
+/// {"grid": {"columns": c, "spacing": s}} repeats an entry around its position;
+/// the copies get ids "<id>/0", "<id>/1", ...
+/// Field values: numbers, booleans, strings, [x,y,z] vectors, colours as [r,g,b(,a)]
+/// or "#rrggbb(aa)", enums by name; references by object id, "<id>/*" for every copy
+/// of a repeated entry (in lists), "@name" for the template content/templates/name.json,
+/// null for none; event hooks as [{"target": id, "component": type, "method": command}].
+/// A broken file stops the load with one error naming file, object, component and field.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/Result.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+/// Limits that keep a hostile file from exhausting the machine.
+struct ContentLimits {
+    int MaxDepth = 32;          ///< nesting of objects (children) and of JSON values x2
+    int MaxCount = 10000;       ///< copies of one repeated entry
+    size_t MaxFileBytes = 64u << 20;
+};
+
+class ContentLoader {
+public:
+    explicit ContentLoader(Scene& scene, std::string contentRoot = DefaultContentRoot());
+
+    /// The content folder: $BURROW_CONTENT if set, else the one beside the
+    /// executable (../content, ../../content), else the source tree's.
+    static std::string DefaultContentRoot();
+
+    /// Loads content/scenes/<name>.json into the scene and wakes it. On error
+    /// nothing of the file stays in the scene.
+    Result<std::vector<GameObject*>> LoadScene(const std::string& name);
+    /// Same from text; label names the file in error messages.
+    Result<std::vector<GameObject*>> LoadSceneText(std::string_view text, const std::string& label);
+    /// The template content/templates/<name>.json, loaded once and cached in the scene.
+    Result<GameObject*> LoadTemplate(const std::string& name);
+    Result<GameObject*> LoadTemplateText(std::string_view text, const std::string& name);
+
+    /// Makes scene->LoadScene(name) load content/scenes/<name>.json.
+    static void InstallSceneLoader(Scene& scene, std::string contentRoot = DefaultContentRoot());
+
+    /// Reader for a field type that is not built in (FieldKind::Value).
+    using Codec = std::function<bool(const nlohmann::json& value, void* field, std::string& error)>;
+    static void RegisterCodec(std::type_index type, Codec codec);
+
+    /// Checks a content name (letters, digits, '_', '-', '/'; no "..", not absolute)
+    /// so a file cannot reach outside the content folder.
+    static bool IsSafeName(std::string_view name);
+
+    ContentLimits Limits;
+
+private:
+    struct Impl;
+    Scene& scene;
+    std::string root;
+};
+
+}  // namespace engine

@@ -1,0 +1,178 @@
+// Scene and template files: a round trip through the loader and a table of hostile files.
+#include <filesystem>
+#include <fstream>
+
+#include "engine/content/ContentLoader.h"
+#include "engine/core/Layers.h"
+#include "tests/support/SceneFixture.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+enum class Mode { Drow, Block };
+
+class Crowd : public Component {
+    BURROW_COMPONENT(Crowd)
+public:
+    int Count = 3;
+    float Speed = 1.5f;
+    bool Boss = false;
+    std::string Label;
+    Vec3 Offset;
+    Color Tint;
+    Mode Kind = Mode::Drow;
+    Ref<GameObject> Target;
+    Ref<Crowd> Rival;
+    std::vector<Ref<GameObject>> Members;
+    std::vector<int> Steps;
+    EventHook OnWin;
+    int Wins = 0;
+    bool Woken = false;
+    void Win() { ++Wins; }
+
+protected:
+    void Awake() override { Woken = true; }
+};
+}  // namespace
+
+BURROW_REGISTER(Crowd) {
+    type.Field("Count", &Crowd::Count, {0, 1000});
+    type.Field("Speed", &Crowd::Speed);
+    type.Field("Boss", &Crowd::Boss);
+    type.Field("Label", &Crowd::Label);
+    type.Field("Offset", &Crowd::Offset);
+    type.Field("Tint", &Crowd::Tint);
+    type.Enum("Kind", &Crowd::Kind, {{"Drow", Mode::Drow}, {"Block", Mode::Block}});
+    type.Field("Target", &Crowd::Target);
+    type.Field("Rival", &Crowd::Rival);
+    type.Field("Members", &Crowd::Members);
+    type.Field("Steps", &Crowd::Steps);
+    type.Field("OnWin", &Crowd::OnWin);
+    type.Command("Win", &Crowd::Win);
+}
+
+class ContentLoaderTest : public testsupport::SceneFixture {
+protected:
+    ContentLoaderTest() {
+        root = fs::temp_directory_path() / ("burrow-content-" + std::to_string(::getpid()));
+        fs::create_directories(root / "templates");
+        fs::create_directories(root / "scenes");
+        write("templates/member.json",
+              R"({"objects":[{"id":"m","name":"Member","components":[{"type":"Crowd","Count":1,"Target":"m"}]}]})");
+    }
+    ~ContentLoaderTest() override { fs::remove_all(root); }
+    void write(const std::string& rel, const std::string& text) { std::ofstream(root / rel, std::ios::binary) << text; }
+    Result<std::vector<GameObject*>> load(const std::string& text) {
+        ContentLoader loader(*scene, root.string());
+        return loader.LoadSceneText(text, "level.json");
+    }
+    fs::path root;
+};
+
+TEST_F(ContentLoaderTest, SceneFileBuildsObjectsFieldsAndReferences) {
+    auto r = load(R"({"objects":[
+      {"id":"base","name":"Base","position":[1,2,3],"layer":"Ground","components":[
+        {"type":"Crowd","Count":5,"Speed":2.5,"Boss":true,"Label":"hi","Offset":[0,1,0],"Tint":"#ff000080",
+         "Kind":"Block","Target":"enemy","Rival":"enemy","Members":["crowd/*","enemy"],"Steps":[1,2],
+         "OnWin":[{"target":"enemy","component":"Crowd","method":"Win"}]}],
+       "children":[{"id":"child","position":[1,0,0]}]},
+      {"id":"enemy","components":[{"type":"Crowd"}]},
+      {"id":"crowd","template":"member","count":4,"arrange":{"ring":{"radius":2}},"position":[10,0,0]}
+    ]})");
+    ASSERT_TRUE(r) << r.Error();
+    GameObject* base = scene->FindById("base");
+    GameObject* enemy = scene->FindById("enemy");
+    ASSERT_TRUE(base && enemy);
+    auto* c = base->GetComponent<Crowd>();
+    EXPECT_TRUE(c->Woken);
+    EXPECT_EQ(c->Count, 5);
+    EXPECT_FLOAT_EQ(c->Speed, 2.5f);
+    EXPECT_TRUE(c->Boss);
+    EXPECT_EQ(c->Label, "hi");
+    EXPECT_EQ(c->Kind, Mode::Block);
+    EXPECT_NEAR(c->Tint.a, 128 / 255.f, 1e-6);
+    EXPECT_EQ(base->Layer, Layers::NameToLayer("Ground"));
+    EXPECT_EQ(c->Target.Get(), enemy);
+    EXPECT_EQ(c->Rival.Get(), enemy->GetComponent<Crowd>());
+    ASSERT_EQ(c->Members.size(), 5u);
+    EXPECT_EQ(c->Members[0]->Id, "crowd/0");
+    EXPECT_EQ(c->Members[3]->Id, "crowd/3");
+    EXPECT_EQ(c->Members[4].Get(), enemy);
+    EXPECT_NEAR(c->Members[0]->transform()->Position().x, 12.f, 1e-4);  // ring of radius 2 around x = 10
+    // A reference inside a template points at its own copy.
+    EXPECT_EQ(c->Members[2]->GetComponent<Crowd>()->Target.Get(), c->Members[2].Get());
+    EXPECT_NEAR(base->FindChild("child")->transform()->Position().x, 2.f, 1e-5);
+    c->OnWin.Invoke();
+    EXPECT_EQ(enemy->GetComponent<Crowd>()->Wins, 1);
+}
+
+TEST_F(ContentLoaderTest, SceneLoaderRestartsFromTheFile) {
+    write("scenes/main.json", R"({"objects":[{"id":"a","components":[{"type":"Crowd","Count":7}]}]})");
+    ContentLoader::InstallSceneLoader(*scene, root.string());
+    scene->LoadScene("main");
+    Frame();
+    Ref<Crowd> first = scene->FindObjectOfType<Crowd>();
+    ASSERT_TRUE(first);
+    first->Count = 1;
+    scene->LoadScene("main");
+    Frame();
+    EXPECT_FALSE(first);
+    EXPECT_EQ(scene->FindObjectOfType<Crowd>()->Count, 7);
+}
+
+TEST_F(ContentLoaderTest, HostileFilesAreRefusedWithOneClearError) {
+    std::string deep = R"({"objects":[)";
+    for (int i = 0; i < 40; ++i) deep += R"({"children":[)";
+    deep += "{}";
+    for (int i = 0; i < 40; ++i) deep += "]}";
+    deep += "]}";
+    std::string deepJson(5000, '[');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"empty file", "", "level.json: the file is empty"},
+        {"cut short", R"({"objects":[{"id":"a","components":[{"type":"Cr)", "not valid JSON"},
+        {"byte-order mark", "\xEF\xBB\xBF{\"objects\":[]}", "byte-order mark"},
+        {"not an object list", R"({"things":[]})", "expected {\"objects\": [...]}"},
+        {"unknown component", R"({"objects":[{"id":"a","components":[{"type":"Nope"}]}]})",
+         "object 'a': component 'Nope': unknown component type"},
+        {"unknown field", R"({"objects":[{"id":"a","components":[{"type":"Crowd","Cuont":1}]}]})",
+         "object 'a': component 'Crowd': field 'Cuont': unknown field"},
+        {"wrong type", R"({"objects":[{"id":"a","components":[{"type":"Crowd","Count":"five"}]}]})",
+         "field 'Count': expected an integer"},
+        {"float for int", R"({"objects":[{"id":"a","components":[{"type":"Crowd","Count":2.5}]}]})",
+         "field 'Count': expected an integer"},
+        {"huge number", R"({"objects":[{"id":"a","components":[{"type":"Crowd","Speed":1e400}]}]})",
+         "number out of range"},
+        {"beyond the field's limit", R"({"objects":[{"id":"a","components":[{"type":"Crowd","Count":5000}]}]})",
+         "field 'Count': number 5000 is outside"},
+        {"missing reference", R"({"objects":[{"id":"a","components":[{"type":"Crowd","Target":"ghost"}]}]})",
+         "field 'Target': no object with id 'ghost'"},
+        {"reference without the component", R"({"objects":[{"id":"a","components":[{"type":"Crowd","Rival":"b"}]},{"id":"b"}]})",
+         "field 'Rival': object 'b' has no Crowd component"},
+        {"unknown enum", R"({"objects":[{"id":"a","components":[{"type":"Crowd","Kind":"Dig"}]}]})",
+         "field 'Kind': unknown value \"Dig\" (expected one of: Drow, Block)"},
+        {"hook to a missing command", R"({"objects":[{"id":"a","components":[{"type":"Crowd","OnWin":[{"target":"a","component":"Crowd","method":"Lose"}]}]}]})",
+         "field 'OnWin': Crowd has no command 'Lose'"},
+        {"count beyond the limit", R"({"objects":[{"id":"c","template":"member","count":100000}]})",
+         "object 'c': count: number 100000 is outside"},
+        {"duplicate id", R"({"objects":[{"id":"a"},{"id":"a"}]})", "id 'a' is used twice"},
+        {"unknown key", R"({"objects":[{"id":"a","postion":[0,0,0]}]})", "object 'a': unknown key 'postion'"},
+        {"missing template", R"({"objects":[{"id":"a","template":"nothing"}]})", "templates/nothing.json: cannot be read"},
+        {"unsafe template name", R"({"objects":[{"id":"a","template":"../../etc/passwd"}]})", "not a plain content name"},
+        {"nesting too deep", deep, "nested deeper than 32"},
+        {"JSON nesting too deep", deepJson, "nested deeper than"},
+    };
+    for (auto& c : cases) {
+        LogCapture log;
+        auto r = load(c.text);
+        EXPECT_FALSE(r) << c.name;
+        EXPECT_NE(r.Error().find(c.expected), std::string::npos) << c.name << ": " << r.Error();
+        EXPECT_EQ(log.Count(LogLevel::Error, ""), 1) << c.name;
+        Frame();
+        EXPECT_TRUE(scene->Roots().empty()) << c.name << ": a failed load leaves nothing behind";
+    }
+}
