@@ -18,9 +18,15 @@ burrow_build() {
     shift
     local dir
     dir="$(burrow_binary_dir "$preset")"
-    local gen=()
-    # The presets ask for Ninja; a fresh tree without it falls back to Makefiles.
-    if [[ ! -f "$dir/CMakeCache.txt" ]] && ! command -v ninja >/dev/null 2>&1; then
+    local gen=() cached=""
+    # The presets ask for Ninja; without it a fresh tree uses Makefiles, and a
+    # tree keeps the generator it was made with.
+    if [[ -f "$dir/CMakeCache.txt" ]]; then
+        cached="$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$dir/CMakeCache.txt")"
+    fi
+    if [[ -n "$cached" ]]; then
+        gen=(-G "$cached")
+    elif ! command -v ninja >/dev/null 2>&1; then
         gen=(-G "Unix Makefiles")
     fi
     mkdir -p "$dir"
