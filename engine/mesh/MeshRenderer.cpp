@@ -1,0 +1,7 @@
+#include "engine/mesh/MeshRenderer.h"
+
+BURROW_REGISTER_AS(engine::MeshRenderer, "MeshRenderer") {
+    type.Field("Color", &engine::MeshRenderer::Color);
+    type.Field("TwoSided", &engine::MeshRenderer::TwoSided);
+    type.Field("Enabled", &engine::MeshRenderer::Enabled);
+}
