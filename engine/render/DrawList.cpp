@@ -24,6 +24,32 @@ Mat4 Camera::Projection(float aspect) const {
     return p;
 }
 
+Vec3 Camera::WorldToScreenPoint(Vec3 world, float width, float height) const {
+    Mat4 vp = ViewProjection(height > 0 ? width / height : 1);
+    const float* m = vp.m;
+    float x = m[0] * world.x + m[4] * world.y + m[8] * world.z + m[12];
+    float y = m[1] * world.x + m[5] * world.y + m[9] * world.z + m[13];
+    float w = m[3] * world.x + m[7] * world.y + m[11] * world.z + m[15];
+    float depth = Vec3::Dot(world - Position, Rotation.Normalized() * Vec3::Forward());
+    if (std::fabs(w) < 1e-12f) w = 1e-12f;
+    return {(x / w * 0.5f + 0.5f) * width, (y / w * 0.5f + 0.5f) * height, depth};
+}
+
+void Camera::ScreenPointToRay(Vec2 pixel, float width, float height, Vec3& origin, Vec3& direction) const {
+    Mat4 inv = ViewProjection(height > 0 ? width / height : 1).Inverse();
+    float nx = width > 0 ? pixel.x / width * 2 - 1 : 0, ny = height > 0 ? pixel.y / height * 2 - 1 : 0;
+    auto unproject = [&](float z) {
+        const float* m = inv.m;
+        float x = m[0] * nx + m[4] * ny + m[8] * z + m[12];
+        float y = m[1] * nx + m[5] * ny + m[9] * z + m[13];
+        float zz = m[2] * nx + m[6] * ny + m[10] * z + m[14];
+        float w = m[3] * nx + m[7] * ny + m[11] * z + m[15];
+        return Vec3{x / w, y / w, zz / w};
+    };
+    origin = unproject(-1);
+    direction = (unproject(1) - origin).Normalized();
+}
+
 PixelRect UiRect::Resolve(float screenWidth, float screenHeight) const {
     if (FullScreen) return {0, 0, screenWidth, screenHeight};
     float x = Anchor.x * screenWidth + Offset.x - Pivot.x * Size.x;

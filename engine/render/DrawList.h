@@ -44,13 +44,19 @@ struct Camera {
     Mat4 Projection(float aspect) const;
     /// Projection * View for a drawable of this aspect (width / height).
     Mat4 ViewProjection(float aspect) const { return Projection(aspect) * View(); }
+    /// Where a world point lands on a drawable of the given size: x, y in pixels
+    /// from the bottom-left corner, z the distance along the view (negative behind).
+    Vec3 WorldToScreenPoint(Vec3 world, float width, float height) const;
+    /// The ray from the camera through a pixel (bottom-left origin): origin on the
+    /// near plane and a unit direction.
+    void ScreenPointToRay(Vec2 pixel, float width, float height, Vec3& origin, Vec3& direction) const;
 };
 
 /// Sunlight: travels along Direction (pointing from the light into the scene).
 struct DirectionalLight {
     Vec3 Direction = Vec3{0.35f, -1.f, 0.55f}.Normalized();
     Color Tint{1, 0.97f, 0.9f, 1};
-    float Intensity = 0.8f;
+    float Intensity = 0.65f;
 };
 
 /// Surface of a mesh draw. Draws that share a mesh and an equal material are
@@ -186,7 +192,7 @@ using UiElement = std::variant<UiImage, UiText>;
 struct DrawList {
     Camera MainCamera;
     DirectionalLight Sun;
-    Color Ambient{0.45f, 0.45f, 0.5f, 1};
+    Color Ambient{0.42f, 0.42f, 0.47f, 1};
 
     std::vector<MeshDraw> Meshes;
     std::vector<InstancedDraw> Instanced;

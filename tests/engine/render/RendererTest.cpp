@@ -107,6 +107,7 @@ TEST_F(RenderTest, MirroredBoardPlacementStaysVisibleAndLitFromAbove) {
     list.MainCamera = TopDown();
     list.MainCamera.Background = Color::Black();
     list.Sun.Direction = {0, -1, 0};
+    list.Sun.Intensity = 0.8f;
     list.Ambient = Color::Black();
     Material m;
     m.BaseColor = {0.8f, 0.6f, 0.4f, 1};
