@@ -37,6 +37,8 @@ public:
     virtual Image ReadPixels() = 0;
     /// Whether this draws into an offscreen framebuffer.
     virtual bool IsOffscreen() const = 0;
+    /// Waits until every submitted command has run (frame timing, benchmarks).
+    void Finish();
 
 protected:
     GpuContext() = default;
