@@ -15,8 +15,9 @@ namespace {
 
 // Agents look at this many polygons ahead for ones a tile swap took away (DetourCrowd does the same).
 constexpr int CheckLookahead = 10;
-// Closer than this to the end of its path an agent has arrived, whatever its stopping distance.
-constexpr float ArriveEpsilon = 0.01f;
+// Closer than this share of its radius to the end of its path an agent has arrived, whatever its stopping distance.
+constexpr float ArriveShare = 0.1f;
+constexpr float StuckSeconds = 0.5f;
 
 Vec3 toVec(const float* p) { return {p[0], p[1], p[2]}; }
 
@@ -43,7 +44,10 @@ struct NavCrowd::Impl {
         bool Arrived = false;
         bool NeedsRequest = false;    // destination set but not yet handed to the crowd
         bool RetryOnNewGround = false;
+        bool ShortPath = false;  // stopped at the end of a path that fell short of the destination
         Vec3 Destination;
+        float BestRemaining = 0;  // closest the agent got to the end of its path, and how long ago
+        float StuckTime = 0;
     };
 
     dtCrowd* Crowd = nullptr;
@@ -225,6 +229,9 @@ bool NavCrowd::SetDestination(NavAgentId id, Vec3 p) {
     a.Destination = p;
     a.HasDestination = true;
     a.Arrived = false;
+    a.ShortPath = false;
+    a.BestRemaining = INFINITY;
+    a.StuckTime = 0;
     a.RetryOnNewGround = false;
     if (!a.Enabled || a.CrowdIndex < 0) {
         a.NeedsRequest = a.Enabled;
@@ -264,7 +271,7 @@ bool NavCrowd::PathPartial(NavAgentId id) const {
     if (!Contains(id)) return false;
     const Impl::Agent& a = impl->Agents[id.Index];
     const dtCrowdAgent* ag = impl->Crowded(a);
-    return a.HasDestination && ag && (ag->partial || a.DestinationOff || a.RetryOnNewGround);
+    return a.HasDestination && ag && (ag->partial || a.DestinationOff || a.ShortPath || a.RetryOnNewGround);
 }
 
 Vec3 NavCrowd::Position(NavAgentId id) const {
@@ -347,7 +354,7 @@ void NavCrowd::Update(float dt) {
                     break;
                 }
         }
-        if (newGround && a.HasDestination && (ag->partial || a.DestinationOff || a.RetryOnNewGround))
+        if (newGround && a.HasDestination && (ag->partial || a.DestinationOff || a.ShortPath || a.RetryOnNewGround))
             a.RetryOnNewGround = true;
     }
 
@@ -359,6 +366,9 @@ void NavCrowd::Update(float dt) {
         if (request(crowd, world, a.CrowdIndex, a.Destination, a.DestinationOff)) {
             a.NeedsRequest = false;
             a.Arrived = false;
+            a.ShortPath = false;
+            a.BestRemaining = INFINITY;
+            a.StuckTime = 0;
             ++stats.Replanned;
         }
     }
@@ -368,10 +378,29 @@ void NavCrowd::Update(float dt) {
         a.RetryOnNewGround = false;
         if (request(crowd, world, a.CrowdIndex, a.Destination, a.DestinationOff)) {
             a.Arrived = false;
+            a.ShortPath = false;
+            a.BestRemaining = INFINITY;
+            a.StuckTime = 0;
             ++stats.Replanned;
         }
         --budget;
         impl->RetryCursor = (impl->RetryCursor + k + 1) % n;
+    }
+
+    // Brake in time: DetourCrowd only slows down within two radii of the end,
+    // which a fast agent with little acceleration overshoots.
+    for (Impl::Agent& a : impl->Agents) {
+        if (!a.Used || !a.Enabled || a.CrowdIndex < 0) continue;
+        dtCrowdAgent* ag = crowd->getEditableAgent(a.CrowdIndex);
+        float top = std::max(a.Params.Speed, 0.f);
+        if (ag->state == DT_CROWDAGENT_STATE_WALKING && ag->ncorners > 0 &&
+            (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) {
+            float left = RemainingDistance(NavAgentId{uint32_t(&a - impl->Agents.data()), a.Generation}) -
+                         a.Params.StoppingDistance;
+            float brake = std::sqrt(2.f * std::max(a.Params.Acceleration, 0.f) * std::max(left, 0.f));
+            top = std::min(top, std::max(brake, 0.05f * top));
+        }
+        ag->params.maxSpeed = top;
     }
 
     if (dt > 0 && std::isfinite(dt)) crowd->update(dt, nullptr);
@@ -392,9 +421,20 @@ void NavCrowd::Update(float dt) {
         if (a.HasDestination && !a.Arrived && ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0 &&
             (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) {
             float remaining = RemainingDistance(NavAgentId{uint32_t(&a - impl->Agents.data()), a.Generation});
-            if (remaining <= std::max(a.Params.StoppingDistance, ArriveEpsilon)) {
+            if (remaining < a.BestRemaining - 0.25f * a.Params.Radius) {
+                a.BestRemaining = remaining;
+                a.StuckTime = 0;
+            } else {
+                a.StuckTime += dt;
+            }
+            // Avoidance keeps an agent a radius off the surface's edge, so an end on
+            // the edge (a partial path's, or a destination by a wall) is never quite
+            // reached: close to it and no longer getting closer counts as there.
+            bool stuckClose = a.StuckTime > StuckSeconds && remaining <= 2.f * a.Params.Radius;
+            if (remaining <= std::max(a.Params.StoppingDistance, ArriveShare * a.Params.Radius) || stuckClose) {
                 crowd->resetMoveTarget(a.CrowdIndex);
                 // A short path stays a wish: the agent tries again when new ground appears.
+                a.ShortPath = ag->partial || a.DestinationOff;
                 a.Arrived = true;
             }
         }

@@ -1,1 +1,267 @@
+#include "engine/nav/NavCrowd.h"
+#include "tests/engine/nav/NavTestBoard.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace engine;
+using navtest::BoardSources;
+using navtest::TestBoard;
+
+namespace {
+
+constexpr float Step = 1.f / 60.f;
+
+// Two pits joined by a channel on a 32 × 32 board of the game's default cell size.
+struct Level {
+    explicit Level(bool channel = true, float cell = 0.15625f)
+        : board(32, 4, cell, 0.4f * cell / 0.15625f), world(NavBuildSettings::ForBoardCell(cell)),
+          sources(world, board), crowd(world) {
+        board.DigRect(3, 13, 7, 17);
+        board.DigRect(22, 13, 26, 17);
+        if (channel) board.DigRect(8, 14, 21, 16);
+        Rebuild();
+        params.Speed = 1.f * cell / 0.15625f;
+        params.Radius = world.Settings().AgentRadius;
+    }
+    NavRebuildStats Rebuild() {
+        sources.Sync();
+        return world.Rebuild();
+    }
+    // One frame: the surface first, then the agents, as the frame runs them.
+    NavRebuildStats Frame() {
+        NavRebuildStats s = Rebuild();
+        crowd.Update(Step);
+        return s;
+    }
+    Vec3 A() const { return board.CellCenter(5, 15); }
+    Vec3 B() const { return board.CellCenter(24, 15); }
+    GridPoint CellOf(Vec3 p) const {
+        return {int(std::floor(p.x / board.CellWorld)), int(std::floor(p.z / board.CellWorld))};
+    }
+    float Horizontal(Vec3 a, Vec3 b) const { return std::hypot(a.x - b.x, a.z - b.z); }
+
+    TestBoard board;
+    NavWorld world;
+    BoardSources sources;
+    NavCrowd crowd;
+    NavAgentParams params;
+};
+
+TEST(NavCrowdTest, AgentWalksTheChannelAndArrivesOffTheWalls) {
+    for (float cell : {0.15625f, 1.f}) {
+        SCOPED_TRACE(cell);
+        Level level(true, cell);
+        NavAgentId agent = level.crowd.AddAgent(level.A(), level.params);
+        ASSERT_TRUE(level.crowd.OnSurface(agent));
+        ASSERT_TRUE(level.crowd.SetDestination(agent, level.B()));
+        float topSpeed = 0;
+        int frames = 0;
+        for (; frames < 600 && level.Horizontal(level.crowd.Position(agent), level.B()) > 0.1f * cell; ++frames) {
+            level.crowd.Update(Step);
+            Vec3 p = level.crowd.Position(agent);
+            GridPoint c = level.CellOf(p);
+            ASSERT_TRUE(level.board.Dug(c.x, c.y)) << "left the dug ground at frame " << frames;
+            // Off the walls: the agent's body stays on dug cells.
+            for (float dx : {-1.f, 1.f})
+                for (float dz : {-1.f, 1.f}) {
+                    GridPoint e = level.CellOf(p + Vec3{dx, 0, dz} * level.params.Radius);
+                    ASSERT_TRUE(level.board.Dug(e.x, e.y)) << "touched a wall at frame " << frames;
+                }
+            topSpeed = std::max(topSpeed, level.crowd.Velocity(agent).Length());
+            ASSERT_EQ(level.crowd.LastStats().Invalid, 0);
+        }
+        EXPECT_LT(frames, 600) << "did not arrive";
+        EXPECT_LE(topSpeed, level.params.Speed * 1.01f);
+        EXPECT_GT(topSpeed, level.params.Speed * 0.9f);
+        // Arrived: it stops and its velocity dies away.
+        for (int i = 0; i < 60; ++i) level.crowd.Update(Step);
+        EXPECT_LT(level.crowd.Velocity(agent).Length(), 0.01f * cell);
+        EXPECT_LT(level.Horizontal(level.crowd.Position(agent), level.B()), 0.1f * cell);
+        // It faces the way it walked: along +x.
+        Vec3 facing = level.crowd.Rotation(agent) * Vec3::Forward();
+        EXPECT_GT(facing.x, 0.9f);
+    }
+}
+
+TEST(NavCrowdTest, StoppingDistanceStopsShortOfTheDestination) {
+    Level level;
+    level.params.StoppingDistance = 0.5f;
+    NavAgentId agent = level.crowd.AddAgent(level.A(), level.params);
+    level.crowd.SetDestination(agent, level.B());
+    for (int i = 0; i < 600; ++i) level.crowd.Update(Step);
+    float d = level.Horizontal(level.crowd.Position(agent), level.B());
+    EXPECT_GT(d, 0.35f);
+    EXPECT_LT(d, 0.55f);
+    EXPECT_LT(level.crowd.Velocity(agent).Length(), 0.01f);
+}
+
+TEST(NavCrowdTest, DiggingTheChannelLetsAWaitingAgentGoOnWithinAFrame) {
+    Level level(false);
+    NavAgentId agent = level.crowd.AddAgent(level.A(), level.params);
+    level.crowd.SetDestination(agent, level.B());
+    for (int i = 0; i < 240; ++i) level.Frame();
+    EXPECT_TRUE(level.crowd.PathPartial(agent));
+    EXPECT_LT(level.crowd.Position(agent).x, 8 * level.board.CellWorld) << "stays in its pit";
+    EXPECT_LT(level.crowd.Velocity(agent).Length(), 0.01f);
+
+    level.board.DigRect(8, 14, 21, 16);
+    level.Frame();
+    EXPECT_GE(level.crowd.LastStats().Replanned, 1);
+    level.crowd.Update(Step);
+    EXPECT_GT(level.crowd.Velocity(agent).x, 0.05f) << "walks into the channel at once";
+    for (int i = 0; i < 600; ++i) level.Frame();
+    EXPECT_LT(level.Horizontal(level.crowd.Position(agent), level.B()), 0.05f);
+}
+
+TEST(NavCrowdTest, TileReplacedUnderAWalkingAgent) {
+    Level level;
+    NavAgentId agent = level.crowd.AddAgent(level.A(), level.params);
+    level.crowd.SetDestination(agent, level.B());
+    int swaps = 0, frames = 0;
+    for (; frames < 900 && level.Horizontal(level.crowd.Position(agent), level.B()) > 0.01f; ++frames) {
+        Vec3 p = level.crowd.Position(agent);
+        GridPoint c = level.CellOf(p);
+        // Every 20 frames, widen the channel right beside the agent: its own tile is rebuilt.
+        if (frames % 20 == 10 && c.x > 8 && c.x < 21) {
+            level.board.Dig(c.x, 13);
+            NavRebuildStats s = level.Frame();
+            const auto& changed = level.world.LastChangedTiles();
+            bool underAgent = std::find(changed.begin(), changed.end(), level.world.TileAt(p)) != changed.end();
+            if (s.TilesSwapped > 0 && underAgent) ++swaps;
+        } else {
+            level.Frame();
+        }
+        ASSERT_TRUE(level.crowd.OnSurface(agent)) << "frame " << frames;
+        ASSERT_EQ(level.crowd.LastStats().Invalid, 0);
+        GridPoint now = level.CellOf(level.crowd.Position(agent));
+        ASSERT_TRUE(level.board.Dug(now.x, now.y));
+    }
+    EXPECT_GE(swaps, 3) << "the test must swap tiles under the agent";
+    EXPECT_LT(frames, 900) << "did not arrive after the swaps";
+}
+
+TEST(NavCrowdTest, SwitchedOffAgentStandsStillAndAnswersNoPath) {
+    Level level;
+    NavAgentId agent = level.crowd.AddAgent(level.A(), level.params);
+    level.crowd.SetDestination(agent, level.B());
+    for (int i = 0; i < 30; ++i) level.crowd.Update(Step);
+    ASSERT_GT(level.crowd.Velocity(agent).Length(), 0.1f);
+
+    level.crowd.SetEnabled(agent, false);
+    Vec3 held = level.crowd.Position(agent);
+    for (int i = 0; i < 60; ++i) level.crowd.Update(Step);
+    EXPECT_EQ(level.crowd.Position(agent), held);
+    EXPECT_EQ(level.crowd.Velocity(agent), Vec3{});
+    NavPath path;
+    path.Corners.push_back({1, 2, 3});
+    EXPECT_FALSE(level.crowd.CalculatePath(agent, level.B(), path));
+    EXPECT_EQ(path.Status, NavPathStatus::Invalid);
+    EXPECT_TRUE(path.Corners.empty());
+    EXPECT_FALSE(level.crowd.SetDestination(agent, level.B()));
+    for (int i = 0; i < 60; ++i) level.crowd.Update(Step);
+    EXPECT_EQ(level.crowd.Position(agent), held) << "a destination given while off is not walked";
+
+    // Switched on again it walks from where it stood to the destination it was given.
+    level.crowd.SetEnabled(agent, true);
+    EXPECT_TRUE(level.crowd.CalculatePath(agent, level.B(), path));
+    EXPECT_EQ(path.Status, NavPathStatus::Complete);
+    for (int i = 0; i < 600; ++i) level.crowd.Update(Step);
+    EXPECT_LT(level.Horizontal(level.crowd.Position(agent), level.B()), 0.05f);
+}
+
+TEST(NavCrowdTest, AgentPathReachabilityAsTheCrowdsReadIt) {
+    Level open(true), closed(false);
+    for (Level* level : {&open, &closed}) {
+        NavAgentId agent = level->crowd.AddAgent(level->A(), level->params);
+        NavPath path;
+        ASSERT_TRUE(level->crowd.CalculatePath(agent, level->B(), path));
+        ASSERT_FALSE(path.Corners.empty());
+        bool reachable = Vec3::Distance(path.Corners.back(), level->B()) < 1.0f;
+        EXPECT_EQ(reachable, level == &open);
+        EXPECT_EQ(path.Status, level == &open ? NavPathStatus::Complete : NavPathStatus::Partial);
+    }
+}
+
+TEST(NavCrowdTest, AgentsOffTheSurface) {
+    Level level;
+    const float c = level.board.CellWorld;
+    // Authored on undug ground far from any pit: off the surface, no path, no crash.
+    Vec3 far = level.board.CellCenter(15, 4);
+    NavAgentId lost = level.crowd.AddAgent(far, level.params);
+    EXPECT_FALSE(level.crowd.OnSurface(lost));
+    NavPath path;
+    EXPECT_FALSE(level.crowd.CalculatePath(lost, level.B(), path));
+    EXPECT_FALSE(level.crowd.SetDestination(lost, level.B()));
+    for (int i = 0; i < 10; ++i) level.crowd.Update(Step);
+    EXPECT_EQ(level.crowd.Position(lost), far);
+    EXPECT_EQ(level.crowd.LastStats().Invalid, 1);
+
+    // Just outside a pit's wall: placed on the nearest surface.
+    Vec3 near = level.board.CellCenter(5, 12) + Vec3{0, 0.3f, 0};
+    NavAgentId placed = level.crowd.AddAgent(near, level.params);
+    EXPECT_TRUE(level.crowd.OnSurface(placed));
+    EXPECT_LT(level.Horizontal(level.crowd.Position(placed), near), 1.5f * c);
+    EXPECT_NEAR(level.crowd.Position(placed).y, 0.f, 0.05f);
+
+    // Ground dug under the lost one: it lands and follows the destination it was given.
+    level.board.DigRect(13, 3, 17, 6);
+    level.board.DigRect(14, 7, 16, 13);
+    level.Frame();
+    level.crowd.Update(Step);
+    EXPECT_TRUE(level.crowd.OnSurface(lost));
+    for (int i = 0; i < 900; ++i) level.crowd.Update(Step);
+    EXPECT_LT(level.Horizontal(level.crowd.Position(lost), level.B()), 0.05f);
+
+    // Ground taken away under an agent: it reports off the surface instead of failing.
+    NavAgentId stander = level.crowd.AddAgent(level.board.CellCenter(15, 4), level.params);
+    EXPECT_TRUE(level.crowd.OnSurface(stander));
+    for (int x = 12; x <= 18; ++x)
+        for (int y = 2; y <= 12; ++y) level.board.Erase(x, y);
+    level.Frame();
+    level.Frame();
+    EXPECT_FALSE(level.crowd.OnSurface(stander));
+    EXPECT_FALSE(level.crowd.CalculatePath(stander, level.B(), path));
+}
+
+TEST(NavCrowdTest, HandlesOfRemovedAgentsAreIgnored) {
+    Level level;
+    NavAgentId a = level.crowd.AddAgent(level.A(), level.params);
+    level.crowd.RemoveAgent(a);
+    EXPECT_FALSE(level.crowd.Contains(a));
+    NavAgentId b = level.crowd.AddAgent(level.A(), level.params);  // may reuse the slot
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(level.crowd.SetDestination(a, level.B()));
+    level.crowd.SetEnabled(a, false);
+    EXPECT_TRUE(level.crowd.Enabled(b));
+    EXPECT_FALSE(level.crowd.Contains(NavAgentId{}));
+    EXPECT_EQ(level.crowd.AgentCount(), 1);
+}
+
+TEST(NavCrowdTest, ACrowdWalksTogether) {
+    Level level;
+    std::vector<NavAgentId> agents;
+    for (int i = 0; i < 12; ++i) {
+        Vec3 p = level.board.CellCenter(4 + i % 3, 14 + i / 3 % 3) + Vec3{0.03f * (i / 9), 0, 0};
+        agents.push_back(level.crowd.AddAgent(p, level.params));
+    }
+    for (NavAgentId a : agents) level.crowd.SetDestination(a, level.B());
+    for (int i = 0; i < 900; ++i) level.crowd.Update(Step);
+    int arrived = 0;
+    for (NavAgentId a : agents) {
+        // Twelve bodies can't share one point: they gather within four cells of it.
+        if (level.Horizontal(level.crowd.Position(a), level.B()) < 4 * level.board.CellWorld) ++arrived;
+        GridPoint c = level.CellOf(level.crowd.Position(a));
+        EXPECT_TRUE(level.board.Dug(c.x, c.y));
+    }
+    EXPECT_EQ(arrived, 12);
+    // They kept apart: no two stand on the same spot.
+    for (size_t i = 0; i < agents.size(); ++i)
+        for (size_t j = i + 1; j < agents.size(); ++j)
+            EXPECT_GT(level.Horizontal(level.crowd.Position(agents[i]), level.crowd.Position(agents[j])),
+                      level.params.Radius);
+}
+
+}  // namespace
