@@ -18,6 +18,14 @@ Result<std::unique_ptr<WindowContext>> WindowContext::Create(const WindowOptions
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return GpuError{"no display: no video display found"};
     }
+    // Without X11 or Wayland SDL falls back to drivers that show nothing; a window
+    // there would play unseen, so only accept them when asked for by name.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(requested && driver == requested)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return GpuError{"no display: no X11 or Wayland display (SDL found only its " + driver + " driver)"};
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
