@@ -45,10 +45,10 @@ void AnalyticsOutbox::flush() {
     if (file && file->Writable()) {
         while (!waiting.empty()) {
             int64_t seq = 0, dropped = 0;
-            StoreStatus st = file->AppendEvent(waiting.front(), options.Cap, seq, dropped);
+            Status st = file->AppendEvent(waiting.front(), options.Cap, seq, dropped);
             if (!st.Ok()) {
                 if (!failing)
-                    Log::Error("Analytics outbox could not be saved to " + file->Path().string() + " (" + st.Error +
+                    Log::Error("Analytics outbox could not be saved to " + file->Path().string() + " (" + st.Error() +
                                "): events wait in memory");
                 failing = true;
                 break;
@@ -89,8 +89,8 @@ std::vector<OutboxEvent> AnalyticsOutbox::SessionEvents() const {
 void AnalyticsOutbox::SetOptOut(bool optOut) {
     optedOut = optOut;
     if (file && file->Writable()) {
-        StoreStatus st = file->SetSetting(OptOutSetting, optOut ? "1" : "0");
-        if (!st.Ok()) Log::Error("Analytics opt-out could not be saved (" + st.Error + ")");
+        Status st = file->SetSetting(OptOutSetting, optOut ? "1" : "0");
+        if (!st.Ok()) Log::Error("Analytics opt-out could not be saved (" + st.Error() + ")");
     }
 }
 

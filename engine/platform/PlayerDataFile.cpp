@@ -237,6 +237,9 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
     if (rc != SQLITE_OK) return classify(rc, "open");
     sqlite3_extended_result_codes(db->handle, 1);
     sqlite3_busy_timeout(db->handle, options.BusyTimeoutMs);
+    // Until the file has proved readable, closing must not checkpoint: that
+    // would write the log into a damaged file and delete the log.
+    sqlite3_db_config(db->handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
     // Exclusive locking before the first access: this copy holds the file for
     // its whole run and the WAL index lives in memory (no -shm file).
@@ -320,6 +323,7 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
         if (skipped) Log::Warning("Player data: skipped " + std::to_string(skipped) + " entries of unknown type");
     }
     if ((rc = db->Exec("COMMIT")) != SQLITE_OK) return classify(rc, "read");
+    sqlite3_db_config(db->handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if (readOnly) return {Outcome::Ok, {}};
 
     if (fresh) {
@@ -376,15 +380,15 @@ bool PlayerDataFile::moveAside(std::string& error) {
     return true;
 }
 
-StoreStatus PlayerDataFile::WritePrefs(const std::vector<PrefChange>& changes, bool clearFirst) {
-    if (!Writable() || !db) return {"player data file not writable"};
+Status PlayerDataFile::WritePrefs(const std::vector<PrefChange>& changes, bool clearFirst) {
+    if (!Writable() || !db) return Status::Fail("player data file not writable");
     if (changes.empty() && !clearFirst) return {};
     int rc = db->Exec("BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK) return {db->Message()};
+    if (rc != SQLITE_OK) return Status::Fail(db->Message());
     if (clearFirst && (rc = db->Exec("DELETE FROM prefs")) != SQLITE_OK) {
         std::string e = db->Message();
         db->RollbackIfOpen();
-        return {e};
+        return Status::Fail(e);
     }
     for (auto& c : changes) {
         rc = SQLITE_ERROR;  // a statement that cannot be prepared stops the whole commit
@@ -419,18 +423,18 @@ StoreStatus PlayerDataFile::WritePrefs(const std::vector<PrefChange>& changes, b
     error = db->Message();
     if (error.empty() || error == "not an error") error = "commit failed";
     db->RollbackIfOpen();
-    return {error};
+    return Status::Fail(error);
 }
 
-StoreStatus PlayerDataFile::BackupTo(const fs::path& target) {
-    if (!db) return {"player data file not open"};
+Status PlayerDataFile::BackupTo(const fs::path& target) {
+    if (!db) return Status::Fail("player data file not open");
     std::error_code ec;
-    if (fs::exists(target, ec)) return {pathText(target) + " already exists"};
+    if (fs::exists(target, ec)) return Status::Fail(pathText(target) + " already exists");
     sqlite3_stmt* s = db->Prepare("VACUUM INTO ?1");
-    if (!s) return {db->Message()};
+    if (!s) return Status::Fail(db->Message());
     std::string t = target.string();
     sqlite3_bind_text(s, 1, t.data(), int(t.size()), SQLITE_TRANSIENT);
-    if (db->Step(s) != SQLITE_OK) return {db->Message()};
+    if (db->Step(s) != SQLITE_OK) return Status::Fail(db->Message());
     return {};
 }
 
@@ -473,15 +477,15 @@ EventParams paramsFromJson(std::string_view text) {
 
 }  // namespace
 
-StoreStatus PlayerDataFile::AppendEvent(const OutboxEvent& e, int64_t cap, int64_t& seq, int64_t& dropped) {
+Status PlayerDataFile::AppendEvent(const OutboxEvent& e, int64_t cap, int64_t& seq, int64_t& dropped) {
     seq = 0;
     dropped = 0;
-    if (!Writable() || !db) return {"player data file not writable"};
-    if (db->Exec("BEGIN IMMEDIATE") != SQLITE_OK) return {db->Message()};
+    if (!Writable() || !db) return Status::Fail("player data file not writable");
+    if (db->Exec("BEGIN IMMEDIATE") != SQLITE_OK) return Status::Fail(db->Message());
     auto failed = [&] {
         std::string m = db->Message();
         db->RollbackIfOpen();
-        return StoreStatus{m};
+        return Status::Fail(m);
     };
     sqlite3_stmt* s = db->Prepare(
         "INSERT INTO analytics_outbox (service, name, params, value_to_sum, session, time_ms) "
@@ -559,12 +563,12 @@ int64_t PlayerDataFile::OutboxCount() const {
     return n;
 }
 
-StoreStatus PlayerDataFile::MarkSent(int64_t seq) {
-    if (!Writable() || !db) return {"player data file not writable"};
+Status PlayerDataFile::MarkSent(int64_t seq) {
+    if (!Writable() || !db) return Status::Fail("player data file not writable");
     sqlite3_stmt* s = db->Prepare("UPDATE analytics_outbox SET sent = 1 WHERE seq <= ?1");
-    if (!s) return {db->Message()};
+    if (!s) return Status::Fail(db->Message());
     sqlite3_bind_int64(s, 1, seq);
-    if (db->Step(s) != SQLITE_OK) return {db->Message()};
+    if (db->Step(s) != SQLITE_OK) return Status::Fail(db->Message());
     return {};
 }
 
@@ -582,15 +586,15 @@ std::optional<std::string> PlayerDataFile::Setting(std::string_view name) const 
     return v;
 }
 
-StoreStatus PlayerDataFile::SetSetting(std::string_view name, std::string_view value) {
-    if (!Writable() || !db) return {"player data file not writable"};
+Status PlayerDataFile::SetSetting(std::string_view name, std::string_view value) {
+    if (!Writable() || !db) return Status::Fail("player data file not writable");
     sqlite3_stmt* s = db->Prepare(
         "INSERT INTO analytics_settings (name, value) VALUES (?1, ?2) "
         "ON CONFLICT (name) DO UPDATE SET value = excluded.value");
-    if (!s) return {db->Message()};
+    if (!s) return Status::Fail(db->Message());
     sqlite3_bind_text(s, 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(s, 2, value.data(), int(value.size()), SQLITE_TRANSIENT);
-    if (db->Step(s) != SQLITE_OK) return {db->Message()};
+    if (db->Step(s) != SQLITE_OK) return Status::Fail(db->Message());
     return {};
 }
 

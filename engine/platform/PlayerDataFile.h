@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "engine/platform/AnalyticsEvent.h"
 #include "engine/platform/PrefStore.h"
 
@@ -45,12 +46,6 @@ struct PlayerDataOptions {
     /// Cap on the file's size in database pages (0: none). Tests use it to run
     /// into a full disk.
     int64_t MaxPageCount = 0;
-};
-
-/// The outcome of a write: Ok(), or the error SQLite gave.
-struct StoreStatus {
-    std::string Error;
-    bool Ok() const { return Error.empty(); }
 };
 
 /// A pending change of one preference entry: its new value, or none to delete it.
@@ -86,23 +81,23 @@ public:
     const std::vector<std::pair<std::string, PrefValue>>& LoadedPrefs() const { return loadedPrefs; }
     /// Applies the changes in one transaction (after removing every entry when
     /// clearFirst): all of them land or none.
-    StoreStatus WritePrefs(const std::vector<PrefChange>& changes, bool clearFirst = false);
+    Status WritePrefs(const std::vector<PrefChange>& changes, bool clearFirst = false);
     /// Writes a consistent copy of the whole file to target (which must not exist).
-    StoreStatus BackupTo(const std::filesystem::path& target);
+    Status BackupTo(const std::filesystem::path& target);
 
     /// Appends an event (its Seq is assigned) and, when the outbox then holds
     /// more than cap events, removes the oldest ones, in the same transaction.
     /// On success seq is the new event's number and dropped how many went.
-    StoreStatus AppendEvent(const OutboxEvent& event, int64_t cap, int64_t& seq, int64_t& dropped);
+    Status AppendEvent(const OutboxEvent& event, int64_t cap, int64_t& seq, int64_t& dropped);
     /// The outbox in recording order; only one session's events when given.
     std::vector<OutboxEvent> ReadOutbox(std::optional<std::string_view> session = std::nullopt) const;
     int64_t OutboxCount() const;
     /// Marks every event up to and including seq as sent.
-    StoreStatus MarkSent(int64_t seq);
+    Status MarkSent(int64_t seq);
 
     /// A named analytics setting (e.g. the opt-out), if stored.
     std::optional<std::string> Setting(std::string_view name) const;
-    StoreStatus SetSetting(std::string_view name, std::string_view value);
+    Status SetSetting(std::string_view name, std::string_view value);
 
 private:
     PlayerDataFile() = default;

@@ -69,11 +69,11 @@ bool SqlitePrefStore::Save() {
     std::vector<PrefChange> changes;
     changes.reserve(pending.size());
     for (auto& [k, v] : pending) changes.push_back({k, v});
-    StoreStatus st = file->WritePrefs(changes, clearPending);
+    Status st = file->WritePrefs(changes, clearPending);
     if (!st.Ok()) {
         // Keep what is pending for the next try; one error per run of failures.
         if (!failing)
-            Log::Error("Player data could not be saved to " + file->Path().string() + " (" + st.Error +
+            Log::Error("Player data could not be saved to " + file->Path().string() + " (" + st.Error() +
                        "): play goes on with the values in memory and the last saved values are kept");
         failing = true;
         return false;
