@@ -32,11 +32,12 @@ function(burrow_link_everything target)
   endif()
 endfunction()
 
-# burrow_test(NAME SOURCES... LIBS ... [WHOLE]) makes one GoogleTest program
-# and registers its cases with CTest; WHOLE links every library (for tests
-# that load content by component name).
+# burrow_test(NAME SOURCES... LIBS ... [WHOLE] [SLOW]) makes one GoogleTest
+# program and registers its cases with CTest; WHOLE links every library (for
+# tests that load content by component name); SLOW labels its cases `slow`
+# (whole levels, crash loops: the sanitizer run skips them but one).
 function(burrow_test name)
-  cmake_parse_arguments(T "WHOLE" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WHOLE;SLOW" "" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
     return()
   endif()
@@ -45,5 +46,10 @@ function(burrow_test name)
   if(T_WHOLE)
     burrow_link_everything(${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS fast)
+  if(T_SLOW)
+    set(label slow)
+  else()
+    set(label fast)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
 endfunction()

@@ -324,7 +324,9 @@ struct ContentLoader::Impl {
     Vec3 arrangement(const json& arrange, int k, int n, const std::string& where) {
         if (arrange.is_null()) return {};
         if (!arrange.is_object() || arrange.size() != 1) fail(where, "\"arrange\" must be {\"ring\": {...}}, {\"grid\": {...}} or {\"disc\": {...}}");
-        auto& [kind, a] = *arrange.items().begin();
+        auto first = arrange.begin();
+        const std::string kind = first.key();
+        const json& a = first.value();
         auto param = [&](const char* name, double def, double lo, double hi) {
             if (!a.is_object() || !a.contains(name)) return def;
             return number(a[name], where + ": arrange " + kind + " " + name, lo, hi);
