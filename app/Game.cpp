@@ -1,25 +1,168 @@
 #include "app/Game.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <thread>
 
+#include "app/AppLifecycle.h"
+#include "app/GameProbe.h"
+#include "app/InputScript.h"
+#include "app/Report.h"
+#include "app/RunRecorder.h"
+#include "app/SceneView.h"
+#include "engine/content/ContentLoader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/platform/AnalyticsCommand.h"
+#include "engine/platform/PlayerServices.h"
+#include "prefs/PrefsCommand.h"
 
 namespace burrow {
 
-int RunGame(const Options& options) {
-    engine::Random::Seed(options.Seed);
+namespace {
+
+constexpr float kStep = 1.f / 60.f;
+
+// Everything a run needs, in the order it must be built and torn down.
+struct Session {
+    engine::PlayerServices services;
+    RunRecorder recorder;
     engine::Scene scene;
-    const float step = 1.f / 60.f;
-    for (long f = 0; f < options.Frames; ++f) scene.Frame(step);
+
+    explicit Session(const Options& o) : services(servicesOptions(o)) {}
+
+    static engine::PlayerServicesOptions servicesOptions(const Options& o) {
+        engine::PlayerServicesOptions s;
+        if (!o.DataDir.empty()) s.DataDir = o.DataDir;
+        s.SdlVibration = !o.Headless;
+        return s;
+    }
+};
+
+bool startScene(Session& s, const Options& o) {
+    engine::ContentLoader::InstallSceneLoader(s.scene);
+    // The store commits at the end of every frame in which it changed.
+    s.scene.FrameEndHooks.push_back([&s] {
+        if (s.services.Prefs().IsDirty()) s.services.Commit();
+    });
+    if (o.Level) SetStoredLevel(*o.Level);
+    engine::ContentLoader loader(s.scene);
+    auto loaded = loader.LoadScene(o.Scene);
+    if (!loaded) return false;  // the loader has logged what and where
+    s.scene.ActiveSceneName = o.Scene;
+    return true;
+}
+
+int runHeadless(const Options& o) {
+    std::optional<InputScript> script;
+    if (!o.InputFile.empty()) {
+        auto r = InputScript::Load(o.InputFile);
+        if (!r) {
+            std::fprintf(stderr, "burrow: %s\n", r.Error().c_str());
+            return 2;
+        }
+        script = std::move(r.Value());
+    }
+    engine::Time::Reset();
+    engine::Input::Reset();
+    engine::Input::SetScreenSize(o.Width, o.Height);
+    Session s(o);
+    if (!startScene(s, o)) return 2;
+    std::unique_ptr<Autoplay> bot;
+    if (o.Autoplay) bot = MakeAutoplay();
+
+    long frames = 0;
+    double outcomeAt = -1;
+    for (; frames < o.Frames; ++frames) {
+        double t = engine::Time::RealTimeSinceStartup();
+        if (script) {
+            PointerSample p = script->At(t);
+            engine::Input::SetPointer(p.Down, {p.X, p.Y});
+        }
+        if (bot) bot->Step(s.scene);
+        s.scene.Frame(kStep);
+        if (bot) {
+            // Autoplay ends 3 s of game time after the outcome.
+            if (outcomeAt < 0 && ProbeOutcome() != "running") outcomeAt = engine::Time::GameTime();
+            if (outcomeAt >= 0 && engine::Time::GameTime() - outcomeAt >= 3.0) {
+                ++frames;
+                break;
+            }
+        }
+    }
+    s.services.Commit();
+    int rc = 0;
+    if (!o.Screenshot.empty()) {
+        auto shot = RenderScreenshot(s.scene, o.Width, o.Height, o.Screenshot);
+        if (!shot) {
+            std::fprintf(stderr, "burrow: screenshot: %s\n", shot.Error().c_str());
+            rc = 1;
+        }
+    }
+    if (!o.Report.empty()) {
+        RunReport report = CollectReport(frames, s.recorder.Events());
+        if (auto w = WriteReport(report, o.Report); !w) {
+            std::fprintf(stderr, "burrow: report: %s\n", w.Error().c_str());
+            rc = 1;
+        }
+    }
+    return rc;
+}
+
+int runWindow(const Options& o) {
+    auto view = SceneView::OpenWindow(o.Width, o.Height, o.Editor);
+    if (!view) {
+        std::fprintf(stderr, "burrow: %s\n", view.Error().c_str());
+        return 1;
+    }
+    engine::Time::Reset();
+    Session s(o);
+    AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); }, [&] { s.services.Commit(); }});
+    view.Value()->OnAppEvent = [&](engine::AppEvent e) { lifecycle.Handle(e); };
+    if (!startScene(s, o)) return 2;
+    s.scene.RenderHook = [&] { view.Value()->Draw(s.scene); };
+
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    long frames = 0;
+    while (!lifecycle.QuitRequested() && frames < o.Frames) {
+        view.Value()->PollEvents();
+        auto now = clock::now();
+        // A long stall (a debugger, a dragged window) counts as one slow frame.
+        float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
+        last = now;
+        s.scene.Frame(dt);
+        view.Value()->Present();
+        ++frames;
+        int fps = engine::Time::TargetFrameRate();
+        if (fps > 0 && !view.Value()->VSync()) {
+            auto budget = std::chrono::duration<float>(1.f / float(fps));
+            auto spent = clock::now() - now;
+            if (spent < budget) std::this_thread::sleep_for(budget - spent);
+        }
+    }
+    s.services.Commit();
     return 0;
 }
 
+}  // namespace
+
+int RunGame(const Options& options) {
+    engine::Random::Seed(options.Seed);
+    if (options.Headless) return runHeadless(options);
+    return runWindow(options);
+}
+
 int RunSubcommand(const Options& options) {
-    std::fprintf(stderr, "burrow: '%s' is not available in this build yet\n", options.Subcommand[0].c_str());
-    return 2;
+    std::vector<std::string> rest(options.Subcommand.begin() + 1, options.Subcommand.end());
+    if (options.Subcommand[0] == "prefs") return RunPrefsCommand(rest, std::cout, std::cerr);
+    return engine::RunAnalyticsCommand(rest, std::cout, std::cerr);
 }
 
 }  // namespace burrow

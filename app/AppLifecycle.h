@@ -1,0 +1,32 @@
+#pragma once
+// What the app does when it loses or regains the player: pause game time,
+// stop rumble, commit the player's data; resume where it was.
+#include <functional>
+
+#include "engine/window/EventPump.h"
+
+namespace burrow {
+
+class AppLifecycle {
+public:
+    struct Hooks {
+        std::function<void()> StopRumble;
+        std::function<void()> Commit;  // preferences and analytics outbox
+    };
+    explicit AppLifecycle(Hooks hooks) : hooks(std::move(hooks)) {}
+
+    void Handle(engine::AppEvent event);
+    bool Paused() const { return paused; }
+    bool QuitRequested() const { return quit; }
+
+private:
+    void pause();
+    void resume();
+
+    Hooks hooks;
+    bool paused = false;
+    bool quit = false;
+    float savedTimeScale = 1;
+};
+
+}  // namespace burrow

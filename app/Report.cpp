@@ -1,0 +1,57 @@
+#include "app/Report.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/GameProbe.h"
+
+namespace burrow {
+
+RunReport CollectReport(long frames, const std::vector<engine::AnalyticsEvent>& events) {
+    RunReport r;
+    r.Outcome = ProbeOutcome();
+    r.Level = ProbeStoredLevel();
+    r.Frames = frames;
+    r.Coins = ProbeCoins();
+    r.Analytics = events;
+    ProbeBoard(r.Dug, r.Blocked);
+    return r;
+}
+
+std::string ReportJson(const RunReport& r) {
+    using nlohmann::ordered_json;
+    ordered_json doc;
+    doc["outcome"] = r.Outcome;
+    doc["level"] = r.Level;
+    doc["frames"] = r.Frames;
+    doc["coins"] = r.Coins;
+    ordered_json events = ordered_json::array();
+    for (auto& e : r.Analytics) {
+        ordered_json params = ordered_json::object();
+        for (auto& p : e.Params)
+            std::visit([&](auto& v) { params[p.Name] = v; }, p.Value);
+        events.push_back({{"service", e.Service}, {"name", e.Name}, {"params", params}});
+    }
+    doc["analytics"] = events;
+    doc["board"] = {{"dug", r.Dug}, {"blocked", r.Blocked}};
+    return doc.dump(2) + "\n";
+}
+
+engine::Status WriteReport(const RunReport& report, const std::string& path) {
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return engine::Status::Fail(path + ": cannot be written");
+        out << ReportJson(report);
+        if (!out.flush()) return engine::Status::Fail(path + ": write failed");
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) return engine::Status::Fail(path + ": " + ec.message());
+    return {};
+}
+
+}  // namespace burrow

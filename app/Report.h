@@ -1,0 +1,25 @@
+#pragma once
+// The JSON report of a headless run.
+#include <string>
+#include <vector>
+
+#include "engine/core/Result.h"
+#include "engine/platform/AnalyticsEvent.h"
+
+namespace burrow {
+
+struct RunReport {
+    std::string Outcome = "running";
+    int Level = 0;
+    long Frames = 0;
+    int Coins = 0;
+    std::vector<engine::AnalyticsEvent> Analytics;
+    int Dug = 0, Blocked = 0;
+};
+
+RunReport CollectReport(long frames, const std::vector<engine::AnalyticsEvent>& events);
+std::string ReportJson(const RunReport& report);
+/// Writes the report (through a temporary file, so a reader never sees half of it).
+engine::Status WriteReport(const RunReport& report, const std::string& path);
+
+}  // namespace burrow

@@ -1,0 +1,88 @@
+#include "app/SceneView.h"
+
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/render/OffscreenContext.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/WindowContext.h"
+
+namespace burrow {
+
+struct SceneView::Impl {
+    std::unique_ptr<engine::GpuContext> context;
+    engine::WindowContext* window = nullptr;
+    std::unique_ptr<engine::Renderer> renderer;
+    std::unique_ptr<engine::EventPump> pump;
+};
+
+SceneView::SceneView(std::unique_ptr<Impl> i) : impl(std::move(i)) {}
+SceneView::~SceneView() = default;
+
+namespace {
+engine::Result<std::unique_ptr<SceneView::Impl>> finish(std::unique_ptr<SceneView::Impl> impl) {
+    auto renderer = engine::Renderer::Create(*impl->context);
+    if (!renderer) return engine::Result<std::unique_ptr<SceneView::Impl>>::Fail(renderer.Error());
+    impl->renderer = std::move(renderer.Value());
+    return impl;
+}
+}  // namespace
+
+engine::Result<std::unique_ptr<SceneView>> SceneView::OpenWindow(int width, int height, bool editor) {
+    (void)editor;
+    engine::WindowOptions options;
+    options.Width = width;
+    options.Height = height;
+    auto window = engine::WindowContext::Create(options);
+    if (!window) return engine::Result<std::unique_ptr<SceneView>>::Fail(window.Error());
+    auto impl = std::make_unique<Impl>();
+    impl->window = window.Value().get();
+    impl->context = std::move(window.Value());
+    auto done = finish(std::move(impl));
+    if (!done) return engine::Result<std::unique_ptr<SceneView>>::Fail(done.Error());
+    auto view = std::unique_ptr<SceneView>(new SceneView(std::move(done.Value())));
+    view->impl->pump = std::make_unique<engine::EventPump>(view->impl->window->NativeWindow());
+    view->impl->pump->OnAppEvent = [v = view.get()](engine::AppEvent e) {
+        if (v->OnAppEvent) v->OnAppEvent(e);
+    };
+    auto size = view->impl->context->DrawableSize();
+    engine::Input::SetScreenSize(size.Width, size.Height);
+    return view;
+}
+
+engine::Result<std::unique_ptr<SceneView>> SceneView::OpenOffscreen(int width, int height) {
+    engine::OffscreenOptions options;
+    options.Width = width;
+    options.Height = height;
+    auto target = engine::OffscreenContext::Create(options);
+    if (!target) return engine::Result<std::unique_ptr<SceneView>>::Fail(target.Error());
+    auto impl = std::make_unique<Impl>();
+    impl->context = std::move(target.Value());
+    auto done = finish(std::move(impl));
+    if (!done) return engine::Result<std::unique_ptr<SceneView>>::Fail(done.Error());
+    return std::unique_ptr<SceneView>(new SceneView(std::move(done.Value())));
+}
+
+void SceneView::PollEvents() {
+    if (impl->pump) impl->pump->Poll();
+}
+
+void SceneView::Draw(engine::Scene& scene) {
+    (void)scene;
+    engine::DrawList list;
+    impl->renderer->Render(list);
+}
+
+void SceneView::Present() { impl->context->Present(); }
+
+bool SceneView::VSync() const { return impl->window != nullptr; }
+
+engine::Status SceneView::Screenshot(const std::string& path) { return impl->renderer->Screenshot(path); }
+
+engine::Status RenderScreenshot(engine::Scene& scene, int width, int height, const std::string& path) {
+    auto view = SceneView::OpenOffscreen(width, height);
+    if (!view) return engine::Status::Fail(view.Error());
+    view.Value()->Draw(scene);
+    return view.Value()->Screenshot(path);
+}
+
+}  // namespace burrow

@@ -1,0 +1,45 @@
+#pragma once
+// The game's view: a window (or an offscreen target) with the renderer, and
+// the drawing of a scene into it.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Result.h"
+#include "engine/window/EventPump.h"
+
+namespace engine {
+class Scene;
+}
+
+namespace burrow {
+
+class SceneView {
+public:
+    /// Opens the game window (720 x 1280 points by default). Fails with
+    /// "no display: ..." when there is none.
+    static engine::Result<std::unique_ptr<SceneView>> OpenWindow(int width, int height, bool editor);
+    /// An offscreen target of the given size in pixels.
+    static engine::Result<std::unique_ptr<SceneView>> OpenOffscreen(int width, int height);
+    ~SceneView();
+
+    std::function<void(engine::AppEvent)> OnAppEvent;
+    void PollEvents();
+    /// Draws the scene as it stands (the scene's render step).
+    void Draw(engine::Scene& scene);
+    void Present();
+    bool VSync() const;
+    engine::Status Screenshot(const std::string& path);
+
+public:
+    struct Impl;
+
+private:
+    explicit SceneView(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl;
+};
+
+/// Renders the scene once offscreen and writes it as PNG.
+engine::Status RenderScreenshot(engine::Scene& scene, int width, int height, const std::string& path);
+
+}  // namespace burrow

@@ -1,0 +1,51 @@
+#pragma once
+/// @file Turns the window system's events (SDL2) into the engine's: pointer
+/// state for Input, and the app's lifecycle moments.
+///
+/// Mouse and touch both act as the finger. Positions are mapped to drawable
+/// pixels (a high-DPI window has more pixels than points) with y counted from
+/// the bottom edge. SDL's mouse events synthesised from touches are ignored so
+/// a touch is not seen twice.
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+struct SDL_Window;
+
+namespace engine {
+
+enum class AppEvent { Quit, FocusLost, FocusGained, Minimized, Restored, WillEnterBackground, DidEnterForeground,
+                      LowMemory, Resized };
+
+class EventPump {
+public:
+    /// Starts listening for the window's events; the lifecycle events of a
+    /// phone (going to the background) are caught in SDL's event filter, as
+    /// they must be handled before the call that reports them returns.
+    explicit EventPump(SDL_Window* window);
+    ~EventPump();
+    EventPump(const EventPump&) = delete;
+    EventPump& operator=(const EventPump&) = delete;
+
+    /// Called for each lifecycle moment, from Poll or from the event filter.
+    std::function<void(AppEvent)> OnAppEvent;
+    /// Escape also quits.
+    bool EscapeQuits = true;
+
+    /// Reads every waiting event, feeds Input and reports lifecycle moments.
+    void Poll();
+
+private:
+    static int filter(void* self, void* event);
+    Vec2 toPixels(float x, float y, bool normalised) const;
+
+    SDL_Window* window;
+    bool fingerDown = false;
+    long long fingerId = -1;
+    bool mouseDown = false;
+    Vec2 last{};
+};
+
+}  // namespace engine

@@ -1,0 +1,110 @@
+// The app shell without a window: command line, lifecycle, pointer scripts, report.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/AppLifecycle.h"
+#include "app/Cli.h"
+#include "app/InputScript.h"
+#include "app/Report.h"
+#include "engine/core/Time.h"
+
+using namespace burrow;
+
+TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
+    std::string err;
+    auto o = ParseOptions({"--headless", "--level", "3", "--frames", "120", "--size", "360x640", "--seed", "9",
+                           "--autoplay", "--report", "r.json"},
+                          err);
+    ASSERT_TRUE(o) << err;
+    EXPECT_TRUE(o->Headless);
+    EXPECT_EQ(*o->Level, 3);
+    EXPECT_EQ(o->Frames, 120);
+    EXPECT_EQ(o->Width, 360);
+    EXPECT_EQ(o->Seed, 9u);
+    struct {
+        std::vector<std::string> args;
+        const char* message;
+    } bad[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--level"}, "--level needs a value"},
+        {{"--level", "-1"}, "--level wants a level index"},
+        {{"--frames", "ten"}, "--frames wants a positive number"},
+        {{"--size", "720"}, "--size wants WxH"},
+        {{"--size", "10x10"}, "--size wants WxH"},
+        {{"--report", ""}, "--report needs a non-empty value"},
+    };
+    for (auto& b : bad) {
+        std::string e;
+        EXPECT_FALSE(ParseOptions(b.args, e)) << b.message;
+        EXPECT_NE(e.find(b.message), std::string::npos) << e;
+    }
+    auto sub = ParseOptions({"prefs", "get", "coins"}, err);
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->Subcommand.size(), 3u);
+}
+
+TEST(AppLifecycleTest, FocusLossPausesCommitsAndResumes) {
+    engine::Time::Reset();
+    int commits = 0, stops = 0;
+    AppLifecycle app({[&] { ++stops; }, [&] { ++commits; }});
+    engine::Time::SetTimeScale(0.5f);
+    app.Handle(engine::AppEvent::FocusLost);
+    app.Handle(engine::AppEvent::Minimized);  // one pause for both
+    EXPECT_TRUE(app.Paused());
+    EXPECT_EQ(engine::Time::TimeScale(), 0.f);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(stops, 1);
+    app.Handle(engine::AppEvent::Restored);
+    EXPECT_FALSE(app.Paused());
+    EXPECT_EQ(engine::Time::TimeScale(), 0.5f);
+    app.Handle(engine::AppEvent::FocusGained);  // already running: nothing
+    EXPECT_EQ(engine::Time::TimeScale(), 0.5f);
+    app.Handle(engine::AppEvent::WillEnterBackground);
+    EXPECT_EQ(commits, 2);
+    app.Handle(engine::AppEvent::DidEnterForeground);
+    app.Handle(engine::AppEvent::Quit);
+    EXPECT_TRUE(app.QuitRequested());
+    EXPECT_EQ(commits, 3);
+    engine::Time::Reset();
+}
+
+TEST(InputScriptTest, SamplesHoldUntilTheNext) {
+    auto s = InputScript::Parse(R"([{"t":0.5,"x":10,"y":20,"down":true},{"t":1.0,"x":30,"y":40,"down":false}])", "in.json");
+    ASSERT_TRUE(s) << s.Error();
+    EXPECT_FALSE(s->At(0.1).Down);
+    EXPECT_TRUE(s->At(0.5).Down);
+    EXPECT_EQ(s->At(0.99).X, 10.f);
+    EXPECT_FALSE(s->At(5).Down);
+    EXPECT_EQ(s->At(5).Y, 40.f);
+    struct {
+        const char* text;
+        const char* message;
+    } bad[] = {
+        {"{}", "expected a list"},
+        {R"([{"t":1,"x":0,"y":0}])", "sample 0: \"down\" must be true or false"},
+        {R"([{"t":1,"x":0,"y":0,"down":true},{"t":0.5,"x":0,"y":0,"down":true}])", "sample 1: \"t\" goes back in time"},
+        {R"([{"t":"soon","x":0,"y":0,"down":true}])", "\"t\" must be a number"},
+        {"[", "not valid JSON"},
+    };
+    for (auto& b : bad) {
+        auto r = InputScript::Parse(b.text, "in.json");
+        EXPECT_FALSE(r);
+        EXPECT_NE(r.Error().find(b.message), std::string::npos) << r.Error();
+    }
+}
+
+TEST(ReportTest, EventsKeepOrderAndTypes) {
+    RunReport r;
+    r.Outcome = "won";
+    r.Level = 5;
+    r.Analytics.push_back({"statistics", "level_start", {{"level", 2}}, std::nullopt});
+    r.Analytics.push_back({"app_events", "Level_Completed", {{"Level", std::string("3")}, {"time", 12}}, std::nullopt});
+    auto doc = nlohmann::json::parse(ReportJson(r));
+    EXPECT_EQ(doc["outcome"], "won");
+    EXPECT_EQ(doc["level"], 5);
+    EXPECT_EQ(doc["analytics"][0]["service"], "statistics");
+    EXPECT_TRUE(doc["analytics"][0]["params"]["level"].is_number_integer());
+    EXPECT_TRUE(doc["analytics"][1]["params"]["Level"].is_string());
+    EXPECT_EQ(doc["board"]["dug"], 0);
+}
