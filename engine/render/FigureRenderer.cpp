@@ -1,0 +1,60 @@
+#include "engine/render/FigureRenderer.h"
+
+#include <cmath>
+
+#include "engine/core/Time.h"
+
+BURROW_REGISTER_AS(engine::FigureRenderer, "FigureRenderer") {
+    type.Field("Color", &engine::FigureRenderer::Color);
+    type.Field("Height", &engine::FigureRenderer::Height, {1e-3, 1e3});
+    type.Field("StepRate", &engine::FigureRenderer::StepRate, {0, 100});
+    type.Field("Enabled", &engine::FigureRenderer::Enabled);
+}
+
+namespace engine {
+
+namespace {
+// Weights move towards their target at this rate per second: a state change
+// blends in over about 0.15 s, a fall takes 0.5 s.
+constexpr float kBlendRate = 1 / 0.15f;
+constexpr float kFallRate = 1 / 0.5f;
+
+float approach(float v, float target, float step) {
+    return v < target ? std::min(target, v + step) : std::max(target, v - step);
+}
+}  // namespace
+
+void FigureRenderer::Update() { Advance(Time::DeltaTime()); }
+
+void FigureRenderer::Advance(float dt) {
+    if (dt < 0) dt = 0;
+    if (Move || Fight) winning = false;
+    bool alive = !Dead;
+    walkWeight = approach(walkWeight, alive && Move && !Fight ? 1.f : 0.f, kBlendRate * dt);
+    fightWeight = approach(fightWeight, alive && Fight ? 1.f : 0.f, kBlendRate * dt);
+    winWeight = approach(winWeight, alive && winning && !Fight ? 1.f : 0.f, kBlendRate * dt);
+    deadWeight = approach(deadWeight, Dead ? 1.f : 0.f, kFallRate * dt);
+    if (Dead) return;  // the machine is off: the cycles stop where they are
+    walkPhase = std::fmod(walkPhase + dt * StepRate * 0.5f, 1.f);
+    fightPhase = std::fmod(fightPhase + dt * 0.8f, 1.f);
+    winPhase = std::fmod(winPhase + dt * 1.2f, 1.f);
+    idleTime = std::fmod(idleTime + dt, 1000.f);
+}
+
+HumanoidPose FigureRenderer::CurrentPose() const {
+    HumanoidPose p = HumanoidPose::Idle(idleTime);
+    if (walkWeight > 0) p = HumanoidPose::Blend(p, HumanoidPose::Walk(walkPhase), walkWeight);
+    if (fightWeight > 0) p = HumanoidPose::Blend(p, HumanoidPose::Fight(fightPhase), fightWeight);
+    if (winWeight > 0) p = HumanoidPose::Blend(p, HumanoidPose::Win(winPhase), winWeight);
+    if (deadWeight > 0) {
+        // Ease the fall so it accelerates like a body tipping over.
+        float t = deadWeight * deadWeight;
+        HumanoidPose dead = HumanoidPose::Dead(1);
+        p = HumanoidPose::Blend(p, dead, t);
+    }
+    p.Feet = {Goals[0], Goals[1]};
+    p.Hands = {Goals[2], Goals[3]};
+    return p;
+}
+
+}  // namespace engine

@@ -1,0 +1,51 @@
+#pragma once
+/// @file Draws a character as the low-poly humanoid figure, posed from its
+/// animation state: standing or walking ("Move"), fighting ("Fight"), winning
+/// (the "Win" trigger) and dead (the state machine switched off), with
+/// inverse-kinematics goals for feet and hands. States blend over a few frames.
+
+#include <array>
+
+#include "engine/core/Component.h"
+#include "engine/render/HumanoidFigure.h"
+
+namespace engine {
+
+class FigureRenderer : public Component {
+    BURROW_COMPONENT(FigureRenderer)
+public:
+    /// Material colour (a collected character takes the player's).
+    ::engine::Color Color{1, 1, 1, 1};
+    /// World height of the figure, feet at the object's origin, facing its +z.
+    float Height = 1;  ///< [Limit: > 0]
+    /// Steps per second at full walking speed.
+    float StepRate = 1.8f;  ///< [Limit: >= 0]
+
+    /// Animation state. The animation layer (or a test) sets these each step.
+    bool Move = false;
+    bool Fight = false;
+    /// The state machine is off: the figure falls over and stays down.
+    bool Dead = false;
+    /// Starts the win jump; it lasts until the figure moves or fights again.
+    void TriggerWin() { winning = true; }
+    bool Winning() const { return winning; }
+    /// Inverse-kinematics goals in world space: 0 left foot, 1 right foot,
+    /// 2 left hand, 3 right hand; weight 0 leaves the limb to the animation.
+    std::array<IkGoal, 4> Goals{};
+
+    /// The pose for the current blend of states.
+    HumanoidPose CurrentPose() const;
+    /// Advances the state blend and the cycles by dt seconds (called each frame
+    /// with the game's frame time).
+    void Advance(float dt);
+
+protected:
+    void Update() override;
+
+private:
+    bool winning = false;
+    float walkWeight = 0, fightWeight = 0, winWeight = 0, deadWeight = 0;
+    float walkPhase = 0, fightPhase = 0, winPhase = 0, idleTime = 0;
+};
+
+}  // namespace engine

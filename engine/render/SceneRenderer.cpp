@@ -1,0 +1,157 @@
+#include "engine/render/SceneRenderer.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/mesh/MeshFilter.h"
+#include "engine/mesh/MeshRenderer.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/physics/SceneCamera.h"
+#include "engine/render/DepthShading.h"
+#include "engine/render/FigureRenderer.h"
+#include "engine/render/ShapeRenderer.h"
+
+namespace engine {
+
+namespace {
+Material surfaceOf(const GameObject& o, Color c, bool twoSided) {
+    Material m;
+    m.BaseColor = c;
+    m.TwoSided = twoSided;
+    if (auto* shade = o.GetComponent<DepthShading>(); shade && shade->Enabled) {
+        m.DepthShade = Clamp01(shade->Amount);
+        m.ShadeTop = shade->Top;
+        m.ShadeRange = shade->Range > 0 ? shade->Range : 1;
+    }
+    return m;
+}
+}  // namespace
+
+SceneRenderer::SceneRenderer(Renderer& r) : renderer(r) {}
+
+SceneRenderer::~SceneRenderer() {
+    for (auto& [key, m] : meshes) renderer.DestroyMesh(m.Handle);
+}
+
+MeshHandle SceneRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
+    CachedMesh& c = meshes[mesh.get()];
+    c.SeenInFill = fillCount;
+    // A freed mesh's address may come back for a new one: the weak pointer tells.
+    bool stale = c.Source.expired() || c.Source.lock() != mesh;
+    if (c.Handle && !stale && c.Version == mesh->Version()) return c.Handle;
+    // Indices are non-negative ints; unsigned reads the same bits.
+    const auto& tris = mesh->Triangles();
+    MeshView view{mesh->Vertices(), mesh->Normals(),
+                  {reinterpret_cast<const uint32_t*>(tris.data()), tris.size()}};
+    if (c.Handle) {
+        if (auto r = renderer.UpdateMesh(c.Handle, view); !r) {
+            Log::Error("render: mesh update refused: " + r.Error());
+            return {};
+        }
+    } else {
+        auto r = renderer.CreateMesh(view);
+        if (!r) {
+            Log::Error("render: mesh upload refused: " + r.Error());
+            meshes.erase(mesh.get());
+            return {};
+        }
+        c.Handle = r.Value();
+    }
+    c.Source = mesh;
+    c.Version = mesh->Version();
+    return c.Handle;
+}
+
+void SceneRenderer::walk(const GameObject* o, DrawList& out) {
+    if (!o->IsAlive() || !o->ActiveInHierarchy()) return;
+    for (const auto& comp : o->Components()) {
+        const Component* c = comp.get();
+        if (!c->IsAlive() || !c->Enabled) continue;
+        const ComponentType* type = &c->Type();
+        if (type == &MeshRenderer::StaticType()) {
+            auto* mr = static_cast<const MeshRenderer*>(c);
+            auto* filter = o->GetComponent<MeshFilter>();
+            if (!filter || !filter->SharedMesh()) continue;
+            MeshHandle h = gpuMesh(filter->SharedMesh());
+            if (!h) continue;
+            out.Meshes.push_back({h, o->transform()->LocalToWorldMatrix(), surfaceOf(*o, mr->Color, mr->TwoSided)});
+        } else if (type == &ShapeRenderer::StaticType()) {
+            auto* sr = static_cast<const ShapeRenderer*>(c);
+            out.Shapes.push_back(
+                {sr->Kind, o->transform()->LocalToWorldMatrix(), surfaceOf(*o, sr->Color, sr->TwoSided)});
+        } else if (type == &FigureRenderer::StaticType()) {
+            auto* fr = static_cast<const FigureRenderer*>(c);
+            const Transform* t = o->transform();
+            // The figure stands upright at the object's position and heading;
+            // its size comes from Height, not from the object's scale.
+            Mat4 root = Mat4::TRS(t->Position(), t->Rotation(), Vec3::One() * fr->Height);
+            out.Characters.push_back({root, fr->CurrentPose(), fr->Color});
+        }
+    }
+    for (const auto& child : o->Children()) walk(child.get(), out);
+}
+
+void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
+    ++fillCount;
+    out.Clear();
+    out.Sun = Sun;
+    out.Ambient = Ambient;
+    out.MainCamera.Background = Background;
+    if (SceneCamera* cam = SceneCamera::Main()) {
+        const Transform* t = cam->transform();
+        out.MainCamera.Position = t->Position();
+        out.MainCamera.Rotation = t->Rotation();
+        out.MainCamera.FieldOfView = cam->FieldOfView;
+        out.MainCamera.Near = cam->NearClipPlane;
+        out.MainCamera.Far = cam->FarClipPlane;
+        out.MainCamera.Orthographic = false;
+    }
+    for (const auto& root : scene.Roots()) walk(root.get(), out);
+
+    for (const auto& ref : ParticleSystem::Live()) {
+        const ParticleSystem* ps = ref.Get();
+        if (!ps || !ps->IsActiveAndEnabled()) continue;
+        for (const auto& p : ps->Particles()) out.Particles.push_back({p.Position, p.Size, p.Tint, true});
+    }
+
+    if (DrawOverlay) {
+        overlay.Clear();
+        std::function<void(const GameObject*)> ask = [&](const GameObject* o) {
+            if (!o->IsAlive() || !o->ActiveInHierarchy()) return;
+            for (const auto& c : o->Components())
+                if (c->IsAlive()) c->DrawOverlay(overlay);
+            for (const auto& ch : o->Children()) ask(ch.get());
+        };
+        for (const auto& root : scene.Roots()) ask(root.get());
+        out.DrawDebug = true;
+        for (const Overlay::Command& cmd : overlay.Commands()) {
+            switch (cmd.Kind) {
+            case Overlay::Shape::Cube: out.DebugBoxes.push_back({cmd.A, cmd.B, cmd.Tint, false}); break;
+            case Overlay::Shape::WireCube: out.DebugBoxes.push_back({cmd.A, cmd.B, cmd.Tint, true}); break;
+            case Overlay::Shape::Sphere: out.DebugSpheres.push_back({cmd.A, cmd.B.x, cmd.Tint, false}); break;
+            case Overlay::Shape::WireSphere: out.DebugSpheres.push_back({cmd.A, cmd.B.x, cmd.Tint, true}); break;
+            case Overlay::Shape::Line: out.DebugLines.push_back({cmd.A, cmd.B, cmd.Tint}); break;
+            }
+        }
+    }
+
+    for (auto& contribute : Contributors) contribute(scene, out);
+
+    // GPU copies of meshes that no renderer showed this time and whose mesh is
+    // gone are released; meshes merely hidden keep theirs.
+    for (auto it = meshes.begin(); it != meshes.end();) {
+        if (it->second.SeenInFill != fillCount && it->second.Source.expired()) {
+            renderer.DestroyMesh(it->second.Handle);
+            it = meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+FrameStats SceneRenderer::Draw(const Scene& scene) {
+    Fill(scene, list);
+    return renderer.Render(list);
+}
+
+}  // namespace engine

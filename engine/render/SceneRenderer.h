@@ -1,0 +1,72 @@
+#pragma once
+/// @file The scene side of the renderer: each frame it walks the scene's
+/// cameras, mesh renderers, shape and figure renderers and live particle
+/// effects and fills a DrawList, keeping the GPU copies of meshes in step
+/// with their content versions.
+///
+/// For the app:
+/// @code
+///   SceneRenderer view(*renderer);
+///   scene.RenderHook = [&] { view.Draw(scene); };   // then present the context
+/// @endcode
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Overlay.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+class Scene;
+class Mesh;
+class GameObject;
+
+class SceneRenderer {
+public:
+    explicit SceneRenderer(Renderer& renderer);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    /// Look of the world, not carried by scene components.
+    Color Background{0.55f, 0.78f, 0.95f, 1};
+    DirectionalLight Sun;
+    Color Ambient{0.42f, 0.42f, 0.47f, 1};
+    /// Ask every component for its overlay shapes and draw them (the editor).
+    bool DrawOverlay = false;
+    /// Extra contributions, called at the end of Fill in order: the UI toolkit
+    /// adds its widgets here, the editor its gizmos.
+    std::vector<std::function<void(const Scene&, DrawList&)>> Contributors;
+
+    /// Clears list and fills it from the scene. Without a main camera the view
+    /// keeps the list's default camera.
+    void Fill(const Scene& scene, DrawList& list);
+    /// Fill into the view's own list, then Renderer::Render. The caller presents.
+    FrameStats Draw(const Scene& scene);
+    /// The list of the last Draw (tests, screenshots).
+    const DrawList& LastList() const { return list; }
+    /// Meshes with a GPU copy at the moment.
+    size_t CachedMeshCount() const { return meshes.size(); }
+
+private:
+    struct CachedMesh {
+        std::weak_ptr<Mesh> Source;
+        MeshHandle Handle;
+        uint64_t Version = 0;
+        long SeenInFill = 0;
+    };
+    MeshHandle gpuMesh(const std::shared_ptr<Mesh>& mesh);
+    void walk(const GameObject* object, DrawList& out);
+
+    Renderer& renderer;
+    DrawList list;
+    Overlay overlay;
+    std::unordered_map<const Mesh*, CachedMesh> meshes;
+    long fillCount = 0;
+};
+
+}  // namespace engine

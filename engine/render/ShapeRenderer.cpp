@@ -1,0 +1,13 @@
+#include "engine/render/ShapeRenderer.h"
+
+BURROW_REGISTER_AS(engine::ShapeRenderer, "ShapeRenderer") {
+    type.Enum("Kind", &engine::ShapeRenderer::Kind,
+              {{"Cube", engine::Shape::Cube},
+               {"Sphere", engine::Shape::Sphere},
+               {"Cylinder", engine::Shape::Cylinder},
+               {"Capsule", engine::Shape::Capsule},
+               {"Plane", engine::Shape::Plane}});
+    type.Field("Color", &engine::ShapeRenderer::Color);
+    type.Field("TwoSided", &engine::ShapeRenderer::TwoSided);
+    type.Field("Enabled", &engine::ShapeRenderer::Enabled);
+}

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/mesh/MeshFilter.h"
+#include "engine/mesh/MeshRenderer.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/physics/SceneCamera.h"
+#include "engine/render/DepthShading.h"
+#include "engine/render/FigureRenderer.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/render/ShapeRenderer.h"
+#include "tests/engine/render/RenderFixture.h"
+#include "tests/support/SceneFixture.h"
+
+using namespace engine;
+
+namespace {
+
+std::shared_ptr<Mesh> CubeMesh(Vec3 offset = {}) {
+    MeshData d = shapes::Cube();
+    for (Vec3& p : d.Positions) p += offset;
+    std::vector<int> tris(d.Indices.begin(), d.Indices.end());
+    auto m = std::make_shared<Mesh>();
+    m->SetVertices(d.Positions);
+    m->SetTriangles(tris);
+    m->RecalculateNormals();
+    return m;
+}
+
+class Marker : public Component {
+    BURROW_COMPONENT(Marker)
+protected:
+    void OnDrawOverlay(Overlay& o) override {
+        o.CurrentColor = Color::Green();
+        o.DrawLine({-3, 0, 0}, {3, 0, 0});
+        o.DrawWireSphere({0, 0, 2}, 1);
+    }
+};
+
+class SceneRendererTest : public testsupport::SceneFixture {
+protected:
+    void SetUp() override {
+        auto ctx = OffscreenContext::Create({160, 240, 0});
+        if (!ctx) GTEST_SKIP() << "no offscreen GPU: " << ctx.Error();
+        context = std::move(ctx.Value());
+        auto r = Renderer::Create(*context);
+        ASSERT_TRUE(r) << r.Error();
+        renderer = std::move(r.Value());
+        view = std::make_unique<SceneRenderer>(*renderer);
+        view->Background = Color::Black();
+        GameObject* cam = Make("camera");
+        cam->transform()->SetPosition({0, 10, 0});
+        cam->transform()->SetRotation(Quat::Euler({90, 0, 0}));
+        Add<SceneCamera>(cam)->FieldOfView = 60;
+        Frame();
+    }
+    void TearDown() override {
+        view.reset();
+        scene.reset();  // components go before the GPU objects they point at
+        renderer.reset();
+        context.reset();
+    }
+
+    GameObject* MeshObject(std::shared_ptr<Mesh> mesh, Color c, Vec3 at = {}) {
+        GameObject* o = Make("mesh");
+        o->transform()->SetPosition(at);
+        Add<MeshFilter>(o)->SetSharedMesh(std::move(mesh));
+        Add<MeshRenderer>(o)->Color = c;
+        return o;
+    }
+
+    Image Draw() {
+        stats = view->Draw(*scene);
+        return context->ReadPixels();
+    }
+
+    std::unique_ptr<OffscreenContext> context;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<SceneRenderer> view;
+    FrameStats stats;
+};
+
+}  // namespace
+
+BURROW_REGISTER(Marker) {}
+
+TEST_F(SceneRendererTest, MeshRenderersFollowTheirMeshesAndObjects) {
+    auto mesh = CubeMesh();
+    GameObject* a = MeshObject(mesh, Color::Red());
+    GameObject* b = MeshObject(mesh, Color::Red(), {3, 0, 0});
+    Frame();
+    Image img = Draw();
+    // One shared mesh, one batch of two placements.
+    EXPECT_EQ(view->CachedMeshCount(), 1u);
+    EXPECT_EQ(stats.DrawCalls, 1);
+    EXPECT_EQ(stats.Instances, 2);
+    EXPECT_GT(img.At(80, 120).r, 0.3f);
+    // With a 60 degree view from 10 units up, 3 units right is about 62 pixels right.
+    EXPECT_GT(img.At(80 + 62, 120).r, 0.3f);
+
+    // Content change: the cube moves 2 units up the picture (+z) in every holder.
+    MeshData moved = shapes::Cube();
+    for (Vec3& p : moved.Positions) p += {0, 0, 2};
+    mesh->SetVertices(moved.Positions);
+    Image after = Draw();
+    EXPECT_LT(after.At(80, 120).r, 0.1f);
+    EXPECT_GT(after.At(80, 120 - 41).r, 0.3f);
+
+    // Hidden and disabled renderers draw nothing; destroyed meshes are released.
+    b->SetActive(false);
+    a->GetComponent<MeshRenderer>()->Enabled = false;
+    Draw();
+    EXPECT_EQ(stats.DrawCalls, 0);
+    a->GetComponent<MeshFilter>()->SetSharedMesh(nullptr);
+    b->GetComponent<MeshFilter>()->SetSharedMesh(nullptr);
+    mesh.reset();
+    Draw();
+    EXPECT_EQ(view->CachedMeshCount(), 0u);
+}
+
+TEST_F(SceneRendererTest, ShapesDepthShadingAndParticles) {
+    GameObject* o = Make("shape");
+    auto* shape = Add<ShapeRenderer>(o);
+    shape->Kind = Shape::Sphere;
+    shape->Color = {0.5f, 0.5f, 1, 1};
+    auto* shade = Add<DepthShading>(o);
+    shade->Amount = 0.5f;
+    shade->Top = 2;
+    shade->Range = 1;
+    GameObject* fx = Make("dust");
+    fx->transform()->SetPosition({2, 0, 0});
+    auto* ps = Add<ParticleSystem>(fx);
+    ps->Count = 5;
+    Frame();
+    DrawList list;
+    view->Fill(*scene, list);
+    ASSERT_EQ(list.Shapes.size(), 1u);
+    EXPECT_EQ(list.Shapes[0].Kind, Shape::Sphere);
+    EXPECT_FLOAT_EQ(list.Shapes[0].Surface.DepthShade, 0.5f);
+    EXPECT_FLOAT_EQ(list.Shapes[0].Surface.ShadeTop, 2);
+    EXPECT_EQ(list.Particles.size(), 5u);
+}
+
+TEST_F(SceneRendererTest, FiguresArePosedFromTheirState) {
+    auto tallest = [](const HumanoidPose& pose) {
+        std::vector<FigurePart> parts;
+        HumanoidFigure::AppendParts(Mat4::Identity(), pose, Color::White(), parts);
+        float top = -1;
+        for (const auto& p : parts) top = std::max(top, p.World.m[13]);
+        return top;
+    };
+    GameObject* o = Make("character");
+    auto* fig = Add<FigureRenderer>(o);
+    fig->Height = 0.5f;
+    Frame();
+    float standing = tallest(fig->CurrentPose());
+    EXPECT_GT(standing, 0.8f);
+
+    fig->Move = true;
+    Frames(10);
+    HumanoidPose walking = fig->CurrentPose();
+    EXPECT_NE(walking.Hip[0], HumanoidPose{}.Hip[0]) << "legs swing while moving";
+
+    fig->Dead = true;
+    Frames(60);
+    EXPECT_LT(tallest(fig->CurrentPose()), 0.3f) << "lying on the ground";
+
+    DrawList list;
+    view->Fill(*scene, list);
+    ASSERT_EQ(list.Characters.size(), 1u);
+    // Height scales the figure, not the object's own scale.
+    EXPECT_NEAR(list.Characters[0].Root.m[5], 0.5f, 1e-5f);
+}
+
+TEST_F(SceneRendererTest, OverlayOnlyWhenAsked) {
+    Add<Marker>(Make("marker"));
+    Frame();
+    Draw();
+    EXPECT_TRUE(view->LastList().DebugLines.empty());
+    view->DrawOverlay = true;
+    Image img = Draw();
+    ASSERT_EQ(view->LastList().DebugLines.size(), 1u);
+    ASSERT_EQ(view->LastList().DebugSpheres.size(), 1u);
+    EXPECT_TRUE(view->LastList().DebugSpheres[0].Wire);
+    EXPECT_GT(img.At(100, 120).g, 0.5f);
+}
+
+TEST_F(SceneRendererTest, ContributorsAddTheirShare) {
+    view->Contributors.push_back([](const Scene&, DrawList& l) {
+        l.Ui.push_back(UiImage{UiRect::Pixels(0, 0, 20, 20), Color::Red(), {}, 1});
+    });
+    Image img = Draw();
+    EXPECT_GT(img.At(5, 235).r, 0.9f);
+}
