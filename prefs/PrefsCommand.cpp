@@ -212,7 +212,7 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     for (int n = 2; std::filesystem::exists(backup, ec); ++n) backup = backupBase + "-" + std::to_string(n);
     auto st = file->BackupTo(backup);
     if (!st.Ok()) {
-        err << "burrow prefs reset: cannot write the backup " << backup.string() << " (" << st.Error
+        err << "burrow prefs reset: cannot write the backup " << backup.string() << " (" << st.Error()
             << "): nothing was cleared\n";
         return 1;
     }

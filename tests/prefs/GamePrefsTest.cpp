@@ -1,0 +1,168 @@
+#include "prefs/GamePrefs.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "engine/platform/SqlitePrefStore.h"
+#include "prefs/xPrefs.h"
+#include "tests/engine/platform/TempDir.h"
+#include "tests/prefs/PrefsTestSupport.h"
+
+using engine::LogCapture;
+using engine::LogLevel;
+
+namespace {
+
+// Records the coin events raised while it lives.
+struct CoinEvents {
+    std::vector<int> Counts;
+    EventList<int>::Handle handle;
+    CoinEvents() { handle = GamePrefs::OnCoinsRefresgEvent.Add([this](int c) { Counts.push_back(c); }); }
+    ~CoinEvents() { GamePrefs::OnCoinsRefresgEvent.Remove(handle); }
+};
+
+TEST(GamePrefs, FreshInstallDefaults) {
+    FreshStore s;
+    EXPECT_EQ(GamePrefs::GetCurrentLevel(), 0);
+    EXPECT_EQ(GamePrefs::GetCoins(), 0);
+    EXPECT_TRUE(GamePrefs::GetSound());
+    EXPECT_TRUE(GamePrefs::GetVibrate());
+    EXPECT_FALSE(GamePrefs::IsFirstPersonCamera());
+    EXPECT_FALSE(GamePrefs::IsSkinBayed(0));
+    EXPECT_EQ(GamePrefs::GetCurentSkin(), 0);
+    EXPECT_EQ(GamePrefs::GetBestScore(), 0);
+    EXPECT_TRUE(s.Store.Keys().empty()) << "reading writes nothing";
+}
+
+TEST(GamePrefs, CoinChangesRaiseTheEventAndSave) {
+    struct Case {
+        const char* name;
+        int owned;
+        std::function<int()> change;
+        int result, stored;
+        std::vector<int> events;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"increase", 100, [] { return GamePrefs::IncreaseCoins(25); }, 125, 125, {125}, 0},
+        {"decrease", 100, [] { return GamePrefs::DecreaseCoins(30); }, 70, 70, {70}, 0},
+        {"decrease by all owned", 100, [] { return GamePrefs::DecreaseCoins(100); }, 0, 0, {0}, 0},
+        {"decrease by more than owned", 100, [] { return GamePrefs::DecreaseCoins(105); }, -5, 100, {}, 1},
+        {"increase by a negative amount", 10, [] { return GamePrefs::IncreaseCoins(-15); }, -5, -5, {-5}, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshStore s;
+        xPrefs::SetInt("coins", c.owned);
+        CoinEvents events;
+        LogCapture log;
+        int saves = s.Store.SaveCount();
+        EXPECT_EQ(c.change(), c.result);
+        EXPECT_EQ(GamePrefs::GetCoins(), c.stored);
+        EXPECT_EQ(events.Counts, c.events);
+        EXPECT_EQ(s.Store.SaveCount(), saves + 1) << "saved in every case";
+        EXPECT_EQ(log.Count(LogLevel::Warning, "Decrease fail, new value is -5"), c.warnings);
+    }
+}
+
+TEST(GamePrefs, CheckEnoughCoinsAtTheEdge) {
+    FreshStore s;
+    GamePrefs::IncreaseCoins(40);
+    EXPECT_TRUE(GamePrefs::CheckEnoughCoins(40));
+    EXPECT_FALSE(GamePrefs::CheckEnoughCoins(41));
+}
+
+TEST(GamePrefs, TamperedCoinsRestartFromZero) {
+    FreshStore s;
+    GamePrefs::IncreaseCoins(100);
+    s.Store.SetInt("coins", 100000);
+    EXPECT_EQ(GamePrefs::GetCoins(), 0);
+    EXPECT_EQ(GamePrefs::IncreaseCoins(5), 5);
+    EXPECT_EQ(GamePrefs::GetCoins(), 5);
+}
+
+TEST(GamePrefs, ListenersComeAndGo) {
+    FreshStore s;
+    std::vector<int> a, b;
+    auto ha = GamePrefs::OnCoinsRefresgEvent.Add([&](int c) { a.push_back(c); });
+    auto hb = GamePrefs::OnCoinsRefresgEvent.Add([&](int c) {
+        b.push_back(c);
+        GamePrefs::OnCoinsRefresgEvent.Remove(ha);  // takes effect from the next raise
+    });
+    GamePrefs::IncreaseCoins(1);
+    GamePrefs::IncreaseCoins(1);
+    GamePrefs::OnCoinsRefresgEvent.Remove(hb);
+    GamePrefs::IncreaseCoins(1);
+    EXPECT_EQ(a, (std::vector<int>{1}));
+    EXPECT_EQ(b, (std::vector<int>{1, 2}));
+}
+
+TEST(GamePrefs, FailedSettingChecksReadAsOff) {
+    for (const char* key : {"Sound", "Vibrate"}) {
+        SCOPED_TRACE(key);
+        FreshStore s;
+        s.Store.SetInt(key, 1);  // exists, but not written through the check layer
+        EXPECT_FALSE(key == std::string("Sound") ? GamePrefs::GetSound() : GamePrefs::GetVibrate());
+    }
+    FreshStore s;
+    s.Store.SetInt("sound", 0);  // the lower-case key is not the setting
+    EXPECT_TRUE(GamePrefs::GetSound());
+}
+
+TEST(GamePrefs, ItemsLiveUnderTheirKeys) {
+    FreshStore s;
+    LogCapture log;
+    GamePrefs::SetCurrentLevel(3);
+    GamePrefs::SetBestScore(77);
+    GamePrefs::SetSound(false);
+    GamePrefs::SetVibrate(false);
+    GamePrefs::SetCurentPowerUpgrade(2);
+    GamePrefs::IncresePowerUpgrade();
+    GamePrefs::IncreseOfflineEarnings();
+    GamePrefs::IncreseOfflineEarnings();
+    GamePrefs::BaySkin(3);
+    GamePrefs::BaySkin(-1);
+    GamePrefs::SetCurentSkin(4);
+    GamePrefs::SetLvlGetedSkin(9);
+    GamePrefs::SetCameraToFirstPerson(true);
+    EXPECT_EQ(log.Count(LogLevel::Info, "setedLevel3"), 1);
+    struct Expect {
+        const char* key;
+        int value;
+    };
+    for (auto [key, value] : {Expect{"current_level", 3}, Expect{"best_score", 77}, Expect{"Sound", 0},
+                              Expect{"Vibrate", 0}, Expect{"PlayerPower", 3}, Expect{"PlayerOfflineEarnings", 2},
+                              Expect{"BayedSkin3", 1}, Expect{"BayedSkin-1", 1}, Expect{"CurentCharacterSkin", 4},
+                              Expect{"LvlGetedSkin", 9}, Expect{"CurentCamera", 1}}) {
+        EXPECT_EQ(xPrefs::GetInt(key, -100), value) << key;
+        EXPECT_TRUE(s.Store.HasKey(std::string(key) + "_encryption_check")) << key;
+        EXPECT_TRUE(s.Store.HasKey(std::string(key) + "_used_key")) << key;
+    }
+    EXPECT_EQ(s.Store.Keys().size(), 33u) << "three entries per item, nothing else";
+    EXPECT_TRUE(GamePrefs::IsSkinBayed(3));
+    EXPECT_FALSE(GamePrefs::IsSkinBayed(2));
+    EXPECT_EQ(s.Store.SaveCount(), 0) << "only coin changes save";
+}
+
+TEST(GamePrefs, PlayerDataSurvivesARestart) {
+    TempDir dir;
+    {
+        engine::SqlitePrefStore store(engine::PlayerDataFile::Open(dir.Path));
+        engine::ScopedCurrent<engine::PrefStore> scope(&store);
+        GamePrefs::IncreaseCoins(130);
+        GamePrefs::SetCurrentLevel(5);
+        GamePrefs::BaySkin(2);
+        GamePrefs::SetVibrate(false);
+        GamePrefs::SetCurentSkin(2);
+        // No Save after the last writes: the clean exit commits them.
+    }
+    engine::SqlitePrefStore store(engine::PlayerDataFile::Open(dir.Path));
+    engine::ScopedCurrent<engine::PrefStore> scope(&store);
+    EXPECT_EQ(GamePrefs::GetCoins(), 130);
+    EXPECT_EQ(GamePrefs::GetCurrentLevel(), 5);
+    EXPECT_TRUE(GamePrefs::IsSkinBayed(2));
+    EXPECT_FALSE(GamePrefs::GetVibrate());
+    EXPECT_EQ(GamePrefs::GetCurentSkin(), 2);
+}
+
+}  // namespace
