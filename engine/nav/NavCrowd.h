@@ -39,7 +39,7 @@ struct NavAgentParams {
     float Acceleration = 8.f;       ///< [Limit: >= 0]
     float AngularSpeed = 360.f;     ///< how fast the facing turns toward the motion, degrees per second [Limit: >= 0]
     float StoppingDistance = 0.f;   ///< the agent stops this close to its destination [Limit: >= 0]
-    NavAvoidance Avoidance = NavAvoidance::Medium;
+    NavAvoidance Avoidance = NavAvoidance::Low;
 };
 
 /// Crowd limits.

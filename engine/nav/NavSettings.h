@@ -47,6 +47,11 @@ struct NavBuildSettings {
     float DetailSampleDistance = 0.f; ///< height detail sampling [Limit: 0 (flat polygons, fastest) or >= CellSize]
     float DetailSampleMaxError = 0.02f; ///< [Limit: >= 0]
     NavPartition Partition = NavPartition::Monotone;
+    /// Also drop floor at the brink of drops deeper than AgentMaxClimb. The board
+    /// has no drops (floors are flat, everything else rises as walls, which the
+    /// radius already keeps agents off), so it is off by default: it costs about
+    /// a tenth of a tile build.
+    bool FilterLedges = false;
     NavFloorFacing FloorFacing = NavFloorFacing::Either;
     Vec3 Origin{0, 0, 0};        ///< corner of tile (0, 0); tiles extend from it in both directions
     float PlacementRadius = 0.3f; ///< how far off the surface (across) a start, target or agent may be and still be placed on it [Limit: > 0]

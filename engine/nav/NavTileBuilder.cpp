@@ -103,7 +103,7 @@ TileData TileBuilder::Build(int tx, int ty, const float* verts, const unsigned c
         return fail(tx, ty, "rasterisation");
 
     rcFilterLowHangingWalkableObstacles(ctx, cfg.walkableClimb, *p.solid);
-    rcFilterLedgeSpans(ctx, cfg.walkableHeight, cfg.walkableClimb, *p.solid);
+    if (s.FilterLedges) rcFilterLedgeSpans(ctx, cfg.walkableHeight, cfg.walkableClimb, *p.solid);
     rcFilterWalkableLowHeightSpans(ctx, cfg.walkableHeight, *p.solid);
 
     p.chf = rcAllocCompactHeightfield();

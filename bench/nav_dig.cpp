@@ -1,0 +1,194 @@
+// Navigation work of a digging frame: a finger drags a channel across an N × N
+// board while 60 agents wait in a pit for the channel to reach them a way
+// across. Each frame: the part meshes that changed are handed to the surface
+// (finding the changed tiles), the surface is rebuilt (full or incremental) and
+// the crowd steps. Building the part meshes is the board's work and is left
+// out of the timing.
+
+#include "engine/core/Log.h"
+#include "engine/nav/NavCrowd.h"
+#include "tests/engine/nav/NavTestBoard.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace engine;
+using navtest::TestBoard;
+
+namespace {
+
+constexpr float Cell = 0.15625f;
+constexpr float Dt = 1.f / 60.f;
+
+struct FrameTimes {
+    std::vector<double> Seconds, Surface, Crowd;
+    long Tiles = 0, Replanned = 0, Swapped = 0, Frames = 0;
+    int MaxInvalid = 0;
+
+    void Report(benchmark::State& state) {
+        if (Seconds.empty()) return;
+        auto at = [](std::vector<double> s, double q) {
+            if (s.empty()) return 0.0;
+            std::sort(s.begin(), s.end());
+            return s[std::min(s.size() - 1, size_t(q * double(s.size() - 1) + 0.5))] * 1e6;
+        };
+        state.counters["median_us"] = at(Seconds, 0.5);
+        state.counters["p99_us"] = at(Seconds, 0.99);
+        if (!Surface.empty()) {
+            // The surface update alone (finding changed tiles + rebuilding them) and the crowd alone.
+            state.counters["surface_median_us"] = at(Surface, 0.5);
+            state.counters["surface_p99_us"] = at(Surface, 0.99);
+            state.counters["crowd_median_us"] = at(Crowd, 0.5);
+        }
+        state.counters["tiles_built_per_frame"] = double(Tiles) / double(Frames);
+        state.counters["tiles_swapped_per_frame"] = double(Swapped) / double(Frames);
+        state.counters["replanned_per_frame"] = double(Replanned) / double(Frames);
+        state.counters["agents_invalid_max"] = MaxInvalid;
+    }
+};
+
+// The board, its part meshes and the surface with its crowd.
+struct DigScene {
+    DigScene(int n, int agentCount)
+        : board(n, std::max(1, n * n / 1024), Cell, 0.4f), world(), crowd(world), ids(board.Parts),
+          verts(board.Parts), idx(board.Parts) {
+        row = n / 2;
+        board.DigRect(2, row - 3, 8, row + 3);          // the crowd's pit
+        board.DigRect(n - 9, row - 3, n - 3, row + 3);  // the far pit
+        for (int k = 0; k < board.Parts; ++k) {
+            board.BuildPart(k, verts[k], idx[k]);
+            ids[k] = world.AddSource(verts[k], idx[k], board.ToWorld());
+        }
+        board.ClearDirty();
+        world.Rebuild(NavRebuildMode::Full);
+        NavAgentParams p;
+        for (int i = 0; i < agentCount; ++i) {
+            Vec3 at = board.CellCenter(3 + i % 5, row - 2 + (i / 5) % 5) + Vec3{0.06f * float(i / 25), 0, 0.03f * float(i / 25)};
+            NavAgentId a = crowd.AddAgent(at, p);
+            crowd.SetDestination(a, board.CellCenter(n - 6, row));
+        }
+        finger = 8.f;
+        for (int i = 0; i < 30; ++i) crowd.Update(Dt);  // settle into the pit
+    }
+
+    bool Done() const { return finger >= float(board.N - 9); }
+
+    // The board's share of a frame: dig under the finger and rejoin the changed parts.
+    void Dig() {
+        board.DigDisc(finger, float(row) + 0.5f, 1.5f);
+        finger += 1.f;
+        for (int k = 0; k < board.Parts; ++k)
+            if (board.PartDirty(k)) board.BuildPart(k, verts[k], idx[k]);
+    }
+
+    // The navigation share, timed.
+    void Navigate(NavRebuildMode mode, FrameTimes& t) {
+        auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < board.Parts; ++k)
+            if (board.PartDirty(k)) world.UpdateSource(ids[k], verts[k], idx[k], board.ToWorld());
+        NavRebuildStats s = world.Rebuild(mode);
+        auto mid = std::chrono::steady_clock::now();
+        crowd.Update(Dt);
+        auto end = std::chrono::steady_clock::now();
+        t.Surface.push_back(std::chrono::duration<double>(mid - start).count());
+        t.Crowd.push_back(std::chrono::duration<double>(end - mid).count());
+        board.ClearDirty();
+        t.Seconds.push_back(std::chrono::duration<double>(end - start).count());
+        t.Tiles += s.TilesBuilt;
+        t.Swapped += s.TilesSwapped;
+        t.Replanned += crowd.LastStats().Replanned;
+        t.MaxInvalid = std::max(t.MaxInvalid, crowd.LastStats().Invalid);
+        ++t.Frames;
+    }
+
+    TestBoard board;
+    NavWorld world;
+    NavCrowd crowd;
+    std::vector<NavSourceId> ids;
+    std::vector<std::vector<Vec3>> verts;
+    std::vector<std::vector<uint32_t>> idx;
+    int row = 0;
+    float finger = 0;
+};
+
+void digFrame(benchmark::State& state, NavRebuildMode mode, int n) {
+    Log::SetConsole(false);
+    FrameTimes times;
+    auto scene = std::make_unique<DigScene>(n, 60);
+    for (auto _ : state) {
+        if (scene->Done()) {
+            state.PauseTiming();
+            scene = std::make_unique<DigScene>(n, 60);
+            state.ResumeTiming();
+        }
+        scene->Dig();
+        scene->Navigate(mode, times);
+        state.SetIterationTime(times.Seconds.back());
+    }
+    times.Report(state);
+    Log::SetConsole(true);
+}
+
+// Side by side per board size; one drag from edge to edge (N - 17 frames) per run, twice.
+const int registered = [] {
+    for (int n : {64, 128, 256})
+        for (NavRebuildMode mode : {NavRebuildMode::Full, NavRebuildMode::Incremental}) {
+            std::string name = std::string("Nav/DigFrame/") + (mode == NavRebuildMode::Full ? "full/" : "incremental/") +
+                               std::to_string(n);
+            benchmark::RegisterBenchmark(name.c_str(), [mode, n](benchmark::State& s) { digFrame(s, mode, n); })
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond)
+                ->Iterations(2 * (n - 17));
+        }
+    return 0;
+}();
+
+// DetourCrowd with 60 agents walking back and forth between two pits joined by a channel.
+void BM_Crowd(benchmark::State& state) {
+    Log::SetConsole(false);
+    const int agents = int(state.range(0));
+    DigScene scene(64, 0);
+    scene.board.DigRect(8, scene.row - 1, 55, scene.row + 1);
+    for (int k = 0; k < scene.board.Parts; ++k) {
+        scene.board.BuildPart(k, scene.verts[k], scene.idx[k]);
+        scene.world.UpdateSource(scene.ids[k], scene.verts[k], scene.idx[k], scene.board.ToWorld());
+    }
+    scene.world.Rebuild();
+    const Vec3 ends[2] = {scene.board.CellCenter(5, scene.row), scene.board.CellCenter(58, scene.row)};
+    std::vector<NavAgentId> ids;
+    std::vector<int> goal;
+    for (int i = 0; i < agents; ++i) {
+        int side = i % 2;
+        Vec3 at = ends[side] + Vec3{0.07f * float(i / 2 % 5 - 2), 0, 0.07f * float(i / 10 % 5 - 2)};
+        ids.push_back(scene.crowd.AddAgent(at));
+        goal.push_back(1 - side);
+        scene.crowd.SetDestination(ids.back(), ends[1 - side]);
+    }
+    FrameTimes times;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        scene.crowd.Update(Dt);
+        auto end = std::chrono::steady_clock::now();
+        times.Seconds.push_back(std::chrono::duration<double>(end - start).count());
+        times.Replanned += scene.crowd.LastStats().Replanned;
+        times.MaxInvalid = std::max(times.MaxInvalid, scene.crowd.LastStats().Invalid);
+        ++times.Frames;
+        state.SetIterationTime(times.Seconds.back());
+        // Arrived agents turn round, so the crowd keeps walking and meeting itself.
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (Vec3::Distance(scene.crowd.Position(ids[i]), ends[goal[i]]) < 0.6f) {
+                goal[i] = 1 - goal[i];
+                scene.crowd.SetDestination(ids[i], ends[goal[i]]);
+            }
+    }
+    times.Report(state);
+    Log::SetConsole(true);
+}
+BENCHMARK(BM_Crowd)->Name("Nav/Crowd")->Arg(60)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1200);
+
+}  // namespace
