@@ -179,7 +179,7 @@ struct UiImage {
 /// A text label from the TrueType font, aligned inside its rectangle.
 struct UiText {
     UiRect Rect;
-    std::string Text;  ///< UTF-8; '\n' breaks lines.
+    std::string Text;     ///< UTF-8; '\n' breaks lines.
     float FontSize = 32;  ///< Line height in pixels. Limit: 1..512.
     Color Tint = Color::Black();
     TextAlign Align = TextAlign::Center;
@@ -201,7 +201,7 @@ struct DrawList {
     std::vector<Particle> Particles;
     std::vector<WorldText> Texts;
 
-    bool DrawDebug = false;  ///< The overlay below is drawn only when set.
+    bool DrawDebug = false;   ///< The overlay below is drawn only when set.
     bool DebugOnTop = false;  ///< Ignore depth for the overlay.
     std::vector<DebugLine> DebugLines;
     std::vector<DebugBox> DebugBoxes;

@@ -90,8 +90,10 @@ Result<std::shared_ptr<Font>> Font::LoadDefault() {
 int Font::AtlasSizeFor(float pixelSize) {
     // Steps of a few pixels share one atlas; scaling a quad by a few percent stays sharp.
     int px = int(std::lround(std::clamp(pixelSize, 4.f, 256.f)));
-    if (px > 64) px = (px + 7) / 8 * 8;
-    else if (px > 24) px = (px + 1) / 2 * 2;
+    if (px > 64)
+        px = (px + 7) / 8 * 8;
+    else if (px > 24)
+        px = (px + 1) / 2 * 2;
     return px;
 }
 

@@ -167,10 +167,9 @@ void HumanoidFigure::AppendParts(const Mat4& root, const HumanoidPose& pose, Col
         Mat4 shoulder = spine * translate({sx * 0.19f, 0.27f, 0}) * rotate(pose.Shoulder[side]);
         Mat4 elbow = shoulder * translate({0, -ArmLength, 0}) * rotate(pose.Elbow[side]);
         Mat4 hand = elbow * translate({0, -ArmLength, 0});
-        auto arm = SolveTwoBone(column(shoulder, 3), column(elbow, 3), column(hand, 3),
-                                ArmLength * root.MultiplyVector({0, 1, 0}).Length(),
-                                ArmLength * root.MultiplyVector({0, 1, 0}).Length(), pose.Hands[side],
-                                -forward - up * 0.5f);
+        auto arm = SolveTwoBone(
+            column(shoulder, 3), column(elbow, 3), column(hand, 3), ArmLength * root.MultiplyVector({0, 1, 0}).Length(),
+            ArmLength * root.MultiplyVector({0, 1, 0}).Length(), pose.Hands[side], -forward - up * 0.5f);
         float scale = root.MultiplyVector({1, 0, 0}).Length();
         out.push_back({segmentBox(arm[0], arm[1], 0.075f * scale, forward), body});
         out.push_back({segmentBox(arm[1], arm[2], 0.07f * scale, forward), head});

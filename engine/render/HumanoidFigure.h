@@ -49,8 +49,8 @@ class HumanoidFigure {
 public:
     static constexpr int PartCount = 12;
     /// Figure proportions in figure units (one unit tall).
-    static constexpr float LegLength = 0.24f;     ///< upper and lower leg each
-    static constexpr float ArmLength = 0.17f;     ///< upper and lower arm each
+    static constexpr float LegLength = 0.24f;  ///< upper and lower leg each
+    static constexpr float ArmLength = 0.17f;  ///< upper and lower arm each
     static constexpr float HipHeight = 2 * LegLength + 0.02f;
 
     /// Appends the figure's boxes posed at root: torso, hips, head, nose, two upper

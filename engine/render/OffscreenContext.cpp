@@ -79,8 +79,7 @@ Result<std::unique_ptr<OffscreenContext>> OffscreenContext::Create(const Offscre
     }
     EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
     EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
-    if (context == EGL_NO_CONTEXT)
-        return GpuError{"no OpenGL ES 3.0 context: " + eglErrorText(eglGetError())};
+    if (context == EGL_NO_CONTEXT) return GpuError{"no OpenGL ES 3.0 context: " + eglErrorText(eglGetError())};
     ctx->context = context;
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
         return GpuError{"cannot make the OpenGL ES context current: " + eglErrorText(eglGetError())};

@@ -40,8 +40,8 @@ private:
     void* context = nullptr;  // EGLContext
     PixelSize size;
     int samples = 0;
-    unsigned fbo = 0, colour = 0, depth = 0;           // the target read back (single-sampled)
-    unsigned msFbo = 0, msColour = 0, msDepth = 0;     // drawn into when multisampling
+    unsigned fbo = 0, colour = 0, depth = 0;        // the target read back (single-sampled)
+    unsigned msFbo = 0, msColour = 0, msDepth = 0;  // drawn into when multisampling
     bool resolved = false;
 };
 

@@ -164,14 +164,17 @@ struct Renderer::Impl {
         return t.Tex;
     }
 
+    // Kept between uploads: board parts are re-uploaded often.
+    std::vector<float> interleaved;
+    std::vector<Vec3> computedNormals;
+
     void upload(GpuMesh& g, const MeshView& mesh) {
-        std::vector<Vec3> computed;
         std::span<const Vec3> normals = mesh.Normals;
         if (normals.empty() && !mesh.Positions.empty()) {
-            computed = MeshData::ComputeNormals(mesh.Positions, mesh.Indices);
-            normals = computed;
+            computedNormals = MeshData::ComputeNormals(mesh.Positions, mesh.Indices);
+            normals = computedNormals;
         }
-        std::vector<float> interleaved(mesh.Positions.size() * 6);
+        interleaved.resize(mesh.Positions.size() * 6);
         for (size_t i = 0; i < mesh.Positions.size(); ++i) {
             float* v = &interleaved[i * 6];
             v[0] = mesh.Positions[i].x;
@@ -249,8 +252,10 @@ struct Renderer::Impl {
             glUniform4f(LitU.BaseColor, m.BaseColor.r, m.BaseColor.g, m.BaseColor.b, m.BaseColor.a);
             glUniform3f(LitU.Shade, m.DepthShade, m.ShadeTop, m.ShadeRange > 0 ? m.ShadeRange : 1);
             glUniform1i(LitU.Unlit, m.Unlit ? 1 : 0);
-            if (m.TwoSided) glDisable(GL_CULL_FACE);
-            else glEnable(GL_CULL_FACE);
+            if (m.TwoSided)
+                glDisable(GL_CULL_FACE);
+            else
+                glEnable(GL_CULL_FACE);
             // Content is authored clockwise-front in a left-handed world; a mirrored
             // placement (the board's) turns that around.
             glFrontFace(b.Mirrored ? GL_CCW : GL_CW);
@@ -266,8 +271,7 @@ struct Renderer::Impl {
     void addWireBox(Vec3 c, Vec3 s, Color col) {
         Vec3 h = s * 0.5f;
         Vec3 p[8];
-        for (int i = 0; i < 8; ++i)
-            p[i] = c + Vec3{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z};
+        for (int i = 0; i < 8; ++i) p[i] = c + Vec3{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z};
         const int edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
                                   {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
         for (auto& e : edges) addLine(p[e[0]], p[e[1]], col);
@@ -347,9 +351,9 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
     if (!ui) return GpuError{ui.Error()};
     s.Ui = ui.Value();
 
-    s.LitU = {glGetUniformLocation(s.Lit, "uViewProj"),  glGetUniformLocation(s.Lit, "uBaseColor"),
-              glGetUniformLocation(s.Lit, "uLightDir"),  glGetUniformLocation(s.Lit, "uLightColor"),
-              glGetUniformLocation(s.Lit, "uAmbient"),   glGetUniformLocation(s.Lit, "uShade"),
+    s.LitU = {glGetUniformLocation(s.Lit, "uViewProj"), glGetUniformLocation(s.Lit, "uBaseColor"),
+              glGetUniformLocation(s.Lit, "uLightDir"), glGetUniformLocation(s.Lit, "uLightColor"),
+              glGetUniformLocation(s.Lit, "uAmbient"),  glGetUniformLocation(s.Lit, "uShade"),
               glGetUniformLocation(s.Lit, "uUnlit")};
     s.LineViewProj = glGetUniformLocation(s.Line, "uViewProj");
     s.BbViewProj = glGetUniformLocation(s.Billboard, "uViewProj");
@@ -407,8 +411,7 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    MeshData shapeData[5] = {shapes::Cube(), shapes::Sphere(), shapes::Cylinder(), shapes::Capsule(),
-                             shapes::Plane()};
+    MeshData shapeData[5] = {shapes::Cube(), shapes::Sphere(), shapes::Cylinder(), shapes::Capsule(), shapes::Plane()};
     for (int i = 0; i < 5; ++i) {
         auto h = r->CreateMesh(shapeData[i].View());
         if (!h) return GpuError{"built-in shape: " + h.Error()};
@@ -629,8 +632,9 @@ FrameStats Renderer::Render(const DrawList& list) {
         auto emit = [&](float dx, float dy, Color c) {
             for (const GlyphQuad& q : layout.Quads) {
                 float lineW = layout.LineWidths[size_t(q.Line)] * k;
-                float shift = t.Align == TextAlign::Left ? 0 : t.Align == TextAlign::Center ? (blockW - lineW) / 2
-                                                                                           : blockW - lineW;
+                float shift = t.Align == TextAlign::Left     ? 0
+                              : t.Align == TextAlign::Center ? (blockW - lineW) / 2
+                                                             : blockW - lineW;
                 float x0 = left + shift + q.X0 * k + dx, y1 = top - q.Y1 * k + dy;
                 s.Billboards.push_back({{t.Position.x, t.Position.y, t.Position.z, 2.f},
                                         {x0, y1, (q.X1 - q.X0) * k, (q.Y1 - q.Y0) * k},
@@ -674,9 +678,9 @@ FrameStats Renderer::Render(const DrawList& list) {
             // Text sits over the crowds it labels: let it show through the ground's edges.
             glDisable(GL_DEPTH_TEST);
             for (int a = 0; a < 4; ++a)
-                glVertexAttribPointer(GLuint(1 + a), 4, GL_FLOAT, GL_FALSE, sizeof(BillboardInstance),
-                                      reinterpret_cast<const void*>(particleCount * sizeof(BillboardInstance) +
-                                                                    size_t(a) * 16));
+                glVertexAttribPointer(
+                    GLuint(1 + a), 4, GL_FLOAT, GL_FALSE, sizeof(BillboardInstance),
+                    reinterpret_cast<const void*>(particleCount * sizeof(BillboardInstance) + size_t(a) * 16));
             glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(s.Billboards.size() - particleCount));
             for (int a = 0; a < 4; ++a)
                 glVertexAttribPointer(GLuint(1 + a), 4, GL_FLOAT, GL_FALSE, sizeof(BillboardInstance),

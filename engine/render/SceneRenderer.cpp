@@ -9,6 +9,7 @@
 #include "engine/physics/SceneCamera.h"
 #include "engine/render/DepthShading.h"
 #include "engine/render/FigureRenderer.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/ShapeRenderer.h"
 
 namespace engine {
@@ -41,8 +42,7 @@ MeshHandle SceneRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
     if (c.Handle && !stale && c.Version == mesh->Version()) return c.Handle;
     // Indices are non-negative ints; unsigned reads the same bits.
     const auto& tris = mesh->Triangles();
-    MeshView view{mesh->Vertices(), mesh->Normals(),
-                  {reinterpret_cast<const uint32_t*>(tris.data()), tris.size()}};
+    MeshView view{mesh->Vertices(), mesh->Normals(), {reinterpret_cast<const uint32_t*>(tris.data()), tris.size()}};
     if (c.Handle) {
         if (auto r = renderer.UpdateMesh(c.Handle, view); !r) {
             Log::Error("render: mesh update refused: " + r.Error());
@@ -126,14 +126,36 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
         out.DrawDebug = true;
         for (const Overlay::Command& cmd : overlay.Commands()) {
             switch (cmd.Kind) {
-            case Overlay::Shape::Cube: out.DebugBoxes.push_back({cmd.A, cmd.B, cmd.Tint, false}); break;
-            case Overlay::Shape::WireCube: out.DebugBoxes.push_back({cmd.A, cmd.B, cmd.Tint, true}); break;
-            case Overlay::Shape::Sphere: out.DebugSpheres.push_back({cmd.A, cmd.B.x, cmd.Tint, false}); break;
-            case Overlay::Shape::WireSphere: out.DebugSpheres.push_back({cmd.A, cmd.B.x, cmd.Tint, true}); break;
-            case Overlay::Shape::Line: out.DebugLines.push_back({cmd.A, cmd.B, cmd.Tint}); break;
+                case Overlay::Shape::Cube:
+                    out.DebugBoxes.push_back({cmd.A, cmd.B, cmd.Tint, false});
+                    break;
+                case Overlay::Shape::WireCube:
+                    out.DebugBoxes.push_back({cmd.A, cmd.B, cmd.Tint, true});
+                    break;
+                case Overlay::Shape::Sphere:
+                    out.DebugSpheres.push_back({cmd.A, cmd.B.x, cmd.Tint, false});
+                    break;
+                case Overlay::Shape::WireSphere:
+                    out.DebugSpheres.push_back({cmd.A, cmd.B.x, cmd.Tint, true});
+                    break;
+                case Overlay::Shape::Line:
+                    out.DebugLines.push_back({cmd.A, cmd.B, cmd.Tint});
+                    break;
             }
         }
     }
+
+    // Game code's immediate draws of this frame, one instanced call each.
+    for (const Graphics::Request& req : Graphics::Pending()) {
+        MeshHandle h = gpuMesh(req.Source);
+        if (!h) continue;
+        InstancedDraw d;
+        d.Mesh = h;
+        d.Surface.BaseColor = req.Color;
+        d.Worlds = req.Placements;
+        out.Instanced.push_back(std::move(d));
+    }
+    Graphics::Clear();
 
     for (auto& contribute : Contributors) contribute(scene, out);
 

@@ -49,8 +49,8 @@ Result<std::unique_ptr<WindowContext>> WindowContext::Create(const WindowOptions
         w = std::max(1, int(float(w) * float(usable.h) / float(h)));
         h = usable.h;
     }
-    SDL_Window* window = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                          flags);
+    SDL_Window* window =
+        SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window && options.Samples > 0) {
         // Some drivers offer no multisampled visual; a plain one still plays.
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);

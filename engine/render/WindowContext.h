@@ -18,7 +18,7 @@ struct WindowOptions {
     int Height = 1280;
     bool Resizable = true;
     bool VSync = true;
-    int Samples = 4;  ///< Multisampling of the window's back buffer; 0 turns it off.
+    int Samples = 4;      ///< Multisampling of the window's back buffer; 0 turns it off.
     bool Hidden = false;  ///< Create without showing (tests under a virtual display).
 };
 

@@ -96,10 +96,10 @@ TEST_F(RenderTest, MirroredBoardPlacementStaysVisibleAndLitFromAbove) {
     ASSERT_TRUE(mesh) << mesh.Error();
     Mat4 place;
     const float s = 4, d = 0.5f;
-    place.m[0] = s;   // mesh x -> world x
+    place.m[0] = s;  // mesh x -> world x
     place.m[5] = 0;
-    place.m[6] = s;   // mesh y -> world z
-    place.m[9] = d;   // mesh z -> world y
+    place.m[6] = s;  // mesh y -> world z
+    place.m[9] = d;  // mesh z -> world y
     place.m[10] = 0;
     place.m[12] = -2;
     place.m[14] = -2;

@@ -90,16 +90,28 @@ struct SampleBoard {
         crowd(30, CellCentre(32, 6, -Depth), {0.2f, 0.45f, 1, 1}, true, 0);
         crowd(20, CellCentre(50, 48, -Depth), {0.9f, 0.2f, 0.2f, 1}, false, 180);
         crowd(10, CellCentre(14, 52, 0), {0.6f, 0.6f, 0.6f, 1}, false, 150);
-        list.Texts.push_back({"30", CellCentre(32, 6, 0.6f), 0.6f, Color::White(), TextAlign::Center,
-                              TextVAlign::Bottom, {0, 0, 0, 0.6f}});
-        list.Texts.push_back({"20", CellCentre(50, 48, 0.6f), 0.6f, Color::White(), TextAlign::Center,
-                              TextVAlign::Bottom, {0, 0, 0, 0.6f}});
+        list.Texts.push_back({"30",
+                              CellCentre(32, 6, 0.6f),
+                              0.6f,
+                              Color::White(),
+                              TextAlign::Center,
+                              TextVAlign::Bottom,
+                              {0, 0, 0, 0.6f}});
+        list.Texts.push_back({"20",
+                              CellCentre(50, 48, 0.6f),
+                              0.6f,
+                              Color::White(),
+                              TextAlign::Center,
+                              TextVAlign::Bottom,
+                              {0, 0, 0, 0.6f}});
         // Dust thrown up by the brush.
         for (int i = 0; i < 40; ++i) {
             float a = float(i) * 0.7f + time;
-            list.Particles.push_back({CellCentre(24, 30, 0.1f) + Vec3{0.4f * std::cos(a), 0.05f * float(i % 7),
-                                                                     0.4f * std::sin(a)},
-                                      0.08f, {0.8f, 0.65f, 0.4f, 0.9f}, true});
+            list.Particles.push_back(
+                {CellCentre(24, 30, 0.1f) + Vec3{0.4f * std::cos(a), 0.05f * float(i % 7), 0.4f * std::sin(a)},
+                 0.08f,
+                 {0.8f, 0.65f, 0.4f, 0.9f},
+                 true});
         }
         // The play screen: level text at the top, progress bar under it.
         UiText level;

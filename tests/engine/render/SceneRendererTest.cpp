@@ -9,6 +9,7 @@
 #include "engine/physics/SceneCamera.h"
 #include "engine/render/DepthShading.h"
 #include "engine/render/FigureRenderer.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/ShapeRenderer.h"
 #include "tests/engine/render/RenderFixture.h"
@@ -193,4 +194,22 @@ TEST_F(SceneRendererTest, ContributorsAddTheirShare) {
     });
     Image img = Draw();
     EXPECT_GT(img.At(5, 235).r, 0.9f);
+}
+
+TEST_F(SceneRendererTest, ImmediateInstancedRequestsDrawOnceInOneCall) {
+    auto mesh = CubeMesh();
+    std::vector<Mat4> at;
+    for (int i = 0; i < 100; ++i)
+        at.push_back(Mat4::TRS({float(i % 10) - 4.5f, 0, float(i / 10) - 4.5f}, {}, {0.3f, 0.3f, 0.3f}));
+    Graphics::DrawMeshInstanced(mesh, Color::Red(), at);
+    Image img = Draw();
+    EXPECT_EQ(stats.DrawCalls, 1);
+    EXPECT_EQ(stats.Instances, 100);
+    EXPECT_TRUE(Graphics::Pending().empty()) << "drawn requests are gone";
+    // Requests of a frame nobody rendered do not pile up.
+    Graphics::DrawMesh(mesh, Color::Red(), Mat4::Identity());
+    Frame();
+    Graphics::DrawMesh(mesh, Color::Red(), Mat4::Identity());
+    EXPECT_EQ(Graphics::Pending().size(), 1u);
+    Graphics::Clear();
 }
