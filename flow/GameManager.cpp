@@ -1,0 +1,81 @@
+#include "flow/GameManager.h"
+
+#include "analytics/LevelReports.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "flow/TimerManager.h"
+#include "flow/UIManager.h"
+#include "prefs/GamePrefs.h"
+
+using namespace engine;
+
+BURROW_REGISTER(GameManager) {
+    type.Field("GamIsPlaing", &GameManager::GamIsPlaing);
+    type.Command("GameIsLoaded", &GameManager::GameIsLoaded);
+    type.Command("Win", &GameManager::Win);
+    type.Command("Lose", &GameManager::Lose);
+    type.Command("PlayGame", &GameManager::PlayGame);
+}
+
+void GameManager::Awake() {
+    Instance = this;
+    GamIsPlaing = true;
+}
+
+void GameManager::Start() { StartRoutine(waitForTap()); }
+
+// Keeps waiting after the outcome too: a later tap still calls PlayGame.
+Routine GameManager::waitForTap() {
+    while (!isStart()) co_await EndOfFrame{};
+    PlayGame();
+}
+
+// Held at this moment (a finger already down counts), and more than 300
+// pixels below the top edge: the top band is left to the HUD's buttons.
+bool GameManager::isStart() const {
+    return Input::PointerHeld() && float(Input::ScreenHeight()) - Input::PointerPosition().y > 300.0f;
+}
+
+void GameManager::PlayGame() {
+    if (UIManager::Instance) UIManager::Instance->PlayGame();
+}
+
+void GameManager::GameIsLoaded() {
+    if (GameWasLoaded.HasListeners()) GameWasLoaded.Invoke();
+    SendLevelStartedEvent();
+}
+
+void GameManager::Win() {
+    if (wasSeted) return;
+    wasSeted = true;
+    SendLevelCompleteEvent();  // reads the level before it is advanced
+    GamePrefs::SetCurrentLevel(GamePrefs::GetCurrentLevel() + 1);
+    if (UIManager::Instance)
+        UIManager::Instance->Win();
+    else
+        Log::Error("GameManager: no UIManager in the scene to show the win screen");
+    GamIsPlaing = false;
+}
+
+void GameManager::Lose() {
+    if (wasSeted) return;
+    wasSeted = true;
+    if (UIManager::Instance)
+        UIManager::Instance->Lose();
+    else
+        Log::Error("GameManager: no UIManager in the scene to show the lose screen");
+    GamIsPlaing = false;
+    SendLevelFiledEvent();
+}
+
+void GameManager::SendLevelStartedEvent() { LevelReports::SendLevelStarted(GamePrefs::GetCurrentLevel()); }
+
+void GameManager::SendLevelCompleteEvent() {
+    int index = GamePrefs::GetCurrentLevel();
+    LevelReports::SendLevelComplete(index, TimerManager::GetTimeLength());
+}
+
+void GameManager::SendLevelFiledEvent() {
+    int index = GamePrefs::GetCurrentLevel();
+    LevelReports::SendLevelFiled(index, TimerManager::GetTimeLength());
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The level controller: waits for the first tap to leave the start screen,
+// passes the board's loaded notice on with the level-start report, and takes
+// exactly one outcome per level.
+
+#include "engine/core/Callback.h"
+#include "engine/core/Component.h"
+
+class GameManager : public engine::Component {
+    BURROW_COMPONENT(GameManager)
+
+public:
+    static inline engine::Ref<GameManager> Instance;
+
+private:
+    bool wasSeted = false;  // the outcome latch
+
+public:
+    engine::CalbackIe GameWasLoaded;
+    bool GamIsPlaing = true;
+
+    void GameIsLoaded();
+    void Win();
+    void Lose();
+    void PlayGame();
+    bool isStart() const;
+
+    void SendLevelStartedEvent();
+    void SendLevelCompleteEvent();
+    void SendLevelFiledEvent();
+
+protected:
+    void Awake() override;
+    void Start() override;
+
+private:
+    engine::Routine waitForTap();
+};

@@ -1,0 +1,14 @@
+#include "flow/LevelText.h"
+
+#include <string>
+
+#include "prefs/GamePrefs.h"
+
+using namespace engine;
+
+BURROW_REGISTER(LevelText) { type.Field("Leveltxt", &LevelText::Leveltxt); }
+
+void LevelText::Start() {
+    if (!Leveltxt) Leveltxt = GetComponent<ui::Text>();
+    if (Leveltxt) Leveltxt->Value = "level " + std::to_string(GamePrefs::GetCurrentLevel() + 1);
+}

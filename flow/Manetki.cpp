@@ -1,0 +1,51 @@
+#include "flow/Manetki.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "prefs/GamePrefs.h"
+
+using namespace engine;
+
+BURROW_REGISTER(Manetki) {
+    type.Field("EarnedCoinsText", &Manetki::EarnedCoinsText);
+    type.Field("CurentCoinsText", &Manetki::CurentCoinsText);
+    type.Field("DelayPlay", &Manetki::DelayPlay, {0, 3600});
+    type.Field("AnimSpeed", &Manetki::AnimSpeed, {-1000, 1000});
+    type.Field("EarnedSizeMin", &Manetki::EarnedSizeMin, {-1000000, 1000000});
+    type.Field("EarnedSizeMax", &Manetki::EarnedSizeMax, {-1000000, 1000000});
+}
+
+void Manetki::Start() { StartRoutine(reward()); }
+
+void Manetki::setText(const Ref<ui::Text>& text, const std::string& value) {
+    if (text) text->Value = value;
+}
+
+int Manetki::CountedCoins(int stored, int earned, float progress) {
+    float t = std::clamp(progress, 0.0f, 1.0f);
+    return stored + int(std::nearbyint(float(earned) * t));
+}
+
+Routine Manetki::reward() {
+    int earned = EarnedSizeMin >= EarnedSizeMax ? EarnedSizeMin : Random::Range(EarnedSizeMin, EarnedSizeMax);
+    setText(EarnedCoinsText, "+" + std::to_string(earned));
+    setText(CurentCoinsText, std::to_string(GamePrefs::GetCoins()));
+    co_await WaitSeconds{DelayPlay};
+
+    float progress = 0 + AnimSpeed * Time::DeltaTime();
+    co_await EndOfFrame{};
+    while (true) {
+        setText(CurentCoinsText, std::to_string(CountedCoins(GamePrefs::GetCoins(), earned, progress)));
+        if (progress >= 1) {
+            GamePrefs::IncreaseCoins(earned);
+            setText(CurentCoinsText, std::to_string(GamePrefs::GetCoins()));
+            co_return;
+        }
+        progress += AnimSpeed * Time::DeltaTime();
+        co_await EndOfFrame{};
+    }
+}
