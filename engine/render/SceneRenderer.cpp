@@ -10,6 +10,7 @@
 #include "engine/render/DepthShading.h"
 #include "engine/render/FigureRenderer.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/OffscreenContext.h"
 #include "engine/render/ShapeRenderer.h"
 
 namespace engine {
@@ -169,6 +170,21 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
             ++it;
         }
     }
+}
+
+Status SceneRenderer::Screenshot(const Scene& scene, int width, int height, const std::string& path,
+                                 const std::function<void(SceneRenderer&)>& configure) {
+    auto ctx = OffscreenContext::Create({width, height, 4});
+    if (!ctx) return GpuError{"screenshot " + path + ": " + ctx.Error()};
+    auto renderer = Renderer::Create(*ctx.Value());
+    if (!renderer) return GpuError{"screenshot " + path + ": " + renderer.Error()};
+    {
+        SceneRenderer view(*renderer.Value());
+        if (configure) configure(view);
+        view.Draw(scene);
+        if (auto r = renderer.Value()->Screenshot(path); !r) return r;
+    }
+    return {};
 }
 
 FrameStats SceneRenderer::Draw(const Scene& scene) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -51,6 +52,13 @@ public:
     const DrawList& LastList() const { return list; }
     /// Meshes with a GPU copy at the moment.
     size_t CachedMeshCount() const { return meshes.size(); }
+
+    /// Renders the scene once offscreen at width x height and writes a PNG: the
+    /// headless runner's screenshot. configure may set the look and contributors
+    /// of the temporary view. Fails with the reason (no EGL device, file not
+    /// writable) and leaves the scene untouched.
+    static Status Screenshot(const Scene& scene, int width, int height, const std::string& path,
+                             const std::function<void(SceneRenderer&)>& configure = {});
 
 private:
     struct CachedMesh {

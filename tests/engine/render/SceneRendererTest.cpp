@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/mesh/Mesh.h"
@@ -212,4 +215,17 @@ TEST_F(SceneRendererTest, ImmediateInstancedRequestsDrawOnceInOneCall) {
     Graphics::DrawMesh(mesh, Color::Red(), Mat4::Identity());
     EXPECT_EQ(Graphics::Pending().size(), 1u);
     Graphics::Clear();
+}
+
+TEST_F(SceneRendererTest, OneShotScreenshotOfTheScene) {
+    MeshObject(CubeMesh(), Color::Red());
+    Frame();
+    std::string path = rendertest::OutPath("scene_shot.png");
+    std::remove(path.c_str());
+    ASSERT_TRUE(SceneRenderer::Screenshot(*scene, 90, 160, path));
+    EXPECT_TRUE(std::ifstream(path).good());
+    auto bad = SceneRenderer::Screenshot(*scene, 90, 160, "/nonexistent-dir/shot.png");
+    ASSERT_FALSE(bad);
+    EXPECT_NE(bad.Error().find("/nonexistent-dir/shot.png"), std::string::npos);
+    EXPECT_FALSE(SceneRenderer::Screenshot(*scene, 0, 160, path));
 }
