@@ -1,0 +1,59 @@
+#include "board/MeshPartRenderer.h"
+
+#include "board/MeshCreator.h"
+#include "engine/mesh/Mesh.h"
+
+using namespace engine;
+
+BURROW_REGISTER(MeshPartRenderer) {
+    type.Field("OllNodes", &MeshPartRenderer::OllNodes);
+    type.Field("meshfilter", &MeshPartRenderer::meshfilter);
+    type.Field("OptimizeCreatedMesh", &MeshPartRenderer::OptimizeCreatedMesh);
+    type.Field("WasChanged", &MeshPartRenderer::WasChanged);
+    type.Command("Recalculate", &MeshPartRenderer::Recalculate);
+    type.Command("Changed", &MeshPartRenderer::Changed);
+}
+
+void JoinCellPieces(const std::vector<Ref<MeshCreator>>& cells, std::vector<Vec3>& verticesList,
+                    std::vector<int>& triangleList) {
+    verticesList.clear();
+    triangleList.clear();
+    for (const Ref<MeshCreator>& ref : cells) {
+        MeshCreator* cell = ref.Get();
+        if (!cell || !cell->node) continue;
+        if (!cell->Drowed && !cell->NeighbornMode) continue;
+        const Node& node = *cell->node;
+        int base = int(verticesList.size());
+        for (int t : node.tris) triangleList.push_back(base + t);
+        verticesList.insert(verticesList.end(), node.vertices.begin(), node.vertices.end());
+    }
+}
+
+std::shared_ptr<Mesh> CreateJoinedMesh(const std::vector<Vec3>& verticesList, const std::vector<int>& triangleList,
+                                       bool optimize) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetVertices(verticesList);
+    mesh->SetTriangles(triangleList);
+    if (optimize) {
+        mesh->RecalculateNormals();
+        mesh->RecalculateTangents();
+        mesh->RecalculateBounds();
+        mesh->OptimizeReorderVertexBuffer();
+        mesh->OptimizeIndexBuffers();
+        mesh->Optimize();
+    }
+    return mesh;
+}
+
+void MeshPartRenderer::LateUpdate() {
+    if (WasChanged) Recalculate();
+}
+
+void MeshPartRenderer::VerticesAndTris() { JoinCellPieces(OllNodes, VerticesList, TriangleList); }
+
+void MeshPartRenderer::Recalculate() {
+    VerticesAndTris();
+    std::shared_ptr<Mesh> mesh = CreateJoinedMesh(VerticesList, TriangleList, OptimizeCreatedMesh);
+    WasChanged = false;
+    if (meshfilter) meshfilter->SetSharedMesh(std::move(mesh));
+}

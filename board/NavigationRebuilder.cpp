@@ -1,0 +1,3 @@
+#include "board/NavigationRebuilder.h"
+
+BURROW_REGISTER(NavigationRebuilder) {}

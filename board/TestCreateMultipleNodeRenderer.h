@@ -1,0 +1,79 @@
+#pragma once
+// The dig board: builds the N x N cells, is the one door through which the
+// brushes and the loader dig, erase and block, answers the cells' neighbour
+// questions and drains the refresh queue under a budget after each frame.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Callback.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Routine.h"
+
+class MeshCreator;
+class MeshPartRenderer;
+class Node;
+
+class TestCreateMultipleNodeRenderer : public engine::Component {
+    BURROW_COMPONENT(TestCreateMultipleNodeRenderer)
+public:
+    static inline engine::Ref<TestCreateMultipleNodeRenderer> Instance;
+    engine::Ref<engine::GameObject> RefObject;
+    int AmountOnRow = 64;
+    // Entry i is the cell with flat index i.
+    std::vector<engine::Ref<MeshCreator>> Meshes;
+    std::vector<engine::Ref<MeshPartRenderer>> PartRenderer;
+    bool AutoInit = false;
+    bool BlockLastLines = true;
+    engine::EventHook BoardCreated;
+    // The highest queue position one Check handles; shared by every board.
+    static inline int RefreshNumber = 50;
+
+    TestCreateMultipleNodeRenderer() = default;
+    TestCreateMultipleNodeRenderer(const TestCreateMultipleNodeRenderer& o);
+
+    int GetNormalIndex(int x, int y) const { return x * AmountOnRow + y; }
+    engine::GridPoint GetPositionIndex(int x) const { return {x / AmountOnRow, x % AmountOnRow}; }
+
+    bool IsDrowed(engine::GridPoint pos) const;
+    Node* GetNode(engine::GridPoint pos) const;
+    std::shared_ptr<Node> GetNodeShared(engine::GridPoint pos) const;
+
+    void SetDrowed(int x, int y);
+    bool SetDrowedAt(int x, int y);
+    void HardRefresh(engine::GridPoint pos);
+    void AddToRefreshNeichborn(engine::GridPoint pos);
+
+    void SetDrowed(int x);
+    void Erase(int x);
+    void SetBlocked(int x, bool blocked);
+
+    void Init();
+    void Refresh();
+    void Check();
+    void StardLoadWaithing(engine::CalbackIe call);
+    engine::Routine WaithUntilRefreshComplitedStart(engine::CalbackIe call);
+
+    // The refresh queue, oldest first, as flat indices of this board's cells.
+    // Membership is kept beside it so that "already queued" costs O(1).
+    const std::vector<int>& CheckNeigbornQuene() const { return checkNeigbornQuene; }
+    bool IsQueued(engine::GridPoint pos) const;
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void LateUpdate() override;
+
+private:
+    bool onBoard(engine::GridPoint pos) const {
+        return pos.x >= 0 && pos.y >= 0 && pos.x < AmountOnRow && pos.y < AmountOnRow;
+    }
+    MeshCreator* cellAt(int index) const;
+    MeshCreator* cellAt(engine::GridPoint pos) const { return onBoard(pos) ? cellAt(GetNormalIndex(pos.x, pos.y)) : nullptr; }
+
+    std::vector<int> checkNeigbornQuene;
+    std::vector<uint8_t> queued;  // by flat index
+};
