@@ -41,20 +41,26 @@ std::string singleGeneral(float v) {
     std::snprintf(buf, sizeof buf, "%.0f", magnitude);
     std::string digits = buf;
     int exponent = int(digits.size()) - 1;
-    std::string mantissa = digits.substr(0, 7);
+    char mantissa[8] = {};
+    digits.copy(mantissa, 7);
     if (digits[7] >= '5') {
         int i = 6;
         while (i >= 0 && mantissa[i] == '9') mantissa[i--] = '0';
         if (i >= 0) {
             ++mantissa[i];
         } else {
-            mantissa = "1" + mantissa.substr(0, 6);
+            mantissa[0] = '1';  // 9999999.5 and up: 1000000 with the next exponent
             ++exponent;
         }
     }
-    while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
-    std::string out = sign + mantissa.substr(0, 1);
-    if (mantissa.size() > 1) out += "." + mantissa.substr(1);
+    int length = 7;
+    while (length > 1 && mantissa[length - 1] == '0') --length;
+    std::string out = sign;
+    out.push_back(mantissa[0]);
+    if (length > 1) {
+        out.push_back('.');
+        out.append(mantissa + 1, size_t(length - 1));
+    }
     std::snprintf(buf, sizeof buf, "E+%02d", exponent);
     return out + buf;
 }
