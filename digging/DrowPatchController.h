@@ -1,0 +1,45 @@
+#pragma once
+// The dig brush: while the pointer is held over the ground it digs a disc of
+// board cells under it and asks for dig particles for every cell it dug.
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/physics/Ray.h"
+
+class TestCreateMultipleNodeRenderer;
+
+class DrowPatchController : public engine::Component {
+    BURROW_COMPONENT(DrowPatchController)
+public:
+    int PixelSize = 2;
+    int Resolution = 84;
+
+private:
+    engine::RaycastHit m_HitInfo;
+
+public:
+    engine::Ref<TestCreateMultipleNodeRenderer> TestNode;
+    engine::Ref<engine::GameObject> RenderTransform;
+    static inline engine::Ref<DrowPatchController> Instance;
+    engine::Ref<engine::GameObject> DigParticles;
+
+    engine::GridPoint CalculatePoint(engine::Vec3 position);
+    void SetDrowed(engine::GridPoint pos);
+    virtual void Drow(int x, int y, int radius);
+    virtual void SetDrowedAtTable(int x, int y);
+
+    // Ties go to the even integer (0.5 -> 0, 1.5 -> 2, -0.5 -> 0).
+    static double RoundHalfToEven(double v);
+
+protected:
+    void Awake() override;
+    void Update() override;
+
+    // The particle position of cell (x, y): the y scale steps along z, no half-cell offset.
+    engine::Vec3 particlePosition(int x, int y) const;
+    void askForParticles(int x, int y);
+
+private:
+    bool warnedMissing = false;
+};

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include "digging/DigParticleController.h"
+#include "digging/DrowPatchController.h"
+#include "digging/ParticleDestroy.h"
+#include "engine/core/Time.h"
+#include "tests/digging/DiggingFixture.h"
+
+using namespace engine;
+
+namespace {
+// Records what reaches the per-cell slot instead of digging.
+class RecordingBrush : public DrowPatchController {
+    BURROW_COMPONENT(RecordingBrush)
+public:
+    std::vector<GridPoint> Visited;
+    void SetDrowedAtTable(int x, int y) override { Visited.push_back({x, y}); }
+};
+}  // namespace
+BURROW_REGISTER(RecordingBrush) { type.Inherit<DrowPatchController>(); }
+
+namespace {
+class BrushTest : public DiggingFixture {
+protected:
+    // A level with brush, spawner and a particle template.
+    DrowPatchController* MakeLevel(bool blockLastLines = false) {
+        MakeBoard(64, blockLastLines);
+        MakeRenderTransform();
+        MakeGround();
+        MakeCamera();
+        particleTemplate = scene->CreateTemplate("dig_particles");
+        particleTemplate->AddComponent<ParticleDestroy>()->time = 0.5f;
+        spawner = Spawn<DigParticleController>("spawner");
+        spawner->refParticles = particleTemplate;
+        brush = Spawn<DrowPatchController>("brush");
+        brush->TestNode = board;
+        brush->RenderTransform = renderTransform;
+        brush->DigParticles = particleTemplate;
+        return brush;
+    }
+    int Effects() const { return int(scene->FindObjectsOfType<ParticleDestroy>().size()); }
+
+    GameObject* particleTemplate = nullptr;
+    DigParticleController* spawner = nullptr;
+    DrowPatchController* brush = nullptr;
+};
+}  // namespace
+
+TEST_F(BrushTest, DiscVisitsCellsInOrderWithTheStrictTest) {
+    auto* rec = Spawn<RecordingBrush>("brush");
+    struct Case {
+        int Radius;
+        size_t Count;
+    } cases[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 9}, {3, 25}, {4, 45}};
+    for (auto& c : cases) {
+        rec->Visited.clear();
+        rec->Drow(10, 20, c.Radius);
+        EXPECT_EQ(rec->Visited.size(), c.Count) << "radius " << c.Radius;
+        for (auto p : rec->Visited)
+            EXPECT_LT((p.x - 10) * (p.x - 10) + (p.y - 20) * (p.y - 20), c.Radius * c.Radius);
+    }
+    // Through SetDrowed with PixelSize 2: the 3 x 3 square, x outer, y inner.
+    rec->Visited.clear();
+    rec->SetDrowed({10, 20});
+    EXPECT_EQ(rec->Visited, Square(9, 11, 19, 21));
+    // Radius 3: the strict test keeps the corners (2, 2) of the 5 x 5 square
+    // (8 < 9) and drops (3, 0) (9 < 9 fails), so it is the whole 5 x 5 square.
+    rec->Visited.clear();
+    rec->Drow(0, 0, 3);
+    EXPECT_EQ(rec->Visited, Square(-2, 2, -2, 2));
+    // Off-board cells are passed on too: the board decides.
+    rec->Visited.clear();
+    rec->Drow(-100, 5000, 1);
+    EXPECT_EQ(rec->Visited, (std::vector<GridPoint>{{-100, 5000}}));
+}
+
+TEST_F(BrushTest, CalculatePointRoundsHalfToEvenAndClamps) {
+    auto* b = Spawn<DrowPatchController>("brush");
+    b->RenderTransform = MakeRenderTransform();
+    struct Case {
+        float X, Z;
+        GridPoint Expected;
+    } cases[] = {
+        {0.5f, 1.5f, {0, 2}}, {2.5f, 3.5f, {2, 4}}, {-0.5f, -0.4f, {0, 0}}, {-7, 0.51f, {0, 1}},
+        {64, 65, {64, 65}},   {84.4f, 84.6f, {84, 84}}, {1000, -1000, {84, 0}}, {1e30f, 2.49f, {84, 2}},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(b->CalculatePoint({c.X, 123.f, c.Z}), c.Expected) << c.X << ", " << c.Z;
+
+    // Origin and per-axis scale; world y and the y scale play no part.
+    renderTransform->transform()->SetPosition({10, 50, -4});
+    renderTransform->transform()->SetLocalScale({2, 7, 0.5f});
+    EXPECT_EQ(b->CalculatePoint({15, -3, -2.75f}), (GridPoint{2, 2}));  // 2.5 -> 2, 2.5 -> 2
+    EXPECT_EQ(b->CalculatePoint({17, 0, -2.25f}), (GridPoint{4, 4}));   // 3.5 -> 4, 3.5 -> 4
+    b->Resolution = 3;
+    EXPECT_EQ(b->CalculatePoint({17, 0, -2.25f}), (GridPoint{3, 3}));
+    // A zero scale gives no number; it must not wrap into a huge coordinate.
+    renderTransform->transform()->SetLocalScale({0, 1, 0});
+    EXPECT_EQ(b->CalculatePoint({10, 0, -4}), (GridPoint{0, 0}));
+    EXPECT_EQ(b->CalculatePoint({11, 0, -5}), (GridPoint{3, 0}));
+    EXPECT_EQ(DrowPatchController::RoundHalfToEven(-1.5), -2);
+    EXPECT_EQ(DrowPatchController::RoundHalfToEven(-2.5), -2);
+}
+
+TEST_F(BrushTest, HeldPointerOverTheGroundDigsTheDisc) {
+    MakeLevel();
+    EXPECT_EQ(DrowPatchController::Instance.Get(), brush);
+    PointAt(10.2f, 19.6f, false);
+    Frames(3);
+    EXPECT_TRUE(Dug().empty()) << "pointer not held";
+    PointAt(10.2f, 19.6f);
+    Frame();
+    EXPECT_EQ(Dug(), Square(9, 11, 19, 21));
+    PointAt(-3, 30);  // before the origin: clamps to x = 0, the disc covers 0 and 1
+    Frame();
+    auto dug = Dug();
+    for (GridPoint p : Square(0, 1, 29, 31)) EXPECT_NE(std::find(dug.begin(), dug.end(), p), dug.end());
+    EXPECT_EQ(dug.size(), 15u);
+}
+
+TEST_F(BrushTest, CoordinatesPastTheBoardAndMissedRays) {
+    MakeLevel();
+    PointAt(64, 10);  // maps to 64: the disc still reaches 63
+    Frame();
+    EXPECT_EQ(Dug(), Square(63, 63, 9, 11));
+    for (float x : {65.f, 70.f, 200.f}) {  // 65 and beyond, up to the clamp at 84: nothing
+        PointAt(x, 40);
+        Frame();
+    }
+    EXPECT_EQ(Dug().size(), 3u);
+    // A ray that meets no "Ground" collider digs nothing.
+    scene->FindByName("ground")->Layer = Layers::Default;
+    PointAt(30, 30);
+    Frame();
+    EXPECT_EQ(Dug().size(), 3u);
+}
+
+TEST_F(BrushTest, ParticlesOnlyForAcceptedCellsAtTheirPosition) {
+    MakeLevel();
+    renderTransform->transform()->SetPosition({1, 7, 2});
+    renderTransform->transform()->SetLocalScale({2, 3, 4});
+    Time::SetRealTime(10);
+    brush->SetDrowedAtTable(5, 6);
+    auto effects = scene->FindObjectsOfType<ParticleDestroy>();
+    ASSERT_EQ(effects.size(), 1u);
+    // z steps by the y scale; world y is 0; no half-cell offset.
+    EXPECT_EQ(effects[0]->transform()->Position(), (Vec3{11, 0, 20}));
+    EXPECT_EQ(effects[0]->gameObject()->Parent(), nullptr);
+
+    Time::SetRealTime(20);
+    brush->SetDrowedAtTable(5, 6);   // already dug: the board says no
+    brush->SetDrowedAtTable(-1, 6);  // off the board
+    EXPECT_EQ(Effects(), 1);
+
+    // A blocked undug cell stays undug, yet the board answers true: particles.
+    Cell(7, 7)->Blocked = true;
+    brush->SetDrowedAtTable(7, 7);
+    EXPECT_FALSE(Cell(7, 7)->Drowed);
+    EXPECT_EQ(Effects(), 2);
+
+    // Without DigParticles, or without a spawner, cells are dug silently.
+    Time::SetRealTime(30);
+    brush->DigParticles = nullptr;
+    brush->SetDrowedAtTable(8, 8);
+    brush->DigParticles = particleTemplate;
+    Destroy(spawner->gameObject());
+    brush->SetDrowedAtTable(9, 9);
+    EXPECT_TRUE(Cell(8, 8)->Drowed && Cell(9, 9)->Drowed);
+    EXPECT_EQ(Effects(), 2);
+}
+
+TEST_F(BrushTest, SpawnerRateLimitFollowsRealTimeStrictly) {
+    MakeLevel();
+    spawner->DelayTime = 0.5f;
+    struct Step {
+        float RealTime;
+        bool Spawns;
+    } steps[] = {
+        {0.25f, false},  // the first effect only after DelayTime since start
+        {0.5f, false},   // exactly DelayTime: dropped
+        {0.75f, true},  {1.0f, false}, {1.25f, false}, {1.5f, true}, {1.5f, false}, {9, true},
+    };
+    int expected = 0;
+    for (auto& s : steps) {
+        Time::SetRealTime(s.RealTime);
+        spawner->AddParticles({1, 0, 1});
+        expected += s.Spawns;
+        EXPECT_EQ(Effects(), expected) << "at " << s.RealTime;
+    }
+}
+
+TEST_F(BrushTest, HoldingOverBlockedCellsSpawnsAtTheRealTimeRate) {
+    MakeLevel();
+    particleTemplate->GetComponent<ParticleDestroy>()->time = 1000;  // keep every effect countable
+    for (GridPoint p : Square(19, 21, 19, 21)) Cell(p.x, p.y)->Blocked = true;
+    Time::SetTimeScale(0);  // game time stands still; the limit counts real time
+    PointAt(20, 20);
+    RunFor(1);
+    Time::SetTimeScale(1);
+    int spawned = Effects();
+    EXPECT_GE(spawned, 7);  // one per 0.1 s of real time, at 60 frames a second
+    EXPECT_LE(spawned, 10);
+    EXPECT_TRUE(Dug().empty());
+    // Once the cells are dug, holding still asks for nothing.
+    for (GridPoint p : Square(19, 21, 19, 21)) Cell(p.x, p.y)->Blocked = false;
+    Frame();
+    EXPECT_EQ(Dug().size(), 9u);
+    int afterDigging = Effects();
+    RunFor(1);
+    EXPECT_EQ(Effects(), afterDigging);
+}
+
+TEST_F(BrushTest, ParticleDestroyEndsTheEffectAfterItsTime) {
+    auto* o = Make("effect");
+    auto* pd = o->AddComponent<ParticleDestroy>();
+    EXPECT_FLOAT_EQ(pd->time, 2);
+    pd->time = 0.5f;
+    Frame();  // starts: the time is fixed now
+    pd->time = 100;
+    Ref<GameObject> ref(o);
+    RunFor(0.45f);
+    EXPECT_TRUE(ref);
+    RunFor(0.1f);
+    EXPECT_FALSE(ref);
+}

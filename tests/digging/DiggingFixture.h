@@ -1,0 +1,93 @@
+#pragma once
+// A level in code for the digging tests: a board with one part renderer, the
+// board's render transform, a ground plane on "Ground" and a camera looking
+// straight down at it, so a pointer position maps to a known world point.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "board/MeshCreator.h"
+#include "board/MeshPartRenderer.h"
+#include "board/TestCreateMultipleNodeRenderer.h"
+#include "engine/core/Layers.h"
+#include "engine/input/Input.h"
+#include "engine/mesh/MeshFilter.h"
+#include "engine/physics/PlaneCollider.h"
+#include "engine/physics/SceneCamera.h"
+#include "tests/support/SceneFixture.h"
+
+namespace engine {
+inline void PrintTo(const GridPoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+}  // namespace engine
+
+class DiggingFixture : public testsupport::SceneFixture {
+protected:
+    DiggingFixture() {
+        TestCreateMultipleNodeRenderer::RefreshNumber = 50;
+        engine::Input::SetScreenSize(720, 1280);
+    }
+    ~DiggingFixture() override { TestCreateMultipleNodeRenderer::RefreshNumber = 50; }
+
+    TestCreateMultipleNodeRenderer* MakeBoard(int n = 64, bool blockLastLines = false, bool init = true) {
+        cellTemplate = scene->CreateTemplate("cell");
+        cellTemplate->AddComponent<MeshCreator>();
+        engine::GameObject* b = Make("board");
+        board = b->AddComponent<TestCreateMultipleNodeRenderer>();
+        board->RefObject = cellTemplate;
+        board->AmountOnRow = n;
+        board->BlockLastLines = blockLastLines;
+        engine::GameObject* p = Make("part0", b);
+        auto* part = p->AddComponent<MeshPartRenderer>();
+        part->meshfilter = p->AddComponent<engine::MeshFilter>();
+        board->PartRenderer.push_back(part);
+        if (init) board->Init();
+        return board;
+    }
+    // Origin and scale of the board in the world.
+    engine::GameObject* MakeRenderTransform(engine::Vec3 origin = {}, engine::Vec3 scale = {1, 1, 1}) {
+        renderTransform = Make("render");
+        renderTransform->transform()->SetPosition(origin);
+        renderTransform->transform()->SetLocalScale(scale);
+        return renderTransform;
+    }
+    engine::PlaneCollider* MakeGround(const char* layer = "Ground") {
+        engine::GameObject* g = Make("ground");
+        g->Layer = engine::Layers::NameToLayer(layer);
+        return g->AddComponent<engine::PlaneCollider>();
+    }
+    engine::SceneCamera* MakeCamera() {
+        camera = Spawn<engine::SceneCamera>("camera");
+        camera->transform()->SetPosition({32, 120, 32});
+        camera->transform()->SetEulerAngles({90, 0, 0});
+        return camera;
+    }
+    // Holds (or releases) the pointer over a world point of the ground.
+    void PointAt(float x, float z, bool held = true) {
+        engine::Vec3 s = camera->WorldToScreenPoint({x, 0, z});
+        engine::Input::SetPointer(held, {s.x, s.y});
+    }
+    MeshCreator* Cell(int x, int y) const { return board->Meshes[board->GetNormalIndex(x, y)].Get(); }
+    std::vector<engine::GridPoint> Dug() const {
+        std::vector<engine::GridPoint> out;
+        for (auto& c : board->Meshes)
+            if (c->Drowed) out.push_back(c->pos);
+        return out;
+    }
+    std::vector<engine::GridPoint> Blocked() const {
+        std::vector<engine::GridPoint> out;
+        for (auto& c : board->Meshes)
+            if (c->Blocked) out.push_back(c->pos);
+        return out;
+    }
+    static std::vector<engine::GridPoint> Square(int x0, int x1, int y0, int y1) {
+        std::vector<engine::GridPoint> out;
+        for (int x = x0; x <= x1; ++x)
+            for (int y = y0; y <= y1; ++y) out.push_back({x, y});
+        return out;
+    }
+
+    engine::GameObject* cellTemplate = nullptr;
+    engine::GameObject* renderTransform = nullptr;
+    engine::SceneCamera* camera = nullptr;
+    TestCreateMultipleNodeRenderer* board = nullptr;
+};
