@@ -210,6 +210,7 @@ std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, con
                                                                a.reason + "): this run keeps changes in memory only");
                 f->closeDb();
                 f->loadedPrefs.clear();
+                a.reason += "; reading only: " + ro.reason;
             }
             return fail(PlayerDataState::Unavailable, "Player data file " + where + " cannot be opened (" + a.reason +
                                                           "): this run uses defaults and saves nothing");
@@ -242,8 +243,9 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
     sqlite3_db_config(db->handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
     // Exclusive locking before the first access: this copy holds the file for
-    // its whole run and the WAL index lives in memory (no -shm file).
-    if ((rc = db->Exec("PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK) return classify(rc, "lock");
+    // its whole run and the WAL index lives in memory (no -shm file). A reader
+    // that cannot write needs the shared-memory index instead.
+    if (!readOnly && (rc = db->Exec("PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK) return classify(rc, "lock");
     if ((rc = db->Exec(readOnly ? "BEGIN" : "BEGIN EXCLUSIVE")) != SQLITE_OK) return classify(rc, "lock");
 
     int64_t version = db->IntPragma("PRAGMA user_version", rc);

@@ -258,22 +258,34 @@ TEST(PlayerDataFile, PlacesThatCannotHoldTheFileRunInMemory) {
     EXPECT_TRUE(fs::exists(storePath(d) / "keep"));
 }
 
-TEST(PlayerDataFile, ReadOnlyFolderKeepsChangesInMemory) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+// A file the game may read but not write: its values are read, changes stay
+// in memory. Root ignores permissions, so as root the file is made immutable.
+TEST(PlayerDataFile, AnUnwritableFileIsReadAndKeptAsItIs) {
     TempDir dir;
     writeValues(dir);
-    fs::permissions(dir.Path, fs::perms::owner_read | fs::perms::owner_exec);
+    std::string bytes = ReadFile(storePath(dir));
+    bool immutable = geteuid() == 0;
+    auto lock = [&](bool on) {
+        if (immutable)
+            return std::system(("chattr " + std::string(on ? "+i " : "-i ") + storePath(dir).string() +
+                                " 2>/dev/null").c_str()) == 0;
+        fs::permissions(dir.Path, on ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all);
+        return true;
+    };
+    if (!lock(true)) GTEST_SKIP() << "cannot make the file unwritable here";
     LogCapture log;
     {
         SqlitePrefStore store(PlayerDataFile::Open(dir.Path));
+        EXPECT_EQ(store.File()->State(), PlayerDataState::ReadOnly);
         EXPECT_EQ(store.GetInt("coins"), 250);
         store.SetInt("coins", 1);
+        EXPECT_EQ(store.GetInt("coins"), 1);
         EXPECT_FALSE(store.Save());
     }
-    fs::permissions(dir.Path, fs::perms::owner_all);
-    EXPECT_EQ(log.Count(LogLevel::Error, ""), 1);
-    SqlitePrefStore again(PlayerDataFile::Open(dir.Path));
-    EXPECT_EQ(again.GetInt("coins"), 250);
+    lock(false);
+    EXPECT_EQ(log.Count(LogLevel::Error, "cannot be written"), 1);
+    EXPECT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(ReadFile(storePath(dir)), bytes);
 }
 
 TEST(PlayerDataFile, AFileHeldByAnotherCopyIsLeftUntouched) {
