@@ -1,7 +1,10 @@
 #include "engine/render/FigureRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 
 BURROW_REGISTER_AS(engine::FigureRenderer, "FigureRenderer") {
@@ -24,7 +27,26 @@ float approach(float v, float target, float step) {
 }
 }  // namespace
 
-void FigureRenderer::Update() { Advance(Time::DeltaTime()); }
+void FigureRenderer::Update() {
+    readAnimator();
+    Advance(Time::DeltaTime());
+}
+
+void FigureRenderer::readAnimator() {
+    const Animator* anim = GetComponent<Animator>();
+    if (!anim) return;
+    Move = anim->GetBool("Move");
+    Fight = anim->GetBool("Fight");
+    Dead = !anim->Enabled;
+    int wins = anim->TriggerFireCount("Win");
+    if (wins > seenWins) TriggerWin();
+    seenWins = wins;
+    // The goals of the animator's last IK pass; a switched-off animator runs none.
+    for (size_t i = 0; i < 4; ++i) {
+        const AnimatorIkGoal& g = anim->Goals[i];
+        Goals[i] = {g.Position, anim->Enabled ? std::clamp(g.PositionWeight, 0.f, 1.f) : 0.f};
+    }
+}
 
 void FigureRenderer::Advance(float dt) {
     if (dt < 0) dt = 0;

@@ -3,6 +3,10 @@
 /// animation state: standing or walking ("Move"), fighting ("Fight"), winning
 /// (the "Win" trigger) and dead (the state machine switched off), with
 /// inverse-kinematics goals for feet and hands. States blend over a few frames.
+///
+/// With an Animator on the same object the state comes from it each frame:
+/// bool "Move", bool "Fight", trigger "Win" (read without consuming it), the
+/// animator switched off as dead, and its IK goals.
 
 #include <array>
 
@@ -43,7 +47,9 @@ protected:
     void Update() override;
 
 private:
+    void readAnimator();
     bool winning = false;
+    int seenWins = 0;
     float walkWeight = 0, fightWeight = 0, winWeight = 0, deadWeight = 0;
     float walkPhase = 0, fightPhase = 0, winPhase = 0, idleTime = 0;
 };

@@ -11,6 +11,10 @@
 #pragma GCC diagnostic ignored "-Wunused-function"
 #endif
 #include <stb/stb_image_write.h>
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
@@ -47,6 +51,21 @@ Status Image::WritePng(const std::string& path) const {
     if (!stbi_write_png(path.c_str(), Width, Height, 4, Pixels.data(), Width * 4))
         return GpuError{"cannot write " + path + ": the file could not be written"};
     return {};
+}
+
+Result<Image> Image::Load(const std::string& path) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (!data) {
+        const char* why = stbi_failure_reason();
+        return GpuError{"cannot read image " + path + ": " + (why ? why : "unknown error")};
+    }
+    Image img;
+    img.Width = w;
+    img.Height = h;
+    img.Pixels.assign(data, data + size_t(w) * size_t(h) * 4);
+    stbi_image_free(data);
+    return img;
 }
 
 }  // namespace engine

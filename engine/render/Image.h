@@ -24,6 +24,8 @@ struct Image {
 
     /// Writes a PNG file; the error names the path.
     Status WritePng(const std::string& path) const;
+    /// Reads a PNG (or other stb_image format) as RGBA; the error names the path.
+    static Result<Image> Load(const std::string& path);
 };
 
 }  // namespace engine

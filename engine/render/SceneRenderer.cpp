@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/input/Input.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/MeshRenderer.h"
 #include "engine/particles/ParticleSystem.h"
@@ -12,6 +13,8 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/ShapeRenderer.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Widgets.h"
 
 namespace engine {
 
@@ -27,12 +30,44 @@ Material surfaceOf(const GameObject& o, Color c, bool twoSided) {
     }
     return m;
 }
+
+TextAlign alignOf(ui::TextAlignment a) {
+    return a == ui::TextAlignment::Left    ? TextAlign::Left
+           : a == ui::TextAlignment::Right ? TextAlign::Right
+                                           : TextAlign::Center;
+}
 }  // namespace
 
 SceneRenderer::SceneRenderer(Renderer& r) : renderer(r) {}
 
 SceneRenderer::~SceneRenderer() {
     for (auto& [key, m] : meshes) renderer.DestroyMesh(m.Handle);
+    for (auto& [name, t] : sprites) renderer.DestroyTexture(t);
+}
+
+TextureHandle SceneRenderer::sprite(const std::string& name) {
+    auto it = sprites.find(name);
+    if (it != sprites.end()) return it->second;
+    // Content names a picture without its extension ("ui/vibration_on").
+    std::string path = name;
+    if (path.empty() || path[0] != '/') {
+#ifdef BURROW_CONTENT_DIR
+        path = std::string(BURROW_CONTENT_DIR) + "/" + name;
+#else
+        path = "content/" + name;
+#endif
+    }
+    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".png") != 0) path += ".png";
+    TextureHandle h;
+    if (auto img = Image::Load(path); !img) {
+        Log::Error("render: picture \"" + name + "\" not shown: " + img.Error());
+    } else if (auto t = renderer.CreateTexture(img.Value()); !t) {
+        Log::Error("render: picture \"" + name + "\" not shown: " + t.Error());
+    } else {
+        h = t.Value();
+    }
+    sprites[name] = h;
+    return h;
 }
 
 MeshHandle SceneRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
@@ -87,6 +122,45 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out) {
             // its size comes from Height, not from the object's scale.
             Mat4 root = Mat4::TRS(t->Position(), t->Rotation(), Vec3::One() * fr->Height);
             out.Characters.push_back({root, fr->CurrentPose(), fr->Color});
+        } else if (type == &ui::Image::StaticType()) {
+            auto* img = static_cast<const ui::Image*>(c);
+            ui::ScreenRect r = ui::RectTransform::RectOf(o);
+            TextureHandle pic = img->Sprite.empty() ? TextureHandle{} : sprite(img->Sprite);
+            out.Ui.push_back(
+                UiImage{UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY),
+                        img->ImageColor, pic, img->ClampedFill()});
+        } else if (type == &ui::Text::StaticType()) {
+            auto* txt = static_cast<const ui::Text*>(c);
+            ui::ScreenRect r = ui::RectTransform::RectOf(o);
+            UiText label;
+            label.Rect = UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY);
+            label.Text = txt->Value;
+            label.FontSize = txt->FontSize * ui::RectTransform::ScaleOf(o) * uiScaleY;
+            label.Tint = txt->TextColor;
+            label.Align = alignOf(txt->Alignment);
+            label.Wrap = txt->Wrap;
+            out.Ui.push_back(std::move(label));
+        } else if (type == &ui::Scrollbar::StaticType()) {
+            // The bar's own look comes from its images; the handle shows the value.
+            auto* bar = static_cast<const ui::Scrollbar*>(c);
+            ui::ScreenRect r = ui::RectTransform::RectOf(o);
+            float hw = r.Width * Clamp01(bar->HandleSize);
+            float x = r.X + (r.Width - hw) * Clamp01(bar->Value);
+            out.Ui.push_back(UiImage{UiRect::Pixels(x * uiScaleX, r.Y * uiScaleY, hw * uiScaleX, r.Height * uiScaleY),
+                                     {1, 1, 1, 0.85f},
+                                     {},
+                                     1});
+        } else if (type == &ui::TextMesh::StaticType()) {
+            auto* tm = static_cast<const ui::TextMesh*>(c);
+            const Transform* t = o->transform();
+            float height = tm->CharacterSize * std::fabs(t->LossyScale().y);
+            out.Texts.push_back({tm->Value,
+                                 t->Position(),
+                                 height,
+                                 tm->TextColor,
+                                 alignOf(tm->Alignment),
+                                 TextVAlign::Middle,
+                                 {0, 0, 0, 0.5f * tm->TextColor.a}});
         }
     }
     for (const auto& child : o->Children()) walk(child.get(), out);
@@ -107,6 +181,10 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
         out.MainCamera.Far = cam->FarClipPlane;
         out.MainCamera.Orthographic = false;
     }
+    // Widgets lay out in input pixels; the drawable may count more (high DPI).
+    PixelSize drawable = renderer.ScreenSize();
+    uiScaleX = Input::ScreenWidth() > 0 ? float(drawable.Width) / float(Input::ScreenWidth()) : 1;
+    uiScaleY = Input::ScreenHeight() > 0 ? float(drawable.Height) / float(Input::ScreenHeight()) : 1;
     for (const auto& root : scene.Roots()) walk(root.get(), out);
 
     for (const auto& ref : ParticleSystem::Live()) {

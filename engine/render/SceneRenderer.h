@@ -69,11 +69,14 @@ private:
     };
     MeshHandle gpuMesh(const std::shared_ptr<Mesh>& mesh);
     void walk(const GameObject* object, DrawList& out);
+    TextureHandle sprite(const std::string& name);
 
     Renderer& renderer;
     DrawList list;
     Overlay overlay;
     std::unordered_map<const Mesh*, CachedMesh> meshes;
+    std::unordered_map<std::string, TextureHandle> sprites;  // 0: failed to load (reported once)
+    float uiScaleX = 1, uiScaleY = 1;                        // drawable pixels per input pixel
     long fillCount = 0;
 };
 

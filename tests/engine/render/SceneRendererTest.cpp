@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshFilter.h"
@@ -15,6 +17,9 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/ShapeRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Widgets.h"
 #include "tests/engine/render/RenderFixture.h"
 #include "tests/support/SceneFixture.h"
 
@@ -228,4 +233,92 @@ TEST_F(SceneRendererTest, OneShotScreenshotOfTheScene) {
     ASSERT_FALSE(bad);
     EXPECT_NE(bad.Error().find("/nonexistent-dir/shot.png"), std::string::npos);
     EXPECT_FALSE(SceneRenderer::Screenshot(*scene, 0, 160, path));
+}
+
+TEST_F(SceneRendererTest, UiWidgetsAreDrawnInTreeOrder) {
+    Input::SetScreenSize(160, 240);
+    Image pic(2, 2, Color::Green());
+    std::string picPath = rendertest::OutPath("sprite_green");
+    ASSERT_TRUE(pic.WritePng(picPath + ".png"));
+
+    GameObject* canvas = Make("canvas");
+    auto* c = Add<ui::Canvas>(canvas);
+    c->ReferenceWidth = 160;
+    c->ReferenceHeight = 240;
+    auto widget = [&](const char* name, Vec2 at, Vec2 size, GameObject* parent) {
+        GameObject* o = Make(name, parent);
+        auto* rt = Add<ui::RectTransform>(o);
+        rt->AnchorMin = rt->AnchorMax = {0, 0};
+        rt->Pivot = {0, 0};
+        rt->Offset = at;
+        rt->Size = size;
+        return o;
+    };
+    // A half-filled red bar, a green picture over a white panel, a label, a
+    // picture that does not exist (plain rectangle, one error in the log).
+    auto* bar = Add<ui::Image>(widget("bar", {10, 10}, {100, 20}, canvas));
+    bar->ImageColor = Color::Red();
+    bar->FillAmount = 0.5f;
+    GameObject* panel = widget("panel", {10, 100}, {40, 40}, canvas);
+    Add<ui::Image>(panel);
+    Add<ui::Image>(widget("picture", {0, 0}, {40, 40}, panel))->Sprite = picPath;
+    auto* label = Add<ui::Text>(widget("label", {0, 180}, {160, 50}, canvas));
+    label->Value = "Level 3";
+    label->TextColor = Color::White();
+    GameObject* missing = widget("missing", {120, 100}, {20, 20}, canvas);
+    auto* missingImg = Add<ui::Image>(missing);
+    missingImg->Sprite = "ui/no_such_picture";
+    missingImg->ImageColor = {1, 1, 0, 1};
+    GameObject* counter = Make("counter");
+    counter->transform()->SetLocalScale({2, 2, 2});
+    auto* tm = Add<ui::TextMesh>(counter);
+    tm->Value = "12";
+    tm->CharacterSize = 0.5f;
+    Frame();
+
+    LogCapture log;
+    Image img = Draw();
+    Draw();  // the failed picture is reported once
+    ASSERT_TRUE(img.WritePng(rendertest::OutPath("scene_ui.png")));
+    EXPECT_EQ(log.Count(LogLevel::Error, "ui/no_such_picture"), 1);
+    const DrawList& list = view->LastList();
+    ASSERT_EQ(list.Ui.size(), 5u);
+    EXPECT_TRUE(std::holds_alternative<UiText>(list.Ui[3]));
+    ASSERT_EQ(list.Texts.size(), 1u);
+    EXPECT_FLOAT_EQ(list.Texts[0].Height, 1.0f);
+
+    // Rows count from the top: UI y 10..30 is rows 210..230.
+    EXPECT_GT(img.At(30, 220).r, 0.9f);
+    EXPECT_LT(img.At(90, 220).r, 0.1f);
+    EXPECT_GT(img.At(30, 120).g, 0.9f);
+    EXPECT_LT(img.At(30, 120).r, 0.1f);
+    EXPECT_GT(img.At(130, 130).r, 0.9f);
+    EXPECT_GT(img.At(130, 130).g, 0.9f);
+    int textPixels = 0;
+    for (int y = 10; y < 60; ++y)
+        for (int x = 0; x < 160; ++x) textPixels += img.At(x, y).r > 0.8f;
+    EXPECT_GT(textPixels, 100);
+    Input::SetScreenSize(720, 1280);
+}
+
+TEST_F(SceneRendererTest, FigureFollowsItsAnimator) {
+    GameObject* o = Make("character");
+    auto* anim = Add<Animator>(o);
+    auto* fig = Add<FigureRenderer>(o);
+    Frame();
+    anim->SetBool("Move", true);
+    Frame();
+    EXPECT_TRUE(fig->Move);
+    anim->SetBool("Move", false);
+    anim->SetTrigger("Win");
+    Frame();
+    EXPECT_TRUE(fig->Winning());
+    EXPECT_TRUE(anim->IsTriggerSet("Win")) << "read, not consumed";
+    anim->SetBool("Fight", true);
+    Frame();
+    EXPECT_TRUE(fig->Fight);
+    EXPECT_FALSE(fig->Winning());
+    anim->Enabled = false;
+    Frame();
+    EXPECT_TRUE(fig->Dead);
 }
