@@ -1,0 +1,209 @@
+// The level controller: tap band, outcome latch, level counter, level choice, timer.
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "flow/LevelManager.h"
+#include "tests/flow/FlowFixture.h"
+
+using namespace engine;
+
+namespace {
+
+using LevelFlowTest = flowtest::FlowFixture;
+
+TEST_F(LevelFlowTest, OnlyTheFirstOutcomeCounts) {
+    struct Case {
+        const char* name;
+        std::vector<bool> wins;  // the calls in order: true Win, false Lose
+        const char* screens;     // start main win lose, after the delays
+        const char* result;
+        int storedLevel;
+    };
+    const Case cases[] = {
+        {"win then lose", {true, false}, "0010", "win", 1},
+        {"lose then win", {false, true}, "0001", "lose", 0},
+        {"win twice", {true, true}, "0010", "win", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->Clear();
+        Journal.clear();
+        GamePrefs::SetCurrentLevel(0);
+        auto l = MakeLevel();
+        Input::SetPointer(true, {360, 200});
+        Frame();  // the tap shows the play screen
+        for (bool w : c.wins) w ? l.Game->Win() : l.Game->Lose();
+        Frames(3);
+        EXPECT_EQ(Screens(l), c.screens);
+        EXPECT_FALSE(l.Game->GamIsPlaing);
+        EXPECT_EQ(GamePrefs::GetCurrentLevel(), c.storedLevel);
+        ASSERT_EQ(Journal.size(), 2u) << "one finish report to each service";
+        EXPECT_EQ(Journal[0].Name, "level_finish");
+        EXPECT_EQ(std::get<std::string>(Journal[0].Params[1].Value), c.result);
+        EXPECT_EQ(Journal[1].Name, "Level_Completed");
+        Input::SetPointer(false, {});
+    }
+}
+
+TEST_F(LevelFlowTest, WinReportsTheLevelBeforeAdvancingIt) {
+    GamePrefs::SetCurrentLevel(4);
+    auto l = MakeLevel();
+    l.Game->Win();
+    ASSERT_EQ(Stats.Events.size(), 1u);
+    EXPECT_EQ(IntParam(Stats.Events[0], "level"), 5) << "index 4 reported as 4 + 1";
+    EXPECT_EQ(IntParam(AppEvents.Events[0], "index"), 5);
+    EXPECT_EQ(GamePrefs::GetCurrentLevel(), 5);
+
+    scene->Clear();
+    GamePrefs::SetCurrentLevel(4);
+    auto lost = MakeLevel();
+    lost.Game->Lose();
+    EXPECT_EQ(GamePrefs::GetCurrentLevel(), 4);
+}
+
+TEST_F(LevelFlowTest, TapBandAtTheTopOfTheScreen) {
+    struct Case {
+        bool held;
+        float y;
+        bool starts;
+    };
+    const Case cases[] = {
+        {true, 1620, false},  // 1920 - 1620 = 300: not below the band
+        {true, 1619, true},
+        {true, 10, true},
+        {false, 500, false},  // hovering is not a tap
+    };
+    Input::SetScreenSize(1080, 1920);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
+        scene->Clear();
+        auto l = MakeLevel();
+        Input::SetPointer(c.held, {540, c.y});
+        Frames(2);
+        EXPECT_EQ(l.MainUI->ActiveSelf(), c.starts);
+        EXPECT_EQ(l.StartUI->ActiveSelf(), !c.starts);
+    }
+    Input::SetScreenSize(720, 1280);
+}
+
+TEST_F(LevelFlowTest, FingerAlreadyDownStartsAtTheFirstCheck) {
+    Input::SetPointer(true, {360, 400});
+    Frame();  // latched before the scene's components start
+    auto l = MakeLevel();
+    EXPECT_FALSE(l.MainUI->ActiveSelf());
+    Frame();  // GameManager starts here and its routine's first step sees the finger
+    EXPECT_TRUE(l.MainUI->ActiveSelf());
+    EXPECT_EQ(Screens(l), "0100");
+}
+
+TEST_F(LevelFlowTest, TapWaitOutlivesTheOutcomeAndLevelStartsOnlyWithTheLoadedNotice) {
+    auto l = MakeLevel();
+    Frames(3);
+    l.Game->Lose();
+    Frames(2);
+    EXPECT_TRUE(Stats.Events.size() == 1 && Stats.Events[0].Name == "level_finish");
+    Input::SetPointer(true, {360, 400});
+    Frame();
+    EXPECT_FALSE(l.StartUI->ActiveSelf()) << "a later tap still calls PlayGame";
+    EXPECT_TRUE(l.MainUI->ActiveSelf()) << "PlayGame shows the play screen even after the loss";
+}
+
+TEST_F(LevelFlowTest, LoadedNoticeReachesListenersBeforeTheStartReport) {
+    auto l = MakeLevel();
+    std::vector<std::string> order;
+    l.Game->GameWasLoaded.AddListener([&] { order.push_back("listener:" + std::to_string(Journal.size())); });
+    l.Game->GameIsLoaded();
+    ASSERT_EQ(order.size(), 1u);
+    EXPECT_EQ(order[0], "listener:0");
+    EXPECT_EQ(EventNames(), (std::vector<std::string>{"statistics:level_start", "app_events:Level_Started"}));
+    EXPECT_TRUE(l.Game->GamIsPlaing);
+}
+
+TEST_F(LevelFlowTest, NoScreensManagerIsLoggedNotFatal) {
+    auto* g = Spawn<GameManager>("Game");
+    LogCapture log;
+    g->Win();
+    EXPECT_EQ(log.Count(LogLevel::Error, "UIManager"), 1);
+    EXPECT_EQ(GamePrefs::GetCurrentLevel(), 1);
+    EXPECT_FALSE(g->GamIsPlaing);
+}
+
+// Level templates named "level<k>" in play order.
+std::vector<GameObject*> makeTemplates(Scene& s, int n) {
+    std::vector<GameObject*> out;
+    for (int i = 0; i < n; ++i) out.push_back(s.CreateTemplate("level" + std::to_string(i)));
+    return out;
+}
+
+LevelManager* makeLevelManager(Scene& s, const std::vector<GameObject*>& templates, bool needed, int neededLevel) {
+    s.HoldAwake(true);
+    auto* o = s.CreateObject("Levels");
+    auto* m = o->AddComponent<LevelManager>();
+    m->AutoInit = true;
+    m->InitNeededLevel = needed;
+    m->neededLevel = neededLevel;
+    for (auto* t : templates) m->Levels.emplace_back(t);
+    s.HoldAwake(false);
+    s.AwakeAll(o);
+    return m;
+}
+
+std::vector<std::string> playedLevels(Scene& s) {
+    std::vector<std::string> out;
+    for (auto& r : s.Roots())
+        if (r->IsAlive() && r->Name.rfind("level", 0) == 0) out.push_back(r->Name);
+    return out;
+}
+
+TEST_F(LevelFlowTest, TemplateOfTheStoredLevelModuloTheList) {
+    struct Case {
+        int stored;
+        const char* played;
+    };
+    const Case cases[] = {{0, "level0"}, {9, "level9"}, {10, "level0"}, {12, "level2"}, {-1, "level9"}};
+    auto templates = makeTemplates(*scene, 10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        scene->Clear();
+        GamePrefs::SetCurrentLevel(c.stored);
+        makeLevelManager(*scene, templates, false, 0);
+        EXPECT_EQ(playedLevels(*scene), std::vector<std::string>{c.played});
+        EXPECT_EQ(GamePrefs::GetCurrentLevel(), c.stored);
+    }
+}
+
+TEST_F(LevelFlowTest, InitNeededLevelOverwritesTheStoredLevel) {
+    GamePrefs::SetCurrentLevel(7);
+    auto templates = makeTemplates(*scene, 10);
+    LogCapture log;
+    makeLevelManager(*scene, templates, true, 3);
+    EXPECT_EQ(log.Count(LogLevel::Info, "setedLevel3"), 1);
+    EXPECT_EQ(playedLevels(*scene), std::vector<std::string>{"level3"});
+    scene->Clear();
+    makeLevelManager(*scene, templates, false, 0);
+    EXPECT_EQ(GamePrefs::GetCurrentLevel(), 3) << "overwritten for good";
+    EXPECT_EQ(playedLevels(*scene), std::vector<std::string>{"level3"});
+}
+
+TEST_F(LevelFlowTest, WithoutAutoInitOrTemplatesNothingIsPlayed) {
+    auto templates = makeTemplates(*scene, 3);
+    auto* o = Make("Levels");
+    auto* m = o->AddComponent<LevelManager>();  // AutoInit false by default
+    EXPECT_TRUE(playedLevels(*scene).empty());
+    m->Levels.clear();
+    LogCapture log;
+    m->Init();
+    EXPECT_EQ(log.Count(LogLevel::Error, "LevelManager"), 1);
+    EXPECT_TRUE(playedLevels(*scene).empty());
+}
+
+TEST_F(LevelFlowTest, TimerCountsRealTimeAlsoAtTimeScaleZero) {
+    Frames(30);  // the app has run half a second before the level scene
+    Spawn<TimerManager>("Timer");
+    EXPECT_FLOAT_EQ(TimerManager::GetTimeLength(), 0);
+    Time::SetTimeScale(0);
+    Frames(120);
+    EXPECT_NEAR(TimerManager::GetTimeLength(), 2.0f, 1e-3f);
+    EXPECT_NEAR(Time::GameTime(), 0.5f, 1e-3f) << "game time stood still";
+}
+
+}  // namespace
