@@ -68,7 +68,9 @@ int GamePrefs::GetOfflineEarnings() { return xPrefs::GetInt(OfflineEarningsUpgra
 void GamePrefs::IncreseOfflineEarnings() { xPrefs::SetInt(OfflineEarningsUpgrade, GetOfflineEarnings() + 1); }
 
 void GamePrefs::BaySkin(int index) { xPrefs::SetBool(std::string(BayedSkin) + std::to_string(index), true); }
-bool GamePrefs::IsSkinBayed(int index) { return xPrefs::GetBool(std::string(BayedSkin) + std::to_string(index), false); }
+bool GamePrefs::IsSkinBayed(int index) {
+    return xPrefs::GetBool(std::string(BayedSkin) + std::to_string(index), false);
+}
 void GamePrefs::SetCurentSkin(int number) { xPrefs::SetInt(CurentCharacterSkin, number); }
 int GamePrefs::GetCurentSkin() { return xPrefs::GetInt(CurentCharacterSkin, 0); }
 void GamePrefs::SetLvlGetedSkin(int lvl) { xPrefs::SetInt(OldLvlGetedSkin, lvl); }

@@ -60,7 +60,8 @@ std::string checkState(const Item& item) {
     auto& store = engine::PrefStore::Current();
     auto stored = store.Find(item.Key);
     if (!stored) return "unset";
-    if (!std::holds_alternative<int>(*stored)) return "FAILED (stored as " + std::string(engine::ToString(engine::TypeOf(*stored))) + ")";
+    if (!std::holds_alternative<int>(*stored))
+        return "FAILED (stored as " + std::string(engine::ToString(engine::TypeOf(*stored))) + ")";
     int v = std::get<int>(*stored);
     if (xPrefs::CheckEncryption(item.Key, "int", xPrefs::IntValueText(v))) return "ok";
     return "FAILED (stored " + std::to_string(v) + ")";
@@ -148,9 +149,8 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
             newValue = parseInt(words[2]);
         }
         if (!newValue) {
-            err << "burrow prefs set: '" << words[2] << "' is not " << (item->Type == GamePrefs::ItemType::Bool
-                                                                        ? "true or false"
-                                                                        : "a whole number in the 32-bit range")
+            err << "burrow prefs set: '" << words[2] << "' is not "
+                << (item->Type == GamePrefs::ItemType::Bool ? "true or false" : "a whole number in the 32-bit range")
                 << " (for " << item->Key << ")\n";
             return 2;
         }

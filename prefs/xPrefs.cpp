@@ -13,8 +13,8 @@ using engine::PrefStore;
 
 // Constant-initialised, so they are set before any other code can run.
 constinit const std::string_view xPrefs::privateKey = PrefsSecrets::PrivateKey;
-constinit const std::array<std::string_view, 5> xPrefs::keys = {PrefsSecrets::Keys[0], PrefsSecrets::Keys[1], PrefsSecrets::Keys[2],
-                                                 PrefsSecrets::Keys[3], PrefsSecrets::Keys[4]};
+constinit const std::array<std::string_view, 5> xPrefs::keys = {
+    PrefsSecrets::Keys[0], PrefsSecrets::Keys[1], PrefsSecrets::Keys[2], PrefsSecrets::Keys[3], PrefsSecrets::Keys[4]};
 
 namespace {
 

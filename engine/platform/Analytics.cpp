@@ -4,9 +4,12 @@ namespace engine {
 
 const char* EventValueType(const EventValue& value) {
     switch (value.index()) {
-        case 0: return "int";
-        case 1: return "float";
-        default: return "string";
+        case 0:
+            return "int";
+        case 1:
+            return "float";
+        default:
+            return "string";
     }
 }
 

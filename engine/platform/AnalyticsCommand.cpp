@@ -24,9 +24,12 @@ std::string isoTime(int64_t ms) {
 
 std::string valueText(const EventValue& v) {
     switch (v.index()) {
-        case 0: return std::to_string(std::get<int>(v));
-        case 1: return nlohmann::json(std::get<double>(v)).dump();
-        default: return nlohmann::json(std::get<std::string>(v)).dump();
+        case 0:
+            return std::to_string(std::get<int>(v));
+        case 1:
+            return nlohmann::json(std::get<double>(v)).dump();
+        default:
+            return nlohmann::json(std::get<std::string>(v)).dump();
     }
 }
 
@@ -104,8 +107,10 @@ int RunAnalyticsCommand(const std::vector<std::string>& args, std::ostream& out,
             if (json) out << "[]\n";
             return 0;
         case PlayerDataState::Ready:
-        case PlayerDataState::ReadOnly: break;
-        default: return 1;
+        case PlayerDataState::ReadOnly:
+            break;
+        default:
+            return 1;
     }
     if (optChange >= 0) {
         if (!file->Writable()) {

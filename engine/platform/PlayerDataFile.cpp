@@ -57,12 +57,18 @@ std::string pathText(const fs::path& p) { return p.string(); }
 
 const char* ToString(PlayerDataState state) {
     switch (state) {
-        case PlayerDataState::Ready: return "ready";
-        case PlayerDataState::Recovered: return "recovered";
-        case PlayerDataState::Locked: return "locked";
-        case PlayerDataState::ReadOnly: return "read-only";
-        case PlayerDataState::Unavailable: return "unavailable";
-        case PlayerDataState::Missing: return "missing";
+        case PlayerDataState::Ready:
+            return "ready";
+        case PlayerDataState::Recovered:
+            return "recovered";
+        case PlayerDataState::Locked:
+            return "locked";
+        case PlayerDataState::ReadOnly:
+            return "read-only";
+        case PlayerDataState::Unavailable:
+            return "unavailable";
+        case PlayerDataState::Missing:
+            return "missing";
     }
     return "?";
 }
@@ -176,7 +182,9 @@ std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, con
 
     Attempt a = f->openAndCheck(false);
     switch (a.outcome) {
-        case Outcome::Ok: f->state = PlayerDataState::Ready; return f;
+        case Outcome::Ok:
+            f->state = PlayerDataState::Ready;
+            return f;
         case Outcome::Busy:
             f->closeDb();
             return fail(PlayerDataState::Locked, "Player data file " + where +
@@ -186,8 +194,8 @@ std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, con
             f->closeDb();
             std::string moveError;
             if (!f->moveAside(moveError))
-                return fail(PlayerDataState::Unavailable, "Player data file " + where + " cannot be read (" +
-                                                              a.reason + ") and cannot be moved aside (" + moveError +
+                return fail(PlayerDataState::Unavailable, "Player data file " + where + " cannot be read (" + a.reason +
+                                                              ") and cannot be moved aside (" + moveError +
                                                               "): it is left as it is and this run uses defaults");
             Attempt fresh = f->openAndCheck(false);
             if (fresh.outcome != Outcome::Ok) {
@@ -226,10 +234,13 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
         std::string reason = what + ": " + db->Message();
         switch (rc & 0xff) {
             case SQLITE_BUSY:
-            case SQLITE_LOCKED: return {Outcome::Busy, reason};
+            case SQLITE_LOCKED:
+                return {Outcome::Busy, reason};
             case SQLITE_NOTADB:
-            case SQLITE_CORRUPT: return {Outcome::Damaged, reason};
-            default: return {Outcome::Unwritable, reason};
+            case SQLITE_CORRUPT:
+                return {Outcome::Damaged, reason};
+            default:
+                return {Outcome::Unwritable, reason};
         }
     };
 
@@ -258,8 +269,8 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
     bool fresh = version == 0 && appId == 0 && objects == 0;
     if (!fresh) {
         if (appId != ApplicationId)
-            return {Outcome::Damaged, "not a Burrow Brawl player data file (application id " + std::to_string(appId) +
-                                          ")"};
+            return {Outcome::Damaged,
+                    "not a Burrow Brawl player data file (application id " + std::to_string(appId) + ")"};
         if (version != SchemaVersion)
             return {Outcome::Damaged, "schema version " + std::to_string(version) + ", this build reads version " +
                                           std::to_string(SchemaVersion)};
@@ -284,8 +295,9 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
             return classify(rc, "check");
         }
         rc = sqlite3_step(s);
-        std::string verdict =
-            rc == SQLITE_ROW && sqlite3_column_text(s, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
+        std::string verdict = rc == SQLITE_ROW && sqlite3_column_text(s, 0)
+                                  ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0))
+                                  : "";
         int stepRc = rc;
         sqlite3_finalize(s);
         if (stepRc != SQLITE_ROW) return classify(stepRc, "check");
@@ -309,8 +321,8 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
                 // A value edited outside the game may not fit: clamp it; its
                 // check fails anyway.
                 int64_t v = sqlite3_column_int64(s, 2);
-                loadedPrefs.emplace_back(std::move(key), PrefValue(std::in_place_type<int>,
-                                                                   int(std::clamp<int64_t>(v, INT_MIN, INT_MAX))));
+                loadedPrefs.emplace_back(
+                    std::move(key), PrefValue(std::in_place_type<int>, int(std::clamp<int64_t>(v, INT_MIN, INT_MAX))));
             } else if (type == "float") {
                 loadedPrefs.emplace_back(std::move(key),
                                          PrefValue(std::in_place_type<float>, float(sqlite3_column_double(s, 2))));
@@ -329,9 +341,9 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
     if (readOnly) return {Outcome::Ok, {}};
 
     if (fresh) {
-        std::string sql = std::string("BEGIN EXCLUSIVE;") + SchemaSql + "PRAGMA application_id=" +
-                          std::to_string(ApplicationId) + ";PRAGMA user_version=" + std::to_string(SchemaVersion) +
-                          ";COMMIT;";
+        std::string sql = std::string("BEGIN EXCLUSIVE;") + SchemaSql +
+                          "PRAGMA application_id=" + std::to_string(ApplicationId) +
+                          ";PRAGMA user_version=" + std::to_string(SchemaVersion) + ";COMMIT;";
         if ((rc = db->Exec(sql.c_str())) != SQLITE_OK) {
             Attempt a = classify(rc, "create tables");
             db->RollbackIfOpen();

@@ -8,9 +8,12 @@ PrefType TypeOf(const PrefValue& value) { return static_cast<PrefType>(value.ind
 
 const char* ToString(PrefType type) {
     switch (type) {
-        case PrefType::Int: return "int";
-        case PrefType::Float: return "float";
-        case PrefType::String: return "string";
+        case PrefType::Int:
+            return "int";
+        case PrefType::Float:
+            return "float";
+        case PrefType::String:
+            return "string";
     }
     return "?";
 }

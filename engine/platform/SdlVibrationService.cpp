@@ -14,9 +14,7 @@ SDL_GameController* asController(void* p) { return static_cast<SDL_GameControlle
 SDL_Haptic* asHaptic(void* p) { return static_cast<SDL_Haptic*>(p); }
 }  // namespace
 
-uint16_t SdlVibrationService::MotorStrength(int amplitude) {
-    return uint16_t(std::clamp(amplitude, 1, 255) * 257);
-}
+uint16_t SdlVibrationService::MotorStrength(int amplitude) { return uint16_t(std::clamp(amplitude, 1, 255) * 257); }
 
 float SdlVibrationService::HapticStrength(int amplitude) { return float(std::clamp(amplitude, 1, 255)) / 255.0f; }
 

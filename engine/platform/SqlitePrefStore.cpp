@@ -21,8 +21,10 @@ std::optional<PrefValue> SqlitePrefStore::Find(std::string_view key) const {
 
 void SqlitePrefStore::Set(std::string_view key, PrefValue value) {
     auto it = entries.find(key);
-    if (it == entries.end()) it = entries.emplace(std::string(key), value).first;
-    else it->second = value;
+    if (it == entries.end())
+        it = entries.emplace(std::string(key), value).first;
+    else
+        it->second = value;
     auto p = pending.find(key);
     if (p == pending.end())
         pending.emplace(std::string(key), std::move(value));

@@ -17,7 +17,9 @@ namespace {
 struct CoinEvents {
     std::vector<int> Counts;
     EventList<int>::Handle handle;
-    CoinEvents() { handle = GamePrefs::OnCoinsRefresgEvent.Add([this](int c) { Counts.push_back(c); }); }
+    CoinEvents() {
+        handle = GamePrefs::OnCoinsRefresgEvent.Add([this](int c) { Counts.push_back(c); });
+    }
     ~CoinEvents() { GamePrefs::OnCoinsRefresgEvent.Remove(handle); }
 };
 

@@ -188,8 +188,8 @@ TEST(xPrefs, FloatValueTextIsSinglePrecisionThousandths) {
         {0.0f, "0"},
         {-0.0f, "0"},
         {-1.5f, "-1500"},
-        {9999.999f, "9999999"},        // last plain width
-        {10000.0f, "1E+07"},           // trailing zeros go
+        {9999.999f, "9999999"},  // last plain width
+        {10000.0f, "1E+07"},     // trailing zeros go
         {12345.678f, "1.234568E+07"},
         {-12345.678f, "-1.234568E+07"},
         {12345.665f, "1.234567E+07"},  // an exact half rounds away from zero

@@ -24,7 +24,9 @@ TEST(Md5, Rfc1321Vectors) {
 }
 
 TEST(Md5, DigestsTheUtf8BytesOfText) {
-    EXPECT_EQ(engine::Md5Hex("Gr\xc3\xbc\xc3\x9f" "e, \xe4\xb8\x96\xe7\x95\x8c"), "3f09d838cd485bfad6c29ac11286f1ac");
+    EXPECT_EQ(engine::Md5Hex("Gr\xc3\xbc\xc3\x9f"
+                             "e, \xe4\xb8\x96\xe7\x95\x8c"),
+              "3f09d838cd485bfad6c29ac11286f1ac");
     auto d = engine::Md5Digest("a");
     EXPECT_EQ(d[0], 0x0c);  // written "0c": the leading zero stays
 }

@@ -267,8 +267,8 @@ TEST(PlayerDataFile, AnUnwritableFileIsReadAndKeptAsItIs) {
     bool immutable = geteuid() == 0;
     auto lock = [&](bool on) {
         if (immutable)
-            return std::system(("chattr " + std::string(on ? "+i " : "-i ") + storePath(dir).string() +
-                                " 2>/dev/null").c_str()) == 0;
+            return std::system(("chattr " + std::string(on ? "+i " : "-i ") + storePath(dir).string() + " 2>/dev/null")
+                                   .c_str()) == 0;
         fs::permissions(dir.Path, on ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all);
         return true;
     };

@@ -13,8 +13,8 @@ TEST(SdlVibration, AmplitudeMapsOntoTheFullStrengthRange) {
         float haptic;
     };
     const Case cases[] = {
-        {1, 257, 1.0f / 255}, {60, 15420, 60.0f / 255}, {255, 65535, 1.0f},
-        {0, 257, 1.0f / 255},  // clamped up: a request always vibrates a little
+        {1, 257, 1.0f / 255}, {60, 15420, 60.0f / 255},
+        {255, 65535, 1.0f},   {0, 257, 1.0f / 255},  // clamped up: a request always vibrates a little
         {1000, 65535, 1.0f},
     };
     for (auto& c : cases) {
