@@ -294,14 +294,16 @@ Quat NavCrowd::Rotation(NavAgentId id) const {
 void NavCrowd::Warp(NavAgentId id, Vec3 p) {
     if (!Contains(id) || !sane(p)) return;
     Impl::Agent& a = impl->Agents[id.Index];
-    a.Position = p;
-    if (a.Enabled) {
-        SetEnabled(id, false);
-        bool had = a.HasDestination;
-        Vec3 dest = a.Destination;
-        SetEnabled(id, true);
-        if (had) SetDestination(id, dest);
+    if (!a.Enabled) {
+        a.Position = p;
+        return;
     }
+    bool had = a.HasDestination;
+    Vec3 dest = a.Destination;
+    SetEnabled(id, false);  // takes the crowd's position: set ours after
+    a.Position = p;
+    SetEnabled(id, true);
+    if (had) SetDestination(id, dest);
 }
 
 bool NavCrowd::OnSurface(NavAgentId id) const {

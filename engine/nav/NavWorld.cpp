@@ -356,6 +356,22 @@ void NavWorld::UpdateSource(NavSourceId id, std::span<const Vec3> vertices, std:
     src.Slices.swap(slices);
 }
 
+NavSourceId NavWorld::AddSource(std::span<const Vec3> vertices, std::span<const int> indices, const Mat4& toWorld) {
+    NavSourceId id{impl->NextSource++};
+    impl->Sources[id.Value];
+    UpdateSource(id, vertices, indices, toWorld);
+    return id;
+}
+
+void NavWorld::UpdateSource(NavSourceId id, std::span<const Vec3> vertices, std::span<const int> indices,
+                            const Mat4& toWorld) {
+    if (!impl->Sources.count(id.Value)) return;
+    // Negative indices become huge ones, which the range check drops like any other bad index.
+    impl->IndexScratch.resize(indices.size());
+    for (size_t i = 0; i < indices.size(); ++i) impl->IndexScratch[i] = uint32_t(indices[i]);
+    UpdateSource(id, vertices, std::span<const uint32_t>(impl->IndexScratch), toWorld);
+}
+
 void NavWorld::RemoveSource(NavSourceId id) {
     auto it = impl->Sources.find(id.Value);
     if (it == impl->Sources.end()) return;

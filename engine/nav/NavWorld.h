@@ -52,6 +52,11 @@ public:
     /// Replaces a source's triangles or placement. Unknown ids are ignored.
     void UpdateSource(NavSourceId id, std::span<const Vec3> vertices, std::span<const uint32_t> indices,
                       const Mat4& toWorld = Mat4::Identity());
+    /// The same for meshes that keep their indices as int (engine::Mesh); negative indices drop their triangle.
+    NavSourceId AddSource(std::span<const Vec3> vertices, std::span<const int> indices,
+                          const Mat4& toWorld = Mat4::Identity());
+    void UpdateSource(NavSourceId id, std::span<const Vec3> vertices, std::span<const int> indices,
+                      const Mat4& toWorld = Mat4::Identity());
     void RemoveSource(NavSourceId id);
     bool HasSource(NavSourceId id) const;
     int SourceCount() const;

@@ -74,6 +74,7 @@ struct NavWorld::Impl {
     // Working buffers reused across builds and queries.
     std::vector<float> TileVerts;
     std::vector<unsigned char> TileAreas;
+    std::vector<uint32_t> IndexScratch;
     mutable std::vector<dtPolyRef> PathPolys;
     mutable std::vector<float> StraightVerts;
 };
