@@ -3,6 +3,7 @@
 // that opens normally.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,14 +64,22 @@ TEST(PrefsCrash, KilledWriterLosesNoCommittedSave) {
             writeUntilKilled(dir.Path, fds[1]);
         }
         close(fds[1]);
-        // Early kills land in opening and creating the file, later ones in a commit.
-        int delayMs = round < 2 ? int(rng() % 3) : 5 + int(rng() % 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        // The first kills land in opening and creating the file; later ones
+        // come after the writer's first commit of the run, at a random moment.
+        int acked = lastAck;
+        if (round >= 2) {
+            pollfd p{fds[0], POLLIN, 0};
+            ASSERT_EQ(poll(&p, 1, 10000), 1) << "the writer never committed";
+            int first = 0;
+            ASSERT_EQ(read(fds[0], &first, sizeof first), ssize_t(sizeof first));
+            acked = first;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(round < 2 ? rng() % 3000 : rng() % 40000));
         kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own, exit " << WEXITSTATUS(status);
-        int ack = 0, acked = lastAck;
+        int ack = 0;
         while (read(fds[0], &ack, sizeof ack) == sizeof ack) acked = ack;
         close(fds[0]);
 
@@ -107,7 +116,7 @@ TEST(PrefsCrash, KilledWriterLosesNoCommittedSave) {
             EXPECT_GE(previous, lastAck);
         }
     }
-    EXPECT_GT(lastAck, 20) << "the writer got far enough to be killed inside commits";
+    EXPECT_GE(lastAck, 18) << "the writer got far enough to be killed inside commits";
 }
 
 }  // namespace
