@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/GameObject.h"
 #include "prefs/GamePrefs.h"
 
 using namespace engine;
