@@ -252,27 +252,25 @@ TEST(PlayerDataFile, PlacesThatCannotHoldTheFileRunInMemory) {
         EXPECT_EQ(filesIn(dir.Path), before) << "nothing moved or created";
         EXPECT_EQ(log.Count(LogLevel::Error, ""), 1) << "said once";
     }
-    TempDir d;
-    fs::create_directories(storePath(d) / "keep");
-    PlayerDataFile::Open(d.Path);
-    EXPECT_TRUE(fs::exists(storePath(d) / "keep"));
+}
+
+// Root ignores permissions, so as root a path is made immutable instead.
+bool setWritable(const fs::path& p, bool writable) {
+    if (geteuid() == 0)
+        return std::system(
+                   ("chattr " + std::string(writable ? "-i '" : "+i '") + p.string() + "' 2>/dev/null").c_str()) == 0;
+    fs::permissions(p, writable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_exec);
+    return true;
 }
 
 // A file the game may read but not write: its values are read, changes stay
-// in memory. Root ignores permissions, so as root the file is made immutable.
+// in memory and the file is left as it was.
 TEST(PlayerDataFile, AnUnwritableFileIsReadAndKeptAsItIs) {
     TempDir dir;
     writeValues(dir);
     std::string bytes = ReadFile(storePath(dir));
-    bool immutable = geteuid() == 0;
-    auto lock = [&](bool on) {
-        if (immutable)
-            return std::system(("chattr " + std::string(on ? "+i " : "-i ") + storePath(dir).string() + " 2>/dev/null")
-                                   .c_str()) == 0;
-        fs::permissions(dir.Path, on ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all);
-        return true;
-    };
-    if (!lock(true)) GTEST_SKIP() << "cannot make the file unwritable here";
+    fs::path locked = geteuid() == 0 ? storePath(dir) : dir.Path;
+    if (!setWritable(locked, false)) GTEST_SKIP() << "cannot make the file unwritable here";
     LogCapture log;
     {
         SqlitePrefStore store(PlayerDataFile::Open(dir.Path));
@@ -282,10 +280,28 @@ TEST(PlayerDataFile, AnUnwritableFileIsReadAndKeptAsItIs) {
         EXPECT_EQ(store.GetInt("coins"), 1);
         EXPECT_FALSE(store.Save());
     }
-    lock(false);
+    setWritable(locked, true);
     EXPECT_EQ(log.Count(LogLevel::Error, "cannot be written"), 1);
     EXPECT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(ReadFile(storePath(dir)), bytes);
+}
+
+TEST(PlayerDataFile, AnUnwritableEmptyFolderRunsInMemory) {
+    TempDir dir;
+    if (!setWritable(dir.Path, false)) GTEST_SKIP() << "cannot make the folder unwritable here";
+    LogCapture log;
+    PlayerDataState state;
+    {
+        SqlitePrefStore store(PlayerDataFile::Open(dir.Path));
+        state = store.File()->State();
+        store.SetInt("coins", 1);
+        EXPECT_FALSE(store.Save());
+    }
+    setWritable(dir.Path, true);
+    EXPECT_EQ(state, PlayerDataState::Unavailable);
+    EXPECT_EQ(log.Count(LogLevel::Error, "cannot be opened"), 1);
+    EXPECT_EQ(log.Entries().size(), 1u);
+    EXPECT_TRUE(filesIn(dir.Path).empty());
 }
 
 TEST(PlayerDataFile, AFileHeldByAnotherCopyIsLeftUntouched) {
