@@ -4,6 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SceneRenderer.h"
 #include "engine/render/WindowContext.h"
 
 namespace burrow {
@@ -12,6 +13,7 @@ struct SceneView::Impl {
     std::unique_ptr<engine::GpuContext> context;
     engine::WindowContext* window = nullptr;
     std::unique_ptr<engine::Renderer> renderer;
+    std::unique_ptr<engine::SceneRenderer> drawer;
     std::unique_ptr<engine::EventPump> pump;
 };
 
@@ -23,6 +25,7 @@ engine::Result<std::unique_ptr<SceneView::Impl>> finish(std::unique_ptr<SceneVie
     auto renderer = engine::Renderer::Create(*impl->context);
     if (!renderer) return engine::Result<std::unique_ptr<SceneView::Impl>>::Fail(renderer.Error());
     impl->renderer = std::move(renderer.Value());
+    impl->drawer = std::make_unique<engine::SceneRenderer>(*impl->renderer);
     return impl;
 }
 }  // namespace
@@ -66,11 +69,7 @@ void SceneView::PollEvents() {
     if (impl->pump) impl->pump->Poll();
 }
 
-void SceneView::Draw(engine::Scene& scene) {
-    (void)scene;
-    engine::DrawList list;
-    impl->renderer->Render(list);
-}
+void SceneView::Draw(engine::Scene& scene) { impl->drawer->Draw(scene); }
 
 void SceneView::Present() { impl->context->Present(); }
 
@@ -79,10 +78,7 @@ bool SceneView::VSync() const { return impl->window != nullptr; }
 engine::Status SceneView::Screenshot(const std::string& path) { return impl->renderer->Screenshot(path); }
 
 engine::Status RenderScreenshot(engine::Scene& scene, int width, int height, const std::string& path) {
-    auto view = SceneView::OpenOffscreen(width, height);
-    if (!view) return engine::Status::Fail(view.Error());
-    view.Value()->Draw(scene);
-    return view.Value()->Screenshot(path);
+    return engine::SceneRenderer::Screenshot(scene, width, height, path);
 }
 
 }  // namespace burrow
