@@ -15,7 +15,7 @@ namespace rendertest {
 
 struct SampleBoard {
     static constexpr int Cells = 64;
-    static constexpr int PartCells = 8;  // the board is drawn in 8 x 8 parts
+    int PartCells = 8;  // the board is drawn in parts of 8 x 8 cells
     static constexpr float CellSize = 0.25f;
     static constexpr float Depth = 0.12f;
     static constexpr float Width = Cells * CellSize;
