@@ -1,0 +1,3 @@
+#include "tools/StartPaint.h"
+
+BURROW_REGISTER(StartPaint) {}

@@ -1,0 +1,3 @@
+#include "tools/TestStaticDictionary.h"
+
+BURROW_REGISTER(TestStaticDictionary) {}
