@@ -1,6 +1,6 @@
 // Navigation work of a digging frame: a finger drags a channel across an N × N
-// board while 60 agents wait in a pit for the channel to reach them a way
-// across. Each frame: the part meshes that changed are handed to the surface
+// board of a level in play (pre-cut pits for its crowds, two channels dug
+// earlier) while 60 agents in a pit follow the channel toward the far pit. Each frame: the part meshes that changed are handed to the surface
 // (finding the changed tiles), the surface is rebuilt (full or incremental) and
 // the crowd steps. Building the part meshes is the board's work and is left
 // out of the timing.
@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -26,7 +27,7 @@ constexpr float Cell = 0.15625f;
 constexpr float Dt = 1.f / 60.f;
 
 struct FrameTimes {
-    std::vector<double> Seconds, Surface, Crowd;
+    std::vector<double> Seconds, Surface, Crowd, Find;
     long Tiles = 0, Replanned = 0, Swapped = 0, Frames = 0;
     int MaxInvalid = 0;
 
@@ -44,6 +45,7 @@ struct FrameTimes {
             state.counters["surface_median_us"] = at(Surface, 0.5);
             state.counters["surface_p99_us"] = at(Surface, 0.99);
             state.counters["crowd_median_us"] = at(Crowd, 0.5);
+            state.counters["find_median_us"] = at(Find, 0.5);
         }
         state.counters["tiles_built_per_frame"] = double(Tiles) / double(Frames);
         state.counters["tiles_swapped_per_frame"] = double(Swapped) / double(Frames);
@@ -54,12 +56,20 @@ struct FrameTimes {
 
 // The board, its part meshes and the surface with its crowd.
 struct DigScene {
-    DigScene(int n, int agentCount)
+    DigScene(int n, int agentCount, bool levelLike = true)
         : board(n, std::max(1, n * n / 1024), Cell, 0.4f), world(), crowd(world), ids(board.Parts),
           verts(board.Parts), idx(board.Parts) {
         row = n / 2;
         board.DigRect(2, row - 3, 8, row + 3);          // the crowd's pit
         board.DigRect(n - 9, row - 3, n - 3, row + 3);  // the far pit
+        if (levelLike) {
+            // The rest of a level in play: pre-cut pits of 7 × 7 cells for the other
+            // crowds, about one per 600 cells, and a channel dug earlier.
+            for (int y = 5; y + 7 < n; y += 24)
+                for (int x = 10 + (y / 24 % 2) * 12; x + 7 < n; x += 24)
+                    if (std::abs(y + 3 - row) > 8) board.DigRect(x, y, x + 6, y + 6);
+            board.DigRect(n / 4, 2, n / 4 + 2, n - 3);
+        }
         for (int k = 0; k < board.Parts; ++k) {
             board.BuildPart(k, verts[k], idx[k]);
             ids[k] = world.AddSource(verts[k], idx[k], board.ToWorld());
@@ -91,12 +101,14 @@ struct DigScene {
         auto start = std::chrono::steady_clock::now();
         for (int k = 0; k < board.Parts; ++k)
             if (board.PartDirty(k)) world.UpdateSource(ids[k], verts[k], idx[k], board.ToWorld());
+        auto found = std::chrono::steady_clock::now();
         NavRebuildStats s = world.Rebuild(mode);
         auto mid = std::chrono::steady_clock::now();
         crowd.Update(Dt);
         auto end = std::chrono::steady_clock::now();
         t.Surface.push_back(std::chrono::duration<double>(mid - start).count());
         t.Crowd.push_back(std::chrono::duration<double>(end - mid).count());
+        t.Find.push_back(std::chrono::duration<double>(found - start).count());
         board.ClearDirty();
         t.Seconds.push_back(std::chrono::duration<double>(end - start).count());
         t.Tiles += s.TilesBuilt;
@@ -152,7 +164,7 @@ const int registered = [] {
 void BM_Crowd(benchmark::State& state) {
     Log::SetConsole(false);
     const int agents = int(state.range(0));
-    DigScene scene(64, 0);
+    DigScene scene(64, 0, false);
     scene.board.DigRect(8, scene.row - 1, 55, scene.row + 1);
     for (int k = 0; k < scene.board.Parts; ++k) {
         scene.board.BuildPart(k, scene.verts[k], scene.idx[k]);
