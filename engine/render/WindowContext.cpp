@@ -105,8 +105,36 @@ void WindowContext::BindTarget() {
 void WindowContext::Present() { SDL_GL_SwapWindow(window); }
 
 Image WindowContext::ReadPixels() {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    return ReadBoundPixels(DrawableSize());
+    PixelSize size = DrawableSize();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    Image img = ReadBoundPixels(size);
+    if (glGetError() == GL_NO_ERROR) return img;
+    // Some drivers refuse to read a multisampled back buffer: resolve it into a
+    // single-sampled copy of a matching format first.
+    for (GLenum format : {GL_RGBA8, GL_RGB8}) {
+        GLuint fbo = 0, colour = 0;
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(1, &colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour);
+        glRenderbufferStorage(GL_RENDERBUFFER, format, size.Width, size.Height);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, size.Width, size.Height, 0, 0, size.Width, size.Height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        bool ok = glGetError() == GL_NO_ERROR;
+        if (ok) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+            img = ReadBoundPixels(size);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteRenderbuffers(1, &colour);
+        if (ok) break;
+    }
+    return img;
 }
 
 }  // namespace engine
