@@ -13,11 +13,16 @@ using namespace engine;
 BURROW_REGISTER(FacebookInit) {}
 
 void FacebookInit::Awake() {
-    // A component from an earlier load survives; the newcomer goes at the end
-    // of the frame but still activates the app below.
-    if (Instance) Destroy(this);
-    gameObject()->DontDestroyOnLoad = true;
-    Instance = this;
+    // A component from an earlier load survives; the newcomer goes but still
+    // activates the app below. It neither survives loads nor takes over
+    // Instance: otherwise every restart would leave one more surviving object
+    // behind and Instance would name a destroyed component.
+    if (Instance) {
+        Destroy(this);
+    } else {
+        gameObject()->DontDestroyOnLoad = true;
+        Instance = this;
+    }
 
     AppEventsService* service = AppEventsService::Current();
     if (!service) {

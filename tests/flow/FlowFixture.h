@@ -2,7 +2,9 @@
 // A fresh scene with an in-memory preference store and recording analytics
 // services installed, plus a small level scene built in code.
 
+#include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -14,6 +16,20 @@
 #include "flow/UIManager.h"
 #include "prefs/GamePrefs.h"
 #include "tests/support/SceneFixture.h"
+
+namespace engine {
+// Readable failure messages for event lists.
+inline void PrintTo(const AnalyticsEvent& e, std::ostream* os) {
+    *os << e.Service << ":" << e.Name << "{";
+    for (auto& p : e.Params) {
+        *os << p.Name << "=";
+        std::visit([os](auto& v) { *os << v; }, p.Value);
+        *os << "(" << EventValueType(p.Value) << ") ";
+    }
+    *os << "}";
+    if (e.ValueToSum) *os << " sum " << *e.ValueToSum;
+}
+}  // namespace engine
 
 namespace flowtest {
 
