@@ -1,6 +1,5 @@
 // The cell and board templates as content, loaded through the content loader, and the
 // editor commands listed and run through the registry.
-#include "board/NavigationRebuilder.h"
 #include "board/OneMeshCreator.h"
 #include "board/TestUpdateRuntime.h"
 #include "engine/content/ContentLoader.h"
@@ -21,16 +20,8 @@ public:
         if (auto* b = TestCreateMultipleNodeRenderer::Instance.Get()) CellsAtCreation = int(b->Meshes.size());
     }
 };
-
-class CountingSurface : public NavigationRebuilder {
-    BURROW_COMPONENT(CountingSurface)
-public:
-    int Builds = 0;
-    void BuildNavMesh() override { ++Builds; }
-};
 }  // namespace
 BURROW_REGISTER(BoardProbe) { type.Command("OnCreated", &BoardProbe::OnCreated); }
-BURROW_REGISTER(CountingSurface) { type.Inherit<NavigationRebuilder>(); }
 
 class BoardContentTest : public BoardFixture {
 protected:
@@ -56,10 +47,10 @@ TEST_F(BoardContentTest, BoardSceneBuildsDigsAndRebuildsNavigation) {
     ContentLoader loader(*scene);
     auto r = loader.LoadSceneText(R"({"objects":[
       {"id":"probe","components":[{"type":"BoardProbe"}]},
-      {"id":"level","template":"board_64","components":[
+      {"id":"level","template":"board_64","rotation":[90,0,0],"scale":[0.15625,0.15625,-0.0667],"components":[
         {"type":"TestCreateMultipleNodeRenderer","AmountOnRow":32,
          "BoardCreated":[{"target":"probe","component":"BoardProbe","method":"OnCreated"}]}]},
-      {"id":"nav","components":[{"type":"CountingSurface"}]},
+      {"id":"nav","components":[{"type":"NavSurface","Sources":["level"],"IncludeChildren":true}]},
       {"id":"runtime","components":[{"type":"TestUpdateRuntime","surface":"nav"}]}
     ]})",
                                   "board_scene.json");
@@ -81,12 +72,16 @@ TEST_F(BoardContentTest, BoardSceneBuildsDigsAndRebuildsNavigation) {
     for (auto& m : board->Meshes) blocked += m->Blocked;
     EXPECT_EQ(blocked, 32 * 32 - 30 * 30);
 
-    board->SetDrowed(10, 10);
+    for (int x = 9; x <= 12; ++x)
+        for (int y = 9; y <= 12; ++y) board->SetDrowed(x, y);
     Frames(5);
     auto mesh = Part(1)->meshfilter->SharedMesh();  // x = 8 ... 15
     ASSERT_TRUE(mesh);
     EXPECT_GT(mesh->TriangleCount(), 2);
-    EXPECT_EQ(scene->FindById("nav")->GetComponent<CountingSurface>()->Builds, 6);
+    // The surface rebuilt from the part meshes: the dug disc is walkable.
+    auto* nav = scene->FindById("nav")->GetComponent<NavSurface>();
+    ASSERT_NE(nav->World(), nullptr);
+    EXPECT_GT(nav->World()->WalkableArea(), 0.f);
 }
 
 TEST_F(BoardContentTest, EditorCommandsAreListedAndRun) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "board/NavigationRebuilder.h"
 #include "board/TestUpdateRuntime.h"
+#include "engine/nav/NavSurface.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "tests/board/BoardFixture.h"
@@ -287,36 +287,43 @@ TEST_F(BoardTest, LoadingWaitStandsStillWithGameTime) {
     EXPECT_EQ(calls, 1);
 }
 
-namespace {
-// Records each rebuild and the part mesh it would read.
-class RecordingSurface : public NavigationRebuilder {
-    BURROW_COMPONENT(RecordingSurface)
-public:
-    Ref<MeshFilter> Source;
-    std::vector<uint64_t> Seen;
-    void BuildNavMesh() override { Seen.push_back(Source ? Source->Version() : 0); }
-};
-}  // namespace
-BURROW_REGISTER(RecordingSurface) { type.Inherit<NavigationRebuilder>(); }
-
 TEST_F(BoardTest, NavigationSurfaceIsRebuiltEveryFrameFromThePreviousFramesMeshes) {
-    MakeBoard(8);
-    auto* surface = Spawn<RecordingSurface>("surface");
-    surface->Source = Part()->meshfilter;
+    MakeBoard(12, 2);
+    // The level's placement: mesh (x, y, z) to world (s x, d z, s y), walls rising from the floors.
+    const float s = 0.15625f, d = 0.4f / 6.f;
+    board->transform()->SetLocalEulerAngles({90, 0, 0});
+    board->transform()->SetLocalScale({s, s, -d});
+    auto* surface = Spawn<NavSurface>("surface");
+    surface->Sources = {Part(0)->gameObject(), Part(1)->gameObject()};
+    surface->RebuildMode = NavRebuildMode::Full;  // a full rebuild shows every call
     auto* runtime = Spawn<TestUpdateRuntime>("runtime");
     runtime->surface = surface;
-    Frames(3);
-    ASSERT_EQ(surface->Seen.size(), 3u);  // every frame, nothing changed
-    uint64_t before = Part()->meshfilter->Version();
-    board->SetDrowed(3, 3);  // between frames: the late step of the next frame joins the mesh
     Frame();
-    EXPECT_EQ(surface->Seen.back(), before);  // the frame step ran before the late steps
-    uint64_t joined = Part()->meshfilter->Version();
-    EXPECT_GT(joined, before);
+    ASSERT_NE(surface->World(), nullptr);
+    EXPECT_FLOAT_EQ(surface->World()->WalkableArea(), 0.f);
+
+    for (int x = 3; x <= 8; ++x)
+        for (int y = 3; y <= 8; ++y) board->SetDrowed(x, y);  // between frames
     Frame();
-    EXPECT_GE(surface->Seen.back(), joined);
+    // The frame step ran before the late steps joined the new meshes.
+    EXPECT_FLOAT_EQ(surface->World()->WalkableArea(), 0.f);
+    Frame();
+    float area = surface->World()->WalkableArea();
+    EXPECT_GT(area, 0.25f * 36 * s * s);
+    EXPECT_LT(area, 1.5f * 36 * s * s);
+
+    // Every frame, whether or not a cell changed: a mesh swapped behind the board's back
+    // shows up in the next frame's rebuild.
+    Frames(30);  // the checks settle
+    ASSERT_GT(surface->LastRebuild().TilesBuilt, 0);
+    Part(0)->meshfilter->SetSharedMesh(std::make_shared<Mesh>());
+    Part(1)->meshfilter->SetSharedMesh(std::make_shared<Mesh>());
+    Frame();
+    EXPECT_FALSE(Part(0)->WasChanged || Part(1)->WasChanged);
+    EXPECT_FLOAT_EQ(surface->World()->WalkableArea(), 0.f);
     // Without a surface the step does nothing.
     runtime->surface = nullptr;
+    Part(0)->Recalculate();
     Frame();
-    EXPECT_EQ(surface->Seen.size(), 5u);
+    EXPECT_FLOAT_EQ(surface->World()->WalkableArea(), 0.f);
 }

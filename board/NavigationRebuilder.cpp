@@ -1,3 +1,0 @@
-#include "board/NavigationRebuilder.h"
-
-BURROW_REGISTER(NavigationRebuilder) {}
