@@ -47,6 +47,12 @@ struct Session {
 
 bool startScene(Session& s, const Options& o) {
     engine::ContentLoader::InstallSceneLoader(s.scene);
+    // A restart loads the first scene again: it plays the level stored now.
+    s.scene.SceneLoader = [load = s.scene.SceneLoader](engine::Scene& scene, const std::string& name) {
+        bool ok = load(scene, name);
+        NoteLevelStarted();
+        return ok;
+    };
     // The store commits at the end of every frame in which it changed.
     s.scene.FrameEndHooks.push_back([&s] {
         if (s.services.Prefs().IsDirty()) s.services.Commit();
@@ -56,6 +62,7 @@ bool startScene(Session& s, const Options& o) {
     auto loaded = loader.LoadScene(o.Scene);
     if (!loaded) return false;  // the loader has logged what and where
     s.scene.ActiveSceneName = o.Scene;
+    NoteLevelStarted();
     return true;
 }
 

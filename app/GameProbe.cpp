@@ -1,22 +1,39 @@
 #include "app/GameProbe.h"
 
+#include "board/MeshCreator.h"
+#include "board/TestCreateMultipleNodeRenderer.h"
+#include "flow/GameManager.h"
 #include "prefs/GamePrefs.h"
 
 namespace burrow {
 
-void SetStoredLevel(int level) { GamePrefs::SetCurrentLevel(level); }
-std::string ProbeOutcome() { return "running"; }
-int ProbeStoredLevel() { return GamePrefs::GetCurrentLevel(); }
-int ProbeCoins() { return GamePrefs::GetCoins(); }
-void ProbeBoard(int& dug, int& blocked) { dug = blocked = 0; }
-
 namespace {
-class NoBot : public Autoplay {
-public:
-    void Step(engine::Scene&) override {}
-};
+// The stored level when the level scene came up: a win advances it.
+int levelAtStart = -1;
 }  // namespace
 
-std::unique_ptr<Autoplay> MakeAutoplay() { return std::make_unique<NoBot>(); }
+void SetStoredLevel(int level) { GamePrefs::SetCurrentLevel(level); }
+
+void NoteLevelStarted() { levelAtStart = GamePrefs::GetCurrentLevel(); }
+
+std::string ProbeOutcome() {
+    GameManager* gm = GameManager::Instance.Get();
+    if (!gm || gm->GamIsPlaing) return "running";
+    return GamePrefs::GetCurrentLevel() != levelAtStart ? "won" : "lost";
+}
+
+int ProbeStoredLevel() { return GamePrefs::GetCurrentLevel(); }
+int ProbeCoins() { return GamePrefs::GetCoins(); }
+
+void ProbeBoard(int& dug, int& blocked) {
+    dug = blocked = 0;
+    auto* board = TestCreateMultipleNodeRenderer::Instance.Get();
+    if (!board) return;
+    for (auto& cell : board->Meshes) {
+        if (!cell) continue;
+        dug += cell->Drowed ? 1 : 0;
+        blocked += cell->Blocked ? 1 : 0;
+    }
+}
 
 }  // namespace burrow

@@ -11,6 +11,8 @@ namespace burrow {
 
 /// Stores the zero-based level index before the first scene loads.
 void SetStoredLevel(int level);
+/// Remembers the stored level of the level now starting.
+void NoteLevelStarted();
 /// "won", "lost" or "running".
 std::string ProbeOutcome();
 int ProbeStoredLevel();

@@ -1,0 +1,286 @@
+// The autoplay bot: plays a level with the pointer as a person would. It
+// picks the next target in a winning order (collectable crowds first, then
+// enemies smaller than the player's crowd, the boss last), plans a channel on
+// the board from the player's crowd to that target that keeps clear of every
+// crowd it does not want yet, and drags the pointer along it.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
+#include <vector>
+
+#include "app/GameProbe.h"
+#include "board/MeshCreator.h"
+#include "board/TestCreateMultipleNodeRenderer.h"
+#include "crowds/BaseCellController.h"
+#include "crowds/BossController.h"
+#include "crowds/CharacterCell.h"
+#include "crowds/CharactersController.h"
+#include "digging/DrowPatchController.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/physics/SceneCamera.h"
+#include "flow/GameManager.h"
+
+namespace burrow {
+
+using engine::GridPoint;
+using engine::Vec2;
+using engine::Vec3;
+using Status = CharacterCell::CurentStatus;
+
+namespace {
+
+constexpr float kStartDelay = 1.5f;     // game seconds: the board has loaded and the markers are set
+constexpr float kDragSpeed = 0.5f;      // cells per frame, a quick but human swipe
+constexpr float kPatience = 3.0f;       // game seconds to wait for the crowd to set off
+constexpr int kBlockedCost = -1;
+
+class Bot : public Autoplay {
+public:
+    void Step(engine::Scene&) override {
+        if (ProbeOutcome() != "running") {
+            release();
+            return;
+        }
+        auto* base = BaseCellController::Instance.Get();
+        auto* board = TestCreateMultipleNodeRenderer::Instance.Get();
+        auto* brush = DrowPatchController::Instance.Get();
+        if (!base || !board || !brush || !base->BaseCell || !brush->RenderTransform ||
+            !engine::SceneCamera::Main() || engine::Time::GameTime() < kStartDelay) {
+            release();
+            return;
+        }
+        if (!stroke.empty()) {
+            drag();
+            return;
+        }
+        CharacterCell* home = base->BaseCell.Get();
+        if (home->curentStatus != Status::Free || home->CurentCharacters.empty()) {
+            release();
+            waitingSince = -1;
+            return;
+        }
+        // The crowd is idle: after a stroke give the routing a moment to pick the channel up.
+        if (waitingSince >= 0 && engine::Time::GameTime() - waitingSince < kPatience) return;
+        CharacterCell* target = chooseTarget(*base);
+        if (!target) return;
+        plan(*base, *board, *brush, target);
+        waitingSince = engine::Time::GameTime();
+    }
+
+private:
+    static int crowdSize(const CharacterCell* c) {
+        int n = 0;
+        for (auto& ch : c->CurentCharacters)
+            if (ch) ++n;
+        return n;
+    }
+    static int strength(const CharacterCell* c) {
+        if (c->BossCell)
+            for (auto& ch : c->CurentCharacters)
+                if (ch)
+                    if (auto* boss = ch->GetComponent<BossController>()) return boss->Health;
+        return crowdSize(c);
+    }
+
+    CharacterCell* chooseTarget(BaseCellController& base) {
+        CharacterCell* home = base.BaseCell.Get();
+        Vec3 from = home->PointPosition();
+        int mine = crowdSize(home);
+        auto nearest = [&](auto&& wanted) {
+            CharacterCell* best = nullptr;
+            float bestD = std::numeric_limits<float>::infinity();
+            for (auto& r : base.AnotherCells) {
+                CharacterCell* c = r.Get();
+                if (!c || c->curentStatus != Status::Free || !wanted(c)) continue;
+                float d = Vec3::Distance(from, c->PointPosition());
+                if (d < bestD) bestD = d, best = c;
+            }
+            return best;
+        };
+        if (auto* c = nearest([](CharacterCell* c) { return c->CellType == CharacterType::Collectable; })) return c;
+        // Beatable enemies, the weakest first.
+        CharacterCell* weakest = nullptr;
+        for (auto& r : base.AnotherCells) {
+            CharacterCell* c = r.Get();
+            if (!c || c->curentStatus != Status::Free || c->CellType != CharacterType::Enemy) continue;
+            if (!weakest || strength(c) < strength(weakest) ||
+                (strength(c) == strength(weakest) && !c->BossCell && weakest->BossCell))
+                weakest = c;
+        }
+        if (weakest && strength(weakest) >= mine && weakest->BossCell)
+            engine::Log::Info("autoplay: the boss is too strong for the crowd; trying anyway");
+        return weakest;
+    }
+
+    // Board cells of a world point, as the brush maps them.
+    static GridPoint cellOf(Vec3 world, DrowPatchController& brush) {
+        Vec3 o = brush.RenderTransform->transform()->Position();
+        Vec3 s = brush.RenderTransform->transform()->LocalScale();
+        return {int(std::lround((world.x - o.x) / s.x)), int(std::lround((world.z - o.z) / s.z))};
+    }
+    static Vec3 worldOf(Vec2 cell, DrowPatchController& brush) {
+        Vec3 o = brush.RenderTransform->transform()->Position();
+        Vec3 s = brush.RenderTransform->transform()->LocalScale();
+        return {o.x + s.x * cell.x, 0, o.z + s.z * cell.y};
+    }
+
+    void plan(BaseCellController& base, TestCreateMultipleNodeRenderer& board, DrowPatchController& brush,
+              CharacterCell* target) {
+        const int n = board.AmountOnRow;
+        auto inside = [&](GridPoint p) { return p.x >= 0 && p.y >= 0 && p.x < n && p.y < n; };
+        auto cell = [&](GridPoint p) -> MeshCreator* {
+            auto& m = board.Meshes;
+            size_t i = size_t(board.GetNormalIndex(p.x, p.y));
+            return i < m.size() ? m[i].Get() : nullptr;
+        };
+        auto dug = [&](GridPoint p) { return inside(p) && board.IsDrowed(p); };
+        auto blocked = [&](GridPoint p) {
+            MeshCreator* c = inside(p) ? cell(p) : nullptr;
+            return !c || c->Blocked;
+        };
+
+        // Forbidden: near any crowd we do not want yet, or near the ground dug around it.
+        std::vector<uint8_t> avoid(size_t(n) * n, 0);
+        const int margin = brush.PixelSize + 2;
+        CharactersController* lead = nullptr;
+        for (auto& ch : base.BaseCell->CurentCharacters)
+            if ((lead = ch.Get())) break;
+        if (!lead) return;
+        GridPoint start = cellOf(lead->transform()->Position(), brush);
+        GridPoint goal = cellOf(target->PointPosition(), brush);
+        std::vector<uint8_t> ours(size_t(n) * n, 0);
+        auto flood = [&](GridPoint from, std::vector<uint8_t>& mark) {
+            std::vector<GridPoint> stack;
+            if (dug(from)) stack.push_back(from);
+            while (!stack.empty()) {
+                GridPoint p = stack.back();
+                stack.pop_back();
+                size_t i = size_t(p.x) * n + p.y;
+                if (mark[i]) continue;
+                mark[i] = 1;
+                for (int dx = -1; dx <= 1; ++dx)
+                    for (int dy = -1; dy <= 1; ++dy) {
+                        GridPoint q{p.x + dx, p.y + dy};
+                        if (dug(q) && !mark[size_t(q.x) * n + q.y]) stack.push_back(q);
+                    }
+            }
+        };
+        flood(cellOf(base.BaseCell->PointPosition(), brush), ours);
+        flood(start, ours);
+        auto spread = [&](GridPoint p) {
+            for (int dx = -margin; dx <= margin; ++dx)
+                for (int dy = -margin; dy <= margin; ++dy) {
+                    GridPoint q{p.x + dx, p.y + dy};
+                    if (inside(q)) avoid[size_t(q.x) * n + q.y] = 1;
+                }
+        };
+        for (auto& r : base.AnotherCells) {
+            CharacterCell* c = r.Get();
+            if (!c || c == target || c->curentStatus != Status::Free) continue;
+            std::vector<uint8_t> theirs(size_t(n) * n, 0);
+            GridPoint p = cellOf(c->PointPosition(), brush);
+            flood(p, theirs);
+            spread(p);
+            for (int i = 0; i < n * n; ++i)
+                if (theirs[size_t(i)] && !ours[size_t(i)]) spread(board.GetPositionIndex(i));
+        }
+
+        // A* on the board: dug ground is cheap to reuse, rock cannot be dug.
+        auto cost = [&](GridPoint p) {
+            if (!inside(p) || blocked(p)) return kBlockedCost;
+            if (avoid[size_t(p.x) * n + p.y] && !ours[size_t(p.x) * n + p.y]) return kBlockedCost;
+            return dug(p) ? 1 : 4;
+        };
+        std::vector<int> dist(size_t(n) * n, std::numeric_limits<int>::max());
+        std::vector<int> prev(size_t(n) * n, -1);
+        using Item = std::pair<int, int>;
+        std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+        auto h = [&](GridPoint p) { return 3 * std::max(std::abs(p.x - goal.x), std::abs(p.y - goal.y)); };
+        if (!inside(start) || !inside(goal)) return;
+        dist[size_t(start.x) * n + start.y] = 0;
+        open.push({h(start), start.x * n + start.y});
+        bool found = false;
+        while (!open.empty()) {
+            auto [f, i] = open.top();
+            open.pop();
+            GridPoint p = board.GetPositionIndex(i);
+            int d = dist[size_t(i)];
+            if (f - h(p) > d) continue;
+            if (std::max(std::abs(p.x - goal.x), std::abs(p.y - goal.y)) <= 1) {
+                goal = p;
+                found = true;
+                break;
+            }
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy) {
+                    if (!dx && !dy) continue;
+                    GridPoint q{p.x + dx, p.y + dy};
+                    int c = (std::abs(q.x - goal.x) <= margin && std::abs(q.y - goal.y) <= margin && inside(q) &&
+                             !blocked(q))
+                                ? 1  // the target's own surroundings are where we are going
+                                : cost(q);
+                    if (c < 0) continue;
+                    c = c * (dx && dy ? 14 : 10) / 10;
+                    size_t qi = size_t(q.x) * n + q.y;
+                    if (d + c < dist[qi]) {
+                        dist[qi] = d + c;
+                        prev[qi] = i;
+                        open.push({d + c + h(q), int(qi)});
+                    }
+                }
+        }
+        if (!found) {
+            engine::Log::Warning("autoplay: no channel can reach the next target");
+            return;
+        }
+        std::vector<GridPoint> path;
+        for (int i = goal.x * n + goal.y; i >= 0; i = prev[size_t(i)]) path.push_back(board.GetPositionIndex(i));
+        std::reverse(path.begin(), path.end());
+        path.push_back(cellOf(target->PointPosition(), brush));
+        // Only the stretch that is not dug yet needs the finger.
+        size_t first = 0;
+        while (first + 1 < path.size() && dug(path[first + 1])) ++first;
+        stroke.assign(path.begin() + long(first), path.end());
+        progress = 0;
+    }
+
+    void drag() {
+        auto* brush = DrowPatchController::Instance.Get();
+        auto* camera = engine::SceneCamera::Main();
+        if (!brush || !camera || stroke.empty()) {
+            stroke.clear();
+            release();
+            return;
+        }
+        size_t seg = size_t(progress);
+        if (seg + 1 >= stroke.size()) {
+            stroke.clear();
+            release();
+            return;
+        }
+        float t = progress - float(seg);
+        Vec2 a{float(stroke[seg].x), float(stroke[seg].y)};
+        Vec2 b{float(stroke[seg + 1].x), float(stroke[seg + 1].y)};
+        Vec2 at = a + (b - a) * t;
+        Vec3 screen = camera->WorldToScreenPoint(worldOf(at, *brush));
+        engine::Input::SetPointer(true, {screen.x, screen.y});
+        float step = (b - a).Length();
+        progress += step > 0 ? kDragSpeed / step : 1;
+    }
+
+    void release() { engine::Input::SetPointer(false, engine::Input::PointerPosition()); }
+
+    std::vector<GridPoint> stroke;
+    float progress = 0;
+    float waitingSince = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<Autoplay> MakeAutoplay() { return std::make_unique<Bot>(); }
+
+}  // namespace burrow
