@@ -1,0 +1,115 @@
+#include "crowds/BaseCellController.h"
+
+#include <limits>
+
+#include "crowds/CharacterCell.h"
+#include "crowds/CharactersController.h"
+#include "engine/core/Scene.h"
+#include "flow/GameManager.h"
+
+using namespace engine;
+using Status = CharacterCell::CurentStatus;
+
+BURROW_REGISTER(BaseCellController) {
+    type.Field("BaseCell", &BaseCellController::BaseCell);
+    type.Field("AnotherCells", &BaseCellController::AnotherCells);
+    type.Field("IsAlive", &BaseCellController::IsAlive);
+    type.Command("SetOllCells", &BaseCellController::SetOllCells);
+    type.Command("StartCeckCell", &BaseCellController::StartCeckCell);
+}
+
+void BaseCellController::Awake() { Instance = this; }
+
+void BaseCellController::Start() {
+    if (GameManager::Instance) GameManager::Instance->GameWasLoaded.AddListener(this, &BaseCellController::InitGame);
+}
+
+void BaseCellController::OnDestroy() {
+    if (GameManager::Instance)
+        GameManager::Instance->GameWasLoaded.RemoveListener(this, &BaseCellController::InitGame);
+}
+
+void BaseCellController::InitGame() {
+    InitCells();
+    StartRoutine(CheckChells());
+}
+
+void BaseCellController::InitCells() {
+    if (BaseCell) BaseCell->SetCharacters();
+    for (size_t i = 0; i < AnotherCells.size(); ++i)
+        if (CharacterCell* c = AnotherCells[i].Get()) c->SetCharacters();
+}
+
+Routine BaseCellController::CheckChells() {
+    while (IsAlive) {
+        // A base cell whose object is gone counts as emptied.
+        if (!BaseCell || BaseCell->curentStatus != Status::Free) {
+            if (!BaseCell || BaseCell->curentStatus == Status::Empty) {
+                IsAlive = false;
+                break;
+            }
+            co_await WaitSeconds{0.4f};
+        }
+        if (BaseCell && BaseCell->curentStatus == Status::Free) {
+            AdmisibleCell(cellsScratch);
+            if (!cellsScratch.empty()) {
+                if (BaseCell->CharacterCount() > 0 && BaseCell->CurentCharacters[0]) {
+                    Vec3 p = BaseCell->CurentCharacters[0]->Position();
+                    if (CharacterCell* target = GetNearestCell(cellsScratch, p)) BaseCell->GoToCell(target);
+                }
+                co_await WaitSeconds{0.4f};
+            }
+        }
+        co_await EndOfFrame{};
+    }
+    co_await EndOfFrame{};
+}
+
+std::vector<CharacterCell*> BaseCellController::AdmisibleCell() {
+    std::vector<CharacterCell*> cells;
+    AdmisibleCell(cells);
+    return cells;
+}
+
+void BaseCellController::AdmisibleCell(std::vector<CharacterCell*>& cells) {
+    cells.clear();
+    if (!BaseCell) return;
+    for (size_t i = 0; i < AnotherCells.size(); ++i) {
+        CharacterCell* c = AnotherCells[i].Get();
+        if (c && c->curentStatus == Status::Free && BaseCell->CanGoToDestination(c->PointPosition()))
+            cells.push_back(c);
+    }
+}
+
+CharacterCell* BaseCellController::GetNearestCell(const std::vector<CharacterCell*>& cells, Vec3 curentPos) const {
+    float best = std::numeric_limits<float>::infinity();
+    size_t index = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        float d = Vec3::Distance(curentPos, cells[i]->PointPosition());
+        // Strictly nearer: of equal distances the earlier cell stays.
+        if (d < best) {
+            index = i;
+            best = d;
+        }
+    }
+    return index < cells.size() ? cells[index] : nullptr;
+}
+
+void BaseCellController::CheckForWin() {
+    for (size_t i = 0; i < AnotherCells.size(); ++i)
+        if (CharacterCell* c = AnotherCells[i].Get(); c && c->CellType == CharacterType::Enemy) return;
+    if (GameManager::Instance) GameManager::Instance->Win();
+    if (BaseCell) BaseCell->SetWin();
+    IsAlive = false;
+}
+
+void BaseCellController::SetOllCells() {
+    AnotherCells.clear();
+    Scene* s = gameObject() ? gameObject()->GetScene() : Scene::Current();
+    if (!s) return;
+    // Scene order: depth first through the roots, as the level lists its objects.
+    for (CharacterCell* c : s->FindObjectsOfType<CharacterCell>())
+        if (!(BaseCell == c)) AnotherCells.emplace_back(c);
+}
+
+void BaseCellController::StartCeckCell() { StartRoutine(CheckChells()); }

@@ -1,0 +1,41 @@
+#pragma once
+// Drives the player's crowd: once the level has loaded it hands every cell its
+// characters and keeps sending the base cell to the nearest free cell that its
+// crowd can reach; after each won fight it checks whether any enemy is left.
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+class CharacterCell;
+
+class BaseCellController : public engine::Component {
+    BURROW_COMPONENT(BaseCellController)
+public:
+    engine::Ref<CharacterCell> BaseCell;
+    std::vector<engine::Ref<CharacterCell>> AnotherCells;
+    // Hides Object::IsAlive(): the routing loop runs while this is true.
+    bool IsAlive = true;
+    static inline engine::Ref<BaseCellController> Instance;
+
+    void InitGame();
+    void InitCells();
+    // A new list of the free cells the base crowd can reach, in AnotherCells order.
+    std::vector<CharacterCell*> AdmisibleCell();
+    // The same into a list the caller keeps, so the per-frame search allocates nothing.
+    void AdmisibleCell(std::vector<CharacterCell*>& cells);
+    CharacterCell* GetNearestCell(const std::vector<CharacterCell*>& cells, engine::Vec3 curentPos) const;
+    void CheckForWin();
+    void SetOllCells();
+    void StartCeckCell();
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    engine::Routine CheckChells();
+    std::vector<CharacterCell*> cellsScratch;
+};

@@ -1,0 +1,14 @@
+#pragma once
+// The boss: a character that takes one point of damage per hit and dies when
+// its Health runs out.
+
+#include "crowds/CharactersController.h"
+
+class BossController : public CharactersController {
+    BURROW_COMPONENT(BossController)
+public:
+    int Health = 13;
+    int MaxHealh = 13;
+
+    void DealDamage() override;
+};

@@ -1,0 +1,60 @@
+#pragma once
+// A place on the level that holds one crowd: the player's base crowd, a
+// collectable crowd, an enemy crowd or the boss. Only the base cell moves: it
+// sends its characters to another cell, watches for their arrival and then eats
+// or fights that cell.
+
+#include <vector>
+
+#include "crowds/CharacterType.h"
+#include "engine/core/Callback.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/nav/NavSettings.h"
+
+class CharactersController;
+
+class CharacterCell : public engine::Component {
+    BURROW_COMPONENT(CharacterCell)
+public:
+    enum class CurentStatus : int32_t {
+        None = 0,      // never set by the game
+        Move = 1,      // walking to another cell
+        Waithing = 2,  // arrived, eating or fighting
+        Free = 3,      // idle: can be targeted, or (the base cell) sent on
+        Empty = 4,     // the crowd is gone
+    };
+
+    engine::Ref<engine::GameObject> CellPosition;
+    std::vector<engine::Ref<CharactersController>> CurentCharacters;
+    CharacterType CellType = CharacterType::None;
+    static inline float DistanceToCollect = 5.0f;
+    static inline float DistanceToFight = 5.0f;
+    CurentStatus curentStatus = CurentStatus::Free;
+    bool BossCell = false;
+    // Not authored: the crowd counter adds its "add" animation at run time.
+    engine::EventHook EatAnotherCell;
+
+    void SetCharacters();
+    bool CanGoToDestination(engine::Vec3 position);
+    void GoToCell(CharacterCell* cell);
+    void ArriveToCell(CharacterCell* cell);
+    void EatCell(CharacterCell* cell);
+    void FightCell(CharacterCell* cell);
+    void SetFree();
+    void SetEmpty();
+    void AddCharacter(CharactersController* chars);
+    void RemoveCharacter(CharactersController* chars);
+    void SetWin();
+
+    // The cell's point: where its visitors are sent and distances are measured to.
+    engine::Vec3 PointPosition() const;
+    int CharacterCount() const { return int(CurentCharacters.size()); }
+
+private:
+    engine::Routine WaitForMove(engine::Ref<CharacterCell> cell, float Distance, engine::CalbackIe call);
+
+    // Reused by every reachability test: the routing asks once per candidate
+    // cell per frame and must not allocate each time.
+    engine::NavPath pathScratch;
+};

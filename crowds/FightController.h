@@ -1,0 +1,26 @@
+#pragma once
+// Pairs the characters of the base cell and an enemy cell into fights, watches
+// the two crowds shrink and settles the result once one side is gone.
+
+#include "engine/core/Component.h"
+
+class CharacterCell;
+
+class FightController : public engine::Component {
+    BURROW_COMPONENT(FightController)
+public:
+    static inline engine::Ref<FightController> Instance;
+    float FightTimeMin = 2;
+    float FightTimeMax = 3;
+
+    void Fight(CharacterCell* baseCell, CharacterCell* enemyCell);
+    void FightIsFinish(bool baseWin, CharacterCell* WinedCell, CharacterCell* loseCell);
+    void Lose(CharacterCell* WinedCell);
+
+protected:
+    void Awake() override;
+
+private:
+    engine::Routine WaitForFightFinish(engine::Ref<CharacterCell> baseCell, engine::Ref<CharacterCell> enemyCell);
+    float drawFightTime() const;
+};
