@@ -198,6 +198,9 @@ struct DrawList {
     std::vector<InstancedDraw> Instanced;
     std::vector<ShapeDraw> Shapes;
     std::vector<CharacterDraw> Characters;
+    /// A soft dark disc on the ground under each character, so that crowds read
+    /// on bright sand and in trenches.
+    bool CharacterShadows = true;
     std::vector<Particle> Particles;
     std::vector<WorldText> Texts;
 

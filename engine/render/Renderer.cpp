@@ -147,6 +147,7 @@ struct Renderer::Impl {
     std::vector<Mat4> TempWorlds;
     Material CharacterSurface;
     Material OverlaySurface;
+    Material ShadowSurface{{0, 0, 0, 0.3f}, false, true, 0, 0, 1};
 
     GLuint atlasTexture(Font& font, int px) {
         const FontAtlas& a = font.Atlas(px);
@@ -538,6 +539,19 @@ FrameStats Renderer::Render(const DrawList& list) {
         Batch b{s.Shapes[int(Shape::Cube)], &s.CharacterSurface, false, s.Instances.size(), s.Parts.size()};
         for (const FigurePart& p : s.Parts) s.Instances.push_back(makeInstance(p.World, p.Tint));
         s.Batches.push_back(b);
+        if (list.CharacterShadows) {
+            // A flat disc under the feet, a little above the ground to stay clear of it.
+            Batch sb{s.Shapes[int(Shape::Cylinder)], &s.ShadowSurface, false, s.Instances.size(),
+                     list.Characters.size()};
+            for (const CharacterDraw& c : list.Characters) {
+                const float* m = c.Root.m;
+                float h = Vec3{m[4], m[5], m[6]}.Length();
+                Vec3 at{m[12], m[13] + 0.012f * h, m[14]};
+                s.Instances.push_back(
+                    makeInstance(Mat4::TRS(at, {}, {0.42f * h, 0.004f * h, 0.42f * h}), Color::White()));
+            }
+            s.Batches.push_back(sb);
+        }
     }
     s.Lines.clear();
     if (list.DrawDebug) {

@@ -164,10 +164,15 @@ TEST_F(RenderTest, CharactersAreOneInstancedDrawAndStandUp) {
         list.Characters.push_back({Mat4::TRS({x, 0, z}, Quat::Euler({0, 180, 0}), Vec3::One()),
                                    HumanoidPose::Walk(float(i) * 0.1f), Color{0.2f, 0.4f, 1, 1}});
     }
+    list.CharacterShadows = false;
     Image img = Draw(list);
     ASSERT_TRUE(img.WritePng(rendertest::OutPath("characters.png")));
     EXPECT_EQ(lastStats.DrawCalls, 1);
     EXPECT_EQ(lastStats.Instances, 60 * HumanoidFigure::PartCount);
+    list.CharacterShadows = true;  // one more call for all their shadows
+    Draw(list);
+    EXPECT_EQ(lastStats.DrawCalls, 2);
+    EXPECT_EQ(lastStats.Instances, 60 * HumanoidFigure::PartCount + 60);
     // Figures fill the band between the ground line and one unit above it.
     Color band = Average(img, 20, 125, 120, 20);
     EXPECT_GT(band.b, 0.15f);
