@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "board/MeshCreator.h"
+#include "board/MeshPartRenderer.h"
+#include "board/TestCreateMultipleNodeRenderer.h"
+#include "digging/AddBlockingGameObject.h"
+#include "digging/BoardSaverSeter.h"
+#include "digging/DigParticleController.h"
+#include "digging/DrowPatchController.h"
+#include "digging/ParticleDestroy.h"
+#include "engine/content/ContentLoader.h"
+#include "engine/core/Time.h"
+#include "engine/mesh/MeshFilter.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/physics/PlaneCollider.h"
+#include "engine/physics/SceneCamera.h"
+#include "flow/GameManager.h"
+#include "tests/digging/DiggingFixture.h"
+
+using namespace engine;
+
+namespace {
+// A whole digging level as content: camera, ground, board, brush, spawner,
+// loader with the shipped map, an obstacle marker.
+constexpr const char* kLevel = R"({"objects": [
+  {"id": "camera", "position": [32, 120, 32], "rotation": [90, 0, 0], "components": [{"type": "Camera"}]},
+  {"id": "ground", "layer": "Ground", "components": [{"type": "PlaneCollider"}]},
+  {"id": "game", "components": [{"type": "GameManager"}]},
+  {"id": "board", "components": [
+     {"type": "TestCreateMultipleNodeRenderer", "AmountOnRow": 64, "AutoInit": true, "RefObject": "@cell",
+      "PartRenderer": ["part0"]}],
+   "children": [{"id": "part0", "components": [{"type": "MeshFilter"},
+                                               {"type": "MeshPartRenderer", "meshfilter": "part0"}]}]},
+  {"id": "origin"},
+  {"id": "spawner", "components": [{"type": "DigParticleController", "refParticles": "@particles_dig"}]},
+  {"id": "brush", "components": [{"type": "DrowPatchController", "TestNode": "board", "RenderTransform": "origin",
+                                  "DigParticles": "@particles_dig"}]},
+  {"id": "loader", "components": [{"type": "BoardSaverSeter", "Data": "sample_map", "Nodes": "board"}]},
+  {"id": "rock", "position": [45.2, 0, 44.8], "components": [{"type": "AddBlockingGameObject"}]}
+]})";
+}  // namespace
+
+TEST_F(DiggingFixture, ContentLevelLoadsItsBoardAndDigsUnderTheFinger) {
+    // Content names types; make sure every one of them is linked in.
+    for (const ComponentType* t :
+         {&SceneCamera::StaticType(), &PlaneCollider::StaticType(), &GameManager::StaticType(),
+          &TestCreateMultipleNodeRenderer::StaticType(), &MeshFilter::StaticType(), &MeshPartRenderer::StaticType(),
+          &MeshCreator::StaticType(), &DigParticleController::StaticType(), &DrowPatchController::StaticType(),
+          &BoardSaverSeter::StaticType(), &AddBlockingGameObject::StaticType(), &ParticleSystem::StaticType(),
+          &ParticleDestroy::StaticType()})
+        ASSERT_NE(t, nullptr);
+    ContentLoader loader(*scene);
+    auto loaded = loader.LoadSceneText(kLevel, "digging_level.json");
+    ASSERT_TRUE(loaded) << loaded.Error();
+    int notices = 0;
+    GameManager::Instance->GameWasLoaded.AddListener([&] { ++notices; });
+    board = scene->FindById("board")->GetComponent<TestCreateMultipleNodeRenderer>();
+    camera = SceneCamera::Main();
+    ASSERT_NE(camera, nullptr);
+
+    Frame();
+    // The shipped map: the base pit 28..34 x 4..10 is dug, the rock band blocked.
+    EXPECT_TRUE(Cell(31, 7)->Drowed);
+    EXPECT_TRUE(Cell(15, 30)->Blocked);
+    RunFor(0.35f);
+    EXPECT_EQ(notices, 1);
+
+    size_t dugBefore = Dug().size();
+    PointAt(20.4f, 45.6f);
+    Frame();
+    Input::SetPointer(false, {});
+    Frame();
+    auto dug = Dug();
+    EXPECT_EQ(dug.size(), dugBefore + 9);
+    for (GridPoint p : Square(19, 21, 45, 47)) EXPECT_TRUE(Cell(p.x, p.y)->Drowed);
+    // One puff for the nine cells, from the shipped template.
+    auto puffs = scene->FindObjectsOfType<ParticleSystem>();
+    ASSERT_EQ(puffs.size(), 1u);
+    EXPECT_NE(puffs[0]->gameObject()->GetComponent<ParticleDestroy>(), nullptr);
+    EXPECT_TRUE(puffs[0]->IsPlaying());
+
+    RunFor(1.2f);
+    EXPECT_TRUE(Cell(45, 45)->Blocked) << "the obstacle marker";
+    EXPECT_TRUE(scene->FindObjectsOfType<ParticleSystem>().empty()) << "the puff removed itself";
+}
