@@ -9,9 +9,9 @@
 
 #include "digging/BoardJson.h"
 
+using BoardJson::Value;
 using engine::Result;
 using engine::Status;
-using BoardJson::Value;
 
 namespace {
 
@@ -148,9 +148,8 @@ Result<BoardData> BoardData::Parse(std::string_view text, const std::string& lab
         int declared = data.AmountOnRow;
         if (!readMap(*map, data, label, error)) return Result<BoardData>::Fail(error);
         if (declared != 0 && declared != data.AmountOnRow)
-            return Result<BoardData>::Fail(where(label, map->Line) + "the map has " +
-                                           std::to_string(data.AmountOnRow) + " rows but AmountOnRow is " +
-                                           std::to_string(declared));
+            return Result<BoardData>::Fail(where(label, map->Line) + "the map has " + std::to_string(data.AmountOnRow) +
+                                           " rows but AmountOnRow is " + std::to_string(declared));
     }
     return data;
 }

@@ -16,12 +16,18 @@ const Value* Value::Find(std::string_view key) const {
 
 const char* KindName(Value::Kind k) {
     switch (k) {
-    case Value::Kind::Null: return "null";
-    case Value::Kind::Bool: return "a boolean";
-    case Value::Kind::Number: return "a number";
-    case Value::Kind::String: return "a string";
-    case Value::Kind::Array: return "an array";
-    case Value::Kind::Object: return "an object";
+        case Value::Kind::Null:
+            return "null";
+        case Value::Kind::Bool:
+            return "a boolean";
+        case Value::Kind::Number:
+            return "a number";
+        case Value::Kind::String:
+            return "a string";
+        case Value::Kind::Array:
+            return "an array";
+        case Value::Kind::Object:
+            return "an object";
     }
     return "a value";
 }
@@ -53,8 +59,10 @@ private:
     void skipSpace() {
         while (at < text.size()) {
             char c = text[at];
-            if (c == '\n') ++line;
-            else if (c != ' ' && c != '\t' && c != '\r') break;
+            if (c == '\n')
+                ++line;
+            else if (c != ' ' && c != '\t' && c != '\r')
+                break;
             ++at;
         }
     }
@@ -134,32 +142,50 @@ private:
             if (at >= text.size()) break;
             char e = text[at++];
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                unsigned code = 0;
-                auto r = std::from_chars(text.data() + at, text.data() + std::min(text.size(), at + 4), code, 16);
-                if (r.ec != std::errc{} || r.ptr != text.data() + at + 4) return fail("a bad \\u escape", error);
-                at += 4;
-                // Board files hold ASCII; anything else is kept as UTF-8 for the message.
-                if (code < 0x80) out += char(code);
-                else if (code < 0x800) {
-                    out += char(0xC0 | (code >> 6));
-                    out += char(0x80 | (code & 0x3F));
-                } else {
-                    out += char(0xE0 | (code >> 12));
-                    out += char(0x80 | ((code >> 6) & 0x3F));
-                    out += char(0x80 | (code & 0x3F));
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    unsigned code = 0;
+                    auto r = std::from_chars(text.data() + at, text.data() + std::min(text.size(), at + 4), code, 16);
+                    if (r.ec != std::errc{} || r.ptr != text.data() + at + 4) return fail("a bad \\u escape", error);
+                    at += 4;
+                    // Board files hold ASCII; anything else is kept as UTF-8 for the message.
+                    if (code < 0x80)
+                        out += char(code);
+                    else if (code < 0x800) {
+                        out += char(0xC0 | (code >> 6));
+                        out += char(0x80 | (code & 0x3F));
+                    } else {
+                        out += char(0xE0 | (code >> 12));
+                        out += char(0x80 | ((code >> 6) & 0x3F));
+                        out += char(0x80 | (code & 0x3F));
+                    }
+                    break;
                 }
-                break;
-            }
-            default: return fail(std::string("an unknown escape '\\") + e + "'", error);
+                default:
+                    return fail(std::string("an unknown escape '\\") + e + "'", error);
             }
         }
         return fail("a string is not closed", error);

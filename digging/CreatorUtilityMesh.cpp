@@ -31,14 +31,21 @@ void CreatorUtilityMesh::SetDrowedAtTable(int x, int y) {
     long long wide = (long long)x * n + y;
     int i = (wide < INT32_MIN || wide > INT32_MAX) ? -1 : int(wide);
     switch (curentDrow) {
-    case CurentDrowedType::Block: TestNode->SetBlocked(i, true); break;
-    case CurentDrowedType::Erase: TestNode->Erase(i); break;
-    case CurentDrowedType::EraseBlock: TestNode->SetBlocked(i, false); break;
-    case CurentDrowedType::EraseFull:
-        TestNode->Erase(i);
-        TestNode->SetBlocked(i, false);
-        break;
-    default: break;
+        case CurentDrowedType::Block:
+            TestNode->SetBlocked(i, true);
+            break;
+        case CurentDrowedType::Erase:
+            TestNode->Erase(i);
+            break;
+        case CurentDrowedType::EraseBlock:
+            TestNode->SetBlocked(i, false);
+            break;
+        case CurentDrowedType::EraseFull:
+            TestNode->Erase(i);
+            TestNode->SetBlocked(i, false);
+            break;
+        default:
+            break;
     }
 }
 
@@ -50,8 +57,7 @@ void CreatorUtilityMesh::OnDrawOverlay(Overlay& overlay) {
     for (auto& cell : TestNode->Meshes) {
         MeshCreator* c = cell.Get();
         if (!c || !c->Blocked) continue;
-        overlay.DrawSphere({o.x + s.x * float(c->pos.x) + s.x * 0.5f, s.y * 0.5f,
-                            o.z + s.y * float(c->pos.y) + s.z * 0.5f},
-                           0.5f);
+        overlay.DrawSphere(
+            {o.x + s.x * float(c->pos.x) + s.x * 0.5f, s.y * 0.5f, o.z + s.y * float(c->pos.y) + s.z * 0.5f}, 0.5f);
     }
 }

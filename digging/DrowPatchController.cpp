@@ -29,7 +29,10 @@ void DrowPatchController::Update() {
         // The brush cannot work without these; say so once, not every frame.
         if (!warnedMissing)
             Log::Warning(std::string("DrowPatchController: no ") +
-                         (!camera ? "main camera" : !TestNode ? "TestNode" : "RenderTransform") + ", not digging");
+                         (!camera     ? "main camera"
+                          : !TestNode ? "TestNode"
+                                      : "RenderTransform") +
+                         ", not digging");
         warnedMissing = true;
         return;
     }

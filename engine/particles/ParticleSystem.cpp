@@ -75,7 +75,8 @@ void ParticleSystem::Update() {
         p.Tint = Color::Lerp(StartColor, EndColor, k);
     }
     std::erase_if(particles, [](const Particle& p) { return p.Age >= p.Lifetime; });
-    if (particles.empty()) std::erase_if(live(), [this](const Ref<ParticleSystem>& r) { return !r || r.Get() == this; });
+    if (particles.empty())
+        std::erase_if(live(), [this](const Ref<ParticleSystem>& r) { return !r || r.Get() == this; });
 }
 
 void ParticleSystem::OnDestroy() {

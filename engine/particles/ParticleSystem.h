@@ -21,15 +21,15 @@ public:
         Color Tint = Color::White();
     };
 
-    int Count = 12;              ///< particles per burst; [Limit: 0 .. 10000]
-    float Lifetime = 0.6f;       ///< seconds of game time; [Limit: > 0]
-    float LifetimeSpread = 0.2f; ///< each lifetime varies by up to this share; [Limit: 0 .. 1]
-    float Speed = 2;             ///< start speed, world units per second; [Limit: >= 0]
-    float SpeedSpread = 0.5f;    ///< share of Speed by which it varies; [Limit: 0 .. 1]
+    int Count = 12;               ///< particles per burst; [Limit: 0 .. 10000]
+    float Lifetime = 0.6f;        ///< seconds of game time; [Limit: > 0]
+    float LifetimeSpread = 0.2f;  ///< each lifetime varies by up to this share; [Limit: 0 .. 1]
+    float Speed = 2;              ///< start speed, world units per second; [Limit: >= 0]
+    float SpeedSpread = 0.5f;     ///< share of Speed by which it varies; [Limit: 0 .. 1]
     /// Directions lean upward: 0 emits all round, 1 only into the upper half.
     float UpwardBias = 0.7f;
-    float GravityScale = 1;      ///< times 9.81 downward
-    float StartSize = 0.12f;     ///< world units; [Limit: >= 0]
+    float GravityScale = 1;   ///< times 9.81 downward
+    float StartSize = 0.12f;  ///< world units; [Limit: >= 0]
     float EndSize = 0.02f;
     Color StartColor{0.62f, 0.45f, 0.27f, 1};
     Color EndColor{0.62f, 0.45f, 0.27f, 0};

@@ -28,8 +28,14 @@ bool BoxCollider::IntersectRay(const Ray& ray, float maxDistance, RaycastHit& hi
         }
         float t1 = (-ha - oa) / da, t2 = (ha - oa) / da;
         if (t1 > t2) std::swap(t1, t2);
-        if (t1 > tMin) { tMin = t1; axisIn = a; }
-        if (t2 < tMax) { tMax = t2; axisOut = a; }
+        if (t1 > tMin) {
+            tMin = t1;
+            axisIn = a;
+        }
+        if (t2 < tMax) {
+            tMax = t2;
+            axisOut = a;
+        }
         if (tMin > tMax) return false;
     }
     if (tMax < 0) return false;
@@ -43,9 +49,12 @@ bool BoxCollider::IntersectRay(const Ray& ray, float maxDistance, RaycastHit& hi
     Vec3 localNormal{};
     if (axis >= 0) {
         float s = localHit[axis] >= 0 ? 1.f : -1.f;
-        if (axis == 0) localNormal.x = s;
-        else if (axis == 1) localNormal.y = s;
-        else localNormal.z = s;
+        if (axis == 0)
+            localNormal.x = s;
+        else if (axis == 1)
+            localNormal.y = s;
+        else
+            localNormal.z = s;
     }
     hit.Point = point;
     hit.Distance = distance;
@@ -73,13 +82,19 @@ bool BoxCollider::ResolveSphere(Vec3& center, float radius, Vec3& normal) const 
     float bestGap = Infinity;
     for (int a = 0; a < 3; ++a) {
         float gap = half[a] - std::fabs(c[a]);
-        if (gap < bestGap) { bestGap = gap; best = a; }
+        if (gap < bestGap) {
+            bestGap = gap;
+            best = a;
+        }
     }
     Vec3 face = c;
     float s = c[best] >= 0 ? 1.f : -1.f;
-    if (best == 0) face.x = s * half.x;
-    else if (best == 1) face.y = s * half.y;
-    else face.z = s * half.z;
+    if (best == 0)
+        face.x = s * half.x;
+    else if (best == 1)
+        face.y = s * half.y;
+    else
+        face.z = s * half.z;
     Vec3 localNormal{best == 0 ? s : 0.f, best == 1 ? s : 0.f, best == 2 ? s : 0.f};
     normal = transform()->TransformDirection(localNormal).Normalized();
     center = transform()->TransformPoint(face + Center) + normal * radius;

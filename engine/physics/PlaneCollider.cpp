@@ -4,9 +4,7 @@
 
 #include "engine/core/GameObject.h"
 
-BURROW_REGISTER_AS(engine::PlaneCollider, "PlaneCollider") {
-    type.Field("Size", &engine::PlaneCollider::Size);
-}
+BURROW_REGISTER_AS(engine::PlaneCollider, "PlaneCollider") { type.Field("Size", &engine::PlaneCollider::Size); }
 
 namespace engine {
 

@@ -22,9 +22,9 @@ struct Ray {
 
 /// What a raycast hit. Only valid when the raycast answered true.
 struct RaycastHit {
-    Vec3 Point;                  ///< world point where the ray meets the collider
-    Vec3 Normal{0, 1, 0};        ///< unit surface normal there, facing the ray's origin
-    float Distance = 0;          ///< world units from the ray's origin
+    Vec3 Point;            ///< world point where the ray meets the collider
+    Vec3 Normal{0, 1, 0};  ///< unit surface normal there, facing the ray's origin
+    float Distance = 0;    ///< world units from the ray's origin
     Collider* HitCollider = nullptr;
     GameObject* HitObject() const;
 };

@@ -31,10 +31,18 @@ void Rigidbody::SetKinematic(bool kinematic) {
 void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
     float m = Mass > 0 ? Mass : 1;
     switch (mode) {
-    case ForceMode::Force: pendingForce += force; break;
-    case ForceMode::Acceleration: pendingForce += force * m; break;
-    case ForceMode::Impulse: Velocity += force / m; break;
-    case ForceMode::VelocityChange: Velocity += force; break;
+        case ForceMode::Force:
+            pendingForce += force;
+            break;
+        case ForceMode::Acceleration:
+            pendingForce += force * m;
+            break;
+        case ForceMode::Impulse:
+            Velocity += force / m;
+            break;
+        case ForceMode::VelocityChange:
+            Velocity += force;
+            break;
     }
 }
 
@@ -42,10 +50,18 @@ void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
     // Unit inertia: a ragdoll limb does not need a real tensor.
     float m = Mass > 0 ? Mass : 1;
     switch (mode) {
-    case ForceMode::Force: pendingTorque += torque; break;
-    case ForceMode::Acceleration: pendingTorque += torque * m; break;
-    case ForceMode::Impulse: AngularVelocity += torque / m; break;
-    case ForceMode::VelocityChange: AngularVelocity += torque; break;
+        case ForceMode::Force:
+            pendingTorque += torque;
+            break;
+        case ForceMode::Acceleration:
+            pendingTorque += torque * m;
+            break;
+        case ForceMode::Impulse:
+            AngularVelocity += torque / m;
+            break;
+        case ForceMode::VelocityChange:
+            AngularVelocity += torque;
+            break;
     }
 }
 

@@ -16,16 +16,16 @@ enum class ForceMode : int { Force, Impulse, VelocityChange, Acceleration };
 class Rigidbody : public Component {
     BURROW_COMPONENT(Rigidbody)
 public:
-    float Mass = 1;            ///< [Limit: > 0]
-    float Drag = 0;            ///< linear damping per second; [Limit: >= 0]
-    float AngularDrag = 0.05f; ///< [Limit: >= 0]
+    float Mass = 1;             ///< [Limit: > 0]
+    float Drag = 0;             ///< linear damping per second; [Limit: >= 0]
+    float AngularDrag = 0.05f;  ///< [Limit: >= 0]
     bool UseGravity = true;
     /// Kinematic bodies are moved by their transform (an animated limb) and
     /// are not simulated; clearing the flag lets them fall from where they are.
     bool IsKinematic = false;
-    float Radius = 0.1f;       ///< contact sphere around the object's origin; [Limit: >= 0]
-    float Bounciness = 0;      ///< share of the normal speed kept on contact; [Limit: 0 .. 1]
-    float Friction = 0.6f;     ///< share of the sliding speed lost per contact step; [Limit: 0 .. 1]
+    float Radius = 0.1f;    ///< contact sphere around the object's origin; [Limit: >= 0]
+    float Bounciness = 0;   ///< share of the normal speed kept on contact; [Limit: 0 .. 1]
+    float Friction = 0.6f;  ///< share of the sliding speed lost per contact step; [Limit: 0 .. 1]
     /// Layers of the colliders the body rests on.
     uint32_t CollisionMask = Layers::DefaultRaycastLayers;
 

@@ -11,9 +11,9 @@ namespace engine {
 class SceneCamera : public Component {
     BURROW_COMPONENT(SceneCamera)
 public:
-    float FieldOfView = 60;  ///< vertical, degrees; [Limit: 1 .. 179]
-    float NearClipPlane = 0.3f;   ///< [Limit: > 0]
-    float FarClipPlane = 1000;    ///< [Limit: > NearClipPlane]
+    float FieldOfView = 60;      ///< vertical, degrees; [Limit: 1 .. 179]
+    float NearClipPlane = 0.3f;  ///< [Limit: > 0]
+    float FarClipPlane = 1000;   ///< [Limit: > NearClipPlane]
     /// Candidate for Main(); a level may carry helper cameras that are not.
     bool IsMain = true;
 

@@ -79,9 +79,9 @@ TEST_F(AuthoringTest, NonDigModesWrapThroughTheFlatIndex) {
     brush->Drow(5, 63, 2);  // y = 64 reaches the next column's first cell
     brush->Drow(0, 0, 2);   // flat indices below 0 are dropped
     auto blocked = Blocked();
-    std::vector<GridPoint> expected = {{0, 0}, {0, 1}, {0, 63}, {1, 0}, {1, 1},
-                                       {3, 63}, {4, 0}, {4, 1}, {4, 62}, {4, 63},
-                                       {5, 0}, {5, 1}, {5, 62}, {5, 63}, {6, 0}, {6, 1}, {6, 62}, {6, 63}, {7, 0}};
+    std::vector<GridPoint> expected = {{0, 0}, {0, 1},  {0, 63}, {1, 0},  {1, 1}, {3, 63}, {4, 0},
+                                       {4, 1}, {4, 62}, {4, 63}, {5, 0},  {5, 1}, {5, 62}, {5, 63},
+                                       {6, 0}, {6, 1},  {6, 62}, {6, 63}, {7, 0}};
     EXPECT_EQ(blocked, expected);
     // Digging drops the same coordinates instead.
     brush->curentDrow = Mode::Drow;

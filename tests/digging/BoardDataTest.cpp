@@ -29,7 +29,8 @@ TEST(BoardDataTest, RecordsKeepTheirOrderAndDuplicates) {
                               "t.json");
     ASSERT_TRUE(r) << r.Error();
     EXPECT_EQ(r->Form, BoardData::FileForm::Records);
-    EXPECT_EQ(r->DataList, (std::vector<Cell>{{130, true, false}, {-5, false, true}, {130, false, true}, {99999, false, false}}));
+    EXPECT_EQ(r->DataList,
+              (std::vector<Cell>{{130, true, false}, {-5, false, true}, {130, false, true}, {99999, false, false}}));
 }
 
 TEST(BoardDataTest, MapAndRecordsLoadTheSameData) {

@@ -56,8 +56,7 @@ TEST_F(BrushTest, DiscVisitsCellsInOrderWithTheStrictTest) {
         rec->Visited.clear();
         rec->Drow(10, 20, c.Radius);
         EXPECT_EQ(rec->Visited.size(), c.Count) << "radius " << c.Radius;
-        for (auto p : rec->Visited)
-            EXPECT_LT((p.x - 10) * (p.x - 10) + (p.y - 20) * (p.y - 20), c.Radius * c.Radius);
+        for (auto p : rec->Visited) EXPECT_LT((p.x - 10) * (p.x - 10) + (p.y - 20) * (p.y - 20), c.Radius * c.Radius);
     }
     // Through SetDrowed with PixelSize 2: the 3 x 3 square, x outer, y inner.
     rec->Visited.clear();
@@ -81,11 +80,10 @@ TEST_F(BrushTest, CalculatePointRoundsHalfToEvenAndClamps) {
         float X, Z;
         GridPoint Expected;
     } cases[] = {
-        {0.5f, 1.5f, {0, 2}}, {2.5f, 3.5f, {2, 4}}, {-0.5f, -0.4f, {0, 0}}, {-7, 0.51f, {0, 1}},
+        {0.5f, 1.5f, {0, 2}}, {2.5f, 3.5f, {2, 4}},     {-0.5f, -0.4f, {0, 0}}, {-7, 0.51f, {0, 1}},
         {64, 65, {64, 65}},   {84.4f, 84.6f, {84, 84}}, {1000, -1000, {84, 0}}, {1e30f, 2.49f, {84, 2}},
     };
-    for (auto& c : cases)
-        EXPECT_EQ(b->CalculatePoint({c.X, 123.f, c.Z}), c.Expected) << c.X << ", " << c.Z;
+    for (auto& c : cases) EXPECT_EQ(b->CalculatePoint({c.X, 123.f, c.Z}), c.Expected) << c.X << ", " << c.Z;
 
     // Origin and per-axis scale; world y and the y scale play no part.
     renderTransform->transform()->SetPosition({10, 50, -4});

@@ -76,16 +76,16 @@ protected:
 TEST_F(LoaderTest, RecordsApplyInOrderDigBeforeBlock) {
     LogCapture log;
     MakeLevel(DataOf({
-        {130, true, true},     // (2, 2): dug, then blocked
-        {200, false, true},    // (3, 8): blocked first ...
-        {200, true, false},    // ... so the later dig leaves it undug
-        {300, true, false},    // (4, 44): dug
-        {300, false, true},    // then blocked on top: stays dug
-        {64, true, false},     // (1, 0): border ring, blocked by the board: stays undug
-        {-1, true, true},      // off the board: ignored
+        {130, true, true},   // (2, 2): dug, then blocked
+        {200, false, true},  // (3, 8): blocked first ...
+        {200, true, false},  // ... so the later dig leaves it undug
+        {300, true, false},  // (4, 44): dug
+        {300, false, true},  // then blocked on top: stays dug
+        {64, true, false},   // (1, 0): border ring, blocked by the board: stays undug
+        {-1, true, true},    // off the board: ignored
         {4096, true, true},
         {2147483647, true, true},
-        {500, false, false},   // no flag: nothing
+        {500, false, false},  // no flag: nothing
     }));
     Frame();  // the board starts, builds its cells and raises BoardCreated
     EXPECT_EQ(log.Count(LogLevel::Error, "LoaderStart"), 1);
@@ -222,10 +222,10 @@ TEST_F(LoaderTest, StampingWithAnOffsetAndItsOverlay) {
     stamp->RenderTransform = renderTransform;
     stamp->ChangedPosition = {10, 5};
     stamp->Data = DataOf({
-        {130, true, false},           // (2, 2) -> (12, 7)
-        {2 * 64 + 60, true, false},   // (2, 60) -> (12, 65): off the board, dropped
-        {2 * 64 + 60, false, true},   // the same, blocked: flat index 12 * 64 + 65 is (13, 1)
-        {3 * 64 + 1, true, true},     // (3, 1) -> (13, 6): dug and blocked
+        {130, true, false},          // (2, 2) -> (12, 7)
+        {2 * 64 + 60, true, false},  // (2, 60) -> (12, 65): off the board, dropped
+        {2 * 64 + 60, false, true},  // the same, blocked: flat index 12 * 64 + 65 is (13, 1)
+        {3 * 64 + 1, true, true},    // (3, 1) -> (13, 6): dug and blocked
     });
     stamp->Load();
     EXPECT_EQ(Dug(), (std::vector<GridPoint>{{12, 7}, {13, 6}}));

@@ -44,7 +44,8 @@ TEST_F(MarkerTest, BlocksTheCellUnderItsOrigin1point2SecondsAfterStart) {
     RunFor(0.1f);
     std::vector<GridPoint> expected;
     for (auto& c : cases) expected.push_back(c.Blocks);
-    std::sort(expected.begin(), expected.end(), [](GridPoint a, GridPoint b) { return a.x * 64 + a.y < b.x * 64 + b.y; });
+    std::sort(expected.begin(), expected.end(),
+              [](GridPoint a, GridPoint b) { return a.x * 64 + a.y < b.x * 64 + b.y; });
     EXPECT_EQ(Blocked(), expected);
     EXPECT_TRUE(Cell(12, 8)->Drowed);
 }

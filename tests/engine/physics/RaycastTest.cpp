@@ -63,7 +63,8 @@ TEST_F(RaycastTest, WhatRaycastsDoNotSee) {
         {"parallel", Ray({0, 5, 0}, {1, 0, 0}), Infinity, false},
         {"NaN distance", Down(0, 0), std::nanf(""), false},
     };
-    for (auto& c : cases) EXPECT_EQ(Physics::Raycast(c.R, hit, c.MaxDistance, Layers::GetMask("Ground")), c.Hits) << c.What;
+    for (auto& c : cases)
+        EXPECT_EQ(Physics::Raycast(c.R, hit, c.MaxDistance, Layers::GetMask("Ground")), c.Hits) << c.What;
 
     auto* ignored = Box({0, 2, 0}, Layers::IgnoreRaycast);
     ASSERT_TRUE(Physics::Raycast(Down(0, 0), hit));
@@ -106,7 +107,7 @@ TEST_F(RaycastTest, RotatedScaledBoxAndBoundedPlane) {
     plane->Size = {10, 20};
     plane->transform()->SetLocalScale({2, 1, 1});
     uint32_t g = Layers::GetMask("Ground");
-    EXPECT_TRUE(Physics::Raycast(Down(109, 100), hit, Infinity, g));   // 20 wide after scale
+    EXPECT_TRUE(Physics::Raycast(Down(109, 100), hit, Infinity, g));  // 20 wide after scale
     EXPECT_FALSE(Physics::Raycast(Down(111, 100), hit, Infinity, g));
     EXPECT_TRUE(Physics::Raycast(Down(100, 109), hit, Infinity, g));
     EXPECT_FALSE(Physics::Raycast(Down(100, 111), hit, Infinity, g));
