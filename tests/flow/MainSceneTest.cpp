@@ -1,0 +1,135 @@
+// The first scene from content: it starts on the stored level, switches
+// screens on a tap, reports start and finish, advances on a win and restarts.
+#include "analytics/FacebookInit.h"
+#include "engine/content/ContentLoader.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Widgets.h"
+#include "flow/LevelManager.h"
+#include "flow/Manetki.h"
+#include "tests/flow/FlowFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class MainSceneTest : public flowtest::FlowFixture {
+protected:
+    MainSceneTest() { ContentLoader::InstallSceneLoader(*scene); }
+
+    void LoadMain() {
+        ContentLoader loader(*scene);
+        auto r = loader.LoadScene("main");
+        ASSERT_TRUE(r) << r.Error();
+        Frame();
+    }
+    GameObject* Find(const char* id) {
+        GameObject* o = scene->FindById(id);
+        EXPECT_TRUE(o) << id;
+        return o;
+    }
+    bool Shown(const char* id) { return Find(id)->ActiveInHierarchy(); }
+    std::string TextOf(const char* id) { return Find(id)->GetComponent<ui::Text>()->Value; }
+    // Runs frames until the level's board reports itself loaded.
+    void UntilLoaded() {
+        for (int i = 0; i < 600 && Stats.Events.empty(); ++i) Frame();
+        ASSERT_FALSE(Stats.Events.empty()) << "the level never reported loaded";
+    }
+    void Tap(Vec2 p) {
+        Input::SetPointer(true, p);
+        Frame();
+        Input::SetPointer(false, p);
+        Frame();
+    }
+};
+
+TEST_F(MainSceneTest, PlaysTheStoredLevelFromTapToWinAndRestart) {
+    GamePrefs::SetCurrentLevel(2);
+    LoadMain();
+    EXPECT_EQ(scene->FindObjectsOfType<LevelManager>().size(), 1u);
+    ASSERT_TRUE(scene->FindById("level")) << "the level template was instantiated";
+    EXPECT_TRUE(Shown("start"));
+    EXPECT_FALSE(Shown("play"));
+    EXPECT_EQ(TextOf("start_level"), "level 3");
+    EXPECT_EQ(AppEvents.InitCount, 1);
+    EXPECT_EQ(AppEvents.ActivateCount, 1);
+
+    UntilLoaded();
+    ASSERT_EQ(EventNames(), (std::vector<std::string>{"statistics:level_start", "app_events:Level_Started"}));
+    EXPECT_EQ(IntParam(Stats.Events[0], "level"), 4);
+
+    Tap({360, 1280 - 200});  // in the top band: nothing
+    EXPECT_TRUE(Shown("start"));
+    Tap({360, 500});
+    EXPECT_FALSE(Shown("start"));
+    EXPECT_TRUE(Shown("play"));
+    EXPECT_FALSE(Shown("tutor")) << "the hint is for the first level only";
+    EXPECT_EQ(TextOf("play_level"), "level 3");
+
+    GameManager::Instance->Win();
+    EXPECT_EQ(GamePrefs::GetCurrentLevel(), 3);
+    RunFor(1.6f);
+    EXPECT_TRUE(Shown("win"));
+    EXPECT_FALSE(Shown("play"));
+    RunFor(1.5f);  // the reward counts up and pays
+    int coins = GamePrefs::GetCoins();
+    EXPECT_GE(coins, 10);
+    EXPECT_LT(coins, 30);
+    EXPECT_EQ(TextOf("reward_total"), std::to_string(coins));
+    EXPECT_EQ(TextOf("reward_earned"), "+" + std::to_string(coins));
+
+    // Next, through the finger: the button sits in the middle of the win screen.
+    Tap({360, 640 - 200});
+    Frame();
+    Ref<GameObject> level = scene->FindById("level");
+    ASSERT_TRUE(level) << "the first scene is loaded again";
+    EXPECT_TRUE(Shown("start"));
+    EXPECT_EQ(TextOf("start_level"), "level 4");
+    EXPECT_EQ(AppEvents.InitCount, 1) << "the app-events service starts once per run";
+    EXPECT_EQ(AppEvents.ActivateCount, 2);
+    EXPECT_EQ(scene->FindObjectsOfType<FacebookInit>().size(), 1u);
+    EXPECT_EQ(scene->FindObjectsOfType<GameManager>().size(), 1u);
+    Journal.clear();
+    Stats.Events.clear();
+    UntilLoaded();
+    EXPECT_EQ(IntParam(Stats.Events[0], "level"), 5);
+}
+
+TEST_F(MainSceneTest, LossShowsRetryAndKeepsTheLevel) {
+    LoadMain();
+    UntilLoaded();
+    EXPECT_EQ(TextOf("start_level"), "level 1");
+    Tap({360, 500});
+    EXPECT_TRUE(Shown("tutor"));
+    GameManager::Instance->Lose();
+    RunFor(1.1f);
+    EXPECT_TRUE(Shown("lose"));
+    EXPECT_EQ(Journal.size(), 4u);
+    EXPECT_EQ(std::get<std::string>(Journal[2].Params[1].Value), "lose");
+    Tap({360, 640 - 120});  // Retry
+    Frame();
+    EXPECT_EQ(GamePrefs::GetCurrentLevel(), 0);
+    EXPECT_TRUE(Shown("start"));
+    EXPECT_FALSE(Shown("lose"));
+}
+
+TEST_F(MainSceneTest, HudButtonsWorkByFinger) {
+    LoadMain();
+    Tap({360, 500});
+    ASSERT_TRUE(Shown("play"));
+    auto* vibration = Find("vibration")->GetComponent<ui::Image>();
+    EXPECT_EQ(vibration->Sprite, "ui/vibration_on");
+    ui::ScreenRect r = ui::RectTransform::RectOf(Find("vibration"));
+    Tap(r.Center());
+    EXPECT_FALSE(GamePrefs::GetVibrate());
+    EXPECT_EQ(vibration->Sprite, "ui/vibration_off");
+
+    Ref<GameObject> oldLevel = scene->FindById("level");
+    Tap(ui::RectTransform::RectOf(Find("restart")).Center());
+    Frame();
+    EXPECT_FALSE(oldLevel) << "restart reloads the first scene";
+    EXPECT_TRUE(scene->FindById("level"));
+    EXPECT_FALSE(GamePrefs::GetVibrate()) << "the setting is kept";
+}
+
+}  // namespace
