@@ -5,6 +5,7 @@
 // Board/Load/<N>: 2,000 board-data records (dig, some then block) applied to a fresh
 // board and the queue drained under the loading budget, then the parts joined.
 // Board/JoinAll/<N>: OneMeshCreator joining a fully dug board.
+// Board/Init/<N>: building the board (instantiating and linking its cells).
 // Boards have N² / 1024 part renderers (1024 cells each), as the levels use.
 #include <benchmark/benchmark.h>
 
@@ -139,8 +140,21 @@ void BoardJoinAll(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * n * n);
 }
 
+// Building a board: N² cells instantiated from the template, set up and linked.
+void BoardInit(benchmark::State& state) {
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        BenchBoard b(n);
+        benchmark::DoNotOptimize(b.board->Meshes.data());
+        state.PauseTiming();
+        b.scene.reset();
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BoardInit)->Name("Board/Init")->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BoardDragFrame)->Name("Board/DragFrame")->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BoardLoad)->Name("Board/Load")->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BoardJoinAll)->Name("Board/JoinAll")->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond);

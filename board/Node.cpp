@@ -146,6 +146,9 @@ void Node::SmoothFilter() {
 }
 
 void Node::AddConectionVert(std::vector<Vec3>& vert, Vec3 curentVertis) const {
+    // Far from this cell no corner can match: skip the search (most neighbours share no corner).
+    float dx = curentVertis.x - float(Position.x), dy = curentVertis.y - float(Position.y);
+    if (dx < -0.5f || dx > float(size) + 0.5f || dy < -0.5f || dy > float(size) + 0.5f) return;
     std::array<GridPoint, 4> full = GetVerticesFull();
     int i = -1;
     for (int c = 0; c < 4; ++c) {
