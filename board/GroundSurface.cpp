@@ -25,12 +25,18 @@ void GroundSurface::AddCellGround(const MeshCreator& cell, std::vector<Vec3>& ve
         static const int besideNDL[] = {0, 3, 1}, besideNLU[] = {2, 3, 1}, besideNDR[] = {0, 2, 1},
                          besideNUR[] = {0, 2, 3};
         count = 3;
-        if (n.WasDrowed) return;  // a full floor between opposite dug sides
-        else if (n.NL && n.ND) tri = besideNDL;
-        else if (n.NL && n.NU) tri = besideNLU;
-        else if (n.NR && n.ND) tri = besideNDR;
-        else if (n.NR && n.NU) tri = besideNUR;
-        else count = 6;  // a single wall: the whole square is still ground
+        if (n.WasDrowed)
+            return;  // a full floor between opposite dug sides
+        else if (n.NL && n.ND)
+            tri = besideNDL;
+        else if (n.NL && n.NU)
+            tri = besideNLU;
+        else if (n.NR && n.ND)
+            tri = besideNDR;
+        else if (n.NR && n.NU)
+            tri = besideNUR;
+        else
+            count = 6;  // a single wall: the whole square is still ground
     }
     // Whole-number corners: the walls' ground-level rim (their feet) stands on them.
     const float z = float(Node::Down);

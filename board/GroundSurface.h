@@ -29,7 +29,8 @@ public:
     // Builds and installs the ground mesh now.
     void Recalculate();
     // Appends the ground piece of one cell, triangles shifted to follow the vertices already there.
-    static void AddCellGround(const MeshCreator& cell, std::vector<engine::Vec3>& vertices, std::vector<int>& triangles);
+    static void AddCellGround(const MeshCreator& cell, std::vector<engine::Vec3>& vertices,
+                              std::vector<int>& triangles);
 
 protected:
     // After a frame in which the part's cells changed (whichever of the two late steps runs first).

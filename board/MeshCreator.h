@@ -17,7 +17,7 @@ class MeshCreator : public engine::Component {
     BURROW_COMPONENT(MeshCreator)
 public:
     // The fixed neighbour order that every operation of the cell and its node uses.
-    static constexpr engine::GridPoint NeighbornOffsets[8] = {{-1, 0}, {1, 0},  {0, 1}, {0, -1},
+    static constexpr engine::GridPoint NeighbornOffsets[8] = {{-1, 0}, {1, 0},   {0, 1}, {0, -1},
                                                               {-1, 1}, {-1, -1}, {1, 1}, {1, -1}};
 
     // Owned by the cell; neighbours refer to it weakly. Clones of the template
@@ -30,8 +30,8 @@ public:
     bool Created = false;
     bool NL = false;
     bool NR = false;
-    bool ND = false;  // looks at y + 1
-    bool NU = false;  // looks at y - 1
+    bool ND = false;             // looks at y + 1
+    bool NU = false;             // looks at y - 1
     int OldNeighbornDrowed = 0;  // the highest count seen; never decreases
     bool NeighbornMode = false;
     bool Blocked = false;

@@ -27,7 +27,10 @@ public:
     MeshPartRenderer() = default;
     // Working lists are not copied: each part fills its own.
     MeshPartRenderer(const MeshPartRenderer& o)
-        : Component(o), OllNodes(o.OllNodes), meshfilter(o.meshfilter), OptimizeCreatedMesh(o.OptimizeCreatedMesh),
+        : Component(o),
+          OllNodes(o.OllNodes),
+          meshfilter(o.meshfilter),
+          OptimizeCreatedMesh(o.OptimizeCreatedMesh),
           WasChanged(o.WasChanged) {}
 
     void Recalculate();

@@ -72,7 +72,9 @@ private:
         return pos.x >= 0 && pos.y >= 0 && pos.x < AmountOnRow && pos.y < AmountOnRow;
     }
     MeshCreator* cellAt(int index) const;
-    MeshCreator* cellAt(engine::GridPoint pos) const { return onBoard(pos) ? cellAt(GetNormalIndex(pos.x, pos.y)) : nullptr; }
+    MeshCreator* cellAt(engine::GridPoint pos) const {
+        return onBoard(pos) ? cellAt(GetNormalIndex(pos.x, pos.y)) : nullptr;
+    }
 
     std::vector<int> checkNeigbornQuene;
     std::vector<uint8_t> queued;  // by flat index

@@ -4,9 +4,9 @@
 #include <set>
 
 #include "board/TestUpdateRuntime.h"
-#include "engine/nav/NavSurface.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/nav/NavSurface.h"
 #include "tests/board/BoardFixture.h"
 
 using namespace engine;
@@ -246,8 +246,8 @@ TEST_F(BoardTest, LoadingWaitWithEmptyQueueCallsBackAfterTwoTenths) {
 
 TEST_F(BoardTest, LoadingWaitHoldsWhileMoreThanTenEntriesRemain) {
     struct Case {
-        int left;        // entries left in the queue at the end of each frame
-        bool waits;      // whether that holds the wait back
+        int left;    // entries left in the queue at the end of each frame
+        bool waits;  // whether that holds the wait back
     };
     for (Case c : {Case{11, true}, Case{10, false}}) {
         scene->Clear(true);

@@ -35,7 +35,7 @@ TEST_F(MeshAssemblyTest, PartRebuildsOnlyAfterAChangeAndReleasesTheOldMesh) {
     MakeBoard(8, 2);
     Frame();
     EXPECT_FALSE(Part(0)->meshfilter->SharedMesh());  // nothing dug, nothing shown
-    board->SetDrowed(2, 2);  // part 0 holds x = 0 ... 3
+    board->SetDrowed(2, 2);                           // part 0 holds x = 0 ... 3
     EXPECT_TRUE(Part(0)->WasChanged);
     Frame();
     std::weak_ptr<Mesh> first = Part(0)->meshfilter->SharedMesh();
@@ -79,7 +79,8 @@ TEST_F(MeshAssemblyTest, OptimisedMeshHasNormalsAndTheSameTriangles) {
         }
         return out;
     };
-    EXPECT_EQ(triples(mesh->Vertices(), mesh->Triangles()), triples(Part()->JoinedVertices(), Part()->JoinedTriangles()));
+    EXPECT_EQ(triples(mesh->Vertices(), mesh->Triangles()),
+              triples(Part()->JoinedVertices(), Part()->JoinedTriangles()));
     // The dug tops face -z.
     int down = 0;
     for (const Vec3& n : mesh->Normals()) down += n.z < -0.99f;

@@ -29,22 +29,54 @@ std::vector<ShapeCase> shapeCases() {
         {"NL and NR", {false, true, true, false, false}, true, {0, 2, 1, 2, 3, 1}, {}, {kTop, kTop}},
         {"NU and ND", {false, false, false, true, true}, true, {0, 2, 1, 2, 3, 1}, {}, {kTop, kTop}},
         {"NL, ND and NU", {false, true, false, true, true}, true, {0, 2, 1, 2, 3, 1}, {}, {kTop, kTop}},
-        {"NDL", {false, true, false, true, false}, false, {2, 3, 0, 4, 0, 3, 4, 3, 5},
-         {{2, 2, 6}, {3, 3, 6}}, {kTop, dir(1, -1), dir(1, -1)}},
-        {"NLU", {false, true, false, false, true}, false, {0, 2, 1, 4, 1, 2, 5, 1, 4},
-         {{2, 3, 6}, {3, 2, 6}}, {kTop, dir(1, 1), dir(1, 1)}},
-        {"NDR", {false, false, true, true, false}, false, {2, 3, 1, 2, 1, 4, 1, 5, 4},
-         {{2, 3, 6}, {3, 2, 6}}, {kTop, dir(-1, -1), dir(-1, -1)}},
-        {"NUR", {false, false, true, false, true}, false, {3, 1, 0, 4, 3, 0, 4, 5, 3},
-         {{2, 2, 6}, {3, 3, 6}}, {kTop, dir(-1, 1), dir(-1, 1)}},
-        {"one side NR", {false, false, true, false, false}, false, {4, 3, 1, 4, 5, 3},
-         {{3, 2, 6}, {3, 3, 6}}, {dir(-1, 0), dir(-1, 0)}},
-        {"one side NL", {false, true, false, false, false}, false, {0, 2, 4, 2, 5, 4},
-         {{2, 2, 6}, {2, 3, 6}}, {dir(1, 0), dir(1, 0)}},
-        {"one side NU", {false, false, false, false, true}, false, {4, 1, 0, 4, 5, 1},
-         {{2, 2, 6}, {3, 2, 6}}, {dir(0, 1), dir(0, 1)}},
-        {"one side ND", {false, false, false, true, false}, false, {2, 3, 4, 4, 3, 5},
-         {{2, 3, 6}, {3, 3, 6}}, {dir(0, -1), dir(0, -1)}},
+        {"NDL",
+         {false, true, false, true, false},
+         false,
+         {2, 3, 0, 4, 0, 3, 4, 3, 5},
+         {{2, 2, 6}, {3, 3, 6}},
+         {kTop, dir(1, -1), dir(1, -1)}},
+        {"NLU",
+         {false, true, false, false, true},
+         false,
+         {0, 2, 1, 4, 1, 2, 5, 1, 4},
+         {{2, 3, 6}, {3, 2, 6}},
+         {kTop, dir(1, 1), dir(1, 1)}},
+        {"NDR",
+         {false, false, true, true, false},
+         false,
+         {2, 3, 1, 2, 1, 4, 1, 5, 4},
+         {{2, 3, 6}, {3, 2, 6}},
+         {kTop, dir(-1, -1), dir(-1, -1)}},
+        {"NUR",
+         {false, false, true, false, true},
+         false,
+         {3, 1, 0, 4, 3, 0, 4, 5, 3},
+         {{2, 2, 6}, {3, 3, 6}},
+         {kTop, dir(-1, 1), dir(-1, 1)}},
+        {"one side NR",
+         {false, false, true, false, false},
+         false,
+         {4, 3, 1, 4, 5, 3},
+         {{3, 2, 6}, {3, 3, 6}},
+         {dir(-1, 0), dir(-1, 0)}},
+        {"one side NL",
+         {false, true, false, false, false},
+         false,
+         {0, 2, 4, 2, 5, 4},
+         {{2, 2, 6}, {2, 3, 6}},
+         {dir(1, 0), dir(1, 0)}},
+        {"one side NU",
+         {false, false, false, false, true},
+         false,
+         {4, 1, 0, 4, 5, 1},
+         {{2, 2, 6}, {3, 2, 6}},
+         {dir(0, 1), dir(0, 1)}},
+        {"one side ND",
+         {false, false, false, true, false},
+         false,
+         {2, 3, 4, 4, 3, 5},
+         {{2, 3, 6}, {3, 3, 6}},
+         {dir(0, -1), dir(0, -1)}},
     };
 }
 
@@ -81,8 +113,8 @@ TEST(NodeTest, ShapeCasesIndicesFeetAndFacing) {
         for (size_t t = 0; t < c.facing.size(); ++t) {
             Vec3 a = n.vertices[n.tris[3 * t]], b = n.vertices[n.tris[3 * t + 1]], d = n.vertices[n.tris[3 * t + 2]];
             Vec3 facing = Vec3::Cross(b - a, d - a).Normalized();
-            EXPECT_TRUE(near(facing, c.facing[t])) << c.name << " triangle " << t << ": " << facing.x << ","
-                                                   << facing.y << "," << facing.z;
+            EXPECT_TRUE(near(facing, c.facing[t]))
+                << c.name << " triangle " << t << ": " << facing.x << "," << facing.y << "," << facing.z;
         }
     }
 }
@@ -99,8 +131,8 @@ TEST(NodeTest, UndugWithoutFlagsKeepsItsLastTriangles) {
     std::vector<int> wall = n.tris;
     n.NR = false;
     n.Recalculate();
-    EXPECT_EQ(n.tris, wall);               // the previous list stays
-    EXPECT_EQ(n.vertices.size(), 4u);      // the vertices are rebuilt
+    EXPECT_EQ(n.tris, wall);           // the previous list stays
+    EXPECT_EQ(n.vertices.size(), 4u);  // the vertices are rebuilt
     // Unused editor helpers.
     n.CreateTrisNRB();
     EXPECT_EQ(n.tris, (std::vector<int>{2, 3, 1}));
