@@ -52,6 +52,10 @@ struct NavBuildSettings {
     /// radius already keeps agents off), so it is off by default: it costs about
     /// a tenth of a tile build.
     bool FilterLedges = false;
+    /// Tiles whose floors all lie at one height (the dug board) find their walkable
+    /// voxels with a 2-D pass instead of Recast's voxelisation, which costs about
+    /// half of a tile build. Off: every tile is voxelised.
+    bool FastFlatTiles = true;
     NavFloorFacing FloorFacing = NavFloorFacing::Either;
     Vec3 Origin{0, 0, 0};        ///< corner of tile (0, 0); tiles extend from it in both directions
     float PlacementRadius = 0.3f; ///< how far off the surface (across) a start, target or agent may be and still be placed on it [Limit: > 0]

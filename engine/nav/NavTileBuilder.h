@@ -5,6 +5,9 @@
 #include "engine/nav/NavSettings.h"
 
 #include <memory>
+
+struct rcConfig;
+struct rcCompactHeightfield;
 #include <vector>
 
 namespace engine::navdetail {
@@ -47,6 +50,8 @@ public:
 
 private:
     struct Scratch;
+    bool buildFlat(const rcConfig& cfg, const float* verts, const unsigned char* areas, int triCount,
+                   rcCompactHeightfield& chf);
     NavBuildSettings settings;
     TileGrid grid;
     std::unique_ptr<Scratch> scratch;

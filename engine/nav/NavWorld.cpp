@@ -159,7 +159,8 @@ void NavWorld::Impl::BucketSource(Source& src, std::unordered_map<uint64_t, Slic
     const float tw = Grid.TileWorld;
     const float border = Grid.BorderWorld;
     const int triCount = int(src.Areas.size());
-    for (int t = 0; t < triCount; ++t) {
+    if (triCount == 0) return;
+    auto range = [&](int t, int& tx0, int& tx1, int& ty0, int& ty1) {
         const float* v0 = &src.Verts[src.Indices[t * 3] * 3];
         const float* v1 = &src.Verts[src.Indices[t * 3 + 1] * 3];
         const float* v2 = &src.Verts[src.Indices[t * 3 + 2] * 3];
@@ -167,24 +168,53 @@ void NavWorld::Impl::BucketSource(Source& src, std::unordered_map<uint64_t, Slic
         float maxx = std::max({v0[0], v1[0], v2[0]}) - Settings.Origin.x;
         float minz = std::min({v0[2], v1[2], v2[2]}) - Settings.Origin.z;
         float maxz = std::max({v0[2], v1[2], v2[2]}) - Settings.Origin.z;
-        int tx0 = int(std::floor((minx - border) / tw)), tx1 = int(std::floor((maxx + border) / tw));
-        int ty0 = int(std::floor((minz - border) / tw)), ty1 = int(std::floor((maxz + border) / tw));
-        for (int ty = ty0; ty <= ty1; ++ty)
-            for (int tx = tx0; tx <= tx1; ++tx) out[Key(tx, ty)].Triangles.push_back(uint32_t(t));
+        tx0 = int(std::floor((minx - border) / tw)), tx1 = int(std::floor((maxx + border) / tw));
+        ty0 = int(std::floor((minz - border) / tw)), ty1 = int(std::floor((maxz + border) / tw));
+    };
+    // The tiles this source reaches form a small rectangle: sort into a dense
+    // table over it rather than looking up a map once per triangle.
+    int gx0 = INT32_MAX, gx1 = INT32_MIN, gy0 = INT32_MAX, gy1 = INT32_MIN;
+    std::vector<int>& ranges = RangeScratch;
+    ranges.resize(size_t(triCount) * 4);
+    for (int t = 0; t < triCount; ++t) {
+        int* r = &ranges[size_t(t) * 4];
+        range(t, r[0], r[1], r[2], r[3]);
+        gx0 = std::min(gx0, r[0]), gx1 = std::max(gx1, r[1]), gy0 = std::min(gy0, r[2]), gy1 = std::max(gy1, r[3]);
     }
+    const int64_t w = int64_t(gx1) - gx0 + 1, h = int64_t(gy1) - gy0 + 1;
+    const bool dense = w * h <= int64_t(triCount) * 4 + 1024;
+    std::vector<Slice>& table = DenseScratch;
+    if (dense) {
+        table.resize(size_t(w * h));
+        for (Slice& sl : table) sl.Triangles.clear();
+    }
+    for (int t = 0; t < triCount; ++t) {
+        const int* r = &ranges[size_t(t) * 4];
+        for (int ty = r[2]; ty <= r[3]; ++ty)
+            for (int tx = r[0]; tx <= r[1]; ++tx) {
+                if (dense)
+                    table[size_t((ty - gy0) * w + (tx - gx0))].Triangles.push_back(uint32_t(t));
+                else
+                    out[Key(tx, ty)].Triangles.push_back(uint32_t(t));
+            }
+    }
+    if (dense)
+        for (int64_t i = 0; i < w * h; ++i)
+            if (!table[size_t(i)].Triangles.empty())
+                out[Key(gx0 + int(i % w), gy0 + int(i / w))].Triangles = table[size_t(i)].Triangles;
     for (auto& [key, slice] : out) {
-        uint64_t h = 0xcbf29ce484222325ull;
+        uint64_t hsh = 0xcbf29ce484222325ull;
         float ymin = INFINITY, ymax = -INFINITY;
         for (uint32_t t : slice.Triangles) {
             for (int k = 0; k < 3; ++k) {
                 const float* v = &src.Verts[src.Indices[t * 3 + k] * 3];
-                h = mix(mix(mix(h, bits(v[0])), bits(v[1])), bits(v[2]));
+                hsh = mix(mix(mix(hsh, bits(v[0])), bits(v[1])), bits(v[2]));
                 ymin = std::min(ymin, v[1]);
                 ymax = std::max(ymax, v[1]);
             }
-            h = mix(h, src.Areas[t]);
+            hsh = mix(hsh, src.Areas[t]);
         }
-        slice.Hash = mix(h, uint32_t(slice.Triangles.size()));
+        slice.Hash = mix(hsh, uint32_t(slice.Triangles.size()));
         slice.YMin = ymin;
         slice.YMax = ymax;
     }

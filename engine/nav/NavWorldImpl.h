@@ -75,6 +75,8 @@ struct NavWorld::Impl {
     std::vector<float> TileVerts;
     std::vector<unsigned char> TileAreas;
     std::vector<uint32_t> IndexScratch;
+    mutable std::vector<int> RangeScratch;
+    mutable std::vector<Slice> DenseScratch;
     mutable std::vector<dtPolyRef> PathPolys;
     mutable std::vector<float> StraightVerts;
 };

@@ -93,6 +93,25 @@ TEST_P(NavPits, OnlyDugFloorsAreWalkable) {
     EXPECT_FALSE(level.world.FindNearestPoint(level.board.CellCenter(15, 4), level.world.QueryHalfExtents(), p));
 }
 
+TEST_P(NavPits, FlatTilesMatchRecastVoxelisation) {
+    Pits fast(GetParam().Cell);
+    NavBuildSettings s = fast.world.Settings();
+    s.FastFlatTiles = false;
+    Pits voxel(GetParam().Cell);
+    ASSERT_TRUE(voxel.world.SetSettings(s));
+    fast.DigChannel();
+    voxel.DigChannel();
+    fast.Sync();
+    voxel.Sync(NavRebuildMode::Full);
+    const float a = fast.world.WalkableArea(), b = voxel.world.WalkableArea();
+    EXPECT_NEAR(a, b, 0.04f * b) << "the 2-D pass finds the voxels Recast does, to a voxel's rounding";
+    for (Pits* level : {&fast, &voxel}) {
+        NavPath path;
+        ASSERT_TRUE(level->world.CalculatePath(level->A(), level->B(), path));
+        EXPECT_EQ(path.Status, NavPathStatus::Complete);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, NavPits, ::testing::ValuesIn(Scales),
                          [](const auto& info) { return std::string(info.param.Name); });
 
@@ -203,6 +222,29 @@ TEST(NavSurface, FloorsByFacingAndSlope) {
         world.Rebuild();
         EXPECT_EQ(world.WalkableArea() > 0.5f, c.Walkable) << world.WalkableArea();
     }
+}
+
+// Floors at two heights joined by a ramp can't take the flat path: both settings
+// then voxelise and agree exactly.
+TEST(NavSurface, TilesWithFloorsAtSeveralHeightsAreVoxelised) {
+    const std::vector<Vec3> v = {{0, 0, 0}, {4, 0, 0}, {0, 0, 4}, {4, 0, 4},       // low floor
+                                 {8, 1, 0}, {8, 1, 4},                            // ramp top, 14 degrees
+                                 {12, 1, 0}, {12, 1, 4}};                         // high floor
+    const std::vector<uint32_t> idx = {0, 2, 1, 2, 3, 1, 1, 3, 4, 3, 5, 4, 4, 5, 6, 5, 7, 6};
+    std::vector<Vec3> results[2];
+    for (int fast = 0; fast < 2; ++fast) {
+        NavBuildSettings s = NavBuildSettings::ForBoardCell(1.f);
+        s.FastFlatTiles = fast == 1;
+        NavWorld world(s);
+        world.AddSource(v, idx);
+        world.Rebuild();
+        results[fast] = world.WalkableTriangles();
+        NavPath path;
+        ASSERT_TRUE(world.CalculatePath({1, 0, 2}, {11, 1, 2}, path));
+        EXPECT_EQ(path.Status, NavPathStatus::Complete) << "up the ramp";
+    }
+    EXPECT_FALSE(results[0].empty());
+    EXPECT_EQ(results[0], results[1]);
 }
 
 TEST(NavSurface, BrokenTrianglesAreLeftOutWithAWarning) {
