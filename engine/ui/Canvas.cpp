@@ -27,18 +27,23 @@ bool isTarget(const GameObject* o) {
     return false;
 }
 
-// Depth first in tree order, so the last hit is the one drawn on top.
-void hitWalk(const GameObject* o, Vec2 p, GameObject*& found) {
+// Depth first in tree order, so the last hit is the one drawn on top. Each
+// rectangle is placed in its parent's, computed once on the way down.
+void hitWalk(const GameObject* o, ScreenRect parent, float scale, Vec2 p, GameObject*& found) {
     if (!o->IsAlive() || !o->ActiveInHierarchy()) return;
-    if (isTarget(o) && RectTransform::RectOf(o).Contains(p)) found = const_cast<GameObject*>(o);
-    for (auto& ch : o->Children()) hitWalk(ch.get(), p, found);
+    ScreenRect rect = parent;
+    if (auto* r = o->GetComponent<RectTransform>()) rect = r->RectIn(parent, scale);
+    if (isTarget(o) && rect.Contains(p)) found = const_cast<GameObject*>(o);
+    for (auto& ch : o->Children()) hitWalk(ch.get(), rect, scale, p, found);
 }
 
 }  // namespace
 
 GameObject* Canvas::HitTest(Vec2 p) const {
     GameObject* found = nullptr;
-    for (auto& ch : gameObject()->Children()) hitWalk(ch.get(), p, found);
+    ScreenRect screen = RectTransform::Screen();
+    float scale = ScaleFactor();
+    for (auto& ch : gameObject()->Children()) hitWalk(ch.get(), screen, scale, p, found);
     return found;
 }
 

@@ -33,8 +33,10 @@ ScreenRect RectTransform::RectOf(const GameObject* o) {
 
 ScreenRect RectTransform::Rect() const {
     const GameObject* self = gameObject();
-    ScreenRect parent = RectOf(self ? self->Parent() : nullptr);
-    float scale = ScaleOf(self);
+    return RectIn(RectOf(self ? self->Parent() : nullptr), ScaleOf(self));
+}
+
+ScreenRect RectTransform::RectIn(ScreenRect parent, float scale) const {
     // The span between the anchors, plus Size; the pivot sits at the point of
     // that span that the pivot names, moved by Offset.
     float minX = parent.X + parent.Width * AnchorMin.x, maxX = parent.X + parent.Width * AnchorMax.x;

@@ -41,6 +41,9 @@ public:
 
     /// This widget's rectangle on the current screen.
     ScreenRect Rect() const;
+    /// The rectangle inside a known parent rectangle at a known canvas scale
+    /// (for walks down a tree that already know them).
+    ScreenRect RectIn(ScreenRect parent, float scale) const;
 
     /// Rectangle of the object o: its RectTransform's, or its parent's when it
     /// has none; the screen at the top.
