@@ -27,6 +27,10 @@ public:
 
     /// Every collider that queries see now, in creation order.
     static std::vector<Collider*> ActiveColliders();
+    /// Every registered collider, in creation order, including ones that are
+    /// disabled, inactive or already destroyed (test with IsQueryable); for
+    /// per-step loops that must not allocate.
+    static const std::vector<Ref<Collider>>& Registered() { return colliders(); }
 
     // Called by Collider when it wakes and when it goes.
     static void Register(Collider* c);

@@ -85,7 +85,9 @@ void Rigidbody::FixedUpdate() {
     Vec3 pos = t->Position() + Velocity * dt;
 
     grounded = false;
-    for (Collider* c : Physics::ActiveColliders()) {
+    for (const Ref<Collider>& r : Physics::Registered()) {
+        Collider* c = r.Get();
+        if (!c || !c->IsQueryable()) continue;
         GameObject* o = c->gameObject();
         // Only static colliders: skip the body's own and those of other bodies.
         if (o->GetComponent<Rigidbody>()) continue;
