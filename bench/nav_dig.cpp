@@ -54,17 +54,10 @@ struct FrameTimes {
     }
 };
 
-NavBuildSettings settingsFromEnv() {
-    NavBuildSettings s;
-    if (const char* t = std::getenv("NAV_TILE")) s.TileSize = std::atoi(t);
-    if (const char* c = std::getenv("NAV_CS")) s.CellSize = float(std::atof(c));
-    return s;
-}
-
 // The board, its part meshes and the surface with its crowd.
 struct DigScene {
     DigScene(int n, int agentCount, bool levelLike = true)
-        : board(n, std::max(1, n * n / 1024), Cell, 0.4f), world(settingsFromEnv()), crowd(world), ids(board.Parts),
+        : board(n, std::max(1, n * n / 1024), Cell, 0.4f), world(), crowd(world), ids(board.Parts),
           verts(board.Parts), idx(board.Parts) {
         row = n / 2;
         board.DigRect(2, row - 3, 8, row + 3);          // the crowd's pit

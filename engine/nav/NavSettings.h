@@ -38,7 +38,7 @@ struct NavBuildSettings {
     float AgentHeight = 0.16f;   ///< clearance an agent needs above a floor [Limit: >= CellHeight]
     float AgentMaxClimb = 0.04f; ///< highest step an agent walks up [Limit: >= 0]
     float AgentMaxSlope = 45.f;  ///< steepest floor in degrees [Limit: 0 .. 89]; vertical walls never count
-    int TileSize = 32;           ///< tile edge in voxels [Limit: 8 .. 256]; 32 .. 128 suit run-time rebuilds
+    int TileSize = 24;           ///< tile edge in voxels [Limit: 8 .. 256]; 24 measured fastest for digging frames
     int MaxTiles = 4096;         ///< tiles the surface can hold [Limit: power of two, 1 .. 4096]
     float EdgeMaxLength = 0.5f;  ///< longest polygon edge along a wall [Limit: >= 0; 0 = no limit]
     float EdgeMaxError = 1.3f;   ///< how far a simplified wall may stray, in voxels [Limit: 0.1 .. 3]
