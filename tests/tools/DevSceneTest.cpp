@@ -12,6 +12,7 @@
 #include "engine/physics/PlaneCollider.h"
 #include "engine/physics/SceneCamera.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/ShapeRenderer.h"
 #include "tests/support/SceneFixture.h"
 #include "tools/NodeGeneration.h"
 #include "tools/NodePoint.h"
@@ -35,6 +36,7 @@ namespace {
     &TestDrowedMesh::StaticType(),     &TestCreateMeshFromFacks::StaticType(),
     &TestDeform::StaticType(),         &TestDrowMeshes::StaticType(),
     &TestStaticDictionary::StaticType(), &StartPaint::StaticType(),
+    &ShapeRenderer::StaticType(),
 };
 
 class DevSceneTest : public testsupport::SceneFixture {
