@@ -1,0 +1,298 @@
+#!/usr/bin/env python3
+"""Writes the bundled levels: content/boards/levelNN.json (board data, map form)
+and content/templates/levels/levelNN.json (the level template).
+
+Each level is described once in LEVELS below; run this script after changing
+one and commit both outputs. Board coordinates: x runs to the right of the
+screen, y up the screen (world z). Board cell (x, y) is centred on world
+(x, 0, y): the board object sits half a cell down-left so the brush, which
+rounds to the nearest cell, digs the cell under the finger.
+
+    python3 tests/levels/make_levels.py            # writes into the source tree
+    python3 tests/levels/make_levels.py --check    # fails if the outputs are stale
+"""
+
+import json
+import math
+import os
+import sys
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+N = 64
+PARTS = 8
+DEPTH = 0.06  # world height of one mesh z unit: walls of Down = 6 stand 0.36 high
+
+# Crowd looks and agents for board cells of one world unit.
+CHARACTER = {"Radius": 0.25, "Height": 1.0, "Speed": 4.5, "Acceleration": 30}
+BOSS = {"Radius": 0.45, "Height": 2.0, "Speed": 3.5, "Acceleration": 30}
+TEMPLATE = {"base": "character_player", "collect": "character_collectable", "enemy": "character", "boss": "boss"}
+CELLTYPE = {"base": "Player", "collect": "Collectable", "enemy": "Enemy", "boss": "Enemy"}
+
+
+def pit_radius(kind, n):
+    if kind == "boss":
+        return 4.5
+    if n <= 4:
+        return 2.6
+    if n <= 12:
+        return 3.6
+    return 4.4
+
+
+# kind, x, y, count (boss: health). The order of a level's crowds after the
+# base is the order of BaseCellController.AnotherCells: routing ties go to the
+# earlier cell, so the list runs from the first thing to take to the last.
+LEVELS = [
+    {   # 1: dig to win
+        "crowds": [("base", 32, 9, 6), ("enemy", 32, 50, 3)],
+        "channels": [[(32, 12), (32, 28)]],
+    },
+    {   # 2: collect, then fight (fighting first loses)
+        "crowds": [("base", 32, 9, 5), ("collect", 12, 26, 6), ("enemy", 40, 50, 8)],
+    },
+    {   # 3: rock band forcing a detour
+        "crowds": [("base", 32, 8, 5), ("collect", 12, 19, 6), ("enemy", 20, 51, 8)],
+        "rock": [(1, 30, 49, 33)],
+        "boulders": [(40, 18), (22, 41)],
+    },
+    {   # 4: order by distance: the enemy is nearest, keep it cut off until last
+        "crowds": [("base", 32, 8, 5), ("collect", 10, 42, 4), ("collect", 54, 42, 5), ("enemy", 32, 28, 9)],
+        "rock": [(24, 45, 40, 47)],
+        "boulders": [(16, 12), (48, 12)],
+    },
+    {   # 5: first boss: collect three crowds to pass 13
+        "crowds": [("base", 32, 7, 4), ("collect", 11, 21, 3), ("collect", 53, 21, 4), ("collect", 13, 40, 4),
+                   ("boss", 40, 53, 13)],
+        "rock": [(24, 30, 46, 32)],
+    },
+    {   # 6: traps: a pre-cut channel leads to a bigger enemy; dig around it
+        "crowds": [("base", 32, 7, 6), ("collect", 10, 30, 4), ("collect", 54, 30, 5), ("enemy", 32, 40, 12)],
+        "channels": [[(32, 36), (32, 19)], [(32, 19), (24, 17)]],
+        "boulders": [(20, 8), (44, 8), (32, 52)],
+    },
+    {   # 7: chain: enemies 4, 7 and 11 in a row with collectables between them
+        "crowds": [("base", 32, 6, 8), ("enemy", 32, 19, 4), ("collect", 12, 28, 6), ("enemy", 51, 33, 7),
+                   ("collect", 14, 46, 10), ("enemy", 42, 54, 11)],
+        "channels": [[(32, 9), (32, 16)]],
+        "rock": [(22, 38, 36, 40)],
+    },
+    {   # 8: crowded board: many small crowds, keep the channels apart
+        "crowds": [("base", 32, 5, 6), ("collect", 12, 18, 3), ("enemy", 32, 21, 3), ("collect", 52, 18, 4),
+                   ("enemy", 12, 38, 4), ("collect", 32, 37, 3), ("enemy", 52, 38, 5), ("collect", 20, 55, 2),
+                   ("enemy", 45, 55, 6)],
+        "boulders": [(22, 28), (42, 28), (32, 48)],
+    },
+    {   # 9: narrow passes: rock bands with gaps two cells wide
+        "crowds": [("base", 32, 6, 6), ("collect", 48, 30, 5), ("enemy", 14, 30, 4), ("collect", 46, 53, 6),
+                   ("enemy", 20, 53, 10)],
+        "rock": [(1, 19, 9, 22), (12, 19, 62, 22), (1, 39, 51, 42), (54, 39, 62, 42)],
+    },
+    {   # 10: boss with guards: collect everything first
+        "crowds": [("base", 32, 6, 6), ("collect", 10, 17, 5), ("collect", 54, 17, 5), ("collect", 11, 33, 6),
+                   ("collect", 53, 33, 6), ("enemy", 17, 49, 3), ("enemy", 47, 49, 3), ("boss", 32, 54, 15)],
+        "rock": [(24, 40, 40, 42)],
+        "boulders": [(32, 24)],
+    },
+]
+
+
+def disc(grid, cx, cy, r, ch):
+    for x in range(N):
+        for y in range(N):
+            if (x - cx) ** 2 + (y - cy) ** 2 <= r * r and 0 < x < N - 1 and 0 < y < N - 1:
+                grid[x][y] = ch
+
+
+def board_map(level):
+    grid = [["."] * N for _ in range(N)]
+    for x0, y0, x1, y1 in level.get("rock", []):
+        for x in range(x0, x1 + 1):
+            for y in range(y0, y1 + 1):
+                grid[x][y] = "#"
+    for kind, x, y, n in level["crowds"]:
+        disc(grid, x, y, pit_radius(kind, n), "o")
+    for line in level.get("channels", []):
+        for (ax, ay), (bx, by) in zip(line, line[1:]):
+            steps = max(abs(bx - ax), abs(by - ay)) * 2
+            for i in range(steps + 1):
+                t = i / steps
+                disc(grid, ax + (bx - ax) * t, ay + (by - ay) * t, 1.0, "o")
+    return {"AmountOnRow": N, "map": ["".join(row) for row in grid]}
+
+
+def part(i):
+    # Mesh (x, y, z) to board space (x, DEPTH * z, y): a mirror, so one scale is negative.
+    place = {"rotation": [90, 0, 0], "scale": [1, 1, -DEPTH]}
+    return {
+        "id": f"part{i}", "name": f"BoardPart{i}", **place,
+        "components": [
+            {"type": "MeshFilter"},
+            {"type": "MeshRenderer", "Color": "#8a6238", "TwoSided": True},
+            {"type": "DepthShading", "Amount": 0.35, "Top": 6 * DEPTH, "Range": 6 * DEPTH},
+            {"type": "MeshPartRenderer", "meshfilter": f"part{i}", "OptimizeCreatedMesh": False},
+        ],
+        "children": [{
+            "id": f"ground{i}", "name": f"GroundTop{i}",
+            "components": [
+                {"type": "MeshFilter"},
+                {"type": "MeshRenderer", "Color": "#e3c07f", "TwoSided": True},
+                {"type": "GroundSurface", "Part": f"part{i}", "meshfilter": f"ground{i}"},
+            ],
+        }],
+    }
+
+
+def camera():
+    # Tilted top-down view of the whole board on a portrait 720 x 1280 screen;
+    # the top band is left free for the level text and the progress bar.
+    return {
+        "id": "camera", "name": "MainCamera", "position": [31.5, 152.0, -18.0], "rotation": [70, 0, 0],
+        "components": [{"type": "Camera", "FieldOfView": 44, "NearClipPlane": 10, "FarClipPlane": 400}],
+    }
+
+
+def level_template(index, level):
+    num = index + 1
+    objects = [camera()]
+    objects.append({
+        "id": "ground", "name": "GroundPlane", "layer": "Ground", "position": [31.5, 0, 31.5],
+        "components": [{"type": "PlaneCollider", "Size": [N, N]}],
+    })
+    objects.append({
+        "id": "board", "name": "Board", "position": [-0.5, 0, -0.5],
+        "components": [
+            {"type": "TestCreateMultipleNodeRenderer", "AmountOnRow": N, "AutoInit": True, "BlockLastLines": True,
+             "RefObject": "@cell", "PartRenderer": [f"part{i}" for i in range(PARTS)]},
+        ],
+        "children": [part(i) for i in range(PARTS)],
+    })
+    objects.append({
+        "id": "navigation", "name": "Navigation",
+        "components": [
+            {"type": "NavSurface", "Sources": [f"part{i}" for i in range(PARTS)], "CellSize": 0.25,
+             "CellHeight": 0.05, "AgentRadius": 0.25, "AgentHeight": 1.0, "AgentMaxClimb": 0.15,
+             "AgentMaxSlope": 45, "TileSize": 32, "PlacementRadius": 1.5, "MaxAgents": 256},
+            {"type": "TestUpdateRuntime", "surface": "navigation"},
+        ],
+    })
+    objects.append({
+        "id": "loader", "name": "BoardLoader",
+        "components": [{"type": "BoardSaverSeter", "AutoSet": True, "Nodes": "board", "Data": f"level{num:02d}"}],
+    })
+    objects.append({"id": "dig_particles", "name": "DigParticles",
+                    "components": [{"type": "DigParticleController", "refParticles": "@particles_dig",
+                                    "DelayTime": 0.1}]})
+    objects.append({
+        "id": "brush", "name": "DigBrush",
+        "components": [{"type": "DrowPatchController", "PixelSize": 2, "Resolution": N - 1, "TestNode": "board",
+                        "RenderTransform": "board", "DigParticles": "@particles_dig"}],
+    })
+
+    for k, (x0, y0, x1, y1) in enumerate(level.get("rock", [])):
+        objects.append({
+            "id": f"rock{k}", "name": f"Rock{k}",
+            "position": [(x0 + x1) / 2, 0.25, (y0 + y1) / 2], "scale": [x1 - x0 + 1, 0.5, y1 - y0 + 1],
+            "components": [{"type": "ShapeRenderer", "Kind": "Cube", "Color": "#7d7a76"}],
+        })
+    for k, (x, y) in enumerate(level.get("boulders", [])):
+        # Obstacle markers: the cell under each blocks a moment after the start.
+        objects.append({
+            "id": f"boulder{k}", "name": f"Boulder{k}", "position": [x, 0.45, y], "scale": [1.4, 0.9, 1.4],
+            "components": [{"type": "ShapeRenderer", "Kind": "Sphere", "Color": "#6f6c69"},
+                           {"type": "AddBlockingGameObject"}],
+        })
+
+    cells = []
+    last_target = None
+    for k, (kind, x, y, n) in enumerate(level["crowds"]):
+        cid = "base" if kind == "base" else f"cell{k}"
+        crowd = f"{cid}_crowd"
+        agent = BOSS if kind == "boss" else CHARACTER
+        overrides = [{"type": "NavAgent", **agent},
+                     {"type": "FigureRenderer", "Height": agent["Height"]}]
+        members = [f"{crowd}/*"]
+        if kind == "boss":
+            objects.append({"id": crowd, "template": "boss", "position": [x, 0, y],
+                            "components": overrides + [{"type": "BossController", "Health": n, "MaxHealh": n}]})
+            members = [crowd]
+        elif kind == "base":
+            # The crowd's first character carries the progress bar's runner.
+            objects.append({"id": f"{crowd}_lead", "template": TEMPLATE[kind], "position": [x, 0, y + 0.01],
+                            "components": overrides + [{"type": "FinishPlace", "RefTransform": "finish"}]})
+            if n > 1:
+                objects.append({"id": crowd, "template": TEMPLATE[kind], "count": n - 1, "position": [x, 0, y],
+                                "arrange": {"disc": {"spacing": 1.2}}, "components": overrides})
+            members = [f"{crowd}_lead"] + ([f"{crowd}/*"] if n > 1 else [])
+        else:
+            objects.append({"id": crowd, "template": TEMPLATE[kind], "count": n, "position": [x, 0, y],
+                            "arrange": {"disc": {"spacing": 1.2}}, "components": overrides})
+        objects.append({
+            "id": cid, "name": f"{CELLTYPE[kind]}Cell{k}",
+            "components": [{"type": "CharacterCell", "CellPosition": f"{cid}_point", "CurentCharacters": members,
+                            "CellType": CELLTYPE[kind], "BossCell": kind == "boss"}],
+            "children": [{"id": f"{cid}_point", "name": "Point", "position": [x, 0, y]}],
+        })
+        # Counters: a 3D count over each crowd. The player's follows its crowd's
+        # first character; the others stand over their pits, which never move.
+        height = 2 * agent["Height"] + 0.6
+        if kind == "boss":
+            objects.append({"id": f"{cid}_counter", "template": "counter_boss", "position": [x, height, y],
+                            "components": [{"type": "CounterHpBoss", "boss": crowd, "Padding": [0, height, 0]}],
+                            "children": [{"id": f"{cid}_counter_text", "template": "counter_persi",
+                                          "components": [{"type": "TextMesh", "CharacterSize": 3.2},
+                                                         {"type": "CounterPersi", "cell": cid,
+                                                          "text": f"{cid}_counter_text"}]}]})
+        elif kind == "base":
+            objects.append({"id": f"{cid}_counter", "name": "PlayerCounter", "position": [x, height, y],
+                            "components": [{"type": "CounterCellOneCharacter", "cell": cid,
+                                            "Padding": [0, height, 0]}],
+                            "children": [{"id": f"{cid}_counter_text", "template": "counter_persi",
+                                          "components": [{"type": "TextMesh", "CharacterSize": 3.2},
+                                                         {"type": "CounterPersi", "cell": cid,
+                                                          "text": f"{cid}_counter_text"}]}]})
+        else:
+            objects.append({"id": f"{cid}_counter", "template": "counter_persi", "position": [x, height, y],
+                            "components": [{"type": "TextMesh", "CharacterSize": 3.2},
+                                           {"type": "CounterPersi", "cell": cid, "text": f"{cid}_counter"}]})
+        if kind != "base":
+            cells.append(cid)
+            if kind in ("enemy", "boss"):
+                last_target = (x, y)
+    objects.append({"id": "finish", "name": "Finish", "position": [last_target[0], 0, last_target[1]]})
+    objects.append({
+        "id": "controllers", "name": "CrowdControllers",
+        "components": [{"type": "BaseCellController", "BaseCell": "base", "AnotherCells": cells},
+                       {"type": "FightController", "FightTimeMin": 2, "FightTimeMax": 3}],
+    })
+    return {"objects": [{"id": "level", "name": f"Level{num:02d}", "children": objects}]}
+
+
+def dump(obj):
+    return json.dumps(obj, indent=1) + "\n"
+
+
+def main():
+    check = "--check" in sys.argv
+    stale = []
+    for i, level in enumerate(LEVELS):
+        outputs = {
+            os.path.join(ROOT, "content", "boards", f"level{i + 1:02d}.json"): dump(board_map(level)),
+            os.path.join(ROOT, "content", "templates", "levels", f"level{i + 1:02d}.json"):
+                dump(level_template(i, level)),
+        }
+        for path, text in outputs.items():
+            if check:
+                if not os.path.exists(path) or open(path).read() != text:
+                    stale.append(path)
+                continue
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+    if stale:
+        print("stale level files (run tests/levels/make_levels.py):\n  " + "\n  ".join(stale))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
