@@ -22,12 +22,23 @@ BURROW_REGISTER(TestDrowMeshes) {
 std::shared_ptr<Mesh> MakeShapeMesh(DevMeshShape shape) {
     MeshData data;
     switch (shape) {
-        case DevMeshShape::None: return nullptr;
-        case DevMeshShape::Cube: data = shapes::Cube(); break;
-        case DevMeshShape::Sphere: data = shapes::Sphere(); break;
-        case DevMeshShape::Cylinder: data = shapes::Cylinder(); break;
-        case DevMeshShape::Capsule: data = shapes::Capsule(); break;
-        case DevMeshShape::Plane: data = shapes::Plane(); break;
+        case DevMeshShape::None:
+            return nullptr;
+        case DevMeshShape::Cube:
+            data = shapes::Cube();
+            break;
+        case DevMeshShape::Sphere:
+            data = shapes::Sphere();
+            break;
+        case DevMeshShape::Cylinder:
+            data = shapes::Cylinder();
+            break;
+        case DevMeshShape::Capsule:
+            data = shapes::Capsule();
+            break;
+        case DevMeshShape::Plane:
+            data = shapes::Plane();
+            break;
     }
     auto mesh = std::make_shared<Mesh>();
     mesh->SetVertices(data.Positions);
@@ -48,7 +59,8 @@ void TestDrowMeshes::PrepareMatrices() {
     const int n = std::max(Number, 0);
     Matrices.reserve(Matrices.size() + size_t(n) * size_t(n));
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) Matrices.push_back(Mat4::TRS({float(i), float(j), 0}, Quat::Identity(), Vec3::One()));
+        for (int j = 0; j < n; ++j)
+            Matrices.push_back(Mat4::TRS({float(i), float(j), 0}, Quat::Identity(), Vec3::One()));
 }
 
 void TestDrowMeshes::GPUDrow() {

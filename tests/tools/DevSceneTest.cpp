@@ -29,13 +29,20 @@ namespace {
 
 // The types the dev scene names; naming them here links their registrations.
 [[maybe_unused]] const ComponentType* kSceneTypes[] = {
-    &SceneCamera::StaticType(),        &PlaneCollider::StaticType(),
-    &MeshFilter::StaticType(),         &MeshRenderer::StaticType(),
-    &MeshCreator::StaticType(),        &MeshPartRenderer::StaticType(),
-    &TestCreateMultipleNodeRenderer::StaticType(), &NodeGeneration::StaticType(),
-    &TestDrowedMesh::StaticType(),     &TestCreateMeshFromFacks::StaticType(),
-    &TestDeform::StaticType(),         &TestDrowMeshes::StaticType(),
-    &TestStaticDictionary::StaticType(), &StartPaint::StaticType(),
+    &SceneCamera::StaticType(),
+    &PlaneCollider::StaticType(),
+    &MeshFilter::StaticType(),
+    &MeshRenderer::StaticType(),
+    &MeshCreator::StaticType(),
+    &MeshPartRenderer::StaticType(),
+    &TestCreateMultipleNodeRenderer::StaticType(),
+    &NodeGeneration::StaticType(),
+    &TestDrowedMesh::StaticType(),
+    &TestCreateMeshFromFacks::StaticType(),
+    &TestDeform::StaticType(),
+    &TestDrowMeshes::StaticType(),
+    &TestStaticDictionary::StaticType(),
+    &StartPaint::StaticType(),
     &ShapeRenderer::StaticType(),
 };
 

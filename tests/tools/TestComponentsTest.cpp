@@ -289,14 +289,13 @@ TEST_F(DrowedMeshTest, ScreenFractionRoundsHalfToEven) {
         Vec2 Pixel;
         GridPoint Cell;
     } cases[] = {
-        {{0, 0}, {0, 0}},
-        {{325, 480}, {32, 32}},    // 32.5 -> 32
-        {{335, 480}, {34, 32}},    // 33.5 -> 34
-        {{324, 487.5f}, {32, 32}}, // y 32.5 -> 32
-        {{326, 502.5f}, {33, 34}}, // 32.6 -> 33, 33.5 -> 34
-        {{14, 22}, {1, 1}},        // 1.4 -> 1, 1.4667 -> 1
-        {{5, 7.5f}, {0, 0}},       // 0.5 -> 0 both ways
-        {{15, 22.5f}, {2, 2}},     // 1.5 -> 2
+        {{0, 0}, {0, 0}},          {{325, 480}, {32, 32}},  // 32.5 -> 32
+        {{335, 480}, {34, 32}},                             // 33.5 -> 34
+        {{324, 487.5f}, {32, 32}},                          // y 32.5 -> 32
+        {{326, 502.5f}, {33, 34}},                          // 32.6 -> 33, 33.5 -> 34
+        {{14, 22}, {1, 1}},                                 // 1.4 -> 1, 1.4667 -> 1
+        {{5, 7.5f}, {0, 0}},                                // 0.5 -> 0 both ways
+        {{15, 22.5f}, {2, 2}},                              // 1.5 -> 2
     };
     for (auto& c : cases) {
         EXPECT_EQ(TestDrowedMesh::RoundHalfToEven(c.Pixel.x / 640.f * 64.f), double(c.Cell.x));
@@ -329,11 +328,11 @@ TEST_F(DrowedMeshTest, OffScreenAndDegenerateInputDigNothing) {
         Vec2 Pixel;
         Vec2 Screen;
     } cases[] = {
-        {0, {320, 480}, {640, 960}},      // radius 0: no cell is strictly inside
-        {-3, {320, 480}, {640, 960}},     // negative radius: empty range
-        {1, {-400, 480}, {640, 960}},     // left of the screen: off the board, ignored
-        {1, {320, 1e9f}, {640, 960}},     // far above: no int overflow
-        {1, {320, 480}, {0, 960}},        // zero-width screen
+        {0, {320, 480}, {640, 960}},   // radius 0: no cell is strictly inside
+        {-3, {320, 480}, {640, 960}},  // negative radius: empty range
+        {1, {-400, 480}, {640, 960}},  // left of the screen: off the board, ignored
+        {1, {320, 1e9f}, {640, 960}},  // far above: no int overflow
+        {1, {320, 480}, {0, 960}},     // zero-width screen
     };
     for (auto& c : cases) {
         digger->MoseSize = c.Radius;
