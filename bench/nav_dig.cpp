@@ -1,9 +1,8 @@
 // Navigation work of a digging frame: a finger drags a channel across an N × N
 // board of a level in play (pre-cut pits for its crowds, two channels dug
-// earlier) while 60 agents in a pit follow the channel toward the far pit. Each frame: the part meshes that changed are handed to the surface
-// (finding the changed tiles), the surface is rebuilt (full or incremental) and
-// the crowd steps. Building the part meshes is the board's work and is left
-// out of the timing.
+// earlier) while 60 agents in a pit follow the channel toward the far pit. Each frame: the part meshes that changed are
+// handed to the surface (finding the changed tiles), the surface is rebuilt (full or incremental) and the crowd steps.
+// Building the part meshes is the board's work and is left out of the timing.
 
 #include "engine/core/Log.h"
 #include "engine/nav/NavCrowd.h"
@@ -12,8 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,8 +56,12 @@ struct FrameTimes {
 // The board, its part meshes and the surface with its crowd.
 struct DigScene {
     DigScene(int n, int agentCount, bool levelLike = true)
-        : board(n, std::max(1, n * n / 1024), Cell, 0.4f), world(), crowd(world), ids(board.Parts),
-          verts(board.Parts), idx(board.Parts) {
+        : board(n, std::max(1, n * n / 1024), Cell, 0.4f),
+          world(),
+          crowd(world),
+          ids(board.Parts),
+          verts(board.Parts),
+          idx(board.Parts) {
         row = n / 2;
         board.DigRect(2, row - 3, 8, row + 3);          // the crowd's pit
         board.DigRect(n - 9, row - 3, n - 3, row + 3);  // the far pit
@@ -78,7 +81,8 @@ struct DigScene {
         world.Rebuild(NavRebuildMode::Full);
         NavAgentParams p;
         for (int i = 0; i < agentCount; ++i) {
-            Vec3 at = board.CellCenter(3 + i % 5, row - 2 + (i / 5) % 5) + Vec3{0.06f * float(i / 25), 0, 0.03f * float(i / 25)};
+            Vec3 at = board.CellCenter(3 + i % 5, row - 2 + (i / 5) % 5) +
+                      Vec3{0.06f * float(i / 25), 0, 0.03f * float(i / 25)};
             NavAgentId a = crowd.AddAgent(at, p);
             crowd.SetDestination(a, board.CellCenter(n - 6, row));
         }
@@ -150,8 +154,8 @@ void digFrame(benchmark::State& state, NavRebuildMode mode, int n) {
 const int registered = [] {
     for (int n : {64, 128, 256})
         for (NavRebuildMode mode : {NavRebuildMode::Full, NavRebuildMode::Incremental}) {
-            std::string name = std::string("Nav/DigFrame/") + (mode == NavRebuildMode::Full ? "full/" : "incremental/") +
-                               std::to_string(n);
+            std::string name = std::string("Nav/DigFrame/") +
+                               (mode == NavRebuildMode::Full ? "full/" : "incremental/") + std::to_string(n);
             benchmark::RegisterBenchmark(name.c_str(), [mode, n](benchmark::State& s) { digFrame(s, mode, n); })
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond)

@@ -73,7 +73,7 @@ private:
         Runtime& operator=(const Runtime&) { return *this; }
         NavSurface* Surface = nullptr;
         NavAgentId Id;
-        Vec3 Written;          // the position last written to the transform
+        Vec3 Written;  // the position last written to the transform
         bool HasWritten = false;
         NavAgentParams Pushed;  // the parameters last handed to the crowd
     } rt;

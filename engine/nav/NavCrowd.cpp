@@ -38,11 +38,11 @@ struct NavCrowd::Impl {
         NavAgentParams Params;
         Vec3 Position;
         float Yaw = 0;
-        int CrowdIndex = -1;     // slot in the dtCrowd while switched on
+        int CrowdIndex = -1;  // slot in the dtCrowd while switched on
         bool HasDestination = false;
         bool DestinationOff = false;  // the destination was off the surface: the path ends at the nearest ground
         bool Arrived = false;
-        bool NeedsRequest = false;    // destination set but not yet handed to the crowd
+        bool NeedsRequest = false;  // destination set but not yet handed to the crowd
         bool RetryOnNewGround = false;
         bool ShortPath = false;  // stopped at the end of a path that fell short of the destination
         Vec3 Destination;
@@ -106,9 +106,15 @@ dtCrowdAgentParams toDetour(const NavAgentParams& p, float maxRadius) {
     if (p.Avoidance != NavAvoidance::None) d.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
     switch (p.Avoidance) {
         case NavAvoidance::None:
-        case NavAvoidance::Low: d.obstacleAvoidanceType = 0; break;
-        case NavAvoidance::Medium: d.obstacleAvoidanceType = 1; break;
-        case NavAvoidance::High: d.obstacleAvoidanceType = 3; break;
+        case NavAvoidance::Low:
+            d.obstacleAvoidanceType = 0;
+            break;
+        case NavAvoidance::Medium:
+            d.obstacleAvoidanceType = 1;
+            break;
+        case NavAvoidance::High:
+            d.obstacleAvoidanceType = 3;
+            break;
     }
     d.queryFilterType = 0;
     return d;
@@ -177,8 +183,8 @@ void NavCrowd::SetEnabled(NavAgentId id, bool enabled) {
     const float pos[3] = {a.Position.x, a.Position.y, a.Position.z};
     dtCrowdAgentParams p = toDetour(a.Params, impl->MaxRadius);
     a.CrowdIndex = impl->Crowd->addAgent(pos, &p);
-    if (a.CrowdIndex < 0) Log::Error("Navigation: no room for another agent (MaxAgents " +
-                                     std::to_string(settings.MaxAgents) + ")");
+    if (a.CrowdIndex < 0)
+        Log::Error("Navigation: no room for another agent (MaxAgents " + std::to_string(settings.MaxAgents) + ")");
     if (a.HasDestination) a.NeedsRequest = true;
 }
 
@@ -197,7 +203,9 @@ void NavCrowd::SetParams(NavAgentId id, const NavAgentParams& params) {
     }
 }
 
-NavAgentParams NavCrowd::Params(NavAgentId id) const { return Contains(id) ? impl->Agents[id.Index].Params : NavAgentParams{}; }
+NavAgentParams NavCrowd::Params(NavAgentId id) const {
+    return Contains(id) ? impl->Agents[id.Index].Params : NavAgentParams{};
+}
 
 namespace {
 

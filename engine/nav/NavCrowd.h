@@ -33,29 +33,29 @@ enum class NavAvoidance { None, Low, Medium, High };
 
 /// Movement settings of one agent, in world units and seconds.
 struct NavAgentParams {
-    float Radius = 0.05f;           ///< for avoidance [Limit: > 0, <= the crowd's MaxAgentRadius]
-    float Height = 0.16f;           ///< [Limit: > 0]
-    float Speed = 1.f;              ///< top speed [Limit: >= 0]
-    float Acceleration = 8.f;       ///< [Limit: >= 0]
-    float AngularSpeed = 360.f;     ///< how fast the facing turns toward the motion, degrees per second [Limit: >= 0]
-    float StoppingDistance = 0.f;   ///< the agent stops this close to its destination [Limit: >= 0]
+    float Radius = 0.05f;          ///< for avoidance [Limit: > 0, <= the crowd's MaxAgentRadius]
+    float Height = 0.16f;          ///< [Limit: > 0]
+    float Speed = 1.f;             ///< top speed [Limit: >= 0]
+    float Acceleration = 8.f;      ///< [Limit: >= 0]
+    float AngularSpeed = 360.f;    ///< how fast the facing turns toward the motion, degrees per second [Limit: >= 0]
+    float StoppingDistance = 0.f;  ///< the agent stops this close to its destination [Limit: >= 0]
     NavAvoidance Avoidance = NavAvoidance::Low;
 };
 
 /// Crowd limits.
 struct NavCrowdSettings {
-    int MaxAgents = 256;            ///< [Limit: 1 .. 4096]
-    float MaxAgentRadius = 0.25f;   ///< largest agent radius; sets the neighbour search grid [Limit: > 0]
-    int ReplanBudget = 16;          ///< agents that retry a short path per frame after new ground appears [Limit: >= 1]
+    int MaxAgents = 256;           ///< [Limit: 1 .. 4096]
+    float MaxAgentRadius = 0.25f;  ///< largest agent radius; sets the neighbour search grid [Limit: > 0]
+    int ReplanBudget = 16;         ///< agents that retry a short path per frame after new ground appears [Limit: >= 1]
 };
 
 /// What the last Update did.
 struct NavCrowdStats {
-    int Agents = 0;         ///< live agents
-    int Walking = 0;        ///< switched on and on the surface
-    int Replanned = 0;      ///< agents whose path was requested again this frame (tile swaps, new ground)
-    int Invalid = 0;        ///< switched on but not on any surface after the update
-    int Placed = 0;         ///< agents put on the surface this frame
+    int Agents = 0;     ///< live agents
+    int Walking = 0;    ///< switched on and on the surface
+    int Replanned = 0;  ///< agents whose path was requested again this frame (tile swaps, new ground)
+    int Invalid = 0;    ///< switched on but not on any surface after the update
+    int Placed = 0;     ///< agents put on the surface this frame
 };
 
 class NavCrowd {

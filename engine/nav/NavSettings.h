@@ -32,20 +32,20 @@ enum class NavRebuildMode {
 /// channels a few cells wide and characters about one cell tall. Every limit
 /// is checked by NavWorld, which reports the offending field by name.
 struct NavBuildSettings {
-    float CellSize = 0.04f;      ///< voxel size across the floor [Limit: 0.001 .. 10]; a quarter of a board cell or less
-    float CellHeight = 0.02f;    ///< voxel height [Limit: 0.001 .. 10]
-    float AgentRadius = 0.05f;   ///< how far the surface keeps off walls [Limit: >= 0, < TileSize * CellSize / 2]
-    float AgentHeight = 0.16f;   ///< clearance an agent needs above a floor [Limit: >= CellHeight]
-    float AgentMaxClimb = 0.04f; ///< highest step an agent walks up [Limit: >= 0]
-    float AgentMaxSlope = 45.f;  ///< steepest floor in degrees [Limit: 0 .. 89]; vertical walls never count
-    int TileSize = 24;           ///< tile edge in voxels [Limit: 8 .. 256]; 24 measured fastest for digging frames
-    int MaxTiles = 4096;         ///< tiles the surface can hold [Limit: power of two, 1 .. 4096]
-    float EdgeMaxLength = 0.5f;  ///< longest polygon edge along a wall [Limit: >= 0; 0 = no limit]
-    float EdgeMaxError = 1.3f;   ///< how far a simplified wall may stray, in voxels [Limit: 0.1 .. 3]
-    float RegionMinSize = 2.f;   ///< islands narrower than this many voxels are dropped [Limit: >= 0]
-    float RegionMergeSize = 20.f;///< regions smaller than this many voxels merge with a neighbour [Limit: >= 0]
-    float DetailSampleDistance = 0.f; ///< height detail sampling [Limit: 0 (flat polygons, fastest) or >= CellSize]
-    float DetailSampleMaxError = 0.02f; ///< [Limit: >= 0]
+    float CellSize = 0.04f;     ///< voxel size across the floor [Limit: 0.001 .. 10]; a quarter of a board cell or less
+    float CellHeight = 0.02f;   ///< voxel height [Limit: 0.001 .. 10]
+    float AgentRadius = 0.05f;  ///< how far the surface keeps off walls [Limit: >= 0, < TileSize * CellSize / 2]
+    float AgentHeight = 0.16f;  ///< clearance an agent needs above a floor [Limit: >= CellHeight]
+    float AgentMaxClimb = 0.04f;   ///< highest step an agent walks up [Limit: >= 0]
+    float AgentMaxSlope = 45.f;    ///< steepest floor in degrees [Limit: 0 .. 89]; vertical walls never count
+    int TileSize = 24;             ///< tile edge in voxels [Limit: 8 .. 256]; 24 measured fastest for digging frames
+    int MaxTiles = 4096;           ///< tiles the surface can hold [Limit: power of two, 1 .. 4096]
+    float EdgeMaxLength = 0.5f;    ///< longest polygon edge along a wall [Limit: >= 0; 0 = no limit]
+    float EdgeMaxError = 1.3f;     ///< how far a simplified wall may stray, in voxels [Limit: 0.1 .. 3]
+    float RegionMinSize = 2.f;     ///< islands narrower than this many voxels are dropped [Limit: >= 0]
+    float RegionMergeSize = 20.f;  ///< regions smaller than this many voxels merge with a neighbour [Limit: >= 0]
+    float DetailSampleDistance = 0.f;    ///< height detail sampling [Limit: 0 (flat polygons, fastest) or >= CellSize]
+    float DetailSampleMaxError = 0.02f;  ///< [Limit: >= 0]
     NavPartition Partition = NavPartition::Monotone;
     /// Also drop floor at the brink of drops deeper than AgentMaxClimb. The board
     /// has no drops (floors are flat, everything else rises as walls, which the
@@ -57,9 +57,10 @@ struct NavBuildSettings {
     /// half of a tile build. Off: every tile is voxelised.
     bool FastFlatTiles = true;
     NavFloorFacing FloorFacing = NavFloorFacing::Either;
-    Vec3 Origin{0, 0, 0};        ///< corner of tile (0, 0); tiles extend from it in both directions
-    float PlacementRadius = 0.3f; ///< how far off the surface (across) a start, target or agent may be and still be placed on it [Limit: > 0]
-    float PlacementHeight = 1.f;  ///< the same, up and down [Limit: > 0]
+    Vec3 Origin{0, 0, 0};          ///< corner of tile (0, 0); tiles extend from it in both directions
+    float PlacementRadius = 0.3f;  ///< how far off the surface (across) a start, target or agent may be and still be
+                                   ///< placed on it [Limit: > 0]
+    float PlacementHeight = 1.f;   ///< the same, up and down [Limit: > 0]
 
     /// The defaults with every length scaled for board cells of cellWorld units
     /// (the defaults are for cells of 0.15625). Works for cells of about 0.05 to 2.

@@ -47,9 +47,8 @@ bool sameMatrix(const Mat4& a, const Mat4& b) { return std::memcmp(a.m, b.m, siz
 
 bool sameSettings(const NavBuildSettings& a, const NavBuildSettings& b) {
     return a.CellSize == b.CellSize && a.CellHeight == b.CellHeight && a.AgentRadius == b.AgentRadius &&
-           a.AgentHeight == b.AgentHeight && a.AgentMaxClimb == b.AgentMaxClimb &&
-           a.AgentMaxSlope == b.AgentMaxSlope && a.TileSize == b.TileSize &&
-           a.PlacementRadius == b.PlacementRadius && a.FloorFacing == b.FloorFacing;
+           a.AgentHeight == b.AgentHeight && a.AgentMaxClimb == b.AgentMaxClimb && a.AgentMaxSlope == b.AgentMaxSlope &&
+           a.TileSize == b.TileSize && a.PlacementRadius == b.PlacementRadius && a.FloorFacing == b.FloorFacing;
 }
 
 }  // namespace
@@ -62,10 +61,19 @@ void navPending(NavAgent* agent, bool add) {
 
 NavSurface::NavSurface() = default;
 NavSurface::NavSurface(const NavSurface& o)
-    : Component(o), Sources(o.Sources), IncludeChildren(o.IncludeChildren), CellSize(o.CellSize),
-      CellHeight(o.CellHeight), AgentRadius(o.AgentRadius), AgentHeight(o.AgentHeight),
-      AgentMaxClimb(o.AgentMaxClimb), AgentMaxSlope(o.AgentMaxSlope), TileSize(o.TileSize),
-      PlacementRadius(o.PlacementRadius), FloorFacing(o.FloorFacing), RebuildMode(o.RebuildMode),
+    : Component(o),
+      Sources(o.Sources),
+      IncludeChildren(o.IncludeChildren),
+      CellSize(o.CellSize),
+      CellHeight(o.CellHeight),
+      AgentRadius(o.AgentRadius),
+      AgentHeight(o.AgentHeight),
+      AgentMaxClimb(o.AgentMaxClimb),
+      AgentMaxSlope(o.AgentMaxSlope),
+      TileSize(o.TileSize),
+      PlacementRadius(o.PlacementRadius),
+      FloorFacing(o.FloorFacing),
+      RebuildMode(o.RebuildMode),
       MaxAgents(o.MaxAgents) {}
 
 NavSurface::~NavSurface() {
@@ -164,9 +172,8 @@ void NavSurface::BuildNavMesh() {
     for (SourceState& s : rt.Sources) s.Seen = false;
 
     for (MeshFilter* f : rt.Scratch) {
-        auto it = std::find_if(rt.Sources.begin(), rt.Sources.end(), [&](const SourceState& s) {
-            return s.Filter == f && s.Life == f->LifetimeToken();
-        });
+        auto it = std::find_if(rt.Sources.begin(), rt.Sources.end(),
+                               [&](const SourceState& s) { return s.Filter == f && s.Life == f->LifetimeToken(); });
         if (it != rt.Sources.end() && it->Seen) continue;  // listed twice
         const Mat4 m = f->transform()->LocalToWorldMatrix();
         const uint64_t version = f->Version();

@@ -163,7 +163,8 @@ bool TileBuilder::buildFlat(const rcConfig& cfg, const float* verts, const unsig
     chf.cs = cfg.cs;
     chf.ch = cfg.ch;
     chf.cells = static_cast<rcCompactCell*>(rcAlloc(sizeof(rcCompactCell) * size_t(w) * h, RC_ALLOC_PERM));
-    chf.spans = static_cast<rcCompactSpan*>(rcAlloc(sizeof(rcCompactSpan) * size_t(std::max(spanCount, 1)), RC_ALLOC_PERM));
+    chf.spans =
+        static_cast<rcCompactSpan*>(rcAlloc(sizeof(rcCompactSpan) * size_t(std::max(spanCount, 1)), RC_ALLOC_PERM));
     chf.areas = static_cast<unsigned char*>(rcAlloc(size_t(std::max(spanCount, 1)), RC_ALLOC_PERM));
     if (!chf.cells || !chf.spans || !chf.areas) return false;
     std::memset(chf.cells, 0, sizeof(rcCompactCell) * size_t(w) * h);
@@ -252,8 +253,7 @@ TileData TileBuilder::Build(int tx, int ty, const float* verts, const unsigned c
         rcFreeHeightField(p.solid);
         p.solid = nullptr;
     }
-    if (cfg.walkableRadius > 0 && !rcErodeWalkableArea(ctx, cfg.walkableRadius, *p.chf))
-        return fail(tx, ty, "erosion");
+    if (cfg.walkableRadius > 0 && !rcErodeWalkableArea(ctx, cfg.walkableRadius, *p.chf)) return fail(tx, ty, "erosion");
 
     bool regionsOk = false;
     switch (s.Partition) {
@@ -282,8 +282,8 @@ TileData TileBuilder::Build(int tx, int ty, const float* verts, const unsigned c
 
     if (cfg.detailSampleDist > 0) {
         p.dmesh = rcAllocPolyMeshDetail();
-        if (!p.dmesh || !rcBuildPolyMeshDetail(ctx, *p.pmesh, *p.chf, cfg.detailSampleDist, cfg.detailSampleMaxError,
-                                               *p.dmesh))
+        if (!p.dmesh ||
+            !rcBuildPolyMeshDetail(ctx, *p.pmesh, *p.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *p.dmesh))
             return fail(tx, ty, "height detail");
     }
 

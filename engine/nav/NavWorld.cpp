@@ -143,9 +143,15 @@ void NavWorld::Impl::FillSource(Source& src, std::span<const Vec3> vertices, std
         float up = n.y / len;
         bool floor = false;
         switch (Settings.FloorFacing) {
-            case NavFloorFacing::Either: floor = std::fabs(up) >= cosSlope; break;
-            case NavFloorFacing::CounterClockwise: floor = up >= cosSlope; break;
-            case NavFloorFacing::Clockwise: floor = -up >= cosSlope; break;
+            case NavFloorFacing::Either:
+                floor = std::fabs(up) >= cosSlope;
+                break;
+            case NavFloorFacing::CounterClockwise:
+                floor = up >= cosSlope;
+                break;
+            case NavFloorFacing::Clockwise:
+                floor = -up >= cosSlope;
+                break;
         }
         src.Indices.push_back(a);
         src.Indices.push_back(b);
@@ -549,8 +555,7 @@ bool NavWorld::CalculatePath(Vec3 from, Vec3 to, NavPath& path) const {
     if (partial) {
         // Nearest reachable point: the closest point of the last polygon the search reached.
         float closest[3];
-        if (dtStatusFailed(q->closestPointOnPoly(impl->PathPolys[count - 1], target, closest, nullptr)))
-            return false;
+        if (dtStatusFailed(q->closestPointOnPoly(impl->PathPolys[count - 1], target, closest, nullptr))) return false;
         dtVcopy(end, closest);
     }
     int corners = 0;

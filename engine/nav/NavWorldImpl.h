@@ -29,9 +29,9 @@ struct NavWorld::Impl {
         float YMin = 0, YMax = 0;
     };
     struct Source {
-        std::vector<float> Verts;        ///< world space, three floats per vertex
-        std::vector<uint32_t> Indices;   ///< three per kept triangle
-        std::vector<unsigned char> Areas;///< one per kept triangle
+        std::vector<float> Verts;          ///< world space, three floats per vertex
+        std::vector<uint32_t> Indices;     ///< three per kept triangle
+        std::vector<unsigned char> Areas;  ///< one per kept triangle
         std::unordered_map<uint64_t, Slice> Slices;
     };
     struct Tile {
@@ -45,7 +45,8 @@ struct NavWorld::Impl {
     bool Init(const NavBuildSettings& s);
 
     void BucketSource(Source& src, std::unordered_map<uint64_t, Slice>& out) const;
-    void MarkChanged(const std::unordered_map<uint64_t, Slice>& before, const std::unordered_map<uint64_t, Slice>& after);
+    void MarkChanged(const std::unordered_map<uint64_t, Slice>& before,
+                     const std::unordered_map<uint64_t, Slice>& after);
     void FillSource(Source& src, std::span<const Vec3> vertices, std::span<const uint32_t> indices, const Mat4& m,
                     int& dropped) const;
     /// Rebuilds one tile from its current input; adds to stats.

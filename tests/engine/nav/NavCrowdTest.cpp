@@ -17,8 +17,10 @@ constexpr float Step = 1.f / 60.f;
 // Two pits joined by a channel on a 32 × 32 board of the game's default cell size.
 struct Level {
     explicit Level(bool channel = true, float cell = 0.15625f)
-        : board(32, 4, cell, 0.4f * cell / 0.15625f), world(NavBuildSettings::ForBoardCell(cell)),
-          sources(world, board), crowd(world) {
+        : board(32, 4, cell, 0.4f * cell / 0.15625f),
+          world(NavBuildSettings::ForBoardCell(cell)),
+          sources(world, board),
+          crowd(world) {
         board.DigRect(3, 13, 7, 17);
         board.DigRect(22, 13, 26, 17);
         if (channel) board.DigRect(8, 14, 21, 16);

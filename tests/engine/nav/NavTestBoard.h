@@ -21,7 +21,11 @@ using engine::Vec3;
 class TestBoard {
 public:
     TestBoard(int n, int parts, float cellWorld, float wallHeight)
-        : N(n), Parts(parts), CellWorld(cellWorld), WallHeight(wallHeight), dug(size_t(n) * n, 0),
+        : N(n),
+          Parts(parts),
+          CellWorld(cellWorld),
+          WallHeight(wallHeight),
+          dug(size_t(n) * n, 0),
           partDirty(parts, 1) {}
 
     int N, Parts;
@@ -58,9 +62,9 @@ public:
     Mat4 ToWorld() const {
         Mat4 m;
         for (float& v : m.m) v = 0;
-        m.m[0] = CellWorld;              // column 0: mesh x
-        m.m[4 + 2] = CellWorld;          // column 1: mesh y
-        m.m[8 + 1] = WallHeight / 6.f;   // column 2: mesh z
+        m.m[0] = CellWorld;             // column 0: mesh x
+        m.m[4 + 2] = CellWorld;         // column 1: mesh y
+        m.m[8 + 1] = WallHeight / 6.f;  // column 2: mesh z
         m.m[15] = 1;
         return m;
     }
@@ -77,7 +81,9 @@ public:
 private:
     void addCell(int x, int y, std::vector<Vec3>& verts, std::vector<uint32_t>& idx) const {
         const bool nl = Dug(x - 1, y), nr = Dug(x + 1, y), nd = Dug(x, y + 1), nu = Dug(x, y - 1);
-        const Vec3 c[4] = {{float(x), float(y), 0}, {float(x + 1), float(y), 0}, {float(x), float(y + 1), 0},
+        const Vec3 c[4] = {{float(x), float(y), 0},
+                           {float(x + 1), float(y), 0},
+                           {float(x), float(y + 1), 0},
                            {float(x + 1), float(y + 1), 0}};
         auto emit = [&](int f4, int f5, std::initializer_list<int> tris) {
             uint32_t base = uint32_t(verts.size());

@@ -24,7 +24,8 @@ const Scale Scales[] = {{"board", 0.15625f}, {"unit", 1.f}};
 // A 32 × 32 board with two 5 × 5 pits, 14 cells apart along x.
 struct Pits {
     explicit Pits(float cell)
-        : board(32, 4, cell, 0.4f * cell / 0.15625f), world(NavBuildSettings::ForBoardCell(cell)),
+        : board(32, 4, cell, 0.4f * cell / 0.15625f),
+          world(NavBuildSettings::ForBoardCell(cell)),
           sources(world, board) {
         board.DigRect(3, 13, 7, 17);
         board.DigRect(22, 13, 26, 17);
@@ -141,9 +142,11 @@ TEST(NavRebuild, FullAndIncrementalAgreeThroughDigsAndErases) {
         {"join two areas", [&](TestBoard& b) { b.DigRect(6, 4, edge, 4); }, 4},
         {"erase one cell", [](TestBoard& b) { b.Erase(20, 20); }, 4},
         {"erase at the corner", [&](TestBoard& b) { b.Erase(edge2, edge2); }, 4},
-        {"erase across the edge", [&](TestBoard& b) {
+        {"erase across the edge",
+         [&](TestBoard& b) {
              for (int y = 3; y <= 5; ++y) b.Erase(edge, y);
-         }, 4},
+         },
+         4},
         {"dig again where erased", [&](TestBoard& b) { b.DigRect(edge2 - 1, edge2 - 1, edge2, edge2); }, 4},
     };
     for (const Step& step : steps) {
@@ -227,9 +230,9 @@ TEST(NavSurface, FloorsByFacingAndSlope) {
 // Floors at two heights joined by a ramp can't take the flat path: both settings
 // then voxelise and agree exactly.
 TEST(NavSurface, TilesWithFloorsAtSeveralHeightsAreVoxelised) {
-    const std::vector<Vec3> v = {{0, 0, 0}, {4, 0, 0}, {0, 0, 4}, {4, 0, 4},       // low floor
-                                 {8, 1, 0}, {8, 1, 4},                            // ramp top, 14 degrees
-                                 {12, 1, 0}, {12, 1, 4}};                         // high floor
+    const std::vector<Vec3> v = {{0, 0, 0},  {4, 0, 0}, {0, 0, 4}, {4, 0, 4},  // low floor
+                                 {8, 1, 0},  {8, 1, 4},                        // ramp top, 14 degrees
+                                 {12, 1, 0}, {12, 1, 4}};                      // high floor
     const std::vector<uint32_t> idx = {0, 2, 1, 2, 3, 1, 1, 3, 4, 3, 5, 4, 4, 5, 6, 5, 7, 6};
     std::vector<Vec3> results[2];
     for (int fast = 0; fast < 2; ++fast) {
@@ -287,7 +290,8 @@ TEST(NavSettingsTest, BadSettingsNameTheirField) {
         EXPECT_FALSE(world.SetSettings(s));
     }
     EXPECT_EQ(NavBuildSettings{}.Validate(), "");
-    for (float cell : {0.05f, 0.1f, 0.15625f, 0.5f, 1.f, 2.f}) EXPECT_EQ(NavBuildSettings::ForBoardCell(cell).Validate(), "");
+    for (float cell : {0.05f, 0.1f, 0.15625f, 0.5f, 1.f, 2.f})
+        EXPECT_EQ(NavBuildSettings::ForBoardCell(cell).Validate(), "");
 }
 
 TEST(NavSettingsTest, NewSettingsRebuildFromTheKeptSources) {
