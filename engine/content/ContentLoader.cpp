@@ -490,7 +490,29 @@ struct ContentLoader::Impl {
     }
 };
 
-ContentLoader::ContentLoader(Scene& s, std::string contentRoot) : scene(s), root(std::move(contentRoot)) {}
+namespace {
+// Engine value types that components author directly.
+const bool builtInCodecs = [] {
+    ContentLoader::RegisterCodec(typeid(GridPoint), [](const json& v, void* field, std::string& error) {
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer()) {
+            error = "expected [x, y] integers, got " + describe(v);
+            return false;
+        }
+        int64_t x = v[0].get<int64_t>(), y = v[1].get<int64_t>();
+        if (x < -1000000 || x > 1000000 || y < -1000000 || y > 1000000) {
+            error = "grid point " + describe(v) + " is out of range";
+            return false;
+        }
+        *static_cast<GridPoint*>(field) = {int(x), int(y)};
+        return true;
+    });
+    return true;
+}();
+}  // namespace
+
+ContentLoader::ContentLoader(Scene& s, std::string contentRoot) : scene(s), root(std::move(contentRoot)) {
+    (void)builtInCodecs;
+}
 
 std::string ContentLoader::DefaultContentRoot() {
     if (const char* env = std::getenv("BURROW_CONTENT"); env && *env) return env;

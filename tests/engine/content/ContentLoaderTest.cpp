@@ -26,6 +26,7 @@ public:
     Ref<Crowd> Rival;
     std::vector<Ref<GameObject>> Members;
     std::vector<int> Steps;
+    GridPoint Cell;
     EventHook OnWin;
     int Wins = 0;
     bool Woken = false;
@@ -48,6 +49,7 @@ BURROW_REGISTER(Crowd) {
     type.Field("Rival", &Crowd::Rival);
     type.Field("Members", &Crowd::Members);
     type.Field("Steps", &Crowd::Steps);
+    type.Field("Cell", &Crowd::Cell);
     type.Field("OnWin", &Crowd::OnWin);
     type.Command("Win", &Crowd::Win);
 }
@@ -74,7 +76,7 @@ TEST_F(ContentLoaderTest, SceneFileBuildsObjectsFieldsAndReferences) {
     auto r = load(R"({"objects":[
       {"id":"base","name":"Base","position":[1,2,3],"layer":"Ground","components":[
         {"type":"Crowd","Count":5,"Speed":2.5,"Boss":true,"Label":"hi","Offset":[0,1,0],"Tint":"#ff000080",
-         "Kind":"Block","Target":"enemy","Rival":"enemy","Members":["crowd/*","enemy"],"Steps":[1,2],
+         "Kind":"Block","Target":"enemy","Rival":"enemy","Members":["crowd/*","enemy"],"Steps":[1,2],"Cell":[3,4],
          "OnWin":[{"target":"enemy","component":"Crowd","method":"Win"}]}],
        "children":[{"id":"child","position":[1,0,0]}]},
       {"id":"enemy","components":[{"type":"Crowd"}]},
@@ -91,6 +93,7 @@ TEST_F(ContentLoaderTest, SceneFileBuildsObjectsFieldsAndReferences) {
     EXPECT_TRUE(c->Boss);
     EXPECT_EQ(c->Label, "hi");
     EXPECT_EQ(c->Kind, Mode::Block);
+    EXPECT_EQ(c->Cell, GridPoint(3, 4));
     EXPECT_NEAR(c->Tint.a, 128 / 255.f, 1e-6);
     EXPECT_EQ(base->Layer, Layers::NameToLayer("Ground"));
     EXPECT_EQ(c->Target.Get(), enemy);
@@ -159,6 +162,8 @@ TEST_F(ContentLoaderTest, HostileFilesAreRefusedWithOneClearError) {
          "field 'OnWin': Crowd has no command 'Lose'"},
         {"count beyond the limit", R"({"objects":[{"id":"c","template":"member","count":100000}]})",
          "object 'c': count: number 100000 is outside"},
+        {"grid point of floats", R"({"objects":[{"id":"a","components":[{"type":"Crowd","Cell":[1.5,2]}]}]})",
+         "field 'Cell': expected [x, y] integers"},
         {"duplicate id", R"({"objects":[{"id":"a"},{"id":"a"}]})", "id 'a' is used twice"},
         {"unknown key", R"({"objects":[{"id":"a","postion":[0,0,0]}]})", "object 'a': unknown key 'postion'"},
         {"missing template", R"({"objects":[{"id":"a","template":"nothing"}]})", "templates/nothing.json: cannot be read"},
