@@ -21,8 +21,8 @@ engine::ui::Gradient Gradient::LerpNoColor(const engine::ui::Gradient& a, const 
     return Lerp(a, b, t, false, true);
 }
 
-engine::ui::Gradient Gradient::Lerp(const engine::ui::Gradient& a, const engine::ui::Gradient& b, float t,
-                                    bool noAlpha, bool noColor) {
+engine::ui::Gradient Gradient::Lerp(const engine::ui::Gradient& a, const engine::ui::Gradient& b, float t, bool noAlpha,
+                                    bool noColor) {
     std::vector<float> times;
     auto add = [&](float s) {
         if (std::find(times.begin(), times.end(), s) == times.end()) times.push_back(s);

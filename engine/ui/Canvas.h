@@ -40,9 +40,9 @@ public:
 class Canvas : public Component {
     BURROW_COMPONENT(Canvas)
 public:
-    float ReferenceWidth = 720;   ///< [Limit: > 0]
-    float ReferenceHeight = 1280; ///< [Limit: > 0]
-    float DragThreshold = 10;     ///< pixels
+    float ReferenceWidth = 720;    ///< [Limit: > 0]
+    float ReferenceHeight = 1280;  ///< [Limit: > 0]
+    float DragThreshold = 10;      ///< pixels
 
     /// Pixels per reference pixel on the current screen.
     float ScaleFactor() const;
@@ -56,9 +56,9 @@ protected:
 private:
     void collectHandlers(GameObject* o, std::vector<DragHandler*>& out) const;
 
-    Ref<GameObject> pressed;      // object hit by the press
+    Ref<GameObject> pressed;  // object hit by the press
     Ref<Button> pressedButton;
-    Ref<GameObject> dragObject;   // object with the drag handlers
+    Ref<GameObject> dragObject;  // object with the drag handlers
     Vec2 pressPosition, lastPosition;
     bool dragging = false;
 };

@@ -14,9 +14,7 @@ BURROW_REGISTER(RectTransform) {
     type.Field("Size", &RectTransform::Size, {-100000, 100000});
 }
 
-ScreenRect RectTransform::Screen() {
-    return {0, 0, float(Input::ScreenWidth()), float(Input::ScreenHeight())};
-}
+ScreenRect RectTransform::Screen() { return {0, 0, float(Input::ScreenWidth()), float(Input::ScreenHeight())}; }
 
 float RectTransform::ScaleOf(const GameObject* o) {
     for (; o; o = o->Parent())

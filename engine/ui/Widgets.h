@@ -68,7 +68,7 @@ public:
 class Scrollbar : public Component, public DragHandler {
     BURROW_COMPONENT(Scrollbar)
 public:
-    float Value = 0;  ///< [Limit: 0..1]
+    float Value = 0;          ///< [Limit: 0..1]
     float HandleSize = 0.2f;  ///< share of the bar the handle covers, for drawing
 
     /// Sets the value, clamped to 0..1.
@@ -86,7 +86,7 @@ public:
 class ScrollRect : public Component, public DragHandler {
     BURROW_COMPONENT(ScrollRect)
 public:
-    Ref<GameObject> Content;           ///< with a RectTransform wider than the viewport
+    Ref<GameObject> Content;  ///< with a RectTransform wider than the viewport
     Ref<Scrollbar> HorizontalScrollbar;
 
     /// The scrollbar value that the content shows (0 without a scrollbar).

@@ -21,8 +21,10 @@ TEST_F(LevelReportsTest, FirstLevelStartsAsTwoAndFinishesAsOne) {
     const std::vector<AnalyticsEvent> want = {
         {"statistics", "level_start", params({{"level", 2}}), {}},
         {"app_events", "Level_Started", params({{"index", 2}}), {}},
-        {"statistics", "level_finish",
-         params({{"level", 1}, {"result", std::string("win")}, {"time", 4}, {"progress", 100}}), {}},
+        {"statistics",
+         "level_finish",
+         params({{"level", 1}, {"result", std::string("win")}, {"time", 4}, {"progress", 100}}),
+         {}},
         {"app_events", "Level_Completed", params({{"index", 1}}), {}},
     };
     EXPECT_EQ(Journal, want);
@@ -34,8 +36,10 @@ TEST_F(LevelReportsTest, LostLevelAfterTwelveAndAHalfSeconds) {
     Time::SetRealTime(Time::RealTimeSinceStartup() + 12.5f);
     l.Game->Lose();
     const std::vector<AnalyticsEvent> want = {
-        {"statistics", "level_finish",
-         params({{"level", 1}, {"result", std::string("lose")}, {"time", 12}, {"progress", 0}}), {}},
+        {"statistics",
+         "level_finish",
+         params({{"level", 1}, {"result", std::string("lose")}, {"time", 12}, {"progress", 0}}),
+         {}},
         {"app_events", "Level_Completed", params({{"index", 1}}), {}},
     };
     EXPECT_EQ(Journal, want);

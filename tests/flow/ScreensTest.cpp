@@ -169,8 +169,8 @@ TEST_F(ScreensTest, CountedCoinsRoundHalvesToEven) {
         float progress;
         int shown;
     };
-    const Case cases[] = {{30, 0.5f, 115}, {5, 0.5f, 102}, {7, 0.5f, 104}, {30, -0.2f, 100}, {30, 1.7f, 130},
-                          {30, 0.01f, 100}};
+    const Case cases[] = {{30, 0.5f, 115},  {5, 0.5f, 102},  {7, 0.5f, 104},
+                          {30, -0.2f, 100}, {30, 1.7f, 130}, {30, 0.01f, 100}};
     for (auto c : cases) EXPECT_EQ(Manetki::CountedCoins(100, c.earned, c.progress), c.shown) << c.earned;
 }
 
@@ -203,8 +203,8 @@ TEST_F(ScreensTest, ProgressBarFillsTowardsTheReference) {
         float fill;
         bool full;
     };
-    const Case cases[] = {{50, 0.5f, false}, {3.1f, 0.969f, false}, {2.9f, 1.0f, true},
-                          {150, 0.5f, false}, {198, 1.0f, true}, {100, 0.0f, false}};
+    const Case cases[] = {{50, 0.5f, false},  {3.1f, 0.969f, false}, {2.9f, 1.0f, true},
+                          {150, 0.5f, false}, {198, 1.0f, true},     {100, 0.0f, false}};
     for (auto c : cases) {
         SCOPED_TRACE(c.distance);
         scene->Clear();

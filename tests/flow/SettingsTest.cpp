@@ -279,8 +279,8 @@ TEST(GradientBlend, CollectsKeyTimesInOrderAndBlendsEachChannel) {
         bool noAlpha, noColor;
         std::vector<float> times;
     };
-    const Case cases[] = {{false, false, {0, 1, 0.5f}}, {true, false, {0, 1, 0.5f}}, {false, true, {0, 1}},
-                          {true, true, {}}};
+    const Case cases[] = {
+        {false, false, {0, 1, 0.5f}}, {true, false, {0, 1, 0.5f}}, {false, true, {0, 1}}, {true, true, {}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.noAlpha << c.noColor);
         ui::Gradient g = Util::Gradient::Lerp(a, b, 0.5f, c.noAlpha, c.noColor);

@@ -223,8 +223,9 @@ TEST(UiGradient, EvaluatesBetweenKeysInTimeOrder) {
         float t;
         Color want;
     };
-    const Case cases[] = {{-1, {1, 0, 0, 0}},        {0, {1, 0, 0, 0}},      {0.25f, {0.5f, 0.5f, 0, 0.25f}},
-                          {0.5f, {0, 1, 0, 0.5f}}, {0.75f, {0, 0.5f, 0, 0.75f}}, {2, {0, 0, 0, 1}}};
+    const Case cases[] = {
+        {-1, {1, 0, 0, 0}},           {0, {1, 0, 0, 0}}, {0.25f, {0.5f, 0.5f, 0, 0.25f}}, {0.5f, {0, 1, 0, 0.5f}},
+        {0.75f, {0, 0.5f, 0, 0.75f}}, {2, {0, 0, 0, 1}}};
     for (auto c : cases) {
         Color got = g.Evaluate(c.t);
         EXPECT_NEAR(got.r, c.want.r, 1e-6f) << c.t;
