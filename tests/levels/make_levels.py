@@ -78,8 +78,8 @@ LEVELS = [
     },
     {   # 8: crowded board: many small crowds, keep the channels apart
         "crowds": [("base", 32, 5, 6), ("collect", 12, 18, 3), ("enemy", 32, 21, 3), ("collect", 52, 18, 4),
-                   ("enemy", 12, 38, 4), ("collect", 32, 37, 3), ("enemy", 52, 38, 5), ("collect", 20, 55, 2),
-                   ("enemy", 45, 55, 6)],
+                   ("enemy", 12, 38, 4), ("collect", 32, 37, 3), ("enemy", 52, 38, 5), ("collect", 20, 55, 3),
+                   ("enemy", 45, 55, 5)],
         "boulders": [(22, 28), (42, 28), (32, 48)],
     },
     {   # 9: narrow passes: rock bands with gaps two cells wide
@@ -236,12 +236,14 @@ def level_template(index, level):
         # first character; the others stand over their pits, which never move.
         height = 2 * agent["Height"] + 0.6
         if kind == "boss":
-            objects.append({"id": f"{cid}_counter", "template": "counter_boss", "position": [x, height, y],
+            # The boss counter's label is a screen text; until it can stand in the
+            # world, a 3D label shows the health the boss starts with and goes
+            # with the counter when the boss dies.
+            objects.append({"id": f"{cid}_counter", "name": "BossCounter", "position": [x, height, y],
                             "components": [{"type": "CounterHpBoss", "boss": crowd, "Padding": [0, height, 0]}],
-                            "children": [{"id": f"{cid}_counter_text", "template": "counter_persi",
-                                          "components": [{"type": "TextMesh", "CharacterSize": 3.2},
-                                                         {"type": "CounterPersi", "cell": cid,
-                                                          "text": f"{cid}_counter_text"}]}]})
+                            "children": [{"id": f"{cid}_counter_text", "name": "Health",
+                                          "components": [{"type": "TextMesh", "Value": str(n), "CharacterSize": 3.6,
+                                                          "TextColor": "#ffd54a"}]}]})
         elif kind == "base":
             objects.append({"id": f"{cid}_counter", "name": "PlayerCounter", "position": [x, height, y],
                             "components": [{"type": "CounterCellOneCharacter", "cell": cid,
