@@ -280,6 +280,25 @@ TEST_F(NodePointTest, GoneInLaterSceneKeepsItsPositionForTheMesh) {
     EXPECT_EQ(NodePoint::PositionOf(1), (Vec3{4, 5, 6}));
 }
 
+TEST_F(NodePointTest, PointsOfAnUnloadedSceneStayListedButTakeNoNewConnections) {
+    At({0, 0, 0});
+    At({0.3f, 0, 0});
+    NodePoint::Points[0]->Connection = {NodePoint::Points[1].Get()};
+    scene = std::make_unique<Scene>();  // the old scene and its points are gone
+    ASSERT_FALSE(NodePoint::Points[0]);
+
+    auto* g = Spawn<NodeGeneration>("generator");
+    LogCapture log;
+    g->CreateNode({0.2f, 0, 0});
+    ASSERT_EQ(NodePoint::Points.size(), 5u);
+    EXPECT_EQ(g->oldNode->index, 2);
+    for (size_t k = 2; k < 5; ++k)
+        for (auto& c : NodePoint::Points[k]->Connection) EXPECT_GE(c->index, 2);
+    for (int k : NodePoint::GlobalTraingless) EXPECT_GE(k, 2);
+    // The old points still give their vertices, so indices keep their meaning.
+    EXPECT_EQ(NodePoint::PositionOf(1), (Vec3{0.3f, 0, 0}));
+}
+
 TEST(GFGTest, ZeroComparesEqualOtherwiseOrdered) {
     NodePoint::GFG cmp;
     struct Case {
