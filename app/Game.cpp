@@ -145,8 +145,13 @@ int runWindow(const Options& o) {
         float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
         last = now;
         s.scene.Frame(dt);
-        view.Value()->Present();
         ++frames;
+        bool last = lifecycle.QuitRequested() || frames >= o.Frames;
+        if (last && !o.Screenshot.empty()) {
+            if (auto shot = view.Value()->Screenshot(o.Screenshot); !shot)
+                std::fprintf(stderr, "burrow: screenshot: %s\n", shot.Error().c_str());
+        }
+        view.Value()->Present();
         int fps = engine::Time::TargetFrameRate();
         if (fps > 0 && !view.Value()->VSync()) {
             auto budget = std::chrono::duration<float>(1.f / float(fps));
