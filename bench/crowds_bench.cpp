@@ -1,0 +1,199 @@
+// Crowds/Fight/60v60: a fight of 60 against 60 characters on real agents, from
+// the order to go until one side is gone, as frames of simulation per second.
+// Crowds/RoutingSearch/20/...: the routing loop's per-frame search while the
+// crowd waits for a channel: 20 free candidate cells, one path query each,
+// reachable (complete paths) or not (partial paths to a pit that is not joined).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "crowds/BaseCellController.h"
+#include "crowds/CharacterAnimationController.h"
+#include "crowds/CharacterCell.h"
+#include "crowds/CharactersController.h"
+#include "crowds/FightController.h"
+#include "engine/anim/Animator.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/mesh/MeshFilter.h"
+#include "engine/nav/NavAgent.h"
+#include "engine/nav/NavSurface.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kStep = 1.f / 60.f;
+
+// A scene with a navigation surface over floor rectangles (one unit per board cell).
+struct CrowdWorld {
+    std::unique_ptr<Scene> scene;
+    NavSurface* surface = nullptr;
+    GameObject* floor = nullptr;
+
+    explicit CrowdWorld(const std::vector<std::array<float, 4>>& rects) {
+        Time::Reset();
+        Random::Seed(1);
+        Log::SetConsoleMinLevel(LogLevel::Error);
+        scene = std::make_unique<Scene>();
+        scene->HoldAwake(true);
+        floor = scene->CreateObject("floor");
+        auto mesh = std::make_shared<Mesh>();
+        std::vector<Vec3> v;
+        std::vector<int> t;
+        for (auto& r : rects) {
+            int b = int(v.size());
+            v.insert(v.end(), {{r[0], 0, r[1]}, {r[2], 0, r[1]}, {r[2], 0, r[3]}, {r[0], 0, r[3]}});
+            for (int i : {0, 2, 1, 0, 3, 2}) t.push_back(b + i);
+        }
+        mesh->SetVertices(v);
+        mesh->SetTriangles(t);
+        floor->AddComponent<MeshFilter>()->SetSharedMesh(mesh);
+        GameObject* s = scene->CreateObject("surface");
+        surface = s->AddComponent<NavSurface>();
+        NavBuildSettings b = NavBuildSettings::ForBoardCell(1.0f);
+        surface->CellSize = b.CellSize;
+        surface->CellHeight = b.CellHeight;
+        surface->AgentRadius = b.AgentRadius;
+        surface->AgentHeight = b.AgentHeight;
+        surface->AgentMaxClimb = b.AgentMaxClimb;
+        surface->PlacementRadius = b.PlacementRadius;
+        surface->Sources.emplace_back(floor);
+        scene->HoldAwake(false);
+        scene->AwakeAll(floor);
+        scene->AwakeAll(s);
+        surface->BuildNavMesh();
+    }
+
+    CharactersController* character(Vec3 p) {
+        scene->HoldAwake(true);
+        GameObject* o = scene->CreateObject("character");
+        o->transform()->SetPosition(p);
+        auto* a = o->AddComponent<NavAgent>();
+        a->Surface = surface;
+        a->Speed = 4;
+        a->Acceleration = 30;
+        a->Radius = 0.15f;
+        a->Height = 1;
+        a->StoppingDistance = 0.5f;
+        a->Enabled = false;
+        auto* c = o->AddComponent<CharactersController>();
+        o->AddComponent<Animator>();
+        o->AddComponent<CharacterAnimationController>();
+        scene->HoldAwake(false);
+        scene->AwakeAll(o);
+        return c;
+    }
+    // n characters in rows of ten around centre.
+    CharacterCell* cell(CharacterType type, Vec3 centre, int n) {
+        scene->HoldAwake(true);
+        GameObject* o = scene->CreateObject("cell");
+        GameObject* pt = scene->CreateObject("point", o);
+        pt->transform()->SetPosition(centre);
+        auto* c = o->AddComponent<CharacterCell>();
+        c->CellPosition = pt;
+        c->CellType = type;
+        scene->HoldAwake(false);
+        scene->AwakeAll(o);
+        for (int i = 0; i < n; ++i)
+            c->CurentCharacters.emplace_back(
+                character(centre + Vec3{(float(i % 10) - 4.5f) * 0.6f, 0, (float(i / 10) - 2.5f) * 0.6f}));
+        return c;
+    }
+    // One frame as the game runs it: the surface rebuilt (nothing changed here), then the frame.
+    void frame() {
+        surface->BuildNavMesh();
+        scene->Frame(kStep);
+    }
+};
+
+void Fight60v60(benchmark::State& state) {
+    const int n = int(state.range(0));
+    long frames = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CrowdWorld w({{0, 0, 12, 8}, {20, 0, 32, 8}, {12, 2, 20, 6}});
+        GameObject* controller = w.scene->CreateObject("fights");
+        controller->AddComponent<FightController>();
+        CharacterCell* base = w.cell(CharacterType::Player, {6, 0, 4}, n);
+        CharacterCell* enemy = w.cell(CharacterType::Enemy, {26, 0, 4}, n);
+        w.frame();
+        base->SetCharacters();
+        enemy->SetCharacters();
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        base->GoToCell(enemy);
+        long f = 0;
+        while (enemy->CharacterCount() > 0 && base->CharacterCount() > 0 && f < 60 * 120) {
+            w.frame();
+            ++f;
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        frames += f;
+        state.PauseTiming();
+        if (enemy->CharacterCount() > 0 && base->CharacterCount() > 0) state.SkipWithError("the fight did not end");
+        w.scene.reset();
+        state.ResumeTiming();
+    }
+    state.counters["frames"] = double(frames) / double(state.iterations());
+    state.counters["frames_per_s"] = double(frames) / seconds;
+    state.counters["ms_per_frame"] = 1000.0 * seconds / double(frames);
+}
+
+void RoutingSearch(benchmark::State& state) {
+    const bool reachable = state.range(1) != 0;
+    const int candidates = int(state.range(0));
+    // The base pit in the middle; candidate pits in a ring, joined by channels only when reachable.
+    std::vector<std::array<float, 4>> rects = {{-4, -4, 4, 4}};
+    std::vector<Vec3> points;
+    for (int i = 0; i < candidates; ++i) {
+        float a = 6.2831853f * float(i) / float(candidates);
+        Vec3 p{30 * std::cos(a), 0, 30 * std::sin(a)};
+        points.push_back(p);
+        rects.push_back({p.x - 2, p.z - 2, p.x + 2, p.z + 2});
+    }
+    if (reachable) {
+        rects.push_back({-36, -1, 36, 1});
+        rects.push_back({-1, -36, 1, 36});
+        rects.push_back({-33, -33, 33, -31});
+        rects.push_back({-33, 31, 33, 33});
+        rects.push_back({-33, -33, -31, 33});
+        rects.push_back({31, -33, 33, 33});
+    }
+    CrowdWorld w(rects);
+    CharacterCell* base = w.cell(CharacterType::Player, {0, 0, 0}, 10);
+    std::vector<CharacterCell*> cells;
+    for (Vec3 p : points) cells.push_back(w.cell(CharacterType::Collectable, p, 0));
+    w.scene->HoldAwake(true);
+    GameObject* o = w.scene->CreateObject("routing");
+    auto* routing = o->AddComponent<BaseCellController>();
+    routing->BaseCell = base;
+    for (auto* c : cells) routing->AnotherCells.emplace_back(c);
+    w.scene->HoldAwake(false);
+    w.scene->AwakeAll(o);
+    w.frame();
+    base->SetCharacters();
+    w.frame();
+    std::vector<CharacterCell*> found;
+    found.reserve(cells.size());
+    int hits = 0;
+    for (auto _ : state) {
+        routing->AdmisibleCell(found);
+        CharacterCell* nearest = routing->GetNearestCell(found, base->CurentCharacters[0]->Position());
+        hits = int(found.size());
+        benchmark::DoNotOptimize(nearest);
+    }
+    state.counters["reachable_cells"] = hits;
+    state.counters["ns_per_candidate"] =
+        benchmark::Counter(double(candidates), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK(Fight60v60)->Name("Crowds/Fight")->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RoutingSearch)->Name("Crowds/RoutingSearch")->Args({20, 1})->Args({20, 0})->ArgNames({"cells", "reachable"})->Unit(benchmark::kMicrosecond);
