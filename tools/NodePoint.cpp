@@ -100,7 +100,11 @@ void NodePoint::AddTris(std::array<int, 3> ConnectionTris) {
     Log::Info("orient" + VectorText(n));
     // Stored triangles all face the same way: the cross product's y is never positive.
     if (n.y > 0) std::swap(ConnectionTris[0], ConnectionTris[2]);
-    for (int k : ConnectionTris) Log::Info(" " + std::to_string(k));
+    for (int k : ConnectionTris) {
+        std::string line(" ");
+        line += std::to_string(k);
+        Log::Info(line);
+    }
     for (int k : ConnectionTris) {
         Triangles.push_back(k);
         GlobalTraingless.push_back(k);
