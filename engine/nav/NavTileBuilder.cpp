@@ -1,7 +1,5 @@
 #include "engine/nav/NavTileBuilder.h"
 
-#include "engine/core/Log.h"
-
 #include <DetourAlloc.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
@@ -85,11 +83,10 @@ bool bandExtent(const float* a, const float* b, const float* c, float za, float 
     return xmin <= xmax;
 }
 
-TileData fail(int tx, int ty, const char* step) {
-    Log::Error(std::string("Navigation: tile (") + std::to_string(tx) + ", " + std::to_string(ty) +
-               ") could not be built: " + step);
+TileData fail(int, int, const char* step) {
     TileData d;
     d.Failed = true;
+    d.Step = step;
     return d;
 }
 

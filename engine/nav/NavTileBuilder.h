@@ -32,7 +32,8 @@ TileGrid MakeTileGrid(const NavBuildSettings& s);
 struct TileData {
     unsigned char* Data = nullptr;
     int Size = 0;
-    bool Failed = false;  ///< true when Recast or Detour refused the input (logged)
+    bool Failed = false;         ///< true when Recast or Detour refused the input
+    const char* Step = nullptr;  ///< the step that failed, for the log
 };
 
 /// Reusable working memory of the builders.

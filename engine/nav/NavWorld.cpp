@@ -83,6 +83,7 @@ bool NavWorld::Impl::Init(const NavBuildSettings& s) {
     Query = nullptr;
     Mesh = nullptr;
     Tiles.clear();
+    FailedTiles.clear();
     Settings = s;
     Grid = navdetail::MakeTileGrid(s);
     Builder = std::make_unique<navdetail::TileBuilder>(s);
@@ -266,11 +267,15 @@ void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats) {
         ++stats.TilesBuilt;
         stats.TrianglesBuilt += triCount;
         built = Builder->Build(c.x, c.y, TileVerts.data(), TileAreas.data(), triCount, ymin, ymax);
-        if (built.Failed) ++stats.Failures;
+        if (built.Failed) {
+            ++stats.Failures;
+            ReportTile(key, std::string("could not be built: ") + built.Step);
+        }
     }
 
     auto existing = Tiles.find(key);
     if (!built.Data) {
+        if (!built.Failed) FailedTiles.erase(key);
         if (existing != Tiles.end()) {
             Mesh->removeTile(existing->second.Ref, nullptr, nullptr);
             Tiles.erase(existing);
@@ -283,15 +288,16 @@ void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats) {
     uint64_t dataHash = hashBytes(built.Data, built.Size);
     if (existing != Tiles.end() && existing->second.DataHash == dataHash && existing->second.DataSize == built.Size) {
         // Same polygons as before: keep the old tile so agents on it keep their paths.
+        FailedTiles.erase(key);
         dtFree(built.Data);
         return;
     }
     const auto* header = reinterpret_cast<const dtMeshHeader*>(built.Data);
     const int maxPolys = 1 << PolyBits;
     if (header->polyCount > maxPolys) {
-        Log::Error("Navigation: tile (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") has " +
-                   std::to_string(header->polyCount) + " polygons, more than the " + std::to_string(maxPolys) +
-                   " a tile can hold with MaxTiles " + std::to_string(Settings.MaxTiles));
+        ReportTile(key, "has " + std::to_string(header->polyCount) + " polygons, more than the " +
+                            std::to_string(maxPolys) + " a tile can hold with MaxTiles " +
+                            std::to_string(Settings.MaxTiles) + " (use a smaller TileSize or MaxTiles)");
         dtFree(built.Data);
         ++stats.Failures;
         return;
@@ -307,11 +313,22 @@ void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats) {
     if (dtStatusFailed(st)) {
         dtFree(built.Data);
         ++stats.Failures;
-        Log::Error("Navigation: tile (" + std::to_string(c.x) + ", " + std::to_string(c.y) +
-                   ") could not be added: " + DescribeNavStatus(st));
+        ReportTile(key, dtStatusDetail(st, DT_OUT_OF_MEMORY)
+                            ? "left out: the surface is full (MaxTiles " + std::to_string(Settings.MaxTiles) + ")"
+                            : std::string("could not be added: ") + DescribeNavStatus(st));
         return;
     }
+    FailedTiles.erase(key);
     Tiles[key] = Tile{ref, dataHash, built.Size};
+}
+
+void NavWorld::Impl::ReportTile(uint64_t key, const std::string& what) {
+    // Once per tile until it builds again: a full rebuild meets the same tile every frame.
+    std::string& last = FailedTiles[key];
+    if (last == what) return;
+    last = what;
+    NavTileCoord c = FromKey(key);
+    Log::Error("Navigation: tile (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") " + what);
 }
 
 dtPolyRef NavWorld::Impl::Nearest(Vec3 p, const float* halfExtents, float* nearest) const {

@@ -10,6 +10,7 @@
 #include <DetourStatus.h>
 
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -51,6 +52,8 @@ struct NavWorld::Impl {
                     int& dropped) const;
     /// Rebuilds one tile from its current input; adds to stats.
     void RebuildTile(uint64_t key, NavRebuildStats& stats);
+    /// Logs a tile that could not be built or added, once until it succeeds.
+    void ReportTile(uint64_t key, const std::string& what);
 
     dtPolyRef Nearest(Vec3 p, const float* halfExtents, float* nearest) const;
     /// Half extents that reach every tile of the surface from p.
@@ -68,6 +71,7 @@ struct NavWorld::Impl {
     std::map<uint32_t, Source> Sources;  // ordered: tile input is gathered in id order
     std::unordered_set<uint64_t> Dirty;
     std::unordered_map<uint64_t, Tile> Tiles;
+    std::unordered_map<uint64_t, std::string> FailedTiles;  // tile -> what was last reported
     std::vector<NavTileCoord> LastChanged;
     uint64_t Version = 0;
     int TileMinX = 0, TileMinY = 0, TileMaxX = -1, TileMaxY = -1;

@@ -174,6 +174,27 @@ TEST(NavRebuild, FullAndIncrementalAgreeThroughDigsAndErases) {
     EXPECT_EQ(inc.TileAt(incBoard.CellCenter(edge2, edge2)), (NavTileCoord{2, 2}));
 }
 
+TEST(NavRebuild, AFullSurfaceKeepsWhatFitsAndSaysSoOncePerTile) {
+    NavBuildSettings s;
+    s.MaxTiles = 4;
+    TestBoard board(24, 1, 0.15625f, 0.4f);
+    board.DigRect(2, 2, 21, 21);  // floor in 16 tiles
+    NavWorld world(s);
+    BoardSources sources(world, board);
+    sources.Sync();
+    LogCapture log;
+    NavRebuildStats first = world.Rebuild(NavRebuildMode::Full);
+    const int reported = log.Count(LogLevel::Error, "the surface is full (MaxTiles 4)");
+    EXPECT_EQ(reported, first.Failures);
+    EXPECT_EQ(reported, first.TilesBuilt - 4);
+    EXPECT_EQ(reported, int(log.Entries().size())) << "nothing else went wrong";
+    for (int i = 0; i < 3; ++i) world.Rebuild(NavRebuildMode::Full);
+    EXPECT_EQ(world.TileCount(), 4);
+    EXPECT_EQ(int(log.Entries().size()), reported) << "each left-out tile is reported once, not every rebuild";
+    NavPath path;
+    EXPECT_TRUE(world.CalculatePath(board.CellCenter(3, 3), board.CellCenter(20, 20), path)) << "what fits still works";
+}
+
 TEST(NavRebuild, RemovingASourceClearsItsTiles) {
     TestBoard board(16, 1, 0.15625f, 0.4f);
     board.DigRect(2, 2, 12, 12);
