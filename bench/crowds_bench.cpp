@@ -1,8 +1,9 @@
 // Crowds/Fight/60v60: a fight of 60 against 60 characters on real agents, from
 // the order to go until one side is gone, as frames of simulation per second.
-// Crowds/RoutingSearch/20/...: the routing loop's per-frame search while the
-// crowd waits for a channel: 20 free candidate cells, one path query each,
-// reachable (complete paths) or not (partial paths to a pit that is not joined).
+// Crowds/RoutingSearch/cells:20/layout:L: the routing loop's per-frame search
+// while the crowd waits for a channel: 20 free candidate cells, one path query
+// each; layout 0 every pit joined, 1 nothing dug, 2 channels dug that stop short
+// of the pits (see RoutingSearch).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -35,10 +36,11 @@ struct CrowdWorld {
     NavSurface* surface = nullptr;
     GameObject* floor = nullptr;
 
+    ~CrowdWorld() { Log::SetConsole(true); }
     explicit CrowdWorld(const std::vector<std::array<float, 4>>& rects) {
         Time::Reset();
         Random::Seed(1);
-        Log::SetConsoleMinLevel(LogLevel::Error);
+        Log::SetConsole(false);  // the routing has no level flow here and says so
         scene = std::make_unique<Scene>();
         scene->HoldAwake(true);
         floor = scene->CreateObject("floor");
@@ -145,25 +147,33 @@ void Fight60v60(benchmark::State& state) {
     state.counters["ms_per_frame"] = 1000.0 * seconds / double(frames);
 }
 
+enum class Layout { Joined, Apart, ChannelsApart };
+
 void RoutingSearch(benchmark::State& state) {
-    const bool reachable = state.range(1) != 0;
     const int candidates = int(state.range(0));
-    // The base pit in the middle; candidate pits in a ring, joined by channels only when reachable.
+    const Layout layout = Layout(state.range(1));
+    // The base pit in the middle; candidate pits along a square ring 30 units
+    // out. Joined: a cross and the ring of channels reach every pit. Apart: no
+    // channels. ChannelsApart: the channels are dug but stop short of the pits,
+    // so every query is a partial path over a large connected area (the worst case).
     std::vector<std::array<float, 4>> rects = {{-4, -4, 4, 4}};
     std::vector<Vec3> points;
     for (int i = 0; i < candidates; ++i) {
-        float a = 6.2831853f * float(i) / float(candidates);
-        Vec3 p{30 * std::cos(a), 0, 30 * std::sin(a)};
+        int side = i % 4, k = i / 4, perSide = (candidates + 3) / 4;
+        float t = -24.f + 48.f * (float(k) + 0.5f) / float(perSide);
+        Vec3 p = side == 0 ? Vec3{t, 0, -30} : side == 1 ? Vec3{30, 0, t} : side == 2 ? Vec3{t, 0, 30} : Vec3{-30, 0, t};
         points.push_back(p);
         rects.push_back({p.x - 2, p.z - 2, p.x + 2, p.z + 2});
     }
-    if (reachable) {
-        rects.push_back({-36, -1, 36, 1});
-        rects.push_back({-1, -36, 1, 36});
-        rects.push_back({-33, -33, 33, -31});
-        rects.push_back({-33, 31, 33, 33});
-        rects.push_back({-33, -33, -31, 33});
-        rects.push_back({31, -33, 33, 33});
+    if (layout != Layout::Apart) {
+        // The ring runs through the pits when joined, 6 units inside them otherwise.
+        float r = layout == Layout::Joined ? 30.f : 24.f;
+        rects.push_back({-1, -r, 1, r});
+        rects.push_back({-r, -1, r, 1});
+        rects.push_back({-r - 1, -r - 1, r + 1, -r + 1});
+        rects.push_back({-r - 1, r - 1, r + 1, r + 1});
+        rects.push_back({-r - 1, -r - 1, -r + 1, r + 1});
+        rects.push_back({r - 1, -r - 1, r + 1, r + 1});
     }
     CrowdWorld w(rects);
     CharacterCell* base = w.cell(CharacterType::Player, {0, 0, 0}, 10);
@@ -196,4 +206,10 @@ void RoutingSearch(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(Fight60v60)->Name("Crowds/Fight")->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(RoutingSearch)->Name("Crowds/RoutingSearch")->Args({20, 1})->Args({20, 0})->ArgNames({"cells", "reachable"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(RoutingSearch)
+    ->Name("Crowds/RoutingSearch")
+    ->Args({20, int(Layout::Joined)})
+    ->Args({20, int(Layout::Apart)})
+    ->Args({20, int(Layout::ChannelsApart)})
+    ->ArgNames({"cells", "layout"})
+    ->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,7 @@
 
 #include "crowds/CharacterCell.h"
 #include "crowds/CharactersController.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "flow/GameManager.h"
 
@@ -21,7 +22,12 @@ BURROW_REGISTER(BaseCellController) {
 void BaseCellController::Awake() { Instance = this; }
 
 void BaseCellController::Start() {
-    if (GameManager::Instance) GameManager::Instance->GameWasLoaded.AddListener(this, &BaseCellController::InitGame);
+    if (!GameManager::Instance) {
+        // Without the level flow nobody tells this controller that the level has loaded.
+        Log::Error("BaseCellController: no GameManager in the scene; the crowd will not be routed");
+        return;
+    }
+    GameManager::Instance->GameWasLoaded.AddListener(this, &BaseCellController::InitGame);
 }
 
 void BaseCellController::OnDestroy() {
