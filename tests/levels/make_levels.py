@@ -73,7 +73,7 @@ LEVELS = [
     {   # 7: chain: enemies 4, 7 and 11 in a row with collectables between them
         "crowds": [("base", 32, 6, 8), ("enemy", 32, 19, 4), ("collect", 12, 28, 6), ("enemy", 51, 33, 7),
                    ("collect", 14, 46, 10), ("enemy", 42, 54, 11)],
-        "channels": [[(32, 9), (32, 16)]],
+        "channels": [[(32, 9), (32, 13)]],
         "rock": [(22, 38, 36, 40)],
     },
     {   # 8: crowded board: many small crowds, keep the channels apart
@@ -142,13 +142,47 @@ def part(i):
     }
 
 
+# Tilted top-down view of the whole board on a portrait 720 x 1280 screen; the
+# top band is left free for the level text and the progress bar.
+CAMERA_POSITION = (31.5, 150.0, -30.0)
+CAMERA_PITCH = 70.0
+CAMERA_FOV = 44.0
+
+
 def camera():
-    # Tilted top-down view of the whole board on a portrait 720 x 1280 screen;
-    # the top band is left free for the level text and the progress bar.
     return {
-        "id": "camera", "name": "MainCamera", "position": [31.5, 152.0, -18.0], "rotation": [70, 0, 0],
-        "components": [{"type": "Camera", "FieldOfView": 44, "NearClipPlane": 10, "FarClipPlane": 400}],
+        "id": "camera", "name": "MainCamera", "position": list(CAMERA_POSITION), "rotation": [CAMERA_PITCH, 0, 0],
+        "components": [{"type": "Camera", "FieldOfView": CAMERA_FOV, "NearClipPlane": 10, "FarClipPlane": 400}],
     }
+
+
+def screen_point(x, y, width=720, height=1280):
+    """Pixels (from the bottom-left) where the camera shows board cell (x, y) at floor level."""
+    p = math.radians(CAMERA_PITCH)
+    forward = (0, -math.sin(p), math.cos(p))
+    up = (0, math.cos(p), math.sin(p))
+    d = (x - CAMERA_POSITION[0], -CAMERA_POSITION[1], y - CAMERA_POSITION[2])
+    depth = sum(a * b for a, b in zip(d, forward))
+    rise = sum(a * b for a, b in zip(d, up))
+    t = math.tan(math.radians(CAMERA_FOV) / 2)
+    return (width / 2 + d[0] / (depth * t * width / height) * width / 2, height / 2 + rise / (depth * t) * height / 2)
+
+
+def drag_script(a, b, start=2.0, cells_per_frame=0.5):
+    """A pointer script that drags the finger from cell a to cell b, one sample a frame."""
+    steps = max(1, int(math.dist(a, b) / cells_per_frame))
+    out = [{"t": 0, "x": 360, "y": 100, "down": False}]
+    for i in range(steps + 1):
+        u = i / steps
+        sx, sy = screen_point(a[0] + (b[0] - a[0]) * u, a[1] + (b[1] - a[1]) * u)
+        out.append({"t": round(start + i / 60, 4), "x": round(sx, 1), "y": round(sy, 1), "down": True})
+    out.append({"t": round(start + (steps + 1) / 60, 4), "x": round(sx, 1), "y": round(sy, 1), "down": False})
+    return out
+
+
+# Scripted replays for the tests: level 2 dug straight from the player's crowd
+# to the bigger enemy, past the collectable crowd.
+SCRIPTS = {"fight_first_level2.json": drag_script((32, 12), (40, 46))}
 
 
 def level_template(index, level):
@@ -178,6 +212,12 @@ def level_template(index, level):
     objects.append({
         "id": "loader", "name": "BoardLoader",
         "components": [{"type": "BoardSaverSeter", "AutoSet": True, "Nodes": "board", "Data": f"level{num:02d}"}],
+    })
+    # The authoring stamp: shows the board data's marks in the editor overlay; play never calls it.
+    objects.append({
+        "id": "stamp", "name": "BoardStamp",
+        "components": [{"type": "PardLoaderUtility", "Nodes": "board", "RenderTransform": "board",
+                        "Data": f"level{num:02d}"}],
     })
     objects.append({"id": "dig_particles", "name": "DigParticles",
                     "components": [{"type": "DigParticleController", "refParticles": "@particles_dig",
@@ -288,6 +328,15 @@ def main():
                     stale.append(path)
                 continue
             os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+    for name, script in SCRIPTS.items():
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), name)
+        text = json.dumps(script, indent=0) + "\n"
+        if check:
+            if not os.path.exists(path) or open(path).read() != text:
+                stale.append(path)
+        else:
             with open(path, "w") as f:
                 f.write(text)
     if stale:

@@ -1,0 +1,230 @@
+// The bundled level templates as content, without playing them: each one is
+// complete, its crowds stand in their own pre-cut pits, nothing the player must
+// reach later is connected from the start, it can be won by taking things in a
+// sensible order, and its camera shows the whole board below the HUD.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/TestCreateMultipleNodeRenderer.h"
+#include "board/TestUpdateRuntime.h"
+#include "crowds/BaseCellController.h"
+#include "crowds/BossController.h"
+#include "crowds/CharacterCell.h"
+#include "crowds/CharactersController.h"
+#include "crowds/FightController.h"
+#include "digging/BoardData.h"
+#include "digging/BoardSaverSeter.h"
+#include "digging/DrowPatchController.h"
+#include "engine/content/ContentLoader.h"
+#include "engine/core/Layers.h"
+#include "engine/nav/NavSurface.h"
+#include "engine/physics/PlaneCollider.h"
+#include "engine/physics/SceneCamera.h"
+#include "flow/LevelManager.h"
+#include "tests/flow/FlowFixture.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kLevels = 10;
+constexpr int kN = 64;
+
+std::string LevelName(int i) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "levels/level%02d", i + 1);
+    return buf;
+}
+
+template <class T>
+std::vector<T*> All(GameObject* root) {
+    std::vector<T*> out;
+    root->GetComponentsInChildren(out);
+    return out;
+}
+
+class LevelContentTest : public flowtest::FlowFixture {
+protected:
+    GameObject* Load(int i) {
+        ContentLoader loader(*scene);
+        auto r = loader.LoadTemplate(LevelName(i));
+        EXPECT_TRUE(r) << r.Error();
+        return r ? r.Value() : nullptr;
+    }
+
+    // Board cell under a world point: cell (x, y) is centred on world (x, 0, y).
+    static GridPoint CellOf(Vec3 p) { return {int(std::lround(p.x)), int(std::lround(p.z))}; }
+};
+
+struct Board {
+    std::vector<uint8_t> Dug = std::vector<uint8_t>(kN * kN, 0);
+    std::vector<uint8_t> Blocked = std::vector<uint8_t>(kN * kN, 0);
+    bool IsDug(GridPoint p) const { return p.x >= 0 && p.y >= 0 && p.x < kN && p.y < kN && Dug[p.x * kN + p.y]; }
+
+    // Connected dug areas (eight-neighbour, as the brush's channels join), by cell.
+    std::vector<int> Areas() const {
+        std::vector<int> area(kN * kN, -1);
+        int next = 0;
+        for (int start = 0; start < kN * kN; ++start) {
+            if (!Dug[start] || area[start] >= 0) continue;
+            std::vector<int> stack{start};
+            area[start] = next;
+            while (!stack.empty()) {
+                int i = stack.back();
+                stack.pop_back();
+                int x = i / kN, y = i % kN;
+                for (int dx = -1; dx <= 1; ++dx)
+                    for (int dy = -1; dy <= 1; ++dy) {
+                        int qx = x + dx, qy = y + dy;
+                        if (qx < 0 || qy < 0 || qx >= kN || qy >= kN) continue;
+                        int q = qx * kN + qy;
+                        if (Dug[q] && area[q] < 0) area[q] = next, stack.push_back(q);
+                    }
+            }
+            ++next;
+        }
+        return area;
+    }
+};
+
+int Strength(CharacterCell* c) {
+    if (c->BossCell)
+        for (auto& ch : c->CurentCharacters)
+            if (auto* boss = ch ? ch->GetComponent<BossController>() : nullptr) return boss->Health;
+    return c->CharacterCount();
+}
+
+TEST_F(LevelContentTest, EveryLevelIsCompleteAndPlayable) {
+    for (int level = 0; level < kLevels; ++level) {
+        SCOPED_TRACE(LevelName(level));
+        GameObject* root = Load(level);
+        ASSERT_TRUE(root);
+
+        // The pieces every level carries, wired to each other.
+        auto boards = All<TestCreateMultipleNodeRenderer>(root);
+        ASSERT_EQ(boards.size(), 1u);
+        TestCreateMultipleNodeRenderer* board = boards[0];
+        EXPECT_EQ(board->AmountOnRow, kN);
+        EXPECT_TRUE(board->AutoInit) << "only AutoInit builds a board in play";
+        EXPECT_TRUE(board->RefObject);
+        EXPECT_GE(board->PartRenderer.size(), 1u);
+
+        auto surfaces = All<NavSurface>(root);
+        ASSERT_EQ(surfaces.size(), 1u);
+        EXPECT_EQ(surfaces[0]->Sources.size(), board->PartRenderer.size()) << "the dug parts, not the ground tops";
+        EXPECT_EQ(surfaces[0]->BuildSettings().Validate(), "");
+        auto rebuilds = All<TestUpdateRuntime>(root);
+        ASSERT_EQ(rebuilds.size(), 1u);
+        EXPECT_EQ(rebuilds[0]->surface.Get(), surfaces[0]);
+
+        auto brushes = All<DrowPatchController>(root);
+        ASSERT_EQ(brushes.size(), 1u);
+        EXPECT_EQ(brushes[0]->TestNode.Get(), board);
+        EXPECT_EQ(brushes[0]->RenderTransform.Get(), board->gameObject());
+        EXPECT_EQ(All<FightController>(root).size(), 1u);
+
+        bool ground = false;
+        for (auto* plane : All<PlaneCollider>(root)) ground |= plane->gameObject()->Layer == Layers::NameToLayer("Ground");
+        EXPECT_TRUE(ground) << "the brush's rays need ground on the Ground layer";
+
+        auto loaders = All<BoardSaverSeter>(root);
+        ASSERT_EQ(loaders.size(), 1u);
+        EXPECT_EQ(loaders[0]->Nodes.Get(), board);
+        auto data = BoardData::LoadNamed(loaders[0]->DataName);
+        ASSERT_TRUE(data) << data.Error();
+        Board b;
+        for (auto& r : data.Value().DataList) {
+            ASSERT_GE(r.Pos, 0);
+            ASSERT_LT(r.Pos, kN * kN);
+            b.Dug[r.Pos] |= r.Drowed;
+            b.Blocked[r.Pos] |= r.Blocked;
+        }
+
+        // Crowds: the base cell and every other cell once, each in its own pit.
+        auto controllers = All<BaseCellController>(root);
+        ASSERT_EQ(controllers.size(), 1u);
+        BaseCellController* routing = controllers[0];
+        ASSERT_TRUE(routing->BaseCell);
+        CharacterCell* base = routing->BaseCell.Get();
+        EXPECT_EQ(base->CellType, CharacterType::Player);
+        std::set<CharacterCell*> listed;
+        for (auto& c : routing->AnotherCells) {
+            ASSERT_TRUE(c);
+            EXPECT_TRUE(listed.insert(c.Get()).second) << "a cell listed twice";
+            EXPECT_NE(c->CellType, CharacterType::Player);
+        }
+        auto cells = All<CharacterCell>(root);
+        EXPECT_EQ(listed.size() + 1, cells.size()) << "every cell but the base is in AnotherCells";
+
+        std::vector<int> area = b.Areas();
+        std::set<int> pitAreas;
+        for (auto* cell : cells) {
+            GridPoint p = CellOf(cell->PointPosition());
+            ASSERT_TRUE(b.IsDug(p)) << "cell point " << p.x << "," << p.y << " is not in a pit";
+            EXPECT_TRUE(pitAreas.insert(area[p.x * kN + p.y]).second)
+                << "the pit at " << p.x << "," << p.y << " is joined to another crowd's from the start";
+            ASSERT_GE(cell->CharacterCount(), 1);
+            for (auto& ch : cell->CurentCharacters) {
+                ASSERT_TRUE(ch);
+                EXPECT_TRUE(b.IsDug(CellOf(ch->Position()))) << "a character stands outside its pit";
+                EXPECT_LT(Vec3::Distance(ch->Position(), cell->PointPosition()), CharacterCell::DistanceToCollect)
+                    << "a character too far from its cell's point to count as arrived";
+            }
+            if (cell->BossCell) {
+                EXPECT_EQ(cell->CellType, CharacterType::Enemy);
+                EXPECT_GT(Strength(cell), 0);
+            }
+        }
+
+        // Winnable in the bot's order: all collectables, then enemies weakest first, the boss last.
+        int crowd = base->CharacterCount();
+        std::vector<CharacterCell*> enemies;
+        bool boss = false;
+        for (CharacterCell* c : listed) {
+            if (c->CellType == CharacterType::Collectable) crowd += c->CharacterCount();
+            if (c->CellType == CharacterType::Enemy) enemies.push_back(c);
+            boss |= c->BossCell;
+        }
+        ASSERT_FALSE(enemies.empty()) << "a level without an enemy can never be won";
+        EXPECT_EQ(boss, (level + 1) % 5 == 0) << "a boss every fifth level";
+        std::sort(enemies.begin(), enemies.end(), [](CharacterCell* a, CharacterCell* c) {
+            return std::pair(a->BossCell, Strength(a)) < std::pair(c->BossCell, Strength(c));
+        });
+        for (CharacterCell* e : enemies) {
+            EXPECT_GT(crowd, Strength(e)) << "a draw or worse loses";
+            crowd -= e->BossCell ? 1 : Strength(e);  // the boss kills one character per fight
+        }
+
+        // The camera shows the whole board, clear of the HUD's top band.
+        auto cameras = All<SceneCamera>(root);
+        ASSERT_EQ(cameras.size(), 1u);
+        for (Vec3 corner : {Vec3{-0.5f, 0, -0.5f}, Vec3{63.5f, 0, -0.5f}, Vec3{-0.5f, 0, 63.5f}, Vec3{63.5f, 0, 63.5f}}) {
+            Vec3 s = cameras[0]->WorldToScreenPoint(corner, 720, 1280);
+            EXPECT_GT(s.z, 0);
+            EXPECT_GE(s.x, 0);
+            EXPECT_LE(s.x, 720);
+            EXPECT_GE(s.y, 0);
+            EXPECT_LE(s.y, 1280 - 200) << "the board reaches into the HUD";
+        }
+    }
+}
+
+TEST_F(LevelContentTest, TheFirstSceneListsTheLevelsInPlayOrder) {
+    ContentLoader::InstallSceneLoader(*scene);
+    ContentLoader loader(*scene);
+    auto r = loader.LoadScene("main");
+    ASSERT_TRUE(r) << r.Error();
+    auto managers = scene->FindObjectsOfType<LevelManager>();
+    ASSERT_EQ(managers.size(), 1u);
+    ASSERT_EQ(managers[0]->Levels.size(), size_t(kLevels));
+    for (int i = 0; i < kLevels; ++i) {
+        ASSERT_TRUE(managers[0]->Levels[i]);
+        EXPECT_EQ(managers[0]->Levels[i]->Name, LevelName(i));
+    }
+}
+
+}  // namespace
