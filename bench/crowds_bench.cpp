@@ -161,7 +161,10 @@ void RoutingSearch(benchmark::State& state) {
     for (int i = 0; i < candidates; ++i) {
         int side = i % 4, k = i / 4, perSide = (candidates + 3) / 4;
         float t = -24.f + 48.f * (float(k) + 0.5f) / float(perSide);
-        Vec3 p = side == 0 ? Vec3{t, 0, -30} : side == 1 ? Vec3{30, 0, t} : side == 2 ? Vec3{t, 0, 30} : Vec3{-30, 0, t};
+        Vec3 p = side == 0   ? Vec3{t, 0, -30}
+                 : side == 1 ? Vec3{30, 0, t}
+                 : side == 2 ? Vec3{t, 0, 30}
+                             : Vec3{-30, 0, t};
         points.push_back(p);
         rects.push_back({p.x - 2, p.z - 2, p.x + 2, p.z + 2});
     }
@@ -199,8 +202,8 @@ void RoutingSearch(benchmark::State& state) {
         benchmark::DoNotOptimize(nearest);
     }
     state.counters["reachable_cells"] = hits;
-    state.counters["ns_per_candidate"] =
-        benchmark::Counter(double(candidates), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_candidate"] = benchmark::Counter(
+        double(candidates), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

@@ -31,8 +31,7 @@ void BaseCellController::Start() {
 }
 
 void BaseCellController::OnDestroy() {
-    if (GameManager::Instance)
-        GameManager::Instance->GameWasLoaded.RemoveListener(this, &BaseCellController::InitGame);
+    if (GameManager::Instance) GameManager::Instance->GameWasLoaded.RemoveListener(this, &BaseCellController::InitGame);
 }
 
 void BaseCellController::InitGame() {

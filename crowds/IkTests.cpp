@@ -33,8 +33,8 @@ void IkTests::OnAnimatorIK(int) {
         animator->SetIKPosition(goal, target->transform()->Position());
         if (useRotation) {
             animator->SetIKRotationWeight(goal, w);
-            animator->SetIKRotation(goal, worldRotation ? target->transform()->Rotation()
-                                                        : target->transform()->LocalRotation());
+            animator->SetIKRotation(
+                goal, worldRotation ? target->transform()->Rotation() : target->transform()->LocalRotation());
         }
     };
     // The feet take their targets' local rotations, the hands their world rotations.

@@ -22,7 +22,9 @@ const AnimatorParameter* Animator::FindParameter(std::string_view name) const {
     return nullptr;
 }
 
-void Animator::SetBool(std::string_view name, bool value) { findOrAdd(name, AnimatorParameterType::Bool).Value = value; }
+void Animator::SetBool(std::string_view name, bool value) {
+    findOrAdd(name, AnimatorParameterType::Bool).Value = value;
+}
 
 bool Animator::GetBool(std::string_view name) const {
     const AnimatorParameter* p = FindParameter(name);

@@ -19,11 +19,10 @@ TEST_F(AnimationTest, MoveNeedsASpeedAboveOneTenth) {
         Vec3 velocity;
         bool moving;
     };
-    const Case cases[] = {{{0, 0, 0}, false},   {{0.1f, 0, 0}, false}, {{0, 0, -0.1f}, false},
+    const Case cases[] = {{{0, 0, 0}, false},      {{0.1f, 0, 0}, false},     {{0, 0, -0.1f}, false},
                           {{0.1001f, 0, 0}, true}, {{0.08f, 0, 0.08f}, true}, {{3, 0, 0}, true}};
     for (const Case& c : cases)
-        EXPECT_EQ(CharacterAnimationController::IsMoving(c.velocity), c.moving)
-            << c.velocity.x << " " << c.velocity.z;
+        EXPECT_EQ(CharacterAnimationController::IsMoving(c.velocity), c.moving) << c.velocity.x << " " << c.velocity.z;
 }
 
 TEST_F(AnimationTest, ParametersFollowTheCharacter) {

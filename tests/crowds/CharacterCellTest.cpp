@@ -46,7 +46,7 @@ TEST_F(CharacterCellTest, ArrivalDistanceIsStrictAndDependsOnTheTargetType) {
         Frame();
         base->GoToCell(target);
         // Arrival in the very call: the routine's first step looks at the first character.
-        Status expected = !c.arrives                                    ? Status::Move
+        Status expected = !c.arrives                               ? Status::Move
                           : c.target == CharacterType::Collectable ? Status::Free  // eaten at once
                                                                    : Status::Waithing;
         EXPECT_EQ(base->curentStatus, expected);

@@ -14,8 +14,8 @@
 #include "crowds/BossController.h"
 #include "crowds/CharacterAnimationController.h"
 #include "crowds/CharacterCell.h"
-#include "crowds/CharactersController.h"
 #include "crowds/CharacterVisual.h"
+#include "crowds/CharactersController.h"
 #include "crowds/FightController.h"
 #include "engine/anim/Animator.h"
 #include "engine/mesh/MeshFilter.h"
@@ -101,8 +101,7 @@ protected:
         return out;
     }
 
-    CharacterCell* MakeCell(CharacterType type, Vec3 point, const std::vector<Character>& chars,
-                            bool boss = false) {
+    CharacterCell* MakeCell(CharacterType type, Vec3 point, const std::vector<Character>& chars, bool boss = false) {
         CharacterCell* cell = nullptr;
         Authored([&](std::vector<GameObject*>& made) {
             GameObject* o = Make("cell");

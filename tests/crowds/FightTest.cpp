@@ -29,12 +29,9 @@ TEST_F(FightTest, OutcomesByCrowdSizes) {
         int baseLeft, enemyLeft, bossHealthLeft;
     };
     const Case cases[] = {
-        {"5 vs 3", 5, 3, 0, true, 2, 0, 0},
-        {"3 vs 5", 3, 5, 0, false, 0, 2, 0},
-        {"4 vs 4", 4, 4, 0, false, 0, 0, 0},
-        {"20 vs boss 13", 20, 1, 13, true, 7, 0, 0},
-        {"13 vs boss 13", 13, 1, 13, false, 0, 0, 0},
-        {"12 vs boss 13", 12, 1, 13, false, 0, 1, 1},
+        {"5 vs 3", 5, 3, 0, true, 2, 0, 0},           {"3 vs 5", 3, 5, 0, false, 0, 2, 0},
+        {"4 vs 4", 4, 4, 0, false, 0, 0, 0},          {"20 vs boss 13", 20, 1, 13, true, 7, 0, 0},
+        {"13 vs boss 13", 13, 1, 13, false, 0, 0, 0}, {"12 vs boss 13", 12, 1, 13, false, 0, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,7 +76,8 @@ TEST_F(FightTest, OutcomesByCrowdSizes) {
             EXPECT_EQ(enemy->CharacterCount(), c.enemyLeft);
             EXPECT_EQ(GamePrefs::GetCurrentLevel(), 0);
             for (int i = 0; i < c.enemyLeft; ++i)
-                EXPECT_EQ(enemy->CurentCharacters[i]->gameObject()->GetComponent<Animator>()->TriggerFireCount("Win"), 1)
+                EXPECT_EQ(enemy->CurentCharacters[i]->gameObject()->GetComponent<Animator>()->TriggerFireCount("Win"),
+                          1)
                     << "the enemy crowd plays its win";
         }
         EXPECT_FALSE(Flow.Game->GamIsPlaing);
@@ -90,8 +88,7 @@ TEST_F(FightTest, OutcomesByCrowdSizes) {
             auto* boss = static_cast<BossController*>(theirs[0].Controller);
             EXPECT_EQ(boss->Health, c.bossHealthLeft);
             // The first Health characters fight for real, the rest only play it.
-            for (int i = 0; i < c.base; ++i)
-                EXPECT_EQ(diedB[i] > 0, i < c.bossHealth) << "base " << i;
+            for (int i = 0; i < c.base; ++i) EXPECT_EQ(diedB[i] > 0, i < c.bossHealth) << "base " << i;
         } else {
             // Paired by list position: each real pair dies in the same frame,
             // 2 to 3 seconds after the start.

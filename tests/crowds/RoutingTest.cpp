@@ -1,5 +1,6 @@
 // Routing of the player's crowd with real agents on floors dug by hand
 // (rectangles of floor in world units, one unit per board cell).
+#include "engine/core/Registry.h"
 #include "tests/crowds/CrowdFixture.h"
 
 using namespace engine;
@@ -81,9 +82,9 @@ TEST_F(RoutingTest, TiesGoToTheEarlierCellInTheList) {
 }
 
 TEST_F(RoutingTest, NearestByStraightLineNotByPath) {
-    Dig(0, 0, 6, 6);      // base
-    Dig(24, 0, 30, 6);    // far in a straight line, short by path
-    Dig(0, 14, 6, 20);    // near in a straight line, the long way round
+    Dig(0, 0, 6, 6);    // base
+    Dig(24, 0, 30, 6);  // far in a straight line, short by path
+    Dig(0, 14, 6, 20);  // near in a straight line, the long way round
     Dig(6, 2, 24, 4);
     Dig(28, 6, 30, 18);
     Dig(6, 16, 28, 18);
@@ -180,6 +181,17 @@ TEST_F(RoutingTest, CollectThenFightThenWin) {
     EXPECT_EQ(base->curentStatus, Status::Free);
     EXPECT_FALSE(Flow.Game->GamIsPlaing);
     EXPECT_EQ(GamePrefs::GetCurrentLevel(), 1);
+}
+
+TEST_F(RoutingTest, AuthoringCommandListsEveryOtherCellInSceneOrder) {
+    auto* base = MakeCell(CharacterType::Player, {0, 0, 0}, {});
+    auto* a = MakeCell(CharacterType::Enemy, {1, 0, 0}, {});
+    auto* b = MakeCell(CharacterType::Collectable, {2, 0, 0}, {});
+    MakeControllers(base, {b});
+    ASSERT_TRUE(Registry::RunCommand(Routing, "SetOllCells"));
+    ASSERT_EQ(Routing->AnotherCells.size(), 2u);
+    EXPECT_EQ(Routing->AnotherCells[0].Get(), a);
+    EXPECT_EQ(Routing->AnotherCells[1].Get(), b);
 }
 
 }  // namespace

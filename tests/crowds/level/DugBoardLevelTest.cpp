@@ -24,10 +24,10 @@ using CellStatus = CharacterCell::CurentStatus;
 namespace {
 
 struct Pit {
-    std::string Id;        // cell id; its crowd is "<Id>_crowd"
-    std::string Type;      // "Player", "Collectable", "Enemy"
-    int X0, Y0;            // 7 x 7 cells from here
-    int Count;             // characters, or the boss's Health
+    std::string Id;    // cell id; its crowd is "<Id>_crowd"
+    std::string Type;  // "Player", "Collectable", "Enemy"
+    int X0, Y0;        // 7 x 7 cells from here
+    int Count;         // characters, or the boss's Health
     bool Boss = false;
 };
 
@@ -72,15 +72,18 @@ protected:
               << "\",\"BossCell\":" << (p.Boss ? "true" : "false") << ",\"CellPosition\":\"" << p.Id
               << "_point\",\"CurentCharacters\":[\"" << p.Id << "_crowd/*\"]}],\"children\":[{\"id\":\"" << p.Id
               << "_point\",\"position\":" << Centre(p) << "}]}";
-            s << ",\n {\"id\":\"" << p.Id << "_crowd\",\"template\":\"" << Template(p) << "\",\"count\":"
-              << (p.Boss ? 1 : p.Count) << ",\"arrange\":{\"disc\":{\"spacing\":0.9}},\"position\":" << Centre(p)
-              << ",\"components\":[{\"type\":\"NavAgent\",\"Radius\":0.15,\"Height\":1,\"Speed\":4,\"Acceleration\":30,\"StoppingDistance\":0.5}"
+            s << ",\n {\"id\":\"" << p.Id << "_crowd\",\"template\":\"" << Template(p)
+              << "\",\"count\":" << (p.Boss ? 1 : p.Count)
+              << ",\"arrange\":{\"disc\":{\"spacing\":0.9}},\"position\":" << Centre(p)
+              << ",\"components\":[{\"type\":\"NavAgent\",\"Radius\":0.15,\"Height\":1,\"Speed\":4,\"Acceleration\":30,"
+                 "\"StoppingDistance\":0.5}"
               << ",{\"type\":\"FigureRenderer\",\"Height\":1}";
             if (p.Boss) s << ",{\"type\":\"BossController\",\"Health\":" << p.Count << "}";
             s << "]}";
             s << ",\n {\"id\":\"" << p.Id << "_counter\",\"template\":\""
               << (p.Boss ? "counter_boss" : "counter_character") << "\",\"components\":[{\"type\":\""
-              << (p.Boss ? "CounterHpBoss\",\"boss\":\"" + p.Id + "_crowd/0\"" : "CounterCellOneCharacter\",\"cell\":\"" + p.Id + "\"")
+              << (p.Boss ? "CounterHpBoss\",\"boss\":\"" + p.Id + "_crowd/0\""
+                         : "CounterCellOneCharacter\",\"cell\":\"" + p.Id + "\"")
               << "}]}";
         }
         s << "]}";
@@ -148,8 +151,8 @@ TEST_F(DugBoardLevelTest, FightsAcrossADugChannel) {
         int baseLeft, enemyLeft;
     };
     const Case cases[] = {
-        {"5 vs 3", 5, 3, false, "win", 2, 0},   {"3 vs 5", 3, 5, false, "lose", 0, 2},
-        {"4 vs 4", 4, 4, false, "lose", 0, 0},  {"20 vs boss 13", 20, 13, true, "win", 7, 0},
+        {"5 vs 3", 5, 3, false, "win", 2, 0},          {"3 vs 5", 3, 5, false, "lose", 0, 2},
+        {"4 vs 4", 4, 4, false, "lose", 0, 0},         {"20 vs boss 13", 20, 13, true, "win", 7, 0},
         {"13 vs boss 13", 13, 13, true, "lose", 0, 0}, {"12 vs boss 13", 12, 13, true, "lose", 0, 1},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 // The character, boss and counter templates load and are wired within themselves.
 #include "crowds/BossController.h"
 #include "crowds/CharacterAnimationController.h"
-#include "crowds/CharactersController.h"
 #include "crowds/CharacterVisual.h"
+#include "crowds/CharactersController.h"
 #include "crowds/CounterCellOneCharacter.h"
 #include "crowds/CounterHpBoss.h"
 #include "crowds/CounterPersi.h"
