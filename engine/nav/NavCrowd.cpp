@@ -54,6 +54,7 @@ struct NavCrowd::Impl {
     std::vector<Agent> Agents;
     std::vector<uint32_t> Free;
     uint64_t SeenVersion = 0;
+    uint64_t MeshGeneration = 0;  // of the world's navigation mesh the crowd was made on
     size_t RetryCursor = 0;
     float MaxRadius = 0.25f;
 
@@ -61,35 +62,6 @@ struct NavCrowd::Impl {
         return a.CrowdIndex >= 0 ? Crowd->getAgent(a.CrowdIndex) : nullptr;
     }
 };
-
-NavCrowd::NavCrowd(NavWorld& w, const NavCrowdSettings& s) : world(w), settings(s), impl(std::make_unique<Impl>()) {
-    settings.MaxAgents = std::clamp(settings.MaxAgents, 1, 4096);
-    if (!(settings.MaxAgentRadius > 0.f) || !std::isfinite(settings.MaxAgentRadius)) settings.MaxAgentRadius = 0.25f;
-    settings.ReplanBudget = std::max(1, settings.ReplanBudget);
-    impl->MaxRadius = settings.MaxAgentRadius;
-    impl->Crowd = dtAllocCrowd();
-    NavWorld::Impl& wi = world.Internals();
-    if (!impl->Crowd || !wi.Mesh || !impl->Crowd->init(settings.MaxAgents, settings.MaxAgentRadius, wi.Mesh)) {
-        Log::Error("Navigation: the crowd could not be set up");
-        dtFreeCrowd(impl->Crowd);
-        impl->Crowd = nullptr;
-        return;
-    }
-    impl->Crowd->getEditableFilter(0)->setIncludeFlags(navdetail::WalkableFlag);
-    // Avoidance presets from coarse to fine sampling; None switches avoidance off instead.
-    const unsigned char divs[4] = {5, 5, 7, 7}, rings[4] = {2, 2, 2, 3}, depth[4] = {1, 2, 3, 3};
-    for (int i = 0; i < 4; ++i) {
-        dtObstacleAvoidanceParams p = *impl->Crowd->getObstacleAvoidanceParams(0);
-        p.velBias = 0.5f;
-        p.adaptiveDivs = divs[i];
-        p.adaptiveRings = rings[i];
-        p.adaptiveDepth = depth[i];
-        impl->Crowd->setObstacleAvoidanceParams(i, &p);
-    }
-    impl->SeenVersion = world.SurfaceVersion();
-}
-
-NavCrowd::~NavCrowd() { dtFreeCrowd(impl->Crowd); }
 
 namespace {
 
@@ -124,7 +96,67 @@ bool sane(Vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfi
 
 }  // namespace
 
+NavCrowd::NavCrowd(NavWorld& w, const NavCrowdSettings& s) : world(w), settings(s), impl(std::make_unique<Impl>()) {
+    settings.MaxAgents = std::clamp(settings.MaxAgents, 1, 4096);
+    if (!(settings.MaxAgentRadius > 0.f) || !std::isfinite(settings.MaxAgentRadius)) settings.MaxAgentRadius = 0.25f;
+    settings.ReplanBudget = std::max(1, settings.ReplanBudget);
+    impl->MaxRadius = settings.MaxAgentRadius;
+    makeCrowd();
+    impl->SeenVersion = world.SurfaceVersion();
+}
+
+void NavCrowd::makeCrowd() const {
+    NavWorld::Impl& wi = world.Internals();
+    impl->MeshGeneration = wi.MeshGeneration;
+    impl->Crowd = dtAllocCrowd();
+    if (!impl->Crowd || !wi.Mesh || !impl->Crowd->init(settings.MaxAgents, settings.MaxAgentRadius, wi.Mesh)) {
+        Log::Error("Navigation: the crowd could not be set up");
+        dtFreeCrowd(impl->Crowd);
+        impl->Crowd = nullptr;
+        return;
+    }
+    impl->Crowd->getEditableFilter(0)->setIncludeFlags(navdetail::WalkableFlag);
+    // Avoidance presets from coarse to fine sampling; None switches avoidance off instead.
+    const unsigned char divs[4] = {5, 5, 7, 7}, rings[4] = {2, 2, 2, 3}, depth[4] = {1, 2, 3, 3};
+    for (int i = 0; i < 4; ++i) {
+        dtObstacleAvoidanceParams p = *impl->Crowd->getObstacleAvoidanceParams(0);
+        p.velBias = 0.5f;
+        p.adaptiveDivs = divs[i];
+        p.adaptiveRings = rings[i];
+        p.adaptiveDepth = depth[i];
+        impl->Crowd->setObstacleAvoidanceParams(i, &p);
+    }
+}
+
+void NavCrowd::follow() const {
+    if (impl->MeshGeneration == world.Internals().MeshGeneration) return;
+    // The world made a new navigation mesh (new settings): the crowd points into
+    // the old one. Keep each agent's place and wish, and start a crowd on the new mesh.
+    for (Impl::Agent& a : impl->Agents)
+        if (a.Used && a.CrowdIndex >= 0 && impl->Crowd) a.Position = toVec(impl->Crowd->getAgent(a.CrowdIndex)->npos);
+    dtFreeCrowd(impl->Crowd);
+    impl->Crowd = nullptr;
+    makeCrowd();
+    for (Impl::Agent& a : impl->Agents) {
+        a.CrowdIndex = -1;
+        if (!a.Used || !a.Enabled || !impl->Crowd) continue;
+        const float pos[3] = {a.Position.x, a.Position.y, a.Position.z};
+        dtCrowdAgentParams p = toDetour(a.Params, impl->MaxRadius);
+        a.CrowdIndex = impl->Crowd->addAgent(pos, &p);
+        a.Arrived = false;
+        a.NeedsRequest = a.HasDestination;
+    }
+}
+
+bool NavCrowd::live(NavAgentId id) const {
+    follow();
+    return Contains(id);
+}
+
+NavCrowd::~NavCrowd() { dtFreeCrowd(impl->Crowd); }
+
 NavAgentId NavCrowd::AddAgent(Vec3 position, const NavAgentParams& params, bool enabled) {
+    follow();
     uint32_t index;
     if (!impl->Free.empty()) {
         index = impl->Free.back();
@@ -147,7 +179,7 @@ NavAgentId NavCrowd::AddAgent(Vec3 position, const NavAgentParams& params, bool 
 }
 
 void NavCrowd::RemoveAgent(NavAgentId id) {
-    if (!Contains(id)) return;
+    if (!live(id)) return;
     Impl::Agent& a = impl->Agents[id.Index];
     if (a.CrowdIndex >= 0) impl->Crowd->removeAgent(a.CrowdIndex);
     a.CrowdIndex = -1;
@@ -163,7 +195,7 @@ bool NavCrowd::Contains(NavAgentId id) const {
 int NavCrowd::AgentCount() const { return int(impl->Agents.size() - impl->Free.size()); }
 
 void NavCrowd::SetEnabled(NavAgentId id, bool enabled) {
-    if (!Contains(id) || !impl->Crowd) return;
+    if (!live(id) || !impl->Crowd) return;
     Impl::Agent& a = impl->Agents[id.Index];
     if (a.Enabled == enabled) return;
     a.Enabled = enabled;
@@ -188,10 +220,10 @@ void NavCrowd::SetEnabled(NavAgentId id, bool enabled) {
     if (a.HasDestination) a.NeedsRequest = true;
 }
 
-bool NavCrowd::Enabled(NavAgentId id) const { return Contains(id) && impl->Agents[id.Index].Enabled; }
+bool NavCrowd::Enabled(NavAgentId id) const { return live(id) && impl->Agents[id.Index].Enabled; }
 
 void NavCrowd::SetParams(NavAgentId id, const NavAgentParams& params) {
-    if (!Contains(id)) return;
+    if (!live(id)) return;
     Impl::Agent& a = impl->Agents[id.Index];
     if (params.Radius > impl->MaxRadius)
         Log::Warning("Navigation: agent radius " + std::to_string(params.Radius) + " is above the crowd's " +
@@ -204,7 +236,7 @@ void NavCrowd::SetParams(NavAgentId id, const NavAgentParams& params) {
 }
 
 NavAgentParams NavCrowd::Params(NavAgentId id) const {
-    return Contains(id) ? impl->Agents[id.Index].Params : NavAgentParams{};
+    return live(id) ? impl->Agents[id.Index].Params : NavAgentParams{};
 }
 
 namespace {
@@ -232,7 +264,7 @@ bool request(dtCrowd* crowd, NavWorld& world, int crowdIndex, Vec3 dest, bool& o
 }  // namespace
 
 bool NavCrowd::SetDestination(NavAgentId id, Vec3 p) {
-    if (!Contains(id) || !sane(p)) return false;
+    if (!live(id) || !sane(p)) return false;
     Impl::Agent& a = impl->Agents[id.Index];
     a.Destination = p;
     a.HasDestination = true;
@@ -251,7 +283,7 @@ bool NavCrowd::SetDestination(NavAgentId id, Vec3 p) {
 }
 
 void NavCrowd::Stop(NavAgentId id) {
-    if (!Contains(id)) return;
+    if (!live(id)) return;
     Impl::Agent& a = impl->Agents[id.Index];
     a.HasDestination = false;
     a.NeedsRequest = false;
@@ -259,11 +291,11 @@ void NavCrowd::Stop(NavAgentId id) {
     if (a.CrowdIndex >= 0) impl->Crowd->resetMoveTarget(a.CrowdIndex);
 }
 
-bool NavCrowd::HasDestination(NavAgentId id) const { return Contains(id) && impl->Agents[id.Index].HasDestination; }
-Vec3 NavCrowd::Destination(NavAgentId id) const { return Contains(id) ? impl->Agents[id.Index].Destination : Vec3{}; }
+bool NavCrowd::HasDestination(NavAgentId id) const { return live(id) && impl->Agents[id.Index].HasDestination; }
+Vec3 NavCrowd::Destination(NavAgentId id) const { return live(id) ? impl->Agents[id.Index].Destination : Vec3{}; }
 
 float NavCrowd::RemainingDistance(NavAgentId id) const {
-    if (!Contains(id)) return 0;
+    if (!live(id)) return 0;
     const Impl::Agent& a = impl->Agents[id.Index];
     const dtCrowdAgent* ag = impl->Crowded(a);
     if (!ag || ag->targetState == DT_CROWDAGENT_TARGET_NONE || ag->ncorners == 0) return 0;
@@ -276,31 +308,31 @@ float NavCrowd::RemainingDistance(NavAgentId id) const {
 }
 
 bool NavCrowd::PathPartial(NavAgentId id) const {
-    if (!Contains(id)) return false;
+    if (!live(id)) return false;
     const Impl::Agent& a = impl->Agents[id.Index];
     const dtCrowdAgent* ag = impl->Crowded(a);
     return a.HasDestination && ag && (ag->partial || a.DestinationOff || a.ShortPath || a.RetryOnNewGround);
 }
 
 Vec3 NavCrowd::Position(NavAgentId id) const {
-    if (!Contains(id)) return {};
+    if (!live(id)) return {};
     const Impl::Agent& a = impl->Agents[id.Index];
     const dtCrowdAgent* ag = impl->Crowded(a);
     return ag ? toVec(ag->npos) : a.Position;
 }
 
 Vec3 NavCrowd::Velocity(NavAgentId id) const {
-    if (!Contains(id)) return {};
+    if (!live(id)) return {};
     const dtCrowdAgent* ag = impl->Crowded(impl->Agents[id.Index]);
     return ag && ag->state == DT_CROWDAGENT_STATE_WALKING ? toVec(ag->vel) : Vec3{};
 }
 
 Quat NavCrowd::Rotation(NavAgentId id) const {
-    return Contains(id) ? Quat::AngleAxis(impl->Agents[id.Index].Yaw, Vec3::Up()) : Quat{};
+    return live(id) ? Quat::AngleAxis(impl->Agents[id.Index].Yaw, Vec3::Up()) : Quat{};
 }
 
 void NavCrowd::Warp(NavAgentId id, Vec3 p) {
-    if (!Contains(id) || !sane(p)) return;
+    if (!live(id) || !sane(p)) return;
     Impl::Agent& a = impl->Agents[id.Index];
     if (!a.Enabled) {
         a.Position = p;
@@ -315,7 +347,7 @@ void NavCrowd::Warp(NavAgentId id, Vec3 p) {
 }
 
 bool NavCrowd::OnSurface(NavAgentId id) const {
-    if (!Contains(id)) return false;
+    if (!live(id)) return false;
     const dtCrowdAgent* ag = impl->Crowded(impl->Agents[id.Index]);
     return ag && ag->state == DT_CROWDAGENT_STATE_WALKING;
 }
@@ -327,6 +359,7 @@ bool NavCrowd::CalculatePath(NavAgentId id, Vec3 target, NavPath& path) const {
 }
 
 void NavCrowd::Update(float dt) {
+    follow();
     stats = {};
     if (!impl->Crowd) return;
     dtCrowd* crowd = impl->Crowd;

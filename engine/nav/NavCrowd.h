@@ -109,6 +109,12 @@ public:
     NavWorld& World() { return world; }
 
 private:
+    void makeCrowd() const;
+    /// Moves the crowd onto the world's current navigation mesh if the world made a new one.
+    void follow() const;
+    /// follow(), then Contains(id).
+    bool live(NavAgentId id) const;
+
     struct Impl;
     NavWorld& world;
     NavCrowdSettings settings;

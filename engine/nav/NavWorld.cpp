@@ -82,6 +82,7 @@ bool NavWorld::Impl::Init(const NavBuildSettings& s) {
     dtFreeNavMesh(Mesh);
     Query = nullptr;
     Mesh = nullptr;
+    ++MeshGeneration;
     Tiles.clear();
     FailedTiles.clear();
     Settings = s;

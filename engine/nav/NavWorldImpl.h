@@ -64,6 +64,7 @@ struct NavWorld::Impl {
     int PolyBits = 10;
     std::unique_ptr<navdetail::TileBuilder> Builder;
     dtNavMesh* Mesh = nullptr;
+    uint64_t MeshGeneration = 0;  ///< counts the meshes made by Init; crowds compare it to follow a new one
     dtNavMeshQuery* Query = nullptr;
     dtQueryFilter Filter;
 

@@ -209,6 +209,20 @@ TEST_F(NavComponents, AgentOnUndugGroundReportsNoPathUntilGroundIsDugUnderIt) {
     EXPECT_NEAR(lost->transform()->Position().y, 0.f, 0.05f) << "placed on the new floor";
 }
 
+TEST_F(NavComponents, SettingsChangedAfterWakingRebuildUnderWalkingAgents) {
+    board.DigRect(8, 14, 21, 16);
+    MakeLevel();
+    NavAgent* agent = MakeCharacter(A());
+    Frame();
+    agent->SetDestination(B());
+    RunFor(0.5f);
+    surface->AgentRadius = 0.06f;  // a new mesh on the next build
+    surface->CellSize = 0.035f;
+    RunFor(5.f);
+    EXPECT_FLOAT_EQ(surface->World()->Settings().CellSize, 0.035f);
+    EXPECT_LT(Flat(agent->transform()->Position(), B()), 0.02f);
+}
+
 TEST_F(NavComponents, SourcesThatGoAwayLeaveTheSurface) {
     MakeLevel();
     Frame();

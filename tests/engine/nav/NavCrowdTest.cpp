@@ -145,6 +145,26 @@ TEST(NavCrowdTest, TileReplacedUnderAWalkingAgent) {
     EXPECT_LT(frames, 900) << "did not arrive after the swaps";
 }
 
+TEST(NavCrowdTest, NewBuildSettingsMidWalkMoveTheCrowdOntoTheNewSurface) {
+    Level level;
+    NavAgentId walker = level.crowd.AddAgent(level.A(), level.params);
+    NavAgentId off = level.crowd.AddAgent(level.A() + Vec3{0, 0, 0.1f}, level.params, false);
+    level.crowd.SetDestination(walker, level.B());
+    for (int i = 0; i < 60; ++i) level.Frame();
+    Vec3 before = level.crowd.Position(walker);
+    NavBuildSettings s = level.world.Settings();
+    s.AgentRadius *= 1.2f;
+    ASSERT_TRUE(level.world.SetSettings(s));  // a new navigation mesh: the old one is gone
+    level.Frame();
+    EXPECT_TRUE(level.crowd.OnSurface(walker));
+    EXPECT_LT(level.Horizontal(level.crowd.Position(walker), before), 0.1f) << "kept its place";
+    EXPECT_FALSE(level.crowd.Enabled(off));
+    for (int i = 0; i < 600; ++i) level.Frame();
+    EXPECT_LT(level.Horizontal(level.crowd.Position(walker), level.B()), 0.02f) << "and its destination";
+    level.crowd.SetEnabled(off, true);
+    EXPECT_TRUE(level.crowd.OnSurface(off));
+}
+
 TEST(NavCrowdTest, SwitchedOffAgentStandsStillAndAnswersNoPath) {
     Level level;
     NavAgentId agent = level.crowd.AddAgent(level.A(), level.params);
