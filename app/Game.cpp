@@ -67,59 +67,14 @@ bool startScene(Session& s, const Options& o) {
 }
 
 int runHeadless(const Options& o) {
-    std::optional<InputScript> script;
-    if (!o.InputFile.empty()) {
-        auto r = InputScript::Load(o.InputFile);
-        if (!r) {
-            std::fprintf(stderr, "burrow: %s\n", r.Error().c_str());
-            return 2;
-        }
-        script = std::move(r.Value());
+    auto game = HeadlessGame::Start(o);
+    if (!game) {
+        if (!game.Error().empty()) std::fprintf(stderr, "burrow: %s\n", game.Error().c_str());
+        return 2;
     }
-    engine::Time::Reset();
-    engine::Input::Reset();
-    engine::Input::SetScreenSize(o.Width, o.Height);
-    Session s(o);
-    if (!startScene(s, o)) return 2;
-    std::unique_ptr<Autoplay> bot;
-    if (o.Autoplay) bot = MakeAutoplay();
-
-    long frames = 0;
-    double outcomeAt = -1;
-    for (; frames < o.Frames; ++frames) {
-        double t = engine::Time::RealTimeSinceStartup();
-        if (script) {
-            PointerSample p = script->At(t);
-            engine::Input::SetPointer(p.Down, {p.X, p.Y});
-        }
-        if (bot) bot->Step(s.scene);
-        s.scene.Frame(kStep);
-        if (bot) {
-            // Autoplay ends 3 s of game time after the outcome.
-            if (outcomeAt < 0 && ProbeOutcome() != "running") outcomeAt = engine::Time::GameTime();
-            if (outcomeAt >= 0 && engine::Time::GameTime() - outcomeAt >= 3.0) {
-                ++frames;
-                break;
-            }
-        }
+    while (game.Value()->Step()) {
     }
-    s.services.Commit();
-    int rc = 0;
-    if (!o.Screenshot.empty()) {
-        auto shot = RenderScreenshot(s.scene, o.Width, o.Height, o.Screenshot);
-        if (!shot) {
-            std::fprintf(stderr, "burrow: screenshot: %s\n", shot.Error().c_str());
-            rc = 1;
-        }
-    }
-    if (!o.Report.empty()) {
-        RunReport report = CollectReport(frames, s.recorder.Events());
-        if (auto w = WriteReport(report, o.Report); !w) {
-            std::fprintf(stderr, "burrow: report: %s\n", w.Error().c_str());
-            rc = 1;
-        }
-    }
-    return rc;
+    return game.Value()->Finish();
 }
 
 int runWindow(const Options& o) {
@@ -164,6 +119,82 @@ int runWindow(const Options& o) {
 }
 
 }  // namespace
+
+struct HeadlessGame::State {
+    explicit State(const Options& o) : options(o), session(o) {}
+    Options options;
+    Session session;
+    std::optional<InputScript> script;
+    std::unique_ptr<Autoplay> bot;
+    long frames = 0;
+    double outcomeAt = -1;
+    bool over = false;
+};
+
+HeadlessGame::HeadlessGame(std::unique_ptr<State> s) : state(std::move(s)) {}
+HeadlessGame::~HeadlessGame() = default;
+
+engine::Result<std::unique_ptr<HeadlessGame>> HeadlessGame::Start(const Options& o) {
+    using R = engine::Result<std::unique_ptr<HeadlessGame>>;
+    std::optional<InputScript> script;
+    if (!o.InputFile.empty()) {
+        auto r = InputScript::Load(o.InputFile);
+        if (!r) return R::Fail(r.Error());
+        script = std::move(r.Value());
+    }
+    engine::Random::Seed(o.Seed);
+    engine::Time::Reset();
+    engine::Input::Reset();
+    engine::Input::SetScreenSize(o.Width, o.Height);
+    auto state = std::make_unique<State>(o);
+    state->script = std::move(script);
+    if (!startScene(state->session, o)) return R::Fail("");  // the loader has logged what and where
+    if (o.Autoplay) state->bot = MakeAutoplay();
+    return std::unique_ptr<HeadlessGame>(new HeadlessGame(std::move(state)));
+}
+
+bool HeadlessGame::Step() {
+    State& st = *state;
+    if (st.over || st.frames >= st.options.Frames) return false;
+    if (st.script) {
+        PointerSample p = st.script->At(engine::Time::RealTimeSinceStartup());
+        engine::Input::SetPointer(p.Down, {p.X, p.Y});
+    }
+    if (st.bot) st.bot->Step(st.session.scene);
+    st.session.scene.Frame(kStep);
+    ++st.frames;
+    if (st.bot) {
+        // Autoplay ends 3 s of game time after the outcome.
+        if (st.outcomeAt < 0 && ProbeOutcome() != "running") st.outcomeAt = engine::Time::GameTime();
+        if (st.outcomeAt >= 0 && engine::Time::GameTime() - st.outcomeAt >= 3.0) st.over = true;
+    }
+    return !st.over && st.frames < st.options.Frames;
+}
+
+long HeadlessGame::Frames() const { return state->frames; }
+engine::Scene& HeadlessGame::GetScene() { return state->session.scene; }
+
+int HeadlessGame::Finish() {
+    State& st = *state;
+    const Options& o = st.options;
+    st.session.services.Commit();
+    int rc = 0;
+    if (!o.Screenshot.empty()) {
+        auto shot = RenderScreenshot(st.session.scene, o.Width, o.Height, o.Screenshot);
+        if (!shot) {
+            std::fprintf(stderr, "burrow: screenshot: %s\n", shot.Error().c_str());
+            rc = 1;
+        }
+    }
+    if (!o.Report.empty()) {
+        RunReport report = CollectReport(st.frames, st.session.recorder.Events());
+        if (auto w = WriteReport(report, o.Report); !w) {
+            std::fprintf(stderr, "burrow: report: %s\n", w.Error().c_str());
+            rc = 1;
+        }
+    }
+    return rc;
+}
 
 int RunGame(const Options& options) {
     engine::Random::Seed(options.Seed);

@@ -1,7 +1,36 @@
 #pragma once
+#include <memory>
+
 #include "app/Cli.h"
+#include "engine/core/Result.h"
+
+namespace engine {
+class Scene;
+}
 
 namespace burrow {
+
+/// A headless run, frame by frame (the runner, tests and benchmarks).
+class HeadlessGame {
+public:
+    /// Opens the player's data, loads the first scene; fails on bad input or
+    /// content (the error is empty when the loader has already logged it).
+    static engine::Result<std::unique_ptr<HeadlessGame>> Start(const Options& options);
+    ~HeadlessGame();
+    /// One frame of 1/60 s; false once the run is over (--frames, or 3 s after
+    /// an autoplayed outcome).
+    bool Step();
+    long Frames() const;
+    engine::Scene& GetScene();
+    /// Commits, writes the screenshot and the report; the exit code.
+    int Finish();
+
+    struct State;
+
+private:
+    explicit HeadlessGame(std::unique_ptr<State> state);
+    std::unique_ptr<State> state;
+};
 
 /// Runs the game headless or in a window; returns the process exit code.
 int RunGame(const Options& options);

@@ -1,0 +1,138 @@
+// Game/Autoplay/<level>: the running game over an autoplayed level, frame by
+// frame. Reports the median and p99 of the simulation alone and, for the
+// `render` variants, of whole frames drawn offscreen at 720 x 1280. Also
+// Game/FirstFrame: from an empty process state to the first frame drawn.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/Game.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/render/OffscreenContext.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SceneRenderer.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+burrow::Options levelOptions(int level, const std::string& dataDir) {
+    burrow::Options o;
+    o.Headless = true;
+    o.Autoplay = true;
+    o.Level = level;
+    o.DataDir = dataDir;
+    o.Frames = 20000;
+    return o;
+}
+
+std::string freshDataDir() {
+    static int n = 0;
+    auto dir = std::filesystem::temp_directory_path() / ("burrow-bench-" + std::to_string(::getpid()) + "-" +
+                                                         std::to_string(n++));
+    std::filesystem::remove_all(dir);
+    return dir.string();
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+void autoplayLevel(benchmark::State& state, bool render) {
+    engine::Log::SetConsole(false);
+    const int level = int(state.range(0));
+    std::vector<double> sim, whole;
+    long frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string dir = freshDataDir();
+        auto game = burrow::HeadlessGame::Start(levelOptions(level, dir));
+        if (!game) {
+            state.SkipWithError("level did not start");
+            break;
+        }
+        std::unique_ptr<engine::OffscreenContext> target;
+        std::unique_ptr<engine::Renderer> renderer;
+        std::unique_ptr<engine::SceneRenderer> view;
+        if (render) {
+            auto t = engine::OffscreenContext::Create({});
+            if (!t) {
+                state.SkipWithError(("no offscreen GL: " + t.Error()).c_str());
+                break;
+            }
+            target = std::move(t.Value());
+            auto r = engine::Renderer::Create(*target);
+            if (!r) {
+                state.SkipWithError(r.Error().c_str());
+                break;
+            }
+            renderer = std::move(r.Value());
+            view = std::make_unique<engine::SceneRenderer>(*renderer);
+            game.Value()->GetScene().RenderHook = [&] {
+                view->Draw(game.Value()->GetScene());
+                target->Finish();
+            };
+        }
+        state.ResumeTiming();
+        for (;;) {
+            auto t0 = clock_type::now();
+            bool more = game.Value()->Step();
+            double ms = std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
+            (render ? whole : sim).push_back(ms);
+            ++frames;
+            if (!more) break;
+        }
+        state.PauseTiming();
+        game.Value()->GetScene().RenderHook = nullptr;
+        game.Value().reset();
+        std::filesystem::remove_all(dir);
+        state.ResumeTiming();
+    }
+    auto& v = render ? whole : sim;
+    state.counters["frames"] = double(frames) / double(std::max<int64_t>(1, state.iterations()));
+    state.counters["median_ms"] = percentile(v, 0.5);
+    state.counters["p99_ms"] = percentile(v, 0.99);
+}
+
+void BM_Autoplay(benchmark::State& s) { autoplayLevel(s, false); }
+void BM_AutoplayRendered(benchmark::State& s) { autoplayLevel(s, true); }
+
+void BM_FirstFrame(benchmark::State& state) {
+    engine::Log::SetConsole(false);
+    for (auto _ : state) {
+        std::string dir = freshDataDir();
+        auto t = engine::OffscreenContext::Create({});
+        if (!t) {
+            state.SkipWithError("no offscreen GL");
+            break;
+        }
+        auto r = engine::Renderer::Create(*t.Value());
+        auto game = burrow::HeadlessGame::Start(levelOptions(0, dir));
+        if (!r || !game) {
+            state.SkipWithError("could not start");
+            break;
+        }
+        engine::SceneRenderer view(*r.Value());
+        game.Value()->GetScene().RenderHook = [&] { view.Draw(game.Value()->GetScene()); };
+        game.Value()->Step();
+        t.Value()->Finish();
+        state.PauseTiming();
+        game.Value()->GetScene().RenderHook = nullptr;
+        game.Value().reset();
+        std::filesystem::remove_all(dir);
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Autoplay)->Name("Game/Autoplay")->DenseRange(0, 9)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoplayRendered)->Name("Game/Autoplay/render")->Arg(0)->Arg(4)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrame)->Name("Game/FirstFrame")->Iterations(3)->Unit(benchmark::kMillisecond);
