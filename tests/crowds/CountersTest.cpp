@@ -22,6 +22,7 @@ protected:
         GameObject* Visual = nullptr;
         Animator* Anim = nullptr;
         int Removed = 0;
+        std::string ShownAtRemoval;  // the label as it reads when the counter removes itself
     };
     // A counter object with a label and a visual child carrying the animator.
     std::unique_ptr<Counter> MakeCounter(CharacterCell* cell, BossController* boss = nullptr, bool persi = false) {
@@ -35,7 +36,7 @@ protected:
                 c->Persi = c->Object->AddComponent<CounterPersi>();
                 c->Persi->cell = cell;
                 c->Persi->text = c->Mesh;
-                c->Persi->OnDead.AddListener([p = c.get()] { ++p->Removed; });
+                c->Persi->OnDead.AddListener([p = c.get()] { ++p->Removed, p->ShownAtRemoval = p->Mesh->Value; });
             } else if (boss) {
                 c->Label = c->Object->AddComponent<ui::Text>();
                 c->Boss = c->Object->AddComponent<CounterHpBoss>();
@@ -51,7 +52,7 @@ protected:
                 c->Crowd->text = c->Label;
                 c->Crowd->anim = c->Anim;
                 c->Crowd->Padding = {0, 1, 0};
-                c->Crowd->OnDead.AddListener([p = c.get()] { ++p->Removed; });
+                c->Crowd->OnDead.AddListener([p = c.get()] { ++p->Removed, p->ShownAtRemoval = p->Label->Value; });
             }
             made.push_back(c->Object);
         });
@@ -104,8 +105,9 @@ TEST_F(CountersTest, RemovedWhenTheCrowdIsGoneShowingZeroForOneStepAtMost) {
     EXPECT_EQ(persi->Mesh->Value, "2");
     cell->SetEmpty();
     Step();
-    EXPECT_EQ(counter->Label->Value, "0");
-    EXPECT_EQ(persi->Mesh->Value, "0");
+    // Removed in the very step that first shows 0.
+    EXPECT_EQ(counter->ShownAtRemoval, "0");
+    EXPECT_EQ(persi->ShownAtRemoval, "0");
     EXPECT_FALSE(object);
     EXPECT_FALSE(persiObject);
     EXPECT_EQ(counter->Removed, 1);
