@@ -1,0 +1,95 @@
+#include "app/EditorMode.h"
+
+#include "digging/CreatorUtilityMesh.h"
+#include "digging/DrowPatchController.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#if defined(BURROW_HAS_EDITOR)
+#include "engine/editor/Editor.h"
+#endif
+
+namespace burrow {
+
+int InstallAuthoringBrush(engine::Scene& scene) {
+    int swapped = 0;
+    for (DrowPatchController* plain : scene.FindObjectsOfType<DrowPatchController>()) {
+        if (dynamic_cast<CreatorUtilityMesh*>(plain) || !plain->Enabled) continue;
+        auto* brush = plain->gameObject()->AddComponent<CreatorUtilityMesh>();
+        brush->PixelSize = plain->PixelSize;
+        brush->Resolution = plain->Resolution;
+        brush->TestNode = plain->TestNode;
+        brush->RenderTransform = plain->RenderTransform;
+        brush->DigParticles = plain->DigParticles;
+        // The plain brush stays (disabled) so the level saves as it was authored.
+        plain->Enabled = false;
+        DrowPatchController::Instance = brush;
+        ++swapped;
+    }
+    return swapped;
+}
+
+#if defined(BURROW_HAS_EDITOR)
+
+void ConfigureEditor(engine::Editor& editor) {
+    editor.SetBrush({"CreatorUtilityMesh", "curentDrow", "PixelSize", 16});
+    editor.SaveCommands = {{"BoardSaverSeter", "Save"}};
+}
+
+struct EditorMode::Impl {
+    engine::Scene* scene = nullptr;
+    std::unique_ptr<engine::Editor> editor;
+    long lastBrushCheck = -1000;
+};
+
+EditorMode::EditorMode(std::unique_ptr<Impl> i) : impl(std::move(i)) {}
+EditorMode::~EditorMode() = default;
+
+engine::Result<std::unique_ptr<EditorMode>> EditorMode::Open(engine::Scene& scene, SDL_Window* window,
+                                                             engine::SceneRenderer& view) {
+    auto editor = engine::Editor::Create(scene, window);
+    if (!editor) return engine::Result<std::unique_ptr<EditorMode>>::Fail(editor.Error());
+    auto impl = std::make_unique<Impl>();
+    impl->scene = &scene;
+    impl->editor = std::move(editor.Value());
+    ConfigureEditor(*impl->editor);
+    impl->editor->AttachView(view);
+    InstallAuthoringBrush(scene);
+    return std::unique_ptr<EditorMode>(new EditorMode(std::move(impl)));
+}
+
+void EditorMode::BeforeFrame() {
+    impl->editor->RoutePointer();
+    // A restart loads the scene again with the level's plain brush; swap it
+    // within half a second (a scan of the scene is too dear for every frame).
+    long frame = engine::Time::FrameCount();
+    if (frame - impl->lastBrushCheck >= 30 || frame < impl->lastBrushCheck) {
+        impl->lastBrushCheck = frame;
+        if (!impl->editor->Brush()) InstallAuthoringBrush(*impl->scene);
+    }
+}
+
+float EditorMode::FrameDelta(float realDelta) { return impl->editor->FrameDelta(realDelta); }
+void EditorMode::Draw() { impl->editor->Draw(); }
+bool EditorMode::WantsPointer() const { return impl->editor->WantsPointer(); }
+engine::Editor& EditorMode::Get() { return *impl->editor; }
+
+#else
+
+struct EditorMode::Impl {};
+EditorMode::EditorMode(std::unique_ptr<Impl> i) : impl(std::move(i)) {}
+EditorMode::~EditorMode() = default;
+
+engine::Result<std::unique_ptr<EditorMode>> EditorMode::Open(engine::Scene&, SDL_Window*, engine::SceneRenderer&) {
+    return engine::Result<std::unique_ptr<EditorMode>>::Fail(
+        "this build has no editor (configure with -DBURROW_EDITOR=ON)");
+}
+void EditorMode::BeforeFrame() {}
+float EditorMode::FrameDelta(float realDelta) { return realDelta; }
+void EditorMode::Draw() {}
+bool EditorMode::WantsPointer() const { return false; }
+void ConfigureEditor(engine::Editor&) {}
+
+#endif
+
+}  // namespace burrow

@@ -1,0 +1,52 @@
+#pragma once
+// `burrow --editor`: the level editor over the game's window, with the
+// level's dig brush swapped for the authoring brush. Builds without the
+// editor (-DBURROW_EDITOR=OFF) keep this file; Open then says there is none.
+#include <memory>
+
+#include "engine/core/Result.h"
+
+struct SDL_Window;
+
+namespace engine {
+class Scene;
+class SceneRenderer;
+class Editor;
+}  // namespace engine
+
+namespace burrow {
+
+class EditorMode {
+public:
+    /// Opens the editor over the window whose GL context is current, drawing
+    /// the components' overlays in view.
+    static engine::Result<std::unique_ptr<EditorMode>> Open(engine::Scene& scene, SDL_Window* window,
+                                                            engine::SceneRenderer& view);
+    ~EditorMode();
+
+    /// After the window's events were read, before the frame: presses on a
+    /// panel stay away from the game; a newly loaded level gets the authoring brush.
+    void BeforeFrame();
+    /// The time the next frame advances: 0 while paused, one step when asked.
+    float FrameDelta(float realDelta);
+    /// Draws the editor over the rendered scene (in the render hook, after the scene).
+    void Draw();
+    bool WantsPointer() const;
+    engine::Editor& Get();
+
+    struct Impl;
+
+private:
+    explicit EditorMode(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl;
+};
+
+/// Puts the authoring brush (CreatorUtilityMesh, with the same fields) in
+/// place of every enabled plain dig brush, which is disabled; returns how
+/// many were swapped. Levels in the editor are painted with it.
+int InstallAuthoringBrush(engine::Scene& scene);
+
+/// Sets up an editor for this game: the brush it drives and the board-data save.
+void ConfigureEditor(engine::Editor& editor);
+
+}  // namespace burrow

@@ -1,0 +1,173 @@
+#pragma once
+/// @file The in-game level editor: a Dear ImGui layer over the running game
+/// with a tree of the scene's objects, an inspector of every component's
+/// registered fields (edited in place) and commands (buttons), the overlay of
+/// the components' debug shapes, play control (pause, one frame at a time),
+/// the authoring brush's mode and radius, and saving.
+///
+/// For the app loop:
+/// @code
+///   auto editor = Editor::Create(scene, window->NativeWindow());  // GL context current
+///   editor->AttachView(sceneRenderer);
+///   while (running) {
+///       pump.Poll();                       // the editor reads SDL's events too (an event watch)
+///       editor->RoutePointer();            // the game does not see presses on a panel
+///       scene.Frame(editor->FrameDelta(dt));   // render hook: view.Draw(scene); editor->Draw();
+///       window->Present();
+///   }
+/// @endcode
+/// Tests use CreateHeadless and FeedPointer: the panels are built and laid out
+/// without a window; nothing is drawn.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/content/ContentWriter.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Result.h"
+
+struct SDL_Window;
+struct ImGuiContext;
+
+namespace engine {
+
+class Scene;
+class SceneRenderer;
+class ImGuiGles;
+
+/// The authoring brush the editor drives: a component type with an enum
+/// field that chooses what the brush does to a cell and an int field for the
+/// radius of its disc.
+struct EditorBrush {
+    std::string Component;
+    std::string ModeField;
+    std::string RadiusField;
+    int MaxRadius = 16;  ///< Limit of the radius slider (and of SetBrushRadius).
+};
+
+/// A command offered as a save button, run on every live component of a type
+/// (e.g. the board loader's "Save", which writes the painted board data).
+struct EditorSaveCommand {
+    std::string Component;
+    std::string Command;
+};
+
+class Editor {
+public:
+    /// Over a window whose GL ES 3 context is current. With watchEvents the
+    /// editor reads SDL's events itself (an SDL event watch) and needs no
+    /// help from the event loop; otherwise feed it through HandleEvent.
+    static Result<std::unique_ptr<Editor>> Create(Scene& scene, SDL_Window* window, bool watchEvents = true);
+    /// Without a window: the UI is laid out on a display of this size in
+    /// pixels (top-left origin, as ImGui counts) and not drawn.
+    static std::unique_ptr<Editor> CreateHeadless(Scene& scene, Vec2 displaySize);
+    ~Editor();
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+    // Input ------------------------------------------------------------------
+    /// Gives an SDL event (const SDL_Event*) to the UI. True when the editor
+    /// took it: a press on a panel, a key while a text field has the keyboard.
+    bool HandleEvent(const void* sdlEvent);
+    /// Headless input: pointer at pos (display pixels, top-left origin).
+    void FeedPointer(Vec2 pos, bool held);
+    /// True while a press that began on a panel is held (until it is released).
+    bool WantsPointer() const { return pressOnPanel; }
+    /// After the window's events were read into Input and before the frame:
+    /// while the editor owns the press, the game sees the pointer up.
+    void RoutePointer();
+    /// Whether a point (display pixels, top-left origin) lies on a panel as
+    /// they were laid out in the last Draw.
+    bool IsOverPanel(Vec2 pos) const;
+
+    // Play control -----------------------------------------------------------
+    bool Paused = false;
+    /// While paused, the next frame advances by one step of 1/60 s.
+    void RequestStep() { stepRequested = true; }
+    /// The time the scene's next frame should advance: 0 while paused (the
+    /// frame still runs, so the brush paints and the view redraws), one step
+    /// after RequestStep, realDelta otherwise.
+    float FrameDelta(float realDelta);
+
+    // View -------------------------------------------------------------------
+    /// Turns the view's overlay on (while ShowOverlay) and adds the selection marker.
+    void AttachView(SceneRenderer& view);
+    bool ShowOverlay = true;
+    /// Builds this frame's panels; with a window, draws them over the frame
+    /// rendered so far (call after the scene's draw, before presenting).
+    void Draw();
+
+    // Selection, fields, commands --------------------------------------------
+    GameObject* Selected() const { return selected.Get(); }
+    void Select(GameObject* o) { selected = o; }
+    /// Runs the named command of the first component of that type on o;
+    /// false when o, the component or the command does not exist.
+    bool RunCommand(GameObject* o, std::string_view component, std::string_view command);
+    /// Records an authored value changed on o (component c, or null for the
+    /// object's placement keys) so that Save writes it.
+    void MarkEdited(GameObject* o, const Component* c, const std::string& field);
+    const std::vector<ContentEdit>& Edits() const { return edits; }
+
+    // Authoring brush --------------------------------------------------------
+    void SetBrush(EditorBrush brush) { this->brush = std::move(brush); }
+    /// The first live component of the brush's type in the scene, or null.
+    Component* Brush();
+    bool SetBrushMode(std::string_view modeName);
+    std::string BrushMode();
+    bool SetBrushRadius(int radius);
+    int BrushRadius();
+
+    // Saving -----------------------------------------------------------------
+    std::vector<EditorSaveCommand> SaveCommands;
+    /// Where content files are (ContentLoader::DefaultContentRoot by default).
+    std::string ContentRoot;
+    /// The files the live objects came from: the active scene's file and, for
+    /// each scene root that is an instance of a loaded template (a level), that
+    /// template's file.
+    std::vector<ContentDocument> Documents() const;
+    /// Writes the edited values into their files. The message (also in
+    /// StatusLine) says what was written and what was not, and why.
+    Status SaveFields();
+    /// Runs a save command on every live component of its type; the count.
+    int RunSaveCommand(const EditorSaveCommand& command);
+    std::string StatusLine;
+
+private:
+    Editor(Scene& scene, SDL_Window* window);
+    void buildUi();
+    void controlPanel();
+    void sceneTree();
+    void treeNode(GameObject* o);
+    void inspector();
+    void rememberPanel();
+    const FieldInfo* brushField(const std::string& name);
+    static int watch(void* self, void* event);
+
+    Scene& scene;
+    SDL_Window* window = nullptr;
+    ImGuiContext* context = nullptr;
+    std::unique_ptr<ImGuiGles> gles;
+    bool watching = false;
+    bool platformReady = false;
+
+    Ref<GameObject> selected;
+    std::vector<ContentEdit> edits;
+    EditorBrush brush;
+    RefBase brushComponent;
+    long brushSearchFrame = -1000;
+    std::string treeFilter;
+
+    struct PanelRect {
+        float X0, Y0, X1, Y1;
+    };
+    std::vector<PanelRect> panels;
+    bool pressOnPanel = false;
+    bool stepRequested = false;
+    SceneRenderer* view = nullptr;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+}  // namespace engine
