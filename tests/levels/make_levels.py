@@ -27,6 +27,8 @@ CHARACTER = {"Radius": 0.25, "Height": 1.0, "Speed": 4.5, "Acceleration": 30}
 BOSS = {"Radius": 0.45, "Height": 2.0, "Speed": 3.5, "Acceleration": 30}
 TEMPLATE = {"base": "character_player", "collect": "character_collectable", "enemy": "character", "boss": "boss"}
 CELLTYPE = {"base": "Player", "collect": "Collectable", "enemy": "Enemy", "boss": "Enemy"}
+# Counter colours tell the kinds apart at a glance, as the characters' colours do up close.
+LABEL = {"base": "#9cc4ff", "collect": "#ffffff", "enemy": "#ff8a7a", "boss": "#ffd54a"}
 
 
 def pit_radius(kind, n):
@@ -283,18 +285,18 @@ def level_template(index, level):
                             "components": [{"type": "CounterHpBoss", "boss": crowd, "Padding": [0, height, 0]}],
                             "children": [{"id": f"{cid}_counter_text", "name": "Health",
                                           "components": [{"type": "TextMesh", "Value": str(n), "CharacterSize": 3.6,
-                                                          "TextColor": "#ffd54a"}]}]})
+                                                          "TextColor": LABEL[kind]}]}]})
         elif kind == "base":
             objects.append({"id": f"{cid}_counter", "name": "PlayerCounter", "position": [x, height, y],
                             "components": [{"type": "CounterCellOneCharacter", "cell": cid,
                                             "Padding": [0, height, 0]}],
                             "children": [{"id": f"{cid}_counter_text", "template": "counter_persi",
-                                          "components": [{"type": "TextMesh", "CharacterSize": 3.2},
+                                          "components": [{"type": "TextMesh", "CharacterSize": 3.2, "TextColor": LABEL[kind]},
                                                          {"type": "CounterPersi", "cell": cid,
                                                           "text": f"{cid}_counter_text"}]}]})
         else:
             objects.append({"id": f"{cid}_counter", "template": "counter_persi", "position": [x, height, y],
-                            "components": [{"type": "TextMesh", "CharacterSize": 3.2},
+                            "components": [{"type": "TextMesh", "CharacterSize": 3.2, "TextColor": LABEL[kind]},
                                            {"type": "CounterPersi", "cell": cid, "text": f"{cid}_counter"}]})
         if kind != "base":
             cells.append(cid)
