@@ -128,7 +128,8 @@ TEST_F(LevelContentTest, EveryLevelIsCompleteAndPlayable) {
         EXPECT_EQ(All<FightController>(root).size(), 1u);
 
         bool ground = false;
-        for (auto* plane : All<PlaneCollider>(root)) ground |= plane->gameObject()->Layer == Layers::NameToLayer("Ground");
+        for (auto* plane : All<PlaneCollider>(root))
+            ground |= plane->gameObject()->Layer == Layers::NameToLayer("Ground");
         EXPECT_TRUE(ground) << "the brush's rays need ground on the Ground layer";
 
         auto loaders = All<BoardSaverSeter>(root);
@@ -202,7 +203,8 @@ TEST_F(LevelContentTest, EveryLevelIsCompleteAndPlayable) {
         // The camera shows the whole board, clear of the HUD's top band.
         auto cameras = All<SceneCamera>(root);
         ASSERT_EQ(cameras.size(), 1u);
-        for (Vec3 corner : {Vec3{-0.5f, 0, -0.5f}, Vec3{63.5f, 0, -0.5f}, Vec3{-0.5f, 0, 63.5f}, Vec3{63.5f, 0, 63.5f}}) {
+        for (Vec3 corner :
+             {Vec3{-0.5f, 0, -0.5f}, Vec3{63.5f, 0, -0.5f}, Vec3{-0.5f, 0, 63.5f}, Vec3{63.5f, 0, 63.5f}}) {
             Vec3 s = cameras[0]->WorldToScreenPoint(corner, 720, 1280);
             EXPECT_GT(s.z, 0);
             EXPECT_GE(s.x, 0);
