@@ -202,7 +202,7 @@ void RoutingSearch(benchmark::State& state) {
         benchmark::DoNotOptimize(nearest);
     }
     state.counters["reachable_cells"] = hits;
-    state.counters["ns_per_candidate"] = benchmark::Counter(
+    state.counters["per_candidate"] = benchmark::Counter(
         double(candidates), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
