@@ -43,6 +43,14 @@ void NavAgent::OnDestroy() {
     if (rt.Surface) rt.Surface->detach(this);
 }
 
+void NavAgent::OnDrawOverlay(Overlay& overlay) {
+    if (!transform()) return;
+    Vec3 at = transform()->Position();
+    overlay.CurrentColor = OnSurface() ? Color(0.3f, 0.6f, 1.f, 1) : Color(1.f, 0.3f, 0.2f, 1);
+    overlay.DrawWireSphere(at, Radius);
+    if (HasDestination()) overlay.DrawLine(at, Destination());
+}
+
 NavAgentParams NavAgent::Params() const {
     NavAgentParams p;
     p.Speed = Speed;

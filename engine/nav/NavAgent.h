@@ -60,6 +60,8 @@ public:
 protected:
     void Awake() override;
     void OnDestroy() override;
+    /// The agent's radius, and a line to its destination while it has one.
+    void OnDrawOverlay(Overlay& overlay) override;
 
 private:
     friend class NavSurface;

@@ -270,6 +270,17 @@ void NavSurface::StepAgents(float dt) {
 
 void NavSurface::Start() { BuildNavMesh(); }
 
+void NavSurface::OnDrawOverlay(Overlay& overlay) {
+    if (!rt.World) return;
+    int borders = 0;
+    std::vector<Vec3> edges = rt.World->WalkableEdges(&borders);
+    const Vec3 lift{0, 0.01f, 0};  // just above the floor it outlines
+    for (size_t i = 0; i + 1 < edges.size(); i += 2) {
+        overlay.CurrentColor = int(i / 2) < borders ? Color(0.2f, 0.9f, 0.3f, 1) : Color(0.2f, 0.9f, 0.3f, 0.25f);
+        overlay.DrawLine(edges[i] + lift, edges[i + 1] + lift);
+    }
+}
+
 void NavSurface::LateUpdate() { StepAgents(Time::DeltaTime()); }
 
 }  // namespace engine

@@ -71,6 +71,8 @@ protected:
     void Start() override;
     void LateUpdate() override;
     void OnDestroy() override;
+    /// The surface's borders in green, its inner polygon edges faint.
+    void OnDrawOverlay(Overlay& overlay) override;
 
 private:
     friend class NavAgent;

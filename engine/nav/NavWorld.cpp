@@ -536,6 +536,36 @@ std::vector<Vec3> NavWorld::WalkableTriangles() const {
     return out;
 }
 
+std::vector<Vec3> NavWorld::WalkableEdges(int* borderEdges) const {
+    std::vector<Vec3> border, inner;
+    const dtNavMesh* mesh = impl->Mesh;
+    for (int i = 0; mesh && i < mesh->getMaxTiles(); ++i) {
+        const dtMeshTile* tile = mesh->getTile(i);
+        if (!tile || !tile->header) continue;
+        for (int p = 0; p < tile->header->polyCount; ++p) {
+            const dtPoly& poly = tile->polys[p];
+            if (poly.getType() != DT_POLYTYPE_GROUND) continue;
+            for (int k = 0; k < poly.vertCount; ++k) {
+                Vec3 a = toVec(&tile->verts[poly.verts[k] * 3]);
+                Vec3 b = toVec(&tile->verts[poly.verts[(k + 1) % poly.vertCount] * 3]);
+                // An edge with no neighbour, inside the tile or across to the next one, is the surface's border.
+                bool open = poly.neis[k] != 0;
+                if (open && (poly.neis[k] & DT_EXT_LINK)) {
+                    open = false;
+                    for (unsigned l = poly.firstLink; l != DT_NULL_LINK; l = tile->links[l].next)
+                        if (tile->links[l].edge == k) open = true;
+                }
+                auto& out = open ? inner : border;
+                out.push_back(a);
+                out.push_back(b);
+            }
+        }
+    }
+    if (borderEdges) *borderEdges = int(border.size() / 2);
+    border.insert(border.end(), inner.begin(), inner.end());
+    return border;
+}
+
 bool NavWorld::FindNearestPoint(Vec3 p, Vec3 halfExtents, Vec3& nearest) const {
     const float ext[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
     float pt[3];

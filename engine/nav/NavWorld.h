@@ -76,6 +76,9 @@ public:
     /// Polygons of the surface as triangles of world points (three per triangle),
     /// sorted so that two equal surfaces give equal lists; for tests and debug drawing.
     std::vector<Vec3> WalkableTriangles() const;
+    /// Edges of the surface's polygons as pairs of world points; for debug drawing.
+    /// Edges on the surface's border (walls, drops) come first, then the inner ones.
+    std::vector<Vec3> WalkableEdges(int* borderEdges = nullptr) const;
 
     /// Nearest point of the surface within halfExtents of p (a box); false when none.
     bool FindNearestPoint(Vec3 p, Vec3 halfExtents, Vec3& nearest) const;

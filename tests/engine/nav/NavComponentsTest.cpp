@@ -233,6 +233,26 @@ TEST_F(NavComponents, SourcesThatGoAwayLeaveTheSurface) {
     EXPECT_EQ(surface->World()->SourceCount(), 0);
 }
 
+TEST_F(NavComponents, OverlayOutlinesTheSurfaceAndTheAgents) {
+    MakeLevel();
+    NavAgent* agent = MakeCharacter(A());
+    Frame();
+    agent->SetDestination(B());
+    Overlay overlay;
+    surface->DrawOverlay(overlay);
+    agent->DrawOverlay(overlay);
+    int lines = 0, spheres = 0;
+    for (const Overlay::Command& c : overlay.Commands()) {
+        if (c.Kind == Overlay::Shape::Line) ++lines;
+        if (c.Kind == Overlay::Shape::WireSphere) ++spheres;
+    }
+    int borders = 0;
+    surface->World()->WalkableEdges(&borders);
+    EXPECT_GE(borders, 8) << "two pits, four sides each";
+    EXPECT_GT(lines, borders);
+    EXPECT_EQ(spheres, 1);
+}
+
 TEST_F(NavComponents, AuthoredFieldsAndCommandAreRegistered) {
     const ComponentType* s = Registry::Find("NavSurface");
     ASSERT_NE(s, nullptr);
