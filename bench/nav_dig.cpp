@@ -207,4 +207,30 @@ void BM_Crowd(benchmark::State& state) {
 }
 BENCHMARK(BM_Crowd)->Name("Nav/Crowd")->Arg(60)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1200);
 
+// The path query behind the crowds' reachability test (a partial path reads as
+// unreachable): from the crowd's pit to a reachable pit, and to one no channel
+// reaches, on the level of the dig frames after half a drag.
+void pathQuery(benchmark::State& state, bool reachable) {
+    Log::SetConsole(false);
+    DigScene scene(int(state.range(0)), 0);
+    const int n = scene.board.N;
+    while (scene.finger < float(n) / 2) scene.Dig();
+    for (int k = 0; k < scene.board.Parts; ++k)
+        scene.world.UpdateSource(scene.ids[k], scene.verts[k], scene.idx[k], scene.board.ToWorld());
+    scene.world.Rebuild();
+    const Vec3 from = scene.board.CellCenter(5, scene.row);
+    // Reachable: the channel's end. Unreachable: the far pit, past the end of the channel.
+    const Vec3 to =
+        reachable ? scene.board.CellCenter(int(scene.finger) - 2, scene.row) : scene.board.CellCenter(n - 6, scene.row);
+    NavPath path;
+    for (auto _ : state) benchmark::DoNotOptimize(scene.world.CalculatePath(from, to, path));
+    state.counters["corners"] = double(path.Corners.size());
+    state.counters["partial"] = path.Status == NavPathStatus::Partial ? 1 : 0;
+    Log::SetConsole(true);
+}
+void BM_PathReachable(benchmark::State& state) { pathQuery(state, true); }
+void BM_PathUnreachable(benchmark::State& state) { pathQuery(state, false); }
+BENCHMARK(BM_PathReachable)->Name("Nav/Path/reachable")->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PathUnreachable)->Name("Nav/Path/unreachable")->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
