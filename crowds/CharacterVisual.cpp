@@ -1,7 +1,7 @@
 #include "crowds/CharacterVisual.h"
 
-#include "engine/mesh/MeshRenderer.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/FigureRenderer.h"
 
 using namespace engine;
 

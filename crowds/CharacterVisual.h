@@ -7,15 +7,15 @@
 #include "engine/core/GameObject.h"
 
 namespace engine {
-class MeshRenderer;
+class FigureRenderer;
 }
 
 class CharacterVisual : public engine::Component {
     BURROW_COMPONENT(CharacterVisual)
 public:
     engine::Ref<engine::GameObject> Particles;
-    engine::Ref<engine::MeshRenderer> renderer;
-    // The player's crowd material; our materials are a colour.
+    // The body's renderer: the posed figure, whose material is a colour.
+    engine::Ref<engine::FigureRenderer> renderer;
     engine::Color PlayerMaterialMaterial{0.2f, 0.45f, 0.95f, 1};
     engine::Ref<engine::GameObject> Ragdoll;
 

@@ -114,7 +114,7 @@ TEST_F(AnimationTest, VisualWithoutParticlesOrRagdollStillRecolours) {
     CharacterVisual* v = nullptr;
     Authored([&](std::vector<GameObject*>&) {
         v = c.Object->AddComponent<CharacterVisual>();
-        v->renderer = c.Object->AddComponent<MeshRenderer>();
+        v->renderer = c.Object->AddComponent<FigureRenderer>();
         v->PlayerMaterialMaterial = Color{0.1f, 0.2f, 0.9f, 1};
     });
     Frame();

@@ -92,12 +92,12 @@ TEST_F(CharacterCellTest, EatingTakesTheCrowdOverAndEmptiesTheEatenCell) {
     std::vector<Character> others = {MakeCharacter({1, 0, 0}), MakeCharacter({2, 0, 0})};
     // Only the first collected character has a visual, so only it is recoloured.
     Authored([&](std::vector<GameObject*>&) {
-        auto* r = others[0].Object->AddComponent<MeshRenderer>();
+        auto* r = others[0].Object->AddComponent<FigureRenderer>();
         auto* v = others[0].Object->AddComponent<CharacterVisual>();
         v->renderer = r;
         v->PlayerMaterialMaterial = Color{0, 0, 1, 1};
         others[0].Controller->VisualEvect = v;
-        others[1].Object->AddComponent<MeshRenderer>();
+        others[1].Object->AddComponent<FigureRenderer>();
     });
     auto* base = MakeCell(CharacterType::Player, {0, 0, 0}, {me});
     auto* food = MakeCell(CharacterType::Collectable, {3, 0, 0}, others);
@@ -117,8 +117,8 @@ TEST_F(CharacterCellTest, EatingTakesTheCrowdOverAndEmptiesTheEatenCell) {
         EXPECT_EQ(c.Controller->Cells.Get(), base);
         EXPECT_EQ(c.Controller->CurentType, CharacterType::Collectable) << "a collected character keeps its type";
     }
-    EXPECT_EQ(others[0].Object->GetComponent<MeshRenderer>()->Color, (Color{0, 0, 1, 1}));
-    EXPECT_EQ(others[1].Object->GetComponent<MeshRenderer>()->Color, Color::White());
+    EXPECT_EQ(others[0].Object->GetComponent<FigureRenderer>()->Color, (Color{0, 0, 1, 1}));
+    EXPECT_EQ(others[1].Object->GetComponent<FigureRenderer>()->Color, Color::White());
     EXPECT_EQ(food->CellType, CharacterType::None);
     EXPECT_EQ(food->curentStatus, Status::Empty);
     EXPECT_EQ(food->CharacterCount(), 0);

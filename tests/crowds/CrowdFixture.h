@@ -19,10 +19,10 @@
 #include "crowds/FightController.h"
 #include "engine/anim/Animator.h"
 #include "engine/mesh/MeshFilter.h"
-#include "engine/mesh/MeshRenderer.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavSurface.h"
 #include "engine/platform/VibrationService.h"
+#include "engine/render/FigureRenderer.h"
 #include "tests/flow/FlowFixture.h"
 
 namespace crowdtest {

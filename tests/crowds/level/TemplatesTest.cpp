@@ -8,9 +8,9 @@
 #include "crowds/CounterPersi.h"
 #include "engine/anim/Animator.h"
 #include "engine/content/ContentLoader.h"
-#include "engine/mesh/MeshRenderer.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/render/FigureRenderer.h"
 #include "engine/ui/Widgets.h"
 #include "tests/support/SceneFixture.h"
 
@@ -37,7 +37,7 @@ TEST_F(TemplatesTest, CharactersAreWiredToTheirOwnParts) {
         EXPECT_EQ(c->VisualEvect.Get(), o->GetComponent<CharacterVisual>());
         EXPECT_EQ(o->GetComponent<CharacterAnimationController>()->anim.Get(), o->GetComponent<Animator>());
         auto* v = o->GetComponent<CharacterVisual>();
-        EXPECT_EQ(v->renderer.Get(), o->GetComponent<MeshRenderer>());
+        EXPECT_EQ(v->renderer.Get(), o->GetComponent<FigureRenderer>());
         ASSERT_TRUE(v->Particles);
         EXPECT_EQ(v->Particles->Parent(), o) << "the clone's own particles";
         EXPECT_FALSE(v->Particles->ActiveSelf());
