@@ -119,12 +119,13 @@ struct Encoder {
         if (!g)
             if (auto* c = dynamic_cast<Component*>(target)) g = c->gameObject();
         if (!g) return Result<ojson>::Fail("refers to something that is not a scene object");
-        if (g->IsTemplate()) {
+        bool inside = doc.Contains(g);
+        if (!inside && g->IsTemplate()) {
             if (g->Parent()) return Result<ojson>::Fail("refers inside the template '" + g->Name + "'");
             return ojson("@" + g->Name);
         }
         if (g->Id.empty()) return Result<ojson>::Fail("refers to '" + g->Name + "', an object made at run time");
-        if (!doc.Contains(g)) return Result<ojson>::Fail("refers to '" + g->Id + "', an object of another file");
+        if (!inside) return Result<ojson>::Fail("refers to '" + g->Id + "', an object of another file");
         if (checkIds && !ids.count(g->Id))
             return Result<ojson>::Fail("refers to '" + g->Id + "', which comes from a template, not from this file");
         return ojson(g->Id);
@@ -444,7 +445,16 @@ Result<SaveReport> ContentWriter::Apply(ojson& file, const ContentDocument& doc,
     return report;
 }
 
-std::string ContentWriter::Format(const ojson& file) { return file.dump(2) + "\n"; }
+std::string ContentWriter::Format(const ojson& file, int indent) { return file.dump(indent) + "\n"; }
+
+int ContentWriter::DetectIndent(std::string_view text) {
+    size_t nl = text.find('\n');
+    if (nl == std::string_view::npos) return 2;
+    size_t start = nl + 1, end = text.find_first_not_of(' ', start);
+    if (end == std::string_view::npos || text[end] != '"') return 2;
+    int n = int(end - start);
+    return n >= 1 && n <= 8 ? n : 2;
+}
 
 Status ContentWriter::WriteFileAtomically(const std::string& path, const std::string& text) {
     std::string tmp = path + ".tmp";
@@ -496,7 +506,8 @@ Result<SaveReport> ContentWriter::Save(const ContentDocument& doc, const std::ve
     }
     auto report = Apply(file, doc, edits);
     if (!report || report.Value().Written == 0) return report;
-    if (Status s = WriteFileAtomically(doc.Path, Format(file)); !s) return Result<SaveReport>::Fail(s.Error());
+    if (Status s = WriteFileAtomically(doc.Path, Format(file, DetectIndent(ss.str()))); !s)
+        return Result<SaveReport>::Fail(s.Error());
     return report;
 }
 

@@ -86,8 +86,12 @@ public:
     /// A file that does not parse is left as it is.
     static Result<SaveReport> Save(const ContentDocument& doc, const std::vector<ContentEdit>& edits);
 
-    /// Text as the content files are laid out (two-space indent, a final newline).
-    static std::string Format(const nlohmann::ordered_json& file);
+    /// Text as the content files are laid out: one key or element a line,
+    /// indent spaces a level, a final newline.
+    static std::string Format(const nlohmann::ordered_json& file, int indent = 2);
+    /// The indent a file's text uses (that of its second line; 2 for a file
+    /// laid out by hand on few lines), so a save keeps the file's layout.
+    static int DetectIndent(std::string_view text);
     /// Writes text to path through a temporary file and a rename, keeping the
     /// old file as path + ".bak"; on failure path is unchanged.
     static Status WriteFileAtomically(const std::string& path, const std::string& text);

@@ -62,6 +62,8 @@ Editor::Editor(Scene& s, SDL_Window* w) : ContentRoot(ContentLoader::DefaultCont
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // panel placement is not worth a file in the working folder
     io.LogFilename = nullptr;
+    // Painting near a panel must not drag the panel away.
+    io.ConfigWindowsMoveFromTitleBarOnly = true;
     ImGui::StyleColorsDark();
     ImGuiStyle& style = ImGui::GetStyle();
     style.WindowRounding = 4;

@@ -1,0 +1,241 @@
+#include "engine/editor/Editor.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/EditorMode.h"
+#include "digging/CreatorUtilityMesh.h"
+#include "digging/DrowPatchController.h"
+#include "engine/content/ContentLoader.h"
+#include "tests/digging/DiggingFixture.h"
+#include "tests/engine/editor/EditorProbe.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kWidth = 720, kHeight = 1280;
+
+// A board under a camera looking straight down, a plain dig brush swapped for
+// the authoring brush as the editor does, and a headless editor on a
+// portrait screen.
+class EditorTest : public DiggingFixture {
+protected:
+    EditorTest() {
+        Input::SetScreenSize(int(kWidth), int(kHeight));
+        MakeCamera();
+        MakeGround();
+        MakeBoard(64);
+        MakeRenderTransform();
+        GameObject* b = Make("brush");
+        auto* plain = b->AddComponent<DrowPatchController>();
+        plain->TestNode = board;
+        plain->RenderTransform = renderTransform;
+        plain->PixelSize = 1;
+        swapped = burrow::InstallAuthoringBrush(*scene);
+        editor = Editor::CreateHeadless(*scene, {kWidth, kHeight});
+        burrow::ConfigureEditor(*editor);
+        editor->Draw();  // lays the panels out
+    }
+
+    // What the window loop does with one pointer sample: the pump feeds Input
+    // and the UI sees the event, the editor routes, the frame runs, the UI draws.
+    void Step(Vec3 world, bool held) {
+        Vec3 s = camera->WorldToScreenPoint(world);
+        Input::SetPointer(held, {s.x, s.y});
+        editor->FeedPointer(TopLeft(world), held);
+        editor->RoutePointer();
+        scene->Frame(editor->FrameDelta(kStep));
+        editor->Draw();
+    }
+    Vec2 TopLeft(Vec3 world) const {
+        Vec3 s = camera->WorldToScreenPoint(world);
+        return {s.x, kHeight - s.y};
+    }
+    void Click(Vec3 world) {
+        Step(world, true);
+        Step(world, false);
+    }
+    MeshCreator* CellAt(Vec3 world) {
+        GridPoint p = Brush()->CalculatePoint(world);
+        return Cell(p.x, p.y);
+    }
+    CreatorUtilityMesh* Brush() const { return static_cast<CreatorUtilityMesh*>(editor->Brush()); }
+
+    int swapped = 0;
+    std::unique_ptr<Editor> editor;
+};
+
+}  // namespace
+
+TEST_F(EditorTest, TheLevelIsPaintedWithTheAuthoringBrushInTheModeTheEditorPicks) {
+    EXPECT_EQ(swapped, 1);
+    ASSERT_NE(Brush(), nullptr);
+    EXPECT_EQ(DrowPatchController::Instance.Get(), Brush()) << "obstacle markers use the authoring brush";
+    EXPECT_FALSE(scene->FindByName("brush")->GetComponent<DrowPatchController>()->Enabled) << "the plain brush rests";
+    EXPECT_EQ(Brush()->TestNode.Get(), board);
+    EXPECT_EQ(burrow::InstallAuthoringBrush(*scene), 0) << "swapped once";
+
+    struct Case {
+        const char* Mode;
+        bool DugBefore, BlockedBefore, DugAfter, BlockedAfter;
+    };
+    const Case cases[] = {
+        {"Drow", false, false, true, false},      {"Block", true, false, true, true},
+        {"Erase", true, true, false, true},       {"EraseBlock", true, true, true, false},
+        {"EraseFull", true, true, false, false},
+    };
+    Vec3 spot{20.2f, 0, 10.3f};  // clear of the panels
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Mode);
+        GridPoint p = Brush()->CalculatePoint(spot);
+        int i = board->GetNormalIndex(p.x, p.y);
+        board->Erase(i);
+        board->SetBlocked(i, false);
+        if (c.DugBefore) board->SetDrowed(p.x, p.y);
+        if (c.BlockedBefore) board->SetBlocked(i, true);
+        ASSERT_TRUE(editor->SetBrushMode(c.Mode));
+        EXPECT_EQ(editor->BrushMode(), c.Mode);
+        Click(spot);
+        EXPECT_EQ(Cell(p.x, p.y)->Drowed, c.DugAfter);
+        EXPECT_EQ(Cell(p.x, p.y)->Blocked, c.BlockedAfter);
+        spot.x += 6;
+    }
+    EXPECT_FALSE(editor->SetBrushMode("Paint"));
+    EXPECT_TRUE(editor->SetBrushRadius(3));
+    EXPECT_EQ(Brush()->PixelSize, 3);
+    EXPECT_FALSE(editor->SetBrushRadius(17)) << "beyond the slider's limit";
+    EXPECT_FALSE(editor->SetBrushRadius(-1));
+}
+
+TEST_F(EditorTest, APressOnAPanelDoesNotDigButADragFromTheGroundGoesOn) {
+    ASSERT_TRUE(editor->SetBrushMode("Drow"));
+    Vec3 underPanel{50, 0, 50};
+    Vec3 open{20, 0, 20};
+    ASSERT_TRUE(editor->IsOverPanel(TopLeft(underPanel))) << "the inspector covers this part of the board";
+    ASSERT_FALSE(editor->IsOverPanel(TopLeft(open)));
+
+    Step(underPanel, true);
+    EXPECT_TRUE(editor->WantsPointer());
+    EXPECT_FALSE(Input::PointerHeld()) << "the game sees the pointer up";
+    Step(open, true);  // dragged off the panel: still the editor's press
+    Step(open, false);
+    EXPECT_FALSE(editor->WantsPointer());
+    EXPECT_FALSE(CellAt(underPanel)->Drowed);
+    EXPECT_FALSE(CellAt(open)->Drowed);
+
+    Step(open, true);
+    EXPECT_TRUE(Input::PointerHeld());
+    Step(underPanel, true);  // a dig that began on the ground crosses the panel
+    Step(underPanel, false);
+    EXPECT_TRUE(CellAt(open)->Drowed);
+    EXPECT_TRUE(CellAt(underPanel)->Drowed);
+}
+
+TEST_F(EditorTest, PausedPlayStandsStillButStillPaintsAndStepsOneFrameAtATime) {
+    editor->Paused = true;
+    float t0 = Time::GameTime();
+    Click({20, 0, 20});
+    EXPECT_EQ(Time::GameTime(), t0);
+    EXPECT_TRUE(CellAt({20, 0, 20})->Drowed) << "the brush paints a paused level";
+    editor->RequestStep();
+    EXPECT_FLOAT_EQ(editor->FrameDelta(0.1f), 1.f / 60.f);
+    EXPECT_EQ(editor->FrameDelta(0.1f), 0.f) << "one step per request";
+    editor->Paused = false;
+    EXPECT_EQ(editor->FrameDelta(0.1f), 0.1f);
+}
+
+TEST_F(EditorTest, EveryRegisteredCommandIsReachableByItsName) {
+    int commands = 0;
+    for (const ComponentType* t : Registry::All()) {
+        ASSERT_EQ(Registry::Find(t->Name), t);
+        for (const CommandInfo& c : t->Commands) {
+            ++commands;
+            EXPECT_EQ(t->FindCommand(c.Name), &c) << t->Name << "." << c.Name << " is shadowed by a command of the same name";
+            ASSERT_TRUE(c.Run) << t->Name << "." << c.Name;
+        }
+    }
+    EXPECT_GT(commands, 15);
+    for (const char* name : {"Init", "Refresh"})
+        EXPECT_NE(TestCreateMultipleNodeRenderer::StaticType().FindCommand(name), nullptr) << name;
+
+    GameObject* o = Make("probe");
+    auto* probe = o->AddComponent<EditorProbe>();
+    EXPECT_TRUE(editor->RunCommand(o, "EditorProbe", "Bump"));
+    EXPECT_EQ(probe->Bumps, 1);
+    EXPECT_FALSE(editor->RunCommand(o, "EditorProbe", "Nope"));
+    EXPECT_FALSE(editor->RunCommand(o, "NoSuchType", "Bump"));
+    EXPECT_FALSE(editor->RunCommand(nullptr, "EditorProbe", "Bump"));
+    EXPECT_TRUE(editor->RunCommand(board->gameObject(), "TestCreateMultipleNodeRenderer", "Refresh"));
+}
+
+// Every registered component type in the inspector at once, on a template
+// (never woken): each field kind gets its widget without a fault.
+TEST_F(EditorTest, TheInspectorShowsEveryRegisteredComponent) {
+    GameObject* all = scene->CreateTemplate("everything");
+    int shown = 0;
+    for (const ComponentType* t : Registry::All())
+        if (t->Create) {
+            all->AddComponent(t->Create());
+            ++shown;
+        }
+    editor->Select(all);
+    for (int i = 0; i < 3; ++i) editor->Draw();
+    EXPECT_GT(shown, 40);
+    EXPECT_EQ(editor->Selected(), all);
+}
+
+TEST_F(EditorTest, SavingWritesTheEditedValuesIntoTheFilesTheyCameFrom) {
+    fs::path root = fs::temp_directory_path() / ("burrow-editor-save-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "scenes");
+    fs::create_directories(root / "templates");
+    std::ofstream(root / "scenes" / "edit.json")
+        << R"({"objects": [{"id": "keeper", "components": [{"type": "EditorProbe", "I": 1}]}]})";
+    std::ofstream(root / "templates" / "lvl.json")
+        << R"({"objects": [{"id": "lvl", "components": [], "children": [
+              {"id": "thing", "components": [{"type": "EditorProbe", "F": 0.5}]}]}]})";
+    ContentLoader loader(*scene, root.string());
+    ASSERT_TRUE(loader.LoadScene("edit"));
+    scene->ActiveSceneName = "edit";
+    auto t = loader.LoadTemplate("lvl");
+    ASSERT_TRUE(t);
+    GameObject* level = scene->Instantiate(t.Value());  // as the level manager does
+    editor->ContentRoot = root.string();
+
+    auto docs = editor->Documents();
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0].Path, (root / "scenes" / "edit.json").string());
+    EXPECT_EQ(docs[1].Path, (root / "templates" / "lvl.json").string());
+    EXPECT_FALSE(docs[0].Contains(level));
+    EXPECT_TRUE(docs[1].Contains(level->FindChild("thing")));
+
+    auto* keeper = scene->FindById("keeper")->GetComponent<EditorProbe>();
+    auto* thing = level->FindChild("thing")->GetComponent<EditorProbe>();
+    keeper->I = 2;
+    thing->F = 0.75f;
+    editor->MarkEdited(keeper->gameObject(), keeper, "I");
+    editor->MarkEdited(thing->gameObject(), thing, "F");
+    editor->MarkEdited(thing->gameObject(), thing, "F");
+    editor->MarkEdited(board->gameObject(), board, "AmountOnRow");  // not from a file
+    EXPECT_EQ(editor->Edits().size(), 3u);
+    Status s = editor->SaveFields();
+    EXPECT_TRUE(s) << s.Error();
+    EXPECT_TRUE(editor->Edits().empty());
+    EXPECT_NE(editor->StatusLine.find("not saved: 'board' TestCreateMultipleNodeRenderer.AmountOnRow: was made at run time"), std::string::npos)
+        << editor->StatusLine;
+
+    Scene again;
+    ContentLoader reloader(again, root.string());
+    ASSERT_TRUE(reloader.LoadScene("edit"));
+    EXPECT_EQ(again.FindById("keeper")->GetComponent<EditorProbe>()->I, 2);
+    auto t2 = reloader.LoadTemplate("lvl");
+    ASSERT_TRUE(t2);
+    EXPECT_EQ(t2.Value()->FindChild("thing")->GetComponent<EditorProbe>()->F, 0.75f);
+    fs::remove_all(root);
+}
