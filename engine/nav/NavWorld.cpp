@@ -610,6 +610,8 @@ bool NavWorld::CalculatePath(Vec3 from, Vec3 to, NavPath& path) const {
     st = q->findStraightPath(start, end, impl->PathPolys.data(), count, impl->StraightVerts.data(), nullptr, nullptr,
                              &corners, MaxCorners);
     if (dtStatusFailed(st) || corners == 0) return false;
+    // Room for a winding path up front, so a caller's path object stops growing soon.
+    if (path.Corners.capacity() < 32) path.Corners.reserve(32);
     path.Corners.resize(corners);
     for (int i = 0; i < corners; ++i) path.Corners[i] = toVec(&impl->StraightVerts[i * 3]);
     path.Status = partial || targetOff ? NavPathStatus::Partial : NavPathStatus::Complete;
