@@ -1,22 +1,11 @@
 // The joins and the cells' rebuilds reuse their storage: once the working lists have
 // grown, a frame's join allocates nothing. Counted with a replaced global operator new.
-#include <cstdlib>
-#include <new>
-
 #include "board/OneMeshCreator.h"
 #include "tests/board/BoardFixture.h"
 
-namespace {
-long allocations = 0;
-}
+#include "tests/support/CountingAllocator.h"
 
-void* operator new(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using testsupport::AllocationCount;
 
 using AllocationTest = BoardFixture;
 
@@ -29,11 +18,11 @@ TEST_F(AllocationTest, JoinsAndRebuildsDoNotAllocateOnceGrown) {
     Part()->VerticesAndTris();
     ASSERT_GT(Part()->JoinedTriangles().size(), 100u);
 
-    long before = allocations;
+    long before = AllocationCount();
     ASSERT_GT(before, 0);  // the counter is live
     Part()->VerticesAndTris();
     one->VerticesAndTris();
     Cell(10, 10)->RefreshThis();  // a rebuilt cell reuses its node's lists
     Cell(10, 9)->RefreshThis();
-    EXPECT_EQ(allocations - before, 0);
+    EXPECT_EQ(AllocationCount() - before, 0);
 }

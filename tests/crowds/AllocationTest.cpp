@@ -1,22 +1,11 @@
 // The routing loop searches every frame while the crowd waits for a channel:
 // once its lists have grown, the search and the waiting frames allocate nothing.
 // Counted with a replaced global operator new.
-#include <cstdlib>
-#include <new>
-
 #include "tests/crowds/CrowdFixture.h"
 
-namespace {
-long allocations = 0;
-}
+#include "tests/support/CountingAllocator.h"
 
-void* operator new(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using testsupport::AllocationCount;
 
 using namespace engine;
 using crowdtest::CrowdFixture;
@@ -44,16 +33,16 @@ TEST_F(AllocationTest, RoutingSearchWhileWaitingForAChannelDoesNotAllocate) {
     Routing->AdmisibleCell(found);
     ASSERT_TRUE(found.empty());
 
-    long before = allocations;
+    long before = AllocationCount();
     ASSERT_GT(before, 0);  // the counter is live
     for (int i = 0; i < 5; ++i) {
         Routing->AdmisibleCell(found);
         Routing->GetNearestCell(found, mine[0].Controller->Position());
     }
-    EXPECT_EQ(allocations - before, 0) << "the search";
-    before = allocations;
+    EXPECT_EQ(AllocationCount() - before, 0) << "the search";
+    before = AllocationCount();
     Frames(10);
-    EXPECT_EQ(allocations - before, 0) << "waiting frames of the routing loop";
+    EXPECT_EQ(AllocationCount() - before, 0) << "waiting frames of the routing loop";
     EXPECT_EQ(base->curentStatus, CharacterCell::CurentStatus::Free);
 }
 

@@ -1,22 +1,7 @@
 // Once a scene is built and running, a frame of component steps and waiting
 // routines allocates nothing.
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "tests/support/CountingAllocator.h"
 #include "tests/support/SceneFixture.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace engine;
 
@@ -58,7 +43,7 @@ TEST_F(AllocationTest, SteppingABuiltSceneAllocatesNothing) {
         b->StartRoutine(b->physics());
     }
     Frames(30);  // started, and every list has grown to its size
-    long before = allocations.load();
+    long before = testsupport::AllocationCount();
     Frames(120);
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(testsupport::AllocationCount() - before, 0);
 }
