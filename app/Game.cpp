@@ -81,7 +81,15 @@ int runWindow(const Options& o) {
     auto view = SceneView::OpenWindow(o.Width, o.Height, o.Editor);
     if (!view) {
         std::fprintf(stderr, "burrow: %s\n", view.Error().c_str());
-        return 1;
+        if (view.Error().rfind("no display", 0) != 0) return 1;
+        // Nothing to show a window on: play the level by itself instead of failing.
+        Options demo = o;
+        demo.Headless = true;
+        demo.Autoplay = true;
+        demo.Frames = std::min(o.Frames, 3600L);
+        std::fprintf(stderr, "burrow: running the headless demo instead (--headless --autoplay --frames %ld)\n",
+                     demo.Frames);
+        return runHeadless(demo);
     }
     engine::Time::Reset();
     Session s(o);
