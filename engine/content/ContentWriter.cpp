@@ -80,14 +80,17 @@ Result<ojson> color(Color c) {
     bool bytes = true;
     int b[4];
     for (int i = 0; i < 4; ++i) {
-        if (!std::isfinite(ch[i]) || ch[i] < 0 || ch[i] > 1) return Result<ojson>::Fail("colour channel outside 0 .. 1");
+        if (!std::isfinite(ch[i]) || ch[i] < 0 || ch[i] > 1)
+            return Result<ojson>::Fail("colour channel outside 0 .. 1");
         b[i] = int(std::lround(ch[i] * 255.f));
         if (float(b[i]) / 255.f != ch[i]) bytes = false;
     }
     if (!bytes) return c.a == 1 ? vec({c.r, c.g, c.b}) : vec({c.r, c.g, c.b, c.a});
     char buf[16];
-    if (b[3] == 255) std::snprintf(buf, sizeof buf, "#%02x%02x%02x", b[0], b[1], b[2]);
-    else std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", b[0], b[1], b[2], b[3]);
+    if (b[3] == 255)
+        std::snprintf(buf, sizeof buf, "#%02x%02x%02x", b[0], b[1], b[2]);
+    else
+        std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", b[0], b[1], b[2], b[3]);
     return ojson(buf);
 }
 
@@ -98,7 +101,8 @@ void collectIds(const ojson& entries, std::set<std::string>& out) {
         if (auto it = e.find("id"); it != e.end() && it->is_string()) {
             std::string id = it->get<std::string>();
             if (auto c = e.find("count"); c != e.end() && c->is_number_integer()) {
-                for (long long k = 0; k < c->get<long long>() && k < 100000; ++k) out.insert(id + "/" + std::to_string(k));
+                for (long long k = 0; k < c->get<long long>() && k < 100000; ++k)
+                    out.insert(id + "/" + std::to_string(k));
             } else {
                 out.insert(id);
             }
@@ -134,14 +138,17 @@ struct Encoder {
     Result<ojson> field(Component& c, const FieldInfo& f) const {
         void* p = f.Access(&c);
         switch (f.Kind) {
-            case FieldKind::Bool: return ojson(*static_cast<bool*>(p));
-            case FieldKind::Int: return ojson(*static_cast<int*>(p));
+            case FieldKind::Bool:
+                return ojson(*static_cast<bool*>(p));
+            case FieldKind::Int:
+                return ojson(*static_cast<int*>(p));
             case FieldKind::Float: {
                 ojson n;
                 if (!number(*static_cast<float*>(p), n)) return Result<ojson>::Fail("not a finite number");
                 return n;
             }
-            case FieldKind::String: return ojson(*static_cast<std::string*>(p));
+            case FieldKind::String:
+                return ojson(*static_cast<std::string*>(p));
             case FieldKind::Vec2: {
                 auto& v = *static_cast<Vec2*>(p);
                 return vec({v.x, v.y});
@@ -150,14 +157,16 @@ struct Encoder {
                 auto& v = *static_cast<Vec3*>(p);
                 return vec({v.x, v.y, v.z});
             }
-            case FieldKind::Color: return color(*static_cast<Color*>(p));
+            case FieldKind::Color:
+                return color(*static_cast<Color*>(p));
             case FieldKind::Enum: {
                 int v = *static_cast<int*>(p);
                 for (auto& [name, value] : f.EnumNames)
                     if (value == v) return ojson(name);
                 return ojson(v);
             }
-            case FieldKind::Ref: return ref(*static_cast<RefBase*>(p));
+            case FieldKind::Ref:
+                return ref(*static_cast<RefBase*>(p));
             case FieldKind::RefList: {
                 ojson a = ojson::array();
                 size_t n = f.ListSize(p);
@@ -168,7 +177,8 @@ struct Encoder {
                 }
                 return a;
             }
-            case FieldKind::IntList: return ojson(*static_cast<std::vector<int>*>(p));
+            case FieldKind::IntList:
+                return ojson(*static_cast<std::vector<int>*>(p));
             case FieldKind::FloatList: {
                 ojson a = ojson::array();
                 for (float v : *static_cast<std::vector<float>*>(p)) {
@@ -178,7 +188,8 @@ struct Encoder {
                 }
                 return a;
             }
-            case FieldKind::StringList: return ojson(*static_cast<std::vector<std::string>*>(p));
+            case FieldKind::StringList:
+                return ojson(*static_cast<std::vector<std::string>*>(p));
             case FieldKind::Vec3List: {
                 ojson a = ojson::array();
                 for (const Vec3& v : *static_cast<std::vector<Vec3>*>(p)) {
@@ -301,7 +312,8 @@ Result<ojson> ContentWriter::EncodeField(Component& c, const FieldInfo& f, const
     return enc.field(c, f);
 }
 
-Result<SaveReport> ContentWriter::Apply(ojson& file, const ContentDocument& doc, const std::vector<ContentEdit>& edits) {
+Result<SaveReport> ContentWriter::Apply(ojson& file, const ContentDocument& doc,
+                                        const std::vector<ContentEdit>& edits) {
     if (!file.is_object() || !file.contains("objects") || !file["objects"].is_array())
         return Result<SaveReport>::Fail(doc.Path + ": expected {\"objects\": [...]} at the top; left as it is");
     Encoder enc{doc, {}, false};
@@ -339,7 +351,8 @@ Result<SaveReport> ContentWriter::Apply(ojson& file, const ContentDocument& doc,
                 ojson& parent = *at.Entry;
                 bool fromTemplate = parent.contains("template");
                 Found next;
-                if (parent.contains("children")) next = findEntry(parent["children"], chain[i], liveChildren(chain[i - 1]));
+                if (parent.contains("children"))
+                    next = findEntry(parent["children"], chain[i], liveChildren(chain[i - 1]));
                 if (!next.Entry) {
                     missing = fromTemplate ? "comes from the template '" + entryName(parent) + "', not from this file"
                                            : "was made at run time, not loaded from this file";
@@ -482,7 +495,8 @@ Status ContentWriter::WriteFileAtomically(const std::string& path, const std::st
         fs::copy_file(path, path + ".bak", fs::copy_options::overwrite_existing, ec);
         if (ec) {
             ::unlink(tmp.c_str());
-            return Status::Fail(path + ".bak: cannot keep the backup (" + ec.message() + "); " + path + " is unchanged");
+            return Status::Fail(path + ".bak: cannot keep the backup (" + ec.message() + "); " + path +
+                                " is unchanged");
         }
     }
     fs::rename(tmp, path, ec);

@@ -67,7 +67,7 @@ Editor::Editor(Scene& s, SDL_Window* w) : ContentRoot(ContentLoader::DefaultCont
     ImGui::StyleColorsDark();
     ImGuiStyle& style = ImGui::GetStyle();
     style.WindowRounding = 4;
-    style.Colors[ImGuiCol_WindowBg].w = 0.88f;
+    style.Colors[ImGuiCol_WindowBg].w = 0.82f;
     ImGui::SetCurrentContext(previous);
 }
 
@@ -130,11 +130,17 @@ bool Editor::HandleEvent(const void* raw) {
         }
         // Releases always reach the game, so its pointer never sticks down.
         case SDL_MOUSEBUTTONUP:
-        case SDL_FINGERUP: return false;
+            if (e->button.which != SDL_TOUCH_MOUSEID && e->button.button == SDL_BUTTON_LEFT) releaseSeen = true;
+            return false;
+        case SDL_FINGERUP:
+            releaseSeen = true;
+            return false;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-        case SDL_TEXTINPUT: return ImGui::GetIO().WantCaptureKeyboard;
-        default: return false;
+        case SDL_TEXTINPUT:
+            return ImGui::GetIO().WantCaptureKeyboard;
+        default:
+            return false;
     }
 }
 
@@ -142,21 +148,16 @@ void Editor::FeedPointer(Vec2 pos, bool held) {
     ContextScope scope(context);
     ImGuiIO& io = ImGui::GetIO();
     if (held && !io.MouseDown[0]) pressOnPanel = IsOverPanel(pos);
+    if (!held && io.MouseDown[0]) releaseSeen = true;
     io.MousePos = {pos.x, pos.y};
     io.MouseDown[0] = held;
 }
 
 void Editor::RoutePointer() {
-    if (!pressOnPanel) return;
-    Input::SetPointer(false, Input::PointerPosition());
-    // The release ends the editor's press once the UI has seen it.
-    ContextScope scope(context);
-    if (window) {
-        if (!(SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON(SDL_BUTTON_LEFT)) && SDL_GetNumTouchFingers(0) == 0)
-            pressOnPanel = false;
-    } else if (!ImGui::GetIO().MouseDown[0]) {
-        pressOnPanel = false;
-    }
+    if (pressOnPanel) Input::SetPointer(false, Input::PointerPosition());
+    // The release ends the editor's press once this frame has been kept from the game.
+    if (releaseSeen) pressOnPanel = false;
+    releaseSeen = false;
 }
 
 bool Editor::IsOverPanel(Vec2 pos) const {
@@ -217,22 +218,27 @@ void Editor::rememberPanel() {
 }
 
 void Editor::buildUi() {
+    // The play controls at the top; the tree and the inspector low on the
+    // screen, where a portrait level leaves room below its board.
     ImGuiIO& io = ImGui::GetIO();
-    float h = io.DisplaySize.y;
+    float w = io.DisplaySize.x, h = io.DisplaySize.y;
+    float low = std::max(240.f, h * 0.68f);
+    float lowHeight = std::max(160.f, h - low - 8);
     ImGui::SetNextWindowPos({8, 8}, ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize({kPanelWidth, 0}, ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Editor")) controlPanel();
     rememberPanel();
     ImGui::End();
 
-    ImGui::SetNextWindowPos({8, 250}, ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize({kPanelWidth, std::max(200.f, h * 0.35f)}, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos({8, low}, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize({std::min(kPanelWidth, w * 0.5f - 12), lowHeight}, ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Scene")) sceneTree();
     rememberPanel();
     ImGui::End();
 
-    ImGui::SetNextWindowPos({std::max(8.f, io.DisplaySize.x - kPanelWidth - 8), 8}, ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize({kPanelWidth, std::max(240.f, h * 0.55f)}, ImGuiCond_FirstUseEver);
+    float inspectorWidth = std::max(kPanelWidth, w * 0.5f - 12);
+    ImGui::SetNextWindowPos({std::max(8.f, w - inspectorWidth - 8), low}, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize({inspectorWidth, lowHeight}, ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Inspector")) inspector();
     rememberPanel();
     ImGui::End();
@@ -516,8 +522,9 @@ Status Editor::SaveFields() {
         GameObject* o = e.Object.Get();
         bool inSome = false;
         for (auto& d : docs) inSome = inSome || (o && d.Contains(o));
-        if (!inSome) problems.push_back((o ? editorui::ObjectLabel(o) : std::string("(gone)")) + " " + e.Field +
-                                        ": not loaded from a content file");
+        if (!inSome)
+            problems.push_back((o ? editorui::ObjectLabel(o) : std::string("(gone)")) + " " + e.Field +
+                               ": not loaded from a content file");
     }
     bool failed = false;
     for (auto& d : docs) {

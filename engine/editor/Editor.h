@@ -165,6 +165,7 @@ private:
     };
     std::vector<PanelRect> panels;
     bool pressOnPanel = false;
+    bool releaseSeen = false;
     bool stepRequested = false;
     SceneRenderer* view = nullptr;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

@@ -121,7 +121,8 @@ bool EditField(Component& c, const FieldInfo& f, Scene& scene) {
     const char* id = "##value";
     ImGui::SetNextItemWidth(-FLT_MIN);
     switch (f.Kind) {
-        case FieldKind::Bool: return ImGui::Checkbox(id, static_cast<bool*>(p));
+        case FieldKind::Bool:
+            return ImGui::Checkbox(id, static_cast<bool*>(p));
         case FieldKind::Int: {
             int& v = *static_cast<int*>(p);
             int edit = v;
@@ -136,9 +137,12 @@ bool EditField(Component& c, const FieldInfo& f, Scene& scene) {
             v = clampFloat(edit, f.Limits);
             return true;
         }
-        case FieldKind::String: return ImGui::InputText(id, static_cast<std::string*>(p));
-        case FieldKind::Vec2: return ImGui::DragFloat2(id, &static_cast<Vec2*>(p)->x, 0.01f, 0, 0, "%.4g");
-        case FieldKind::Vec3: return ImGui::DragFloat3(id, &static_cast<Vec3*>(p)->x, 0.01f, 0, 0, "%.4g");
+        case FieldKind::String:
+            return ImGui::InputText(id, static_cast<std::string*>(p));
+        case FieldKind::Vec2:
+            return ImGui::DragFloat2(id, &static_cast<Vec2*>(p)->x, 0.01f, 0, 0, "%.4g");
+        case FieldKind::Vec3:
+            return ImGui::DragFloat3(id, &static_cast<Vec3*>(p)->x, 0.01f, 0, 0, "%.4g");
         case FieldKind::Color:
             return ImGui::ColorEdit4(id, &static_cast<Color*>(p)->r, ImGuiColorEditFlags_Float);
         case FieldKind::Enum: {
@@ -157,7 +161,8 @@ bool EditField(Component& c, const FieldInfo& f, Scene& scene) {
             }
             return changed;
         }
-        case FieldKind::Ref: return pickRef(id, *static_cast<RefBase*>(p), f.RefTarget(), scene);
+        case FieldKind::Ref:
+            return pickRef(id, *static_cast<RefBase*>(p), f.RefTarget(), scene);
         case FieldKind::RefList: {
             bool changed = false;
             size_t n = f.ListSize(p);

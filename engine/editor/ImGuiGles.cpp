@@ -157,8 +157,8 @@ void ImGuiGles::Render(const ImDrawData* data) {
 
     float l = data->DisplayPos.x, r = data->DisplayPos.x + data->DisplaySize.x;
     float t = data->DisplayPos.y, b = data->DisplayPos.y + data->DisplaySize.y;
-    const float proj[16] = {2.f / (r - l), 0, 0, 0, 0, 2.f / (t - b), 0, 0, 0, 0, -1, 0,
-                            (r + l) / (l - r), (t + b) / (b - t), 0, 1};
+    const float proj[16] = {2.f / (r - l),     0, 0, 0, 0, 2.f / (t - b), 0, 0, 0, 0, -1, 0, (r + l) / (l - r),
+                            (t + b) / (b - t), 0, 1};
     glUseProgram(program);
     glUniformMatrix4fv(projLocation, 1, GL_FALSE, proj);
     glUniform1i(texLocation, 0);

@@ -88,9 +88,8 @@ void expectSameTree(GameObject* a, const ContentDocument& da, GameObject* b, con
 class ContentWriterTest : public testsupport::SceneFixture {
 protected:
     ContentWriterTest() {
-        root = fs::temp_directory_path() /
-               ("burrow-writer-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() / ("burrow-writer-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         writeText(root / "scenes" / "probe.json", kScene);
         writeText(root / "templates" / "probe_part.json", kTemplate);
@@ -171,7 +170,8 @@ TEST_F(ContentWriterTest, EveryFieldKindAndPlacementSurvivesSaveAndLoad) {
     Vec3 euler = again.FindById("holder")->transform()->LocalEulerAngles();
     EXPECT_NEAR(euler.y, 45, 1e-3);
     EXPECT_NEAR(euler.z, 90, 1e-3);
-    for (size_t i = 0; i < roots.size(); ++i) expectSameTree(roots[i], sceneDoc(roots), roots2[i], sceneDoc(roots2), roots[i]->Name);
+    for (size_t i = 0; i < roots.size(); ++i)
+        expectSameTree(roots[i], sceneDoc(roots), roots2[i], sceneDoc(roots2), roots[i]->Name);
 }
 
 TEST_F(ContentWriterTest, EditsLandInTheEntryThatMadeTheObjectOrSayWhyNot) {
@@ -189,9 +189,9 @@ TEST_F(ContentWriterTest, EditsLandInTheEntryThatMadeTheObjectOrSayWhyNot) {
     runtime->AddComponent<EditorProbe>()->I = 4;
     inst->GetComponent<EditorProbe>()->Obj = runtime;  // a reference the loader could not resolve
 
-    std::vector<ContentEdit> edits{{leaf, "EditorProbe", 0, "I"},     {copy, "EditorProbe", 0, "I"},
-                                   {copy, "", 0, "position"},         {inst, "EditorProbe", 0, "S"},
-                                   {inner, "EditorProbe", 0, "I"},    {runtime, "EditorProbe", 0, "I"},
+    std::vector<ContentEdit> edits{{leaf, "EditorProbe", 0, "I"},  {copy, "EditorProbe", 0, "I"},
+                                   {copy, "", 0, "position"},      {inst, "EditorProbe", 0, "S"},
+                                   {inner, "EditorProbe", 0, "I"}, {runtime, "EditorProbe", 0, "I"},
                                    {inst, "EditorProbe", 0, "Obj"}};
     auto saved = ContentWriter::Save(sceneDoc(roots), edits);
     ASSERT_TRUE(saved) << saved.Error();
@@ -200,7 +200,8 @@ TEST_F(ContentWriterTest, EditsLandInTheEntryThatMadeTheObjectOrSayWhyNot) {
     for (auto& s : saved.Value().Skipped) skipped += s + "\n";
     EXPECT_EQ(saved.Value().Skipped.size(), 4u) << skipped;
     EXPECT_NE(skipped.find("'crowd/1' position: is a copy of a repeated entry"), std::string::npos) << skipped;
-    EXPECT_NE(skipped.find("'inner' EditorProbe.I: comes from the template 'probe_part'"), std::string::npos) << skipped;
+    EXPECT_NE(skipped.find("'inner' EditorProbe.I: comes from the template 'probe_part'"), std::string::npos)
+        << skipped;
     EXPECT_NE(skipped.find("'Made' EditorProbe.I: was made at run time"), std::string::npos) << skipped;
     EXPECT_NE(skipped.find("an object made at run time"), std::string::npos) << skipped;
 
@@ -275,8 +276,8 @@ TEST_F(ContentWriterTest, ABrokenFileOrNothingToWriteLeavesTheFileAsItIs) {
 TEST_F(ContentWriterTest, GridPointsAreReadAndWrittenAsPairs) {
     const char* bad[] = {R"([1])", R"([1.5, 2])", R"("1,2")", R"([1, 2000000])"};
     for (const char* v : bad) {
-        std::string text = std::string(R"({"objects": [{"id": "a", "components": [{"type": "EditorProbe", "Grid": )") +
-                           v + "}]}]}";
+        std::string text =
+            std::string(R"({"objects": [{"id": "a", "components": [{"type": "EditorProbe", "Grid": )") + v + "}]}]}";
         Scene s;
         ContentLoader loader(s, root.string());
         LogCapture cap;
@@ -313,7 +314,8 @@ TEST_F(ContentWriterTest, AShippedLevelRoundTripsThroughTheWriter) {
                     std::string id = e["id"];
                     if (e.contains("count"))
                         for (int k = 0; k < e["count"].get<int>(); ++k) ids.insert(id + "/" + std::to_string(k));
-                    else ids.insert(id);
+                    else
+                        ids.insert(id);
                 }
                 if (e.contains("children")) collect(e["children"]);
             }
@@ -329,12 +331,16 @@ TEST_F(ContentWriterTest, AShippedLevelRoundTripsThroughTheWriter) {
                 int index = seen[c->Type().Name]++;
                 for (const FieldInfo& f : c->Type().Fields) {
                     void* v = f.Access(c.get());
-                    if (f.Kind == FieldKind::Bool) *static_cast<bool*>(v) = !*static_cast<bool*>(v);
+                    if (f.Kind == FieldKind::Bool)
+                        *static_cast<bool*>(v) = !*static_cast<bool*>(v);
                     else if (f.Kind == FieldKind::Int)
-                        *static_cast<int*>(v) = int(std::clamp(double(*static_cast<int*>(v)) + 1, f.Limits.Min, f.Limits.Max));
+                        *static_cast<int*>(v) =
+                            int(std::clamp(double(*static_cast<int*>(v)) + 1, f.Limits.Min, f.Limits.Max));
                     else if (f.Kind == FieldKind::Float)
-                        *static_cast<float*>(v) = float(std::clamp(double(*static_cast<float*>(v)) + 0.5, f.Limits.Min, f.Limits.Max));
-                    else continue;
+                        *static_cast<float*>(v) =
+                            float(std::clamp(double(*static_cast<float*>(v)) + 0.5, f.Limits.Min, f.Limits.Max));
+                    else
+                        continue;
                     edits.push_back({o, c->Type().Name, index, f.Name});
                 }
             }

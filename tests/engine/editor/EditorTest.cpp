@@ -29,6 +29,7 @@ protected:
     EditorTest() {
         Input::SetScreenSize(int(kWidth), int(kHeight));
         MakeCamera();
+        camera->transform()->SetPosition({32, 60, 32});  // the board fills the screen, under the panels too
         MakeGround();
         MakeBoard(64);
         MakeRenderTransform();
@@ -86,13 +87,14 @@ TEST_F(EditorTest, TheLevelIsPaintedWithTheAuthoringBrushInTheModeTheEditorPicks
         bool DugBefore, BlockedBefore, DugAfter, BlockedAfter;
     };
     const Case cases[] = {
-        {"Drow", false, false, true, false},      {"Block", true, false, true, true},
-        {"Erase", true, true, false, true},       {"EraseBlock", true, true, true, false},
+        {"Drow", false, false, true, false},     {"Block", true, false, true, true},
+        {"Erase", true, true, false, true},      {"EraseBlock", true, true, true, false},
         {"EraseFull", true, true, false, false},
     };
-    Vec3 spot{20.2f, 0, 10.3f};  // clear of the panels
+    Vec3 spot{14.3f, 0, 30.3f};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Mode);
+        ASSERT_FALSE(editor->IsOverPanel(TopLeft(spot)));
         GridPoint p = Brush()->CalculatePoint(spot);
         int i = board->GetNormalIndex(p.x, p.y);
         board->Erase(i);
@@ -104,7 +106,7 @@ TEST_F(EditorTest, TheLevelIsPaintedWithTheAuthoringBrushInTheModeTheEditorPicks
         Click(spot);
         EXPECT_EQ(Cell(p.x, p.y)->Drowed, c.DugAfter);
         EXPECT_EQ(Cell(p.x, p.y)->Blocked, c.BlockedAfter);
-        spot.x += 6;
+        spot.x += 5;
     }
     EXPECT_FALSE(editor->SetBrushMode("Paint"));
     EXPECT_TRUE(editor->SetBrushRadius(3));
@@ -115,10 +117,20 @@ TEST_F(EditorTest, TheLevelIsPaintedWithTheAuthoringBrushInTheModeTheEditorPicks
 
 TEST_F(EditorTest, APressOnAPanelDoesNotDigButADragFromTheGroundGoesOn) {
     ASSERT_TRUE(editor->SetBrushMode("Drow"));
-    Vec3 underPanel{50, 0, 50};
-    Vec3 open{20, 0, 20};
-    ASSERT_TRUE(editor->IsOverPanel(TopLeft(underPanel))) << "the inspector covers this part of the board";
-    ASSERT_FALSE(editor->IsOverPanel(TopLeft(open)));
+    // A cell of the board under a panel and one in the open, as the panels lie.
+    Vec3 underPanel{-1, 0, -1}, open{-1, 0, -1};
+    for (int x = 4; x < 60; x += 2)
+        for (int z = 4; z < 60; z += 2) {
+            Vec3 p{float(x) + 0.3f, 0, float(z) + 0.3f};
+            Vec2 at = TopLeft(p);
+            // Well inside a panel: a press on its title bar would move it.
+            if (editor->IsOverPanel(at) && editor->IsOverPanel({at.x, at.y - 40}))
+                underPanel = p;
+            else if (!editor->IsOverPanel(at))
+                open = p;
+        }
+    ASSERT_GE(underPanel.x, 0) << "no panel over the board";
+    ASSERT_GE(open.x, 0);
 
     Step(underPanel, true);
     EXPECT_TRUE(editor->WantsPointer());
@@ -129,8 +141,10 @@ TEST_F(EditorTest, APressOnAPanelDoesNotDigButADragFromTheGroundGoesOn) {
     EXPECT_FALSE(CellAt(underPanel)->Drowed);
     EXPECT_FALSE(CellAt(open)->Drowed);
 
+    ASSERT_FALSE(editor->IsOverPanel(TopLeft(open))) << TopLeft(open).x << "," << TopLeft(open).y;
     Step(open, true);
-    EXPECT_TRUE(Input::PointerHeld());
+    EXPECT_FALSE(editor->WantsPointer());
+    EXPECT_TRUE(Input::PointerHeld()) << TopLeft(open).x << "," << TopLeft(open).y;
     Step(underPanel, true);  // a dig that began on the ground crosses the panel
     Step(underPanel, false);
     EXPECT_TRUE(CellAt(open)->Drowed);
@@ -140,9 +154,11 @@ TEST_F(EditorTest, APressOnAPanelDoesNotDigButADragFromTheGroundGoesOn) {
 TEST_F(EditorTest, PausedPlayStandsStillButStillPaintsAndStepsOneFrameAtATime) {
     editor->Paused = true;
     float t0 = Time::GameTime();
-    Click({20, 0, 20});
+    Vec3 spot{20.3f, 0, 40.3f};
+    ASSERT_FALSE(editor->IsOverPanel(TopLeft(spot)));
+    Click(spot);
     EXPECT_EQ(Time::GameTime(), t0);
-    EXPECT_TRUE(CellAt({20, 0, 20})->Drowed) << "the brush paints a paused level";
+    EXPECT_TRUE(CellAt(spot)->Drowed) << "the brush paints a paused level";
     editor->RequestStep();
     EXPECT_FLOAT_EQ(editor->FrameDelta(0.1f), 1.f / 60.f);
     EXPECT_EQ(editor->FrameDelta(0.1f), 0.f) << "one step per request";
@@ -156,7 +172,8 @@ TEST_F(EditorTest, EveryRegisteredCommandIsReachableByItsName) {
         ASSERT_EQ(Registry::Find(t->Name), t);
         for (const CommandInfo& c : t->Commands) {
             ++commands;
-            EXPECT_EQ(t->FindCommand(c.Name), &c) << t->Name << "." << c.Name << " is shadowed by a command of the same name";
+            EXPECT_EQ(t->FindCommand(c.Name), &c)
+                << t->Name << "." << c.Name << " is shadowed by a command of the same name";
             ASSERT_TRUE(c.Run) << t->Name << "." << c.Name;
         }
     }
@@ -197,8 +214,7 @@ TEST_F(EditorTest, SavingWritesTheEditedValuesIntoTheFilesTheyCameFrom) {
     fs::create_directories(root / "templates");
     std::ofstream(root / "scenes" / "edit.json")
         << R"({"objects": [{"id": "keeper", "components": [{"type": "EditorProbe", "I": 1}]}]})";
-    std::ofstream(root / "templates" / "lvl.json")
-        << R"({"objects": [{"id": "lvl", "components": [], "children": [
+    std::ofstream(root / "templates" / "lvl.json") << R"({"objects": [{"id": "lvl", "components": [], "children": [
               {"id": "thing", "components": [{"type": "EditorProbe", "F": 0.5}]}]}]})";
     ContentLoader loader(*scene, root.string());
     ASSERT_TRUE(loader.LoadScene("edit"));
@@ -227,7 +243,9 @@ TEST_F(EditorTest, SavingWritesTheEditedValuesIntoTheFilesTheyCameFrom) {
     Status s = editor->SaveFields();
     EXPECT_TRUE(s) << s.Error();
     EXPECT_TRUE(editor->Edits().empty());
-    EXPECT_NE(editor->StatusLine.find("not saved: 'board' TestCreateMultipleNodeRenderer.AmountOnRow: was made at run time"), std::string::npos)
+    EXPECT_NE(
+        editor->StatusLine.find("not saved: 'board' TestCreateMultipleNodeRenderer.AmountOnRow: was made at run time"),
+        std::string::npos)
         << editor->StatusLine;
 
     Scene again;
