@@ -1,26 +1,14 @@
 // A level whose surface is rebuilt every frame while agents walk: once the
 // working lists have grown, a frame without digging allocates nothing.
 // Counted with a replaced global operator new (this program only).
-#include <cstdlib>
-#include <new>
-
 #include "engine/mesh/MeshFilter.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavSurface.h"
 #include "tests/engine/nav/NavTestBoard.h"
+#include "tests/support/CountingAllocator.h"
 #include "tests/support/SceneFixture.h"
 
-namespace {
-long allocations = 0;
-}
-
-void* operator new(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using testsupport::AllocationCount;
 
 using namespace engine;
 
@@ -97,14 +85,14 @@ TEST_F(NavAllocation, WalkingAndRebuildingWithoutDiggingAllocatesNothing) {
         shuttles.push_back(shuttle);
     }
     RunFor(8.f);  // the lists grow: a few legs each way
-    const long before = allocations;
+    const long before = AllocationCount();
     int legsBefore = 0;
     for (auto* sh : shuttles) legsBefore += sh->Legs;
     RunFor(4.f);
     int legs = 0;
     for (auto* sh : shuttles) legs += sh->Legs;
     EXPECT_GT(legs, legsBefore) << "the agents kept walking";
-    EXPECT_EQ(allocations - before, 0);
+    EXPECT_EQ(AllocationCount() - before, 0);
 }
 
 }  // namespace
