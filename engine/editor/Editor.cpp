@@ -74,11 +74,12 @@ Editor::Editor(Scene& s, SDL_Window* w) : ContentRoot(ContentLoader::DefaultCont
 Editor::~Editor() {
     *alive = false;
     if (watching) SDL_DelEventWatch(reinterpret_cast<SDL_EventFilter>(&Editor::watch), this);
-    ContextScope scope(context);
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(context);
     gles.reset();
     if (platformReady) ImGui_ImplSDL2_Shutdown();
-    ImGui::SetCurrentContext(nullptr);
     ImGui::DestroyContext(context);
+    ImGui::SetCurrentContext(previous == context ? nullptr : previous);
 }
 
 Result<std::unique_ptr<Editor>> Editor::Create(Scene& scene, SDL_Window* window, bool watchEvents) {
