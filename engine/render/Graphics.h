@@ -3,6 +3,8 @@
 /// placements, drawn in the current frame only (the next render picks them up).
 /// No GPU is needed to call these; without a renderer (headless runs) the
 /// requests of a frame are dropped when the next frame's first request comes.
+/// Requests belong to the frame and the scene they were made in: a new scene
+/// or a restarted clock (Time::Reset) never sees an earlier run's requests.
 
 #include <memory>
 #include <span>
@@ -13,6 +15,7 @@
 namespace engine {
 
 class Mesh;
+class Scene;
 
 class Graphics {
 public:
@@ -27,14 +30,18 @@ public:
     static void DrawMesh(const std::shared_ptr<Mesh>& mesh, Color color, const Mat4& placement) {
         DrawMeshInstanced(mesh, color, std::span<const Mat4>(&placement, 1));
     }
-    /// Requests made in the current frame (Time::FrameCount()).
+    /// Requests made in the current frame (Time::FrameCount()) of the current scene.
     static const std::vector<Request>& Pending();
     /// Called by the renderer after it drew them.
     static void Clear();
 
 private:
     static std::vector<Request>& requests();
+    static std::weak_ptr<void>& sceneToken();
+    static bool stale();
+    static void stamp();
     static inline long frame = -1;
+    static inline const Scene* scene = nullptr;
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/ShapeRenderer.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
 
@@ -98,8 +99,9 @@ MeshHandle SceneRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
     return c.Handle;
 }
 
-void SceneRenderer::walk(const GameObject* o, DrawList& out) {
+void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
     if (!o->IsAlive() || !o->ActiveInHierarchy()) return;
+    inCanvas = inCanvas || o->GetComponent<ui::Canvas>() != nullptr;
     for (const auto& comp : o->Components()) {
         const Component* c = comp.get();
         if (!c->IsAlive() || !c->Enabled) continue;
@@ -129,6 +131,19 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out) {
             out.Ui.push_back(
                 UiImage{UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY),
                         img->ImageColor, pic, img->ClampedFill()});
+        } else if (type == &ui::Text::StaticType() && !inCanvas) {
+            // A label outside any canvas is a world label (crowd counters): drawn
+            // as 3D text is, at its object and sized by its world scale.
+            auto* txt = static_cast<const ui::Text*>(c);
+            const Transform* t = o->transform();
+            float height = txt->FontSize * WorldTextUnitsPerPixel * std::fabs(t->LossyScale().y);
+            out.Texts.push_back({txt->Value,
+                                 t->Position(),
+                                 height,
+                                 txt->TextColor,
+                                 alignOf(txt->Alignment),
+                                 TextVAlign::Middle,
+                                 {0, 0, 0, 0.5f * txt->TextColor.a}});
         } else if (type == &ui::Text::StaticType()) {
             auto* txt = static_cast<const ui::Text*>(c);
             ui::ScreenRect r = ui::RectTransform::RectOf(o);
@@ -163,7 +178,7 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out) {
                                  {0, 0, 0, 0.5f * tm->TextColor.a}});
         }
     }
-    for (const auto& child : o->Children()) walk(child.get(), out);
+    for (const auto& child : o->Children()) walk(child.get(), out, inCanvas);
 }
 
 void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
@@ -185,7 +200,7 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
     PixelSize drawable = renderer.ScreenSize();
     uiScaleX = Input::ScreenWidth() > 0 ? float(drawable.Width) / float(Input::ScreenWidth()) : 1;
     uiScaleY = Input::ScreenHeight() > 0 ? float(drawable.Height) / float(Input::ScreenHeight()) : 1;
-    for (const auto& root : scene.Roots()) walk(root.get(), out);
+    for (const auto& root : scene.Roots()) walk(root.get(), out, false);
 
     for (const auto& ref : ParticleSystem::Live()) {
         const ParticleSystem* ps = ref.Get();

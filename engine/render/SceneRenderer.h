@@ -37,6 +37,10 @@ public:
     Color Background{0.55f, 0.78f, 0.95f, 1};
     DirectionalLight Sun;
     Color Ambient{0.42f, 0.42f, 0.47f, 1};
+    /// World units per reference pixel of a text label that has no canvas above
+    /// it: such a label floats in the world at its object (a crowd counter) and
+    /// its FontSize times this, times the object's world scale, is its line height.
+    float WorldTextUnitsPerPixel = 0.01f;
     /// Ask every component for its overlay shapes and draw them (the editor).
     bool DrawOverlay = false;
     /// Extra contributions, called at the end of Fill in order: the UI toolkit
@@ -68,7 +72,7 @@ private:
         long SeenInFill = 0;
     };
     MeshHandle gpuMesh(const std::shared_ptr<Mesh>& mesh);
-    void walk(const GameObject* object, DrawList& out);
+    void walk(const GameObject* object, DrawList& out, bool inCanvas);
     TextureHandle sprite(const std::string& name);
 
     Renderer& renderer;

@@ -322,3 +322,61 @@ TEST_F(SceneRendererTest, FigureFollowsItsAnimator) {
     Frame();
     EXPECT_TRUE(fig->Dead);
 }
+
+// A label with no canvas above it (a crowd counter over its crowd) floats in the
+// world: at its object's position, its line height FontSize x units per pixel x
+// world scale, and it moves and grows with its object. Under a canvas the same
+// label stays screen UI.
+TEST_F(SceneRendererTest, LabelOutsideACanvasFloatsInTheWorld) {
+    GameObject* counter = Make("CrowdCounter");
+    counter->transform()->SetPosition({2, 0, 0});
+    counter->transform()->SetLocalScale({2, 2, 2});
+    GameObject* visual = Make("Visual", counter);
+    visual->transform()->SetLocalScale({1.5f, 1.5f, 1.5f});
+    auto* label = Add<ui::Text>(visual);
+    label->Value = "8";
+    label->FontSize = 40;
+    label->TextColor = Color::White();
+
+    GameObject* canvas = Make("canvas");
+    Add<ui::Canvas>(canvas);
+    GameObject* inside = Make("inside", Make("panel", canvas));
+    Add<ui::Text>(inside)->Value = "level 3";
+    Frame();
+
+    Image img = Draw();
+    const DrawList& list = view->LastList();
+    ASSERT_EQ(list.Texts.size(), 1u);
+    EXPECT_EQ(list.Texts[0].Text, "8");
+    EXPECT_FLOAT_EQ(list.Texts[0].Height, 40 * view->WorldTextUnitsPerPixel * 3);
+    EXPECT_NEAR(list.Texts[0].Position.x, 2, 1e-5f);
+    EXPECT_EQ(list.Texts[0].VAlign, TextVAlign::Middle);
+    ASSERT_EQ(list.Ui.size(), 1u) << "only the canvas label is screen UI";
+    EXPECT_EQ(std::get<UiText>(list.Ui[0]).Text, "level 3");
+
+    // The label shows where its object is: about 42 pixels right of the centre
+    // (2 units at 10 units' distance), not at the middle of the screen.
+    auto brightIn = [&](const Image& im, int x0, int x1) {
+        int n = 0;
+        for (int y = 100; y < 140; ++y)
+            for (int x = x0; x < x1; ++x) n += im.At(x, y).g > 0.8f;
+        return n;
+    };
+    view->WorldTextUnitsPerPixel = 0.02f;  // a line of 2.4 units, some 50 pixels
+    label->Value = "0";
+    inside->SetActive(false);
+    img = Draw();
+    int atObject = brightIn(img, 110, 135);
+    EXPECT_GT(atObject, 20);
+    EXPECT_EQ(brightIn(img, 60, 100), 0);
+
+    // Moved and shrunk with its object.
+    counter->transform()->SetPosition({-2, 0, 0});
+    counter->transform()->SetLocalScale({1, 1, 1});
+    Image moved = Draw();
+    EXPECT_FLOAT_EQ(view->LastList().Texts[0].Height, 40 * 0.02f * 1.5f);
+    int small = brightIn(moved, 25, 50);
+    EXPECT_GT(small, 5);
+    EXPECT_LT(small, atObject);
+    EXPECT_EQ(brightIn(moved, 110, 135), 0);
+}
