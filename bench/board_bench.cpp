@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchBoard.h"
 #include "board/MeshCreator.h"
 #include "board/MeshPartRenderer.h"
 #include "board/OneMeshCreator.h"
@@ -38,21 +39,7 @@ struct BenchBoard {
         Log::SetConsoleMinLevel(LogLevel::Error);
         Time::Reset();
         scene = std::make_unique<Scene>();
-        GameObject* cell = scene->CreateTemplate("cell");
-        cell->AddComponent<MeshCreator>();
-        GameObject* b = scene->CreateObject("board");
-        board = b->AddComponent<TestCreateMultipleNodeRenderer>();
-        board->RefObject = cell;
-        board->AmountOnRow = n;
-        int partCount = std::max(1, n * n / 1024);
-        for (int k = 0; k < partCount; ++k) {
-            GameObject* p = scene->CreateObject("part" + std::to_string(k), b);
-            auto* part = p->AddComponent<MeshPartRenderer>();
-            part->meshfilter = p->AddComponent<MeshFilter>();
-            board->PartRenderer.push_back(part);
-            parts.push_back(part);
-        }
-        board->Init();
+        board = BuildBenchBoard(*scene, n, std::max(1, n * n / 1024), &parts);
     }
     // What the part renderers' late steps do after the board's.
     int JoinChanged() {

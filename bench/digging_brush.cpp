@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchBoard.h"
 #include "board/MeshCreator.h"
 #include "board/MeshPartRenderer.h"
 #include "board/TestCreateMultipleNodeRenderer.h"
@@ -55,19 +56,7 @@ struct DigLevel {
         Input::Reset();
         Input::SetScreenSize(720, 1280);
         scene = std::make_unique<Scene>();
-        GameObject* cell = scene->CreateTemplate("cell");
-        cell->AddComponent<MeshCreator>();
-        GameObject* b = scene->CreateObject("board");
-        board = b->AddComponent<TestCreateMultipleNodeRenderer>();
-        board->RefObject = cell;
-        board->AmountOnRow = 64;
-        for (int k = 0; k < 4; ++k) {
-            GameObject* p = scene->CreateObject("part" + std::to_string(k), b);
-            auto* part = p->AddComponent<MeshPartRenderer>();
-            part->meshfilter = p->AddComponent<MeshFilter>();
-            board->PartRenderer.push_back(part);
-        }
-        board->Init();
+        board = BuildBenchBoard(*scene, 64, 4);
         GameObject* ground = scene->CreateObject("ground");
         ground->Layer = Layers::NameToLayer("Ground");
         ground->AddComponent<PlaneCollider>();
