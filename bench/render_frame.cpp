@@ -1,4 +1,4 @@
-// Render/Frame/720x1280: one offscreen frame of a representative level view —
+// Render/Frame/720x1280/sample: one offscreen frame of a synthetic level view —
 // a 64 x 64 dug board, 60 instanced characters, particles, crowd counters and the
 // play screen's text — drawn and finished on the GPU (llvmpipe in CI).
 
@@ -57,4 +57,4 @@ void RenderFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(RenderFrame)->Name("Render/Frame/720x1280")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(RenderFrame)->Name("Render/Frame/720x1280/sample")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);

@@ -1,0 +1,109 @@
+// Render/Frame/720x1280/<level>: one offscreen frame of a real level — the first
+// scene with its screens and a stored level, autoplayed for 600 frames so that
+// the board is dug and the crowds are out — drawn by SceneRenderer and finished
+// on the GPU (llvmpipe in CI). Between timed frames the game steps on untimed,
+// so the board meshes, characters and counters change as they do in play.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Game.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/render/OffscreenContext.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SceneRenderer.h"
+
+namespace {
+
+constexpr int kWarmupFrames = 600;
+constexpr int kTimedFrames = 300;
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+void RenderLevelFrame(benchmark::State& state) {
+    engine::Log::SetConsole(false);
+    const int level = int(state.range(0));
+    auto dir = std::filesystem::temp_directory_path() /
+               ("burrow-render-bench-" + std::to_string(::getpid()) + "-" + std::to_string(level));
+    std::filesystem::remove_all(dir);
+
+    burrow::Options o;
+    o.Headless = true;
+    o.Autoplay = true;
+    o.Level = level;
+    o.DataDir = dir.string();
+    o.Frames = 1000000;
+    auto game = burrow::HeadlessGame::Start(o);
+    if (!game) {
+        state.SkipWithError(("level did not start: " + game.Error()).c_str());
+        return;
+    }
+    auto ctx = engine::OffscreenContext::Create({720, 1280, 0});
+    if (!ctx) {
+        state.SkipWithError(("no offscreen GPU: " + ctx.Error()).c_str());
+        return;
+    }
+    auto renderer = engine::Renderer::Create(*ctx.Value());
+    if (!renderer) {
+        state.SkipWithError(renderer.Error().c_str());
+        return;
+    }
+    engine::Scene& scene = game.Value()->GetScene();
+    bool running = true;
+    for (int i = 0; i < kWarmupFrames && running; ++i) running = game.Value()->Step();
+
+    engine::SceneRenderer view(*renderer.Value());
+    std::vector<double> frameMs;
+    engine::FrameStats stats;
+    size_t characters = 0, labels = 0;
+    view.Draw(scene);  // first uploads of every mesh are not a steady frame
+    ctx.Value()->Finish();
+    for (auto _ : state) {
+        for (int i = 0; i < kTimedFrames; ++i) {
+            if (running) running = game.Value()->Step();
+            auto start = std::chrono::steady_clock::now();
+            stats = view.Draw(scene);
+            ctx.Value()->Finish();
+            frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        double total = 0;
+        for (size_t i = frameMs.size() - kTimedFrames; i < frameMs.size(); ++i) total += frameMs[i];
+        state.SetIterationTime(total / 1000.0 / kTimedFrames);
+        characters = view.LastList().Characters.size();
+        labels = view.LastList().Texts.size();
+    }
+    state.counters["median_ms"] = percentile(frameMs, 0.5);
+    state.counters["p99_ms"] = percentile(frameMs, 0.99);
+    state.counters["draw_calls"] = stats.DrawCalls;
+    state.counters["triangles"] = stats.Triangles;
+    state.counters["instances"] = stats.Instances;
+    state.counters["characters"] = double(characters);
+    state.counters["world_labels"] = double(labels);
+    state.counters["game_frames"] = double(game.Value()->Frames());
+    game.Value().reset();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+// Level 1, level 5 (the first boss) and level 10 (the largest board work).
+BENCHMARK(RenderLevelFrame)
+    ->Name("Render/Frame/720x1280")
+    ->Arg(0)
+    ->Arg(4)
+    ->Arg(9)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
