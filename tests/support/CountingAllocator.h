@@ -12,6 +12,10 @@ inline std::atomic<long> allocations{0};
 inline long AllocationCount() { return allocations.load(); }
 }  // namespace testsupport
 
+// GCC cannot tell that these replace the global pair and warns that free()
+// meets memory from operator new; here it is malloc's on both sides.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
     ++testsupport::allocations;
     if (void* p = std::malloc(n ? n : 1)) return p;
@@ -19,3 +23,4 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
