@@ -2,9 +2,13 @@
 
 #include "digging/CreatorUtilityMesh.h"
 #include "digging/DrowPatchController.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/SceneCamera.h"
 #if defined(BURROW_HAS_EDITOR)
 #include "engine/editor/Editor.h"
 #endif
@@ -27,6 +31,29 @@ int InstallAuthoringBrush(engine::Scene& scene) {
         ++swapped;
     }
     return swapped;
+}
+
+void DrawBrushCursor(CreatorUtilityMesh* brush, engine::Overlay& overlay) {
+    using namespace engine;
+    if (!brush || !brush->TestNode || !brush->RenderTransform) return;
+    SceneCamera* camera = SceneCamera::Main();
+    if (!camera) return;
+    RaycastHit hit;
+    if (!Physics::Raycast(camera->ScreenPointToRay(Input::PointerPosition()), hit, Infinity, Layers::GetMask("Ground")))
+        return;
+    // The cells the disc would reach, where the brush puts them.
+    GridPoint c = brush->CalculatePoint(hit.Point);
+    Vec3 o = brush->RenderTransform->transform()->Position();
+    Vec3 s = brush->RenderTransform->transform()->LocalScale();
+    static const Color tints[] = {
+        {0.2f, 1, 0.3f, 1}, {1, 0.2f, 0.2f, 1}, {1, 0.6f, 0.1f, 1}, {0.3f, 0.6f, 1, 1}, {0.8f, 0.3f, 1, 1}};
+    int mode = int(brush->curentDrow);
+    overlay.CurrentColor = mode >= 0 && mode < 5 ? tints[mode] : Color::White();
+    long long r = brush->PixelSize, r2 = r * r;
+    for (long long i = c.x - r; i <= c.x + r; ++i)
+        for (long long j = c.y - r; j <= c.y + r; ++j)
+            if ((c.x - i) * (c.x - i) + (c.y - j) * (c.y - j) < r2)
+                overlay.DrawWireCube({o.x + s.x * float(i), 0.5f, o.z + s.z * float(j)}, {s.x, 1, s.z});
 }
 
 #if defined(BURROW_HAS_EDITOR)
@@ -53,6 +80,10 @@ engine::Result<std::unique_ptr<EditorMode>> EditorMode::Open(engine::Scene& scen
     impl->scene = &scene;
     impl->editor = std::move(editor.Value());
     ConfigureEditor(*impl->editor);
+    engine::Editor* e = impl->editor.get();
+    e->OverlayHooks.push_back([e](engine::Overlay& o) {
+        if (!e->PointerOverPanel()) DrawBrushCursor(static_cast<CreatorUtilityMesh*>(e->Brush()), o);
+    });
     impl->editor->AttachView(view);
     InstallAuthoringBrush(scene);
     return std::unique_ptr<EditorMode>(new EditorMode(std::move(impl)));

@@ -8,7 +8,10 @@
 
 struct SDL_Window;
 
+class CreatorUtilityMesh;
+
 namespace engine {
+class Overlay;
 class Scene;
 class SceneRenderer;
 class Editor;
@@ -45,6 +48,10 @@ private:
 /// place of every enabled plain dig brush, which is disabled; returns how
 /// many were swapped. Levels in the editor are painted with it.
 int InstallAuthoringBrush(engine::Scene& scene);
+
+/// The cells the authoring brush would paint under the pointer, as wire
+/// squares in the colour of its mode.
+void DrawBrushCursor(CreatorUtilityMesh* brush, engine::Overlay& overlay);
 
 /// Sets up an editor for this game: the brush it drives and the board-data save.
 void ConfigureEditor(engine::Editor& editor);

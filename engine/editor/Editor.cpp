@@ -119,14 +119,19 @@ bool Editor::HandleEvent(const void* raw) {
     ContextScope scope(context);
     if (platformReady) ImGui_ImplSDL2_ProcessEvent(e);
     switch (e->type) {
+        case SDL_MOUSEMOTION:
+            if (e->motion.which != SDL_TOUCH_MOUSEID) lastPointer = {float(e->motion.x), float(e->motion.y)};
+            return false;
         case SDL_MOUSEBUTTONDOWN:
             if (e->button.which == SDL_TOUCH_MOUSEID || e->button.button != SDL_BUTTON_LEFT) return false;
-            pressOnPanel = IsOverPanel({float(e->button.x), float(e->button.y)});
+            lastPointer = {float(e->button.x), float(e->button.y)};
+            pressOnPanel = IsOverPanel(lastPointer);
             return pressOnPanel;
         case SDL_FINGERDOWN: {
             int w = 1, h = 1;
             if (window) SDL_GetWindowSize(window, &w, &h);
-            pressOnPanel = IsOverPanel({e->tfinger.x * float(w), e->tfinger.y * float(h)});
+            lastPointer = {e->tfinger.x * float(w), e->tfinger.y * float(h)};
+            pressOnPanel = IsOverPanel(lastPointer);
             return pressOnPanel;
         }
         // Releases always reach the game, so its pointer never sticks down.
@@ -137,6 +142,11 @@ bool Editor::HandleEvent(const void* raw) {
             releaseSeen = true;
             return false;
         case SDL_KEYDOWN:
+            if (ImGui::GetIO().WantCaptureKeyboard) return true;
+            // Space pauses and resumes, '.' steps one frame while paused.
+            if (e->key.repeat == 0 && e->key.keysym.sym == SDLK_SPACE) Paused = !Paused;
+            if (e->key.keysym.sym == SDLK_PERIOD && Paused) RequestStep();
+            return false;
         case SDL_KEYUP:
         case SDL_TEXTINPUT:
             return ImGui::GetIO().WantCaptureKeyboard;
@@ -151,6 +161,7 @@ void Editor::FeedPointer(Vec2 pos, bool held) {
     if (held && !io.MouseDown[0]) pressOnPanel = IsOverPanel(pos);
     if (!held && io.MouseDown[0]) releaseSeen = true;
     io.MousePos = {pos.x, pos.y};
+    lastPointer = pos;
     io.MouseDown[0] = held;
 }
 
@@ -160,6 +171,8 @@ void Editor::RoutePointer() {
     if (releaseSeen) pressOnPanel = false;
     releaseSeen = false;
 }
+
+bool Editor::PointerOverPanel() const { return IsOverPanel(lastPointer); }
 
 bool Editor::IsOverPanel(Vec2 pos) const {
     for (const PanelRect& r : panels)
@@ -183,6 +196,20 @@ void Editor::AttachView(SceneRenderer& v) {
     v.Contributors.push_back([this, token](const Scene&, DrawList& out) {
         auto live = token.lock();
         if (!live || !*live || !ShowOverlay) return;
+        if (!OverlayHooks.empty()) {
+            Overlay extra;
+            for (auto& hook : OverlayHooks) hook(extra);
+            for (const Overlay::Command& cmd : extra.Commands()) {
+                out.DrawDebug = true;
+                bool wire = cmd.Kind == Overlay::Shape::WireCube || cmd.Kind == Overlay::Shape::WireSphere;
+                if (cmd.Kind == Overlay::Shape::Cube || cmd.Kind == Overlay::Shape::WireCube)
+                    out.DebugBoxes.push_back({cmd.A, cmd.B, cmd.Tint, wire});
+                else if (cmd.Kind == Overlay::Shape::Line)
+                    out.DebugLines.push_back({cmd.A, cmd.B, cmd.Tint});
+                else
+                    out.DebugSpheres.push_back({cmd.A, cmd.B.x, cmd.Tint, wire});
+            }
+        }
         GameObject* o = selected.Get();
         if (!o) return;
         // The selection: a yellow marker that reads over any ground.
@@ -204,6 +231,7 @@ void Editor::Draw() {
     if (view) view->DrawOverlay = ShowOverlay;
     ImGui::NewFrame();
     panels.clear();
+    widgets.clear();
     buildUi();
     // Popups (an open enum or reference list) reach beyond their panel.
     for (ImGuiWindow* w : GImGui->Windows)
@@ -211,6 +239,18 @@ void Editor::Draw() {
             panels.push_back({w->Pos.x, w->Pos.y, w->Pos.x + w->Size.x, w->Pos.y + w->Size.y});
     ImGui::Render();
     if (gles) gles->Render(ImGui::GetDrawData());
+}
+
+void Editor::rememberWidget(const Component* c, const std::string& name) {
+    ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    widgets[{c, name}] = {(a.x + b.x) / 2, (a.y + b.y) / 2};
+}
+
+bool Editor::WidgetCenter(const Component* c, std::string_view name, Vec2& center) const {
+    auto it = widgets.find(std::pair<const Component*, std::string>(c, std::string(name)));
+    if (it == widgets.end()) return false;
+    center = it->second;
+    return true;
 }
 
 void Editor::rememberPanel() {
@@ -254,6 +294,8 @@ void Editor::controlPanel() {
     ImGui::SameLine();
     ImGui::Text("frame %ld  t %.2f s", Time::FrameCount(), double(Time::GameTime()));
     ImGui::Checkbox("Overlay", &ShowOverlay);
+    ImGui::SameLine();
+    ImGui::TextDisabled("space: pause  .: step");
 
     if (Component* b = Brush()) {
         ImGui::Separator();
@@ -380,6 +422,7 @@ void Editor::inspector() {
                     ImGui::TextUnformatted(f.Name.c_str());
                     ImGui::TableSetColumnIndex(1);
                     if (editorui::EditField(*c, f, scene)) MarkEdited(o, c, f.Name);
+                    rememberWidget(c, f.Name);
                     ImGui::PopID();
                 }
                 ImGui::EndTable();
@@ -391,6 +434,7 @@ void Editor::inspector() {
                     cmd.Run(c);
                     StatusLine = "ran " + type.Name + "." + cmd.Name;
                 }
+                rememberWidget(c, cmd.Name);
             }
         }
         ImGui::PopID();

@@ -20,6 +20,7 @@
 /// without a window; nothing is drawn.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@
 
 #include "engine/content/ContentWriter.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Overlay.h"
 #include "engine/core/Result.h"
 
 struct SDL_Window;
@@ -96,6 +98,11 @@ public:
     /// Turns the view's overlay on (while ShowOverlay) and adds the selection marker.
     void AttachView(SceneRenderer& view);
     bool ShowOverlay = true;
+    /// Extra overlay shapes of the editor's own (a brush cursor), drawn with
+    /// the components' overlay while ShowOverlay is on.
+    std::vector<std::function<void(Overlay&)>> OverlayHooks;
+    /// Whether the pointer, where its events last put it, is over a panel.
+    bool PointerOverPanel() const;
     /// Builds this frame's panels; with a window, draws them over the frame
     /// rendered so far (call after the scene's draw, before presenting).
     void Draw();
@@ -110,6 +117,10 @@ public:
     /// object's placement keys) so that Save writes it.
     void MarkEdited(GameObject* o, const Component* c, const std::string& field);
     const std::vector<ContentEdit>& Edits() const { return edits; }
+    /// Where the inspector put the widget of a field or the button of a
+    /// command of c in the last Draw (display pixels, top-left origin): the
+    /// centre, for driving the UI from tests. False when it was not shown.
+    bool WidgetCenter(const Component* c, std::string_view name, Vec2& center) const;
 
     // Authoring brush --------------------------------------------------------
     void SetBrush(EditorBrush brush) { this->brush = std::move(brush); }
@@ -143,6 +154,7 @@ private:
     void treeNode(GameObject* o);
     void inspector();
     void rememberPanel();
+    void rememberWidget(const Component* c, const std::string& name);
     const FieldInfo* brushField(const std::string& name);
     static int watch(void* self, void* event);
 
@@ -164,8 +176,10 @@ private:
         float X0, Y0, X1, Y1;
     };
     std::vector<PanelRect> panels;
+    std::map<std::pair<const Component*, std::string>, Vec2, std::less<>> widgets;
     bool pressOnPanel = false;
     bool releaseSeen = false;
+    Vec2 lastPointer{-1, -1};  // display pixels, top-left origin
     bool stepRequested = false;
     SceneRenderer* view = nullptr;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

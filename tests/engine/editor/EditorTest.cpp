@@ -14,6 +14,8 @@
 #include "tests/digging/DiggingFixture.h"
 #include "tests/engine/editor/EditorProbe.h"
 
+#include <cmath>
+
 using namespace engine;
 namespace fs = std::filesystem;
 
@@ -256,4 +258,61 @@ TEST_F(EditorTest, SavingWritesTheEditedValuesIntoTheFilesTheyCameFrom) {
     ASSERT_TRUE(t2);
     EXPECT_EQ(t2.Value()->FindChild("thing")->GetComponent<EditorProbe>()->F, 0.75f);
     fs::remove_all(root);
+}
+
+TEST_F(EditorTest, InspectorWidgetsActOnTheirOwnComponent) {
+    // A tall display, so both components' widgets are on the panel.
+    auto tall = Editor::CreateHeadless(*scene, {1400, 4000});
+    GameObject* o = Make("probes");
+    auto* first = o->AddComponent<EditorProbe>();
+    auto* second = o->AddComponent<EditorProbe>();
+    tall->Select(o);
+    tall->Draw();
+    tall->Draw();
+    auto click = [&](const Component* c, const char* name) {
+        Vec2 at;
+        ASSERT_TRUE(tall->WidgetCenter(c, name, at)) << name;
+        ASSERT_TRUE(tall->IsOverPanel(at)) << name;
+        for (bool held : {true, false}) {
+            tall->FeedPointer(at, held);
+            tall->RoutePointer();
+            scene->Frame(kStep);
+            tall->Draw();
+        }
+    };
+    click(second, "Bump");
+    EXPECT_EQ(second->Bumps, 1);
+    EXPECT_EQ(first->Bumps, 0) << "same command, other component: its own button";
+    click(first, "B");
+    EXPECT_TRUE(first->B);
+    EXPECT_FALSE(second->B);
+    click(second, "B");
+    EXPECT_TRUE(second->B);
+    ASSERT_EQ(tall->Edits().size(), 2u);
+    EXPECT_EQ(tall->Edits()[0].Index, 0);
+    EXPECT_EQ(tall->Edits()[1].Index, 1);
+    EXPECT_EQ(tall->Edits()[1].Field, "B");
+    EXPECT_EQ(tall->Edits()[1].Component, "EditorProbe");
+}
+
+TEST_F(EditorTest, TheBrushCursorShowsTheCellsTheDiscWouldReach) {
+    Brush()->PixelSize = 2;
+    ASSERT_TRUE(editor->SetBrushMode("Block"));
+    Vec3 spot{20.3f, 0, 40.3f};
+    Vec3 s = camera->WorldToScreenPoint(spot);
+    Input::SetPointer(false, {s.x, s.y});
+    Frame();
+    Overlay overlay;
+    burrow::DrawBrushCursor(Brush(), overlay);
+    GridPoint c = Brush()->CalculatePoint(spot);
+    ASSERT_EQ(overlay.Commands().size(), 9u) << "a disc of radius 2: the cell and its eight neighbours";
+    int centre = 0;
+    for (auto& cmd : overlay.Commands()) {
+        EXPECT_EQ(cmd.Kind, Overlay::Shape::WireCube);
+        EXPECT_EQ(cmd.Tint, (Color{1, 0.2f, 0.2f, 1})) << "red for blocking";
+        EXPECT_LE(std::abs(cmd.A.x - float(c.x)), 1.f);
+        EXPECT_LE(std::abs(cmd.A.z - float(c.y)), 1.f);
+        if (cmd.A.x == float(c.x) && cmd.A.z == float(c.y)) ++centre;
+    }
+    EXPECT_EQ(centre, 1);
 }

@@ -55,8 +55,32 @@ TEST(WindowEditorTest, DrawsOverALevelInAWindow) {
         editor.Select(instance);
 
     const char* shot = std::getenv("BURROW_EDITOR_SHOT");
+    auto push = [&](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        Uint32 id = SDL_GetWindowID(window.Value()->NativeWindow());
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = id;
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.windowID = id;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        SDL_PushEvent(&e);
+    };
+    ASSERT_TRUE(editor.SetBrushMode("Block"));
+    ASSERT_TRUE(editor.SetBrushRadius(3));
     int frames = 90;
     for (int i = 0; i < frames; ++i) {
+        // A blocked stroke across the board, then the cursor resting beside it.
+        if (i == 20) push(SDL_MOUSEBUTTONDOWN, 200, 520);
+        if (i > 20 && i < 40) push(SDL_MOUSEMOTION, 200 + (i - 20) * 12, 520);
+        if (i == 40) push(SDL_MOUSEBUTTONUP, 440, 520);
+        if (i == 50) push(SDL_MOUSEMOTION, 470, 640);
         pump.Poll();
         mode.Value()->BeforeFrame();
         scene.RenderHook = [&] {
