@@ -78,7 +78,8 @@ public:
     static Result<nlohmann::ordered_json> EncodeField(Component& c, const FieldInfo& f, const ContentDocument& doc);
 
     /// Applies the edits that belong to doc to the parsed file text (edits of
-    /// objects outside doc are ignored). label names the file in errors.
+    /// objects outside doc are ignored); edits that cannot be kept are listed
+    /// in the report with the reason.
     static Result<SaveReport> Apply(nlohmann::ordered_json& file, const ContentDocument& doc,
                                     const std::vector<ContentEdit>& edits);
     /// Reads doc.Path, applies the edits and writes the file back atomically
