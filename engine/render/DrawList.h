@@ -201,6 +201,10 @@ struct DrawList {
     /// A soft dark disc on the ground under each character, so that crowds read
     /// on bright sand and in trenches.
     bool CharacterShadows = true;
+    /// Width in screen pixels of a light rim around each character (0: none).
+    /// Seen from the game's camera a figure is a few pixels tall; the rim keeps
+    /// it apart from a dark trench floor while its core keeps the crowd colour.
+    float CharacterOutlinePixels = 1;
     std::vector<Particle> Particles;
     std::vector<WorldText> Texts;
 

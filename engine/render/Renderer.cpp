@@ -148,6 +148,8 @@ struct Renderer::Impl {
     Material CharacterSurface;
     Material OverlaySurface;
     Material ShadowSurface{{0, 0, 0, 0.3f}, false, true, 0, 0, 1};
+    Material OutlineSurface{Color::White(), false, true, 0, 0, 1};
+    std::vector<uint32_t> PartOwner;  // character of each figure part
 
     GLuint atlasTexture(Font& font, int px) {
         const FontAtlas& a = font.Atlas(px);
@@ -535,10 +537,42 @@ FrameStats Renderer::Render(const DrawList& list) {
     }
     if (!list.Characters.empty()) {
         s.Parts.clear();
-        for (const CharacterDraw& c : list.Characters) HumanoidFigure::AppendParts(c.Root, c.Pose, c.Tint, s.Parts);
+        s.PartOwner.clear();
+        for (size_t i = 0; i < list.Characters.size(); ++i) {
+            const CharacterDraw& c = list.Characters[i];
+            HumanoidFigure::AppendParts(c.Root, c.Pose, c.Tint, s.Parts);
+            s.PartOwner.resize(s.Parts.size(), uint32_t(i));
+        }
         Batch b{s.Shapes[int(Shape::Cube)], &s.CharacterSurface, false, s.Instances.size(), s.Parts.size()};
         for (const FigurePart& p : s.Parts) s.Instances.push_back(makeInstance(p.World, p.Tint));
         s.Batches.push_back(b);
+        if (list.CharacterOutlinePixels > 0) {
+            // An inverted hull: every part grown by the rim's width in world units
+            // at its distance, drawn with its front faces culled (the mirrored
+            // winding), so only the margin around the silhouette shows.
+            Vec3 forward = cam.Rotation * Vec3{0, 0, 1};
+            float perPixelAtUnit = cam.Orthographic ? 0 : 2 * std::tan(cam.FieldOfView * kPi / 360) / float(size.Height);
+            float orthoPerPixel = 2 * cam.OrthographicSize / float(size.Height);
+            Batch ob{s.Shapes[int(Shape::Cube)], &s.OutlineSurface, true, s.Instances.size(), s.Parts.size()};
+            for (size_t part = 0; part < s.Parts.size(); ++part) {
+                const CharacterDraw& c = list.Characters[s.PartOwner[part]];
+                Vec3 root{c.Root.m[12], c.Root.m[13], c.Root.m[14]};
+                float distance = Vec3::Dot(root - cam.Position, forward);
+                float rim = list.CharacterOutlinePixels *
+                            (cam.Orthographic ? orthoPerPixel : perPixelAtUnit * std::max(distance, cam.Near));
+                Color light{c.Tint.r + (1 - c.Tint.r) * 0.6f, c.Tint.g + (1 - c.Tint.g) * 0.6f,
+                            c.Tint.b + (1 - c.Tint.b) * 0.6f, 1};
+                const Mat4& w = s.Parts[part].World;
+                Vec3 grow;
+                for (int axis = 0; axis < 3; ++axis) {
+                    float len = Vec3{w.m[axis * 4], w.m[axis * 4 + 1], w.m[axis * 4 + 2]}.Length();
+                    (&grow.x)[axis] = len > 1e-6f ? (len + 2 * rim) / len : 1;
+                }
+                s.Instances.push_back(makeInstance(w * Mat4::TRS({}, Quat::Identity(), grow), light));
+            }
+            ob.Count = s.Instances.size() - ob.First;
+            s.Batches.push_back(ob);
+        }
         if (list.CharacterShadows) {
             // A flat disc under the feet, a little above the ground to stay clear of it.
             Batch sb{s.Shapes[int(Shape::Cylinder)], &s.ShadowSurface, false, s.Instances.size(),

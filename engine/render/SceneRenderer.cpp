@@ -134,6 +134,8 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
         } else if (type == &ui::Text::StaticType() && !inCanvas) {
             // A label outside any canvas is a world label (crowd counters): drawn
             // as 3D text is, at its object and sized by its world scale.
+            // World labels stand on their point: seen from the steep game camera
+            // a counter centred on it would sit on the crowd it counts.
             auto* txt = static_cast<const ui::Text*>(c);
             const Transform* t = o->transform();
             float height = txt->FontSize * WorldTextUnitsPerPixel * std::fabs(t->LossyScale().y);
@@ -142,7 +144,7 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
                                  height,
                                  txt->TextColor,
                                  alignOf(txt->Alignment),
-                                 TextVAlign::Middle,
+                                 TextVAlign::Bottom,
                                  {0, 0, 0, 0.5f * txt->TextColor.a}});
         } else if (type == &ui::Text::StaticType()) {
             auto* txt = static_cast<const ui::Text*>(c);
@@ -174,7 +176,7 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
                                  height,
                                  tm->TextColor,
                                  alignOf(tm->Alignment),
-                                 TextVAlign::Middle,
+                                 TextVAlign::Bottom,
                                  {0, 0, 0, 0.5f * tm->TextColor.a}});
         }
     }

@@ -165,18 +165,67 @@ TEST_F(RenderTest, CharactersAreOneInstancedDrawAndStandUp) {
                                    HumanoidPose::Walk(float(i) * 0.1f), Color{0.2f, 0.4f, 1, 1}});
     }
     list.CharacterShadows = false;
+    list.CharacterOutlinePixels = 0;
     Image img = Draw(list);
     ASSERT_TRUE(img.WritePng(rendertest::OutPath("characters.png")));
     EXPECT_EQ(lastStats.DrawCalls, 1);
     EXPECT_EQ(lastStats.Instances, 60 * HumanoidFigure::PartCount);
-    list.CharacterShadows = true;  // one more call for all their shadows
-    Draw(list);
-    EXPECT_EQ(lastStats.DrawCalls, 2);
-    EXPECT_EQ(lastStats.Instances, 60 * HumanoidFigure::PartCount + 60);
+    // The light rims and the shadows: one more call each for all characters.
+    struct Case {
+        bool Shadows;
+        float Rim;
+        int Calls, Instances;
+    };
+    const int parts = 60 * HumanoidFigure::PartCount;
+    for (Case c : {Case{true, 0, 2, parts + 60}, Case{false, 1, 2, 2 * parts}, Case{true, 1.5f, 3, 2 * parts + 60}}) {
+        list.CharacterShadows = c.Shadows;
+        list.CharacterOutlinePixels = c.Rim;
+        Draw(list);
+        EXPECT_EQ(lastStats.DrawCalls, c.Calls) << c.Shadows << " " << c.Rim;
+        EXPECT_EQ(lastStats.Instances, c.Instances) << c.Shadows << " " << c.Rim;
+    }
     // Figures fill the band between the ground line and one unit above it.
     Color band = Average(img, 20, 125, 120, 20);
     EXPECT_GT(band.b, 0.15f);
     EXPECT_LT(Average(img, 0, 0, 160, 30).b, 0.01f);  // nothing far above them
+}
+
+// A figure a few pixels tall on a dark floor: the rim adds a margin of lighter
+// pixels of its own hue around it, about as wide as asked at any distance.
+TEST_F(RenderTest, CharacterRimWidensTheFigureByItsPixels) {
+    DrawList list;
+    list.MainCamera.Position = {0, 0.5f, -8};
+    list.MainCamera.Rotation = Quat::Identity();
+    list.MainCamera.Background = Color::Black();
+    list.CharacterShadows = false;
+    const Color blue{0.2f, 0.4f, 1, 1};
+    list.Characters.push_back({Mat4::TRS({0, 0, 0}, Quat::Euler({0, 180, 0}), Vec3::One()), HumanoidPose::Idle(), blue});
+    auto measure = [&](float rim, int& lit, int& pale) {
+        list.CharacterOutlinePixels = rim;
+        Image img = Draw(list);
+        lit = pale = 0;
+        for (int y = 0; y < img.Height; ++y)
+            for (int x = 0; x < img.Width; ++x) {
+                Color c = img.At(x, y);
+                if (c.b < 0.2f) continue;
+                ++lit;
+                pale += c.r > 0.5f && c.b > 0.8f;
+            }
+    };
+    int bare, bareLight, rimmed, rimmedLight;
+    measure(0, bare, bareLight);
+    measure(2, rimmed, rimmedLight);
+    ASSERT_GT(bare, 50);
+    EXPECT_EQ(bareLight, 0) << "the lit figure keeps its own colour";
+    EXPECT_GT(rimmed, bare + 40);
+    EXPECT_GT(rimmedLight, 40);
+    // Twice as far away, the rim stays about as wide in pixels while the figure shrinks.
+    list.MainCamera.Position = {0, 0.5f, -16};
+    int farBare, farLight, farRimmed, farRimmedLight;
+    measure(0, farBare, farLight);
+    measure(2, farRimmed, farRimmedLight);
+    EXPECT_LT(farBare, bare);
+    EXPECT_GT(float(farRimmed - farBare) / float(rimmed - bare), 0.35f);
 }
 
 TEST_F(RenderTest, UpdatedMeshDrawsItsNewContent) {

@@ -350,7 +350,7 @@ TEST_F(SceneRendererTest, LabelOutsideACanvasFloatsInTheWorld) {
     EXPECT_EQ(list.Texts[0].Text, "8");
     EXPECT_FLOAT_EQ(list.Texts[0].Height, 40 * view->WorldTextUnitsPerPixel * 3);
     EXPECT_NEAR(list.Texts[0].Position.x, 2, 1e-5f);
-    EXPECT_EQ(list.Texts[0].VAlign, TextVAlign::Middle);
+    EXPECT_EQ(list.Texts[0].VAlign, TextVAlign::Bottom) << "stands above its crowd";
     ASSERT_EQ(list.Ui.size(), 1u) << "only the canvas label is screen UI";
     EXPECT_EQ(std::get<UiText>(list.Ui[0]).Text, "level 3");
 
