@@ -74,7 +74,8 @@ EditorMode::~EditorMode() = default;
 
 engine::Result<std::unique_ptr<EditorMode>> EditorMode::Open(engine::Scene& scene, SDL_Window* window,
                                                              engine::SceneRenderer& view) {
-    auto editor = engine::Editor::Create(scene, window);
+    // The app hands the editor every window event first (EventPump::RawEvent).
+    auto editor = engine::Editor::Create(scene, window, false);
     if (!editor) return engine::Result<std::unique_ptr<EditorMode>>::Fail(editor.Error());
     auto impl = std::make_unique<Impl>();
     impl->scene = &scene;
@@ -103,6 +104,7 @@ void EditorMode::BeforeFrame() {
 float EditorMode::FrameDelta(float realDelta) { return impl->editor->FrameDelta(realDelta); }
 void EditorMode::Draw() { impl->editor->Draw(); }
 bool EditorMode::WantsPointer() const { return impl->editor->WantsPointer(); }
+bool EditorMode::HandleEvent(const void* sdlEvent) { return impl->editor->HandleEvent(sdlEvent); }
 engine::Editor& EditorMode::Get() { return *impl->editor; }
 
 #else
@@ -119,6 +121,7 @@ void EditorMode::BeforeFrame() {}
 float EditorMode::FrameDelta(float realDelta) { return realDelta; }
 void EditorMode::Draw() {}
 bool EditorMode::WantsPointer() const { return false; }
+bool EditorMode::HandleEvent(const void*) { return false; }
 void ConfigureEditor(engine::Editor&) {}
 
 #endif

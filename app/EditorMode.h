@@ -35,6 +35,8 @@ public:
     /// Draws the editor over the rendered scene (in the render hook, after the scene).
     void Draw();
     bool WantsPointer() const;
+    /// Offers a raw window event (an SDL_Event*) to the editor; true when it took it.
+    bool HandleEvent(const void* sdlEvent);
     engine::Editor& Get();
 
     struct Impl;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/AppLifecycle.h"
+#include "app/EditorMode.h"
 #include "app/GameProbe.h"
 #include "app/InputScript.h"
 #include "app/Report.h"
@@ -96,18 +97,34 @@ int runWindow(const Options& o) {
     AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); }, [&] { s.services.Commit(); }});
     view.Value()->OnAppEvent = [&](engine::AppEvent e) { lifecycle.Handle(e); };
     if (!startScene(s, o)) return 2;
-    s.scene.RenderHook = [&] { view.Value()->Draw(s.scene); };
+    std::unique_ptr<EditorMode> editor;
+    if (o.Editor) {
+        auto e = EditorMode::Open(s.scene, view.Value()->NativeWindow(), view.Value()->Drawer());
+        if (!e) {
+            std::fprintf(stderr, "burrow: %s\n", e.Error().c_str());
+            return 1;
+        }
+        editor = std::move(e.Value());
+        // Keys typed into the inspector (Escape too) and presses on a panel stay with the editor.
+        view.Value()->Events()->EscapeQuits = false;
+        view.Value()->Events()->RawEvent = [&](const void* ev) { return editor->HandleEvent(ev); };
+    }
+    s.scene.RenderHook = [&] {
+        view.Value()->Draw(s.scene);
+        if (editor) editor->Draw();
+    };
 
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     long frames = 0;
     while (!lifecycle.QuitRequested() && frames < o.Frames) {
         view.Value()->PollEvents();
+        if (editor) editor->BeforeFrame();
         auto now = clock::now();
         // A long stall (a debugger, a dragged window) counts as one slow frame.
         float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
         last = now;
-        s.scene.Frame(dt);
+        s.scene.Frame(editor ? editor->FrameDelta(dt) : dt);
         ++frames;
         bool last = lifecycle.QuitRequested() || frames >= o.Frames;
         if (last && !o.Screenshot.empty()) {

@@ -31,10 +31,11 @@ engine::Result<std::unique_ptr<SceneView::Impl>> finish(std::unique_ptr<SceneVie
 }  // namespace
 
 engine::Result<std::unique_ptr<SceneView>> SceneView::OpenWindow(int width, int height, bool editor) {
-    (void)editor;
     engine::WindowOptions options;
-    options.Width = width;
+    // The editor's panels sit beside the portrait game rather than over it.
+    options.Width = editor ? width + 560 : width;
     options.Height = height;
+    if (editor) options.Title = "Burrow Brawl - editor";
     auto window = engine::WindowContext::Create(options);
     if (!window) return engine::Result<std::unique_ptr<SceneView>>::Fail(window.Error());
     auto impl = std::make_unique<Impl>();
@@ -76,6 +77,10 @@ void SceneView::Present() { impl->context->Present(); }
 bool SceneView::VSync() const { return impl->window != nullptr; }
 
 engine::Status SceneView::Screenshot(const std::string& path) { return impl->renderer->Screenshot(path); }
+
+SDL_Window* SceneView::NativeWindow() const { return impl->window ? impl->window->NativeWindow() : nullptr; }
+engine::SceneRenderer& SceneView::Drawer() { return *impl->drawer; }
+engine::EventPump* SceneView::Events() { return impl->pump.get(); }
 
 engine::Status RenderScreenshot(engine::Scene& scene, int width, int height, const std::string& path) {
     return engine::SceneRenderer::Screenshot(scene, width, height, path);

@@ -8,8 +8,11 @@
 #include "engine/core/Result.h"
 #include "engine/window/EventPump.h"
 
+struct SDL_Window;
+
 namespace engine {
 class Scene;
+class SceneRenderer;
 }
 
 namespace burrow {
@@ -30,6 +33,10 @@ public:
     void Present();
     bool VSync() const;
     engine::Status Screenshot(const std::string& path);
+    /// The window (null offscreen) and the scene drawer, for the editor.
+    SDL_Window* NativeWindow() const;
+    engine::SceneRenderer& Drawer();
+    engine::EventPump* Events();
 
 public:
     struct Impl;

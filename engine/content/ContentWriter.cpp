@@ -29,22 +29,8 @@ std::map<std::type_index, ContentWriter::Codec>& codecs() {
     return c;
 }
 
-// GridPoint fields (a board offset) are authored as [x, y]; the loader has no
-// built-in reader for them, so both directions are registered here.
+// GridPoint fields (a board offset) are authored as [x, y], as the loader reads them.
 [[maybe_unused]] const bool gridPointCodecs = [] {
-    ContentLoader::RegisterCodec(typeid(GridPoint), [](const nlohmann::json& v, void* field, std::string& error) {
-        if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer()) {
-            error = "expected [x, y] with integer x and y, got " + v.dump();
-            return false;
-        }
-        long long x = v[0].get<long long>(), y = v[1].get<long long>();
-        if (x < -1000000 || x > 1000000 || y < -1000000 || y > 1000000) {
-            error = "grid point " + v.dump() + " is outside -1e6 .. 1e6";
-            return false;
-        }
-        *static_cast<GridPoint*>(field) = {int(x), int(y)};
-        return true;
-    });
     codecs()[typeid(GridPoint)] = [](const void* field, ojson& out) {
         auto& p = *static_cast<const GridPoint*>(field);
         out = ojson::array({p.x, p.y});

@@ -42,6 +42,7 @@ void EventPump::Poll() {
         if (OnAppEvent) OnAppEvent(a);
     };
     while (SDL_PollEvent(&e)) {
+        if (RawEvent && RawEvent(&e)) continue;
         switch (e.type) {
             case SDL_QUIT: report(AppEvent::Quit); break;
             case SDL_KEYDOWN:

@@ -33,6 +33,9 @@ public:
     std::function<void(AppEvent)> OnAppEvent;
     /// Escape also quits.
     bool EscapeQuits = true;
+    /// Sees every raw SDL event first (an SDL_Event*); when it answers true the
+    /// event is taken (an editor panel under the pointer, a key typed into a field).
+    std::function<bool(const void* sdlEvent)> RawEvent;
 
     /// Reads every waiting event, feeds Input and reports lifecycle moments.
     void Poll();
