@@ -57,4 +57,8 @@ void RenderFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(RenderFrame)->Name("Render/Frame/720x1280/sample")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(RenderFrame)
+    ->Name("Render/Frame/720x1280/sample")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);

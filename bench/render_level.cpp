@@ -76,7 +76,8 @@ void RenderLevelFrame(benchmark::State& state) {
             auto start = std::chrono::steady_clock::now();
             stats = view.Draw(scene);
             ctx.Value()->Finish();
-            frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            frameMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
         double total = 0;
         for (size_t i = frameMs.size() - kTimedFrames; i < frameMs.size(); ++i) total += frameMs[i];

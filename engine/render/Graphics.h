@@ -5,6 +5,8 @@
 /// requests of a frame are dropped when the next frame's first request comes.
 /// Requests belong to the frame and the scene they were made in: a new scene
 /// or a restarted clock (Time::Reset) never sees an earlier run's requests.
+/// (The first request in a scene adds a no-op frame-end hook to it that marks
+/// the scene's lifetime; so make requests from steps, not from frame-end hooks.)
 
 #include <memory>
 #include <span>

@@ -551,7 +551,8 @@ FrameStats Renderer::Render(const DrawList& list) {
             // at its distance, drawn with its front faces culled (the mirrored
             // winding), so only the margin around the silhouette shows.
             Vec3 forward = cam.Rotation * Vec3{0, 0, 1};
-            float perPixelAtUnit = cam.Orthographic ? 0 : 2 * std::tan(cam.FieldOfView * kPi / 360) / float(size.Height);
+            float perPixelAtUnit =
+                cam.Orthographic ? 0 : 2 * std::tan(cam.FieldOfView * kPi / 360) / float(size.Height);
             float orthoPerPixel = 2 * cam.OrthographicSize / float(size.Height);
             Batch ob{s.Shapes[int(Shape::Cube)], &s.OutlineSurface, true, s.Instances.size(), s.Parts.size()};
             for (size_t part = 0; part < s.Parts.size(); ++part) {

@@ -199,7 +199,8 @@ TEST_F(RenderTest, CharacterRimWidensTheFigureByItsPixels) {
     list.MainCamera.Background = Color::Black();
     list.CharacterShadows = false;
     const Color blue{0.2f, 0.4f, 1, 1};
-    list.Characters.push_back({Mat4::TRS({0, 0, 0}, Quat::Euler({0, 180, 0}), Vec3::One()), HumanoidPose::Idle(), blue});
+    list.Characters.push_back(
+        {Mat4::TRS({0, 0, 0}, Quat::Euler({0, 180, 0}), Vec3::One()), HumanoidPose::Idle(), blue});
     auto measure = [&](float rim, int& lit, int& pale) {
         list.CharacterOutlinePixels = rim;
         Image img = Draw(list);
