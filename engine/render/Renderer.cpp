@@ -561,8 +561,9 @@ FrameStats Renderer::Render(const DrawList& list) {
                 float distance = Vec3::Dot(root - cam.Position, forward);
                 float rim = list.CharacterOutlinePixels *
                             (cam.Orthographic ? orthoPerPixel : perPixelAtUnit * std::max(distance, cam.Near));
-                Color light{c.Tint.r + (1 - c.Tint.r) * 0.6f, c.Tint.g + (1 - c.Tint.g) * 0.6f,
-                            c.Tint.b + (1 - c.Tint.b) * 0.6f, 1};
+                // Half way to white: light enough for the dark floor, still the crowd's hue.
+                Color light{c.Tint.r + (1 - c.Tint.r) * 0.45f, c.Tint.g + (1 - c.Tint.g) * 0.45f,
+                            c.Tint.b + (1 - c.Tint.b) * 0.45f, 1};
                 const Mat4& w = s.Parts[part].World;
                 Vec3 grow;
                 for (int axis = 0; axis < 3; ++axis) {
@@ -693,7 +694,11 @@ FrameStats Renderer::Render(const DrawList& list) {
         };
         if (t.Outline.a > 0) {
             float o = t.Height * 0.04f;
-            for (auto [dx, dy] : {std::pair{o, 0.f}, {-o, 0.f}, {0.f, o}, {0.f, -o}}) emit(dx, dy, t.Outline);
+            float d = o * 0.7071f;
+            // Eight directions: the rim closes around the corners of small counters.
+            for (auto [dx, dy] :
+                 {std::pair{o, 0.f}, {-o, 0.f}, {0.f, o}, {0.f, -o}, {d, d}, {-d, d}, {d, -d}, {-d, -d}})
+                emit(dx, dy, t.Outline);
         }
         emit(0, 0, t.Tint);
     }

@@ -145,7 +145,7 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
                                  txt->TextColor,
                                  alignOf(txt->Alignment),
                                  TextVAlign::Bottom,
-                                 {0, 0, 0, 0.5f * txt->TextColor.a}});
+                                 {0, 0, 0, 0.7f * txt->TextColor.a}});
         } else if (type == &ui::Text::StaticType()) {
             auto* txt = static_cast<const ui::Text*>(c);
             ui::ScreenRect r = ui::RectTransform::RectOf(o);
@@ -177,7 +177,7 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
                                  tm->TextColor,
                                  alignOf(tm->Alignment),
                                  TextVAlign::Bottom,
-                                 {0, 0, 0, 0.5f * tm->TextColor.a}});
+                                 {0, 0, 0, 0.7f * tm->TextColor.a}});
         }
     }
     for (const auto& child : o->Children()) walk(child.get(), out, inCanvas);
