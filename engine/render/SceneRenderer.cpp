@@ -1,5 +1,7 @@
 #include "engine/render/SceneRenderer.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -202,6 +204,7 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
     PixelSize drawable = renderer.ScreenSize();
     uiScaleX = Input::ScreenWidth() > 0 ? float(drawable.Width) / float(Input::ScreenWidth()) : 1;
     uiScaleY = Input::ScreenHeight() > 0 ? float(drawable.Height) / float(Input::ScreenHeight()) : 1;
+    out.CharacterOutlinePixels = CharacterRimPixels * std::max(1.f, float(drawable.Height) / 1280.f);
     for (const auto& root : scene.Roots()) walk(root.get(), out, false);
 
     for (const auto& ref : ParticleSystem::Live()) {

@@ -41,6 +41,9 @@ public:
     /// it: such a label floats in the world at its object (a crowd counter) and
     /// its FontSize times this, times the object's world scale, is its line height.
     float WorldTextUnitsPerPixel = 0.01f;
+    /// Width of the light rim around characters, in pixels of a 1280 pixel tall
+    /// screen (taller drawables, high-DPI ones, get a proportionally wider rim).
+    float CharacterRimPixels = 1;
     /// Ask every component for its overlay shapes and draw them (the editor).
     bool DrawOverlay = false;
     /// Extra contributions, called at the end of Fill in order: the UI toolkit
