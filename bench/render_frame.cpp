@@ -8,6 +8,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/BenchGpu.h"
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/Renderer.h"
 #include "tests/engine/render/SampleBoard.h"
@@ -15,19 +16,11 @@
 namespace {
 
 void RenderFrame(benchmark::State& state) {
-    auto ctx = engine::OffscreenContext::Create({720, 1280, 0});
-    if (!ctx) {
-        state.SkipWithError(("no offscreen GPU: " + ctx.Error()).c_str());
-        return;
-    }
-    auto renderer = engine::Renderer::Create(*ctx.Value());
-    if (!renderer) {
-        state.SkipWithError(renderer.Error().c_str());
-        return;
-    }
+    BenchGpu gpu;
+    if (!gpu.Open(state)) return;
     rendertest::SampleBoard board;
     board.DigPattern();
-    board.Build(*renderer.Value());
+    board.Build(*gpu.Draw);
     engine::DrawList list;
     std::vector<double> frameMs;
     engine::FrameStats stats;
@@ -37,9 +30,9 @@ void RenderFrame(benchmark::State& state) {
         // The scene layer refills the list every frame; that is part of the cost.
         list.Clear();
         board.Fill(list, time);
-        stats = renderer.Value()->Render(list);
-        ctx.Value()->Present();
-        ctx.Value()->Finish();
+        stats = gpu.Draw->Render(list);
+        gpu.Target->Present();
+        gpu.Target->Finish();
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         frameMs.push_back(ms);
         state.SetIterationTime(ms / 1000.0);

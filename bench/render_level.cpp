@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchGpu.h"
 #include "app/Game.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -50,32 +51,24 @@ void RenderLevelFrame(benchmark::State& state) {
         state.SkipWithError(("level did not start: " + game.Error()).c_str());
         return;
     }
-    auto ctx = engine::OffscreenContext::Create({720, 1280, 0});
-    if (!ctx) {
-        state.SkipWithError(("no offscreen GPU: " + ctx.Error()).c_str());
-        return;
-    }
-    auto renderer = engine::Renderer::Create(*ctx.Value());
-    if (!renderer) {
-        state.SkipWithError(renderer.Error().c_str());
-        return;
-    }
+    BenchGpu gpu;
+    if (!gpu.Open(state)) return;
     engine::Scene& scene = game.Value()->GetScene();
     bool running = true;
     for (int i = 0; i < kWarmupFrames && running; ++i) running = game.Value()->Step();
 
-    engine::SceneRenderer view(*renderer.Value());
+    engine::SceneRenderer view(*gpu.Draw);
     std::vector<double> frameMs;
     engine::FrameStats stats;
     size_t characters = 0, labels = 0;
     view.Draw(scene);  // first uploads of every mesh are not a steady frame
-    ctx.Value()->Finish();
+    gpu.Target->Finish();
     for (auto _ : state) {
         for (int i = 0; i < kTimedFrames; ++i) {
             if (running) running = game.Value()->Step();
             auto start = std::chrono::steady_clock::now();
             stats = view.Draw(scene);
-            ctx.Value()->Finish();
+            gpu.Target->Finish();
             frameMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }

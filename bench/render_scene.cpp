@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchGpu.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/mesh/Mesh.h"
@@ -26,16 +27,8 @@ class CellStandIn : public engine::Component {
 
 void SceneFill(benchmark::State& state) {
     using namespace engine;
-    auto ctx = OffscreenContext::Create({720, 1280, 0});
-    if (!ctx) {
-        state.SkipWithError(("no offscreen GPU: " + ctx.Error()).c_str());
-        return;
-    }
-    auto renderer = Renderer::Create(*ctx.Value());
-    if (!renderer) {
-        state.SkipWithError(renderer.Error().c_str());
-        return;
-    }
+    BenchGpu gpu;
+    if (!gpu.Open(state)) return;
     {
         Scene scene;
         GameObject* cam = scene.CreateObject("camera");
@@ -64,7 +57,7 @@ void SceneFill(benchmark::State& state) {
             o->AddComponent<ui::Text>()->Value = "Level 7";
         }
         scene.Frame(1.f / 60);
-        SceneRenderer view(*renderer.Value());
+        SceneRenderer view(*gpu.Draw);
         DrawList list;
         for (auto _ : state) {
             view.Fill(scene, list);

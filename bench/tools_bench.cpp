@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchGpu.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -57,16 +58,8 @@ BENCHMARK(DrowMeshesPrepare)->Name("Tools/DrowMeshes/Prepare")->Arg(1000)->Unit(
 // One offscreen frame: the 100 placements as one instanced draw (GPUDrow) or
 // as 100 single draws (CpuDrow over a 10 x 10 grid).
 void DrowMeshesRender(benchmark::State& state, bool instanced) {
-    auto ctx = OffscreenContext::Create({720, 1280, 0});
-    if (!ctx) {
-        state.SkipWithError(("no offscreen GPU: " + ctx.Error()).c_str());
-        return;
-    }
-    auto renderer = Renderer::Create(*ctx.Value());
-    if (!renderer) {
-        state.SkipWithError(renderer.Error().c_str());
-        return;
-    }
+    BenchGpu gpu;
+    if (!gpu.Open(state)) return;
     Time::Reset();
     Scene scene;
     auto* cam = scene.CreateObject("camera")->AddComponent<SceneCamera>();
@@ -76,7 +69,7 @@ void DrowMeshesRender(benchmark::State& state, bool instanced) {
     d->MeshShape = DevMeshShape::Sphere;
     d->Enabled = instanced;
     if (!instanced) d->mesh = MakeShapeMesh(DevMeshShape::Sphere);
-    SceneRenderer view(*renderer.Value());
+    SceneRenderer view(*gpu.Draw);
     FrameStats stats;
     std::vector<double> frameMs;
     for (auto _ : state) {
@@ -84,8 +77,8 @@ void DrowMeshesRender(benchmark::State& state, bool instanced) {
         scene.Frame(1.f / 60.f);
         if (!instanced) d->CpuDrow();
         stats = view.Draw(scene);
-        ctx.Value()->Present();
-        ctx.Value()->Finish();
+        gpu.Target->Present();
+        gpu.Target->Finish();
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         frameMs.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
