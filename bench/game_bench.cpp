@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "bench/BenchGpu.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/render/OffscreenContext.h"
@@ -58,26 +59,14 @@ void autoplayLevel(benchmark::State& state, bool render) {
             state.SkipWithError("level did not start");
             break;
         }
-        std::unique_ptr<engine::OffscreenContext> target;
-        std::unique_ptr<engine::Renderer> renderer;
+        BenchGpu gpu;
         std::unique_ptr<engine::SceneRenderer> view;
         if (render) {
-            auto t = engine::OffscreenContext::Create({});
-            if (!t) {
-                state.SkipWithError(("no offscreen GL: " + t.Error()).c_str());
-                break;
-            }
-            target = std::move(t.Value());
-            auto r = engine::Renderer::Create(*target);
-            if (!r) {
-                state.SkipWithError(r.Error().c_str());
-                break;
-            }
-            renderer = std::move(r.Value());
-            view = std::make_unique<engine::SceneRenderer>(*renderer);
+            if (!gpu.Open(state)) break;
+            view = std::make_unique<engine::SceneRenderer>(*gpu.Draw);
             game.Value()->GetScene().RenderHook = [&] {
                 view->Draw(game.Value()->GetScene());
-                target->Finish();
+                gpu.Target->Finish();
             };
         }
         state.ResumeTiming();
@@ -108,21 +97,17 @@ void BM_FirstFrame(benchmark::State& state) {
     engine::Log::SetConsole(false);
     for (auto _ : state) {
         std::string dir = freshDataDir();
-        auto t = engine::OffscreenContext::Create({});
-        if (!t) {
-            state.SkipWithError("no offscreen GL");
-            break;
-        }
-        auto r = engine::Renderer::Create(*t.Value());
+        BenchGpu gpu;
+        if (!gpu.Open(state)) break;
         auto game = burrow::HeadlessGame::Start(levelOptions(0, dir));
-        if (!r || !game) {
+        if (!game) {
             state.SkipWithError("could not start");
             break;
         }
-        engine::SceneRenderer view(*r.Value());
+        engine::SceneRenderer view(*gpu.Draw);
         game.Value()->GetScene().RenderHook = [&] { view.Draw(game.Value()->GetScene()); };
         game.Value()->Step();
-        t.Value()->Finish();
+        gpu.Target->Finish();
         state.PauseTiming();
         game.Value()->GetScene().RenderHook = nullptr;
         game.Value().reset();
