@@ -272,6 +272,64 @@ Component* nthOfType(GameObject* o, const std::string& type, int index) {
     return nullptr;
 }
 
+/// The entry of file that made o (an object of doc), or none with the reason in missing.
+Found locate(ojson& file, const ContentDocument& doc, GameObject* o, std::string& missing) {
+    // The chain of objects from the document's root down to o, and the entry of each.
+    std::vector<GameObject*> chain;
+    for (GameObject* p = o; p; p = p->Parent()) {
+        chain.insert(chain.begin(), p);
+        if (std::find(doc.Roots.begin(), doc.Roots.end(), p) != doc.Roots.end()) break;
+    }
+    Found at;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (i == 0) {
+            if (doc.IsTemplate) {
+                at = {file["objects"].empty() ? nullptr : &file["objects"][0], false};
+            } else {
+                std::vector<const GameObject*> roots(doc.Roots.begin(), doc.Roots.end());
+                at = findEntry(file["objects"], chain[0], roots);
+            }
+        } else {
+            ojson& parent = *at.Entry;
+            bool fromTemplate = parent.contains("template");
+            Found next;
+            if (parent.contains("children"))
+                next = findEntry(parent["children"], chain[i], liveChildren(chain[i - 1]));
+            if (!next.Entry) {
+                missing = fromTemplate ? "comes from the template '" + entryName(parent) + "', not from this file"
+                                       : "was made at run time, not loaded from this file";
+                return {};
+            }
+            next.Repeated = next.Repeated || at.Repeated;
+            at = next;
+        }
+        if (!at.Entry) {
+            missing = "was made at run time, not loaded from this file";
+            return {};
+        }
+    }
+    return at;
+}
+
+/// Where the file names the k-th copy ("<id>/<k>") of the repeated entry id
+/// for some k >= count: such a file would not load with count copies.
+std::string copyNamedBeyond(const ojson& v, const std::string& id, int count, const std::string& key = "") {
+    if (v.is_string()) {
+        const std::string& s = v.get_ref<const std::string&>();
+        if (key == "id" || !s.starts_with(id + "/")) return {};
+        std::string k = s.substr(id.size() + 1);
+        if (k.empty() || k.size() > 9 || k.find_first_not_of("0123456789") != std::string::npos) return {};
+        return std::stoi(k) >= count ? s : std::string();
+    }
+    if (v.is_array())
+        for (auto& e : v)
+            if (auto found = copyNamedBeyond(e, id, count); !found.empty()) return found;
+    if (v.is_object())
+        for (auto& [k, e] : v.items())
+            if (auto found = copyNamedBeyond(e, id, count, k); !found.empty()) return found;
+    return {};
+}
+
 }  // namespace
 
 void ContentWriter::RegisterCodec(std::type_index type, Codec codec) { codecs()[type] = std::move(codec); }
@@ -316,43 +374,8 @@ Result<SaveReport> ContentWriter::Apply(ojson& file, const ContentDocument& doc,
         }
         if (!doc.Contains(o)) continue;
 
-        // The chain of objects from the document's root down to o, and the
-        // entry of each.
-        std::vector<GameObject*> chain;
-        for (GameObject* p = o; p; p = p->Parent()) {
-            chain.insert(chain.begin(), p);
-            if (std::find(doc.Roots.begin(), doc.Roots.end(), p) != doc.Roots.end()) break;
-        }
-        Found at;
         std::string missing;
-        for (size_t i = 0; i < chain.size(); ++i) {
-            if (i == 0) {
-                if (doc.IsTemplate) {
-                    at = {file["objects"].empty() ? nullptr : &file["objects"][0], false};
-                } else {
-                    std::vector<const GameObject*> roots(doc.Roots.begin(), doc.Roots.end());
-                    at = findEntry(file["objects"], chain[0], roots);
-                }
-            } else {
-                ojson& parent = *at.Entry;
-                bool fromTemplate = parent.contains("template");
-                Found next;
-                if (parent.contains("children"))
-                    next = findEntry(parent["children"], chain[i], liveChildren(chain[i - 1]));
-                if (!next.Entry) {
-                    missing = fromTemplate ? "comes from the template '" + entryName(parent) + "', not from this file"
-                                           : "was made at run time, not loaded from this file";
-                    at = {};
-                    break;
-                }
-                next.Repeated = next.Repeated || at.Repeated;
-                at = next;
-            }
-            if (!at.Entry) {
-                if (missing.empty()) missing = "was made at run time, not loaded from this file";
-                break;
-            }
-        }
+        Found at = locate(file, doc, o, missing);
         if (!at.Entry) {
             skip(e, missing);
             continue;
@@ -382,6 +405,24 @@ Result<SaveReport> ContentWriter::Apply(ojson& file, const ContentDocument& doc,
                 v = vec({s.x, s.y, s.z});
             } else if (e.Field == "active") {
                 v = ojson(o->ActiveSelf());
+            } else if (e.Field == "count") {
+                // The edit carries the number: copies may have died or been eaten in play.
+                if (!entry.contains("count")) {
+                    skip(e, "is not a copy of a repeated entry");
+                    continue;
+                }
+                int limit = ContentLimits{}.MaxCount;
+                if (e.Count < 0 || e.Count > limit) {
+                    skip(e, std::to_string(e.Count) + " copies is outside 0 .. " + std::to_string(limit));
+                    continue;
+                }
+                std::string id = entry.value("id", "");
+                if (std::string named = copyNamedBeyond(file, id, e.Count); !named.empty()) {
+                    skip(e, "the file names '" + named + "', which " + std::to_string(e.Count) +
+                                " copies would not make");
+                    continue;
+                }
+                v = ojson(e.Count);
             }
             if (!v) {
                 skip(e, v.Error());
@@ -491,6 +532,35 @@ Status ContentWriter::WriteFileAtomically(const std::string& path, const std::st
         return Status::Fail(path + ": cannot replace the file (" + ec.message() + "); it is unchanged");
     }
     return {};
+}
+
+std::string ContentWriter::RepeatedEntryId(const GameObject* o) {
+    if (!o) return {};
+    size_t slash = o->Id.rfind('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == o->Id.size()) return {};
+    if (o->Id.find_first_not_of("0123456789", slash + 1) != std::string::npos) return {};
+    return o->Id.substr(0, slash);
+}
+
+Result<int> ContentWriter::AuthoredCount(const ContentDocument& doc, GameObject* copy) {
+    using R = Result<int>;
+    if (RepeatedEntryId(copy).empty() || !doc.Contains(copy)) return R::Fail("not a copy of a repeated entry");
+    std::ifstream in(doc.Path, std::ios::binary);
+    if (!in) return R::Fail(doc.Path + ": cannot be read");
+    ojson file;
+    try {
+        file = ojson::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        return R::Fail(doc.Path + ": not valid JSON (" + e.what() + ")");
+    }
+    if (!file.is_object() || !file.contains("objects") || !file["objects"].is_array())
+        return R::Fail(doc.Path + ": expected {\"objects\": [...]} at the top");
+    std::string missing;
+    Found at = locate(file, doc, copy, missing);
+    if (!at.Entry) return R::Fail(missing);
+    auto it = at.Entry->find("count");
+    if (it == at.Entry->end() || !it->is_number_integer()) return R::Fail("not a copy of a repeated entry");
+    return int(it->get<long long>());
 }
 
 Result<SaveReport> ContentWriter::Save(const ContentDocument& doc, const std::vector<ContentEdit>& edits) {

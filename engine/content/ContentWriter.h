@@ -29,13 +29,15 @@ namespace engine {
 
 /// One authored value changed in the editor: a registered field of the
 /// Index-th component of type Component on Object, or, with Component empty,
-/// one of the object's own keys: "position", "rotation", "scale", "active".
-/// With Field "enabled" it is the component's enabled flag.
+/// one of the object's own keys: "position", "rotation", "scale", "active",
+/// and, for a copy of a repeated entry, "count" (the number in Count; the
+/// entry's "arrange" stays). With Field "enabled" it is the component's enabled flag.
 struct ContentEdit {
     Ref<GameObject> Object;
     std::string Component;
     int Index = 0;
     std::string Field;
+    int Count = 0;  ///< the new number of copies, for Field "count"
     bool operator==(const ContentEdit& o) const {
         return Object.RawObject() == o.Object.RawObject() && Component == o.Component && Index == o.Index &&
                Field == o.Field;
@@ -86,6 +88,11 @@ public:
     /// (a temporary file renamed over it; the previous file kept as Path + ".bak").
     /// A file that does not parse is left as it is.
     static Result<SaveReport> Save(const ContentDocument& doc, const std::vector<ContentEdit>& edits);
+
+    /// "<id>" when o's id is "<id>/<k>" (a copy of a repeated entry), else empty.
+    static std::string RepeatedEntryId(const GameObject* o);
+    /// The "count" of the repeated entry that made copy, as doc's file says now.
+    static Result<int> AuthoredCount(const ContentDocument& doc, GameObject* copy);
 
     /// Text as the content files are laid out: one key or element a line,
     /// indent spaces a level, a final newline.

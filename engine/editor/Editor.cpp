@@ -16,6 +16,7 @@
 #include "engine/core/Time.h"
 #include "engine/editor/FieldWidgets.h"
 #include "engine/editor/ImGuiGles.h"
+#include "engine/editor/OverlaySelection.h"
 #include "engine/input/Input.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/SceneRenderer.h"
@@ -191,33 +192,45 @@ float Editor::FrameDelta(float realDelta) {
 
 void Editor::AttachView(SceneRenderer& v) {
     view = &v;
-    v.DrawOverlay = ShowOverlay;
+    // The editor collects the overlay itself, so that it carries the selection.
+    v.DrawOverlay = false;
     std::weak_ptr<bool> token = alive;
     v.Contributors.push_back([this, token](const Scene&, DrawList& out) {
         auto live = token.lock();
         if (!live || !*live || !ShowOverlay) return;
-        if (!OverlayHooks.empty()) {
-            Overlay extra;
-            for (auto& hook : OverlayHooks) hook(extra);
-            for (const Overlay::Command& cmd : extra.Commands()) {
-                out.DrawDebug = true;
-                bool wire = cmd.Kind == Overlay::Shape::WireCube || cmd.Kind == Overlay::Shape::WireSphere;
-                if (cmd.Kind == Overlay::Shape::Cube || cmd.Kind == Overlay::Shape::WireCube)
-                    out.DebugBoxes.push_back({cmd.A, cmd.B, cmd.Tint, wire});
-                else if (cmd.Kind == Overlay::Shape::Line)
-                    out.DebugLines.push_back({cmd.A, cmd.B, cmd.Tint});
-                else
-                    out.DebugSpheres.push_back({cmd.A, cmd.B.x, cmd.Tint, wire});
-            }
+        Overlay overlay;
+        CollectOverlay(overlay);
+        out.DrawDebug = true;
+        for (const Overlay::Command& cmd : overlay.Commands()) {
+            bool wire = cmd.Kind == Overlay::Shape::WireCube || cmd.Kind == Overlay::Shape::WireSphere;
+            if (cmd.Kind == Overlay::Shape::Cube || cmd.Kind == Overlay::Shape::WireCube)
+                out.DebugBoxes.push_back({cmd.A, cmd.B, cmd.Tint, wire});
+            else if (cmd.Kind == Overlay::Shape::Line)
+                out.DebugLines.push_back({cmd.A, cmd.B, cmd.Tint});
+            else
+                out.DebugSpheres.push_back({cmd.A, cmd.B.x, cmd.Tint, wire});
         }
         GameObject* o = selected.Get();
         if (!o) return;
         // The selection: a yellow marker that reads over any ground.
         Vec3 p = o->transform()->Position();
-        out.DrawDebug = true;
         out.DebugSpheres.push_back({p, 0.35f, Color{1, 0.85f, 0.1f, 1}, true});
         out.DebugLines.push_back({p, p + Vec3{0, 2, 0}, Color{1, 0.85f, 0.1f, 1}});
     });
+}
+
+void Editor::CollectOverlay(Overlay& overlay) {
+    {
+        OverlaySelection::Scope scope(overlay, selected.Get());
+        std::function<void(GameObject*)> ask = [&](GameObject* o) {
+            if (!o->IsAlive() || !o->ActiveInHierarchy()) return;
+            for (const auto& c : o->Components())
+                if (c->IsAlive()) c->DrawOverlay(overlay);
+            for (const auto& ch : o->Children()) ask(ch.get());
+        };
+        for (const auto& root : scene.Roots()) ask(root.get());
+    }
+    for (auto& hook : OverlayHooks) hook(overlay);
 }
 
 void Editor::Draw() {
@@ -228,7 +241,6 @@ void Editor::Draw() {
     } else {
         io.DeltaTime = kStep;
     }
-    if (view) view->DrawOverlay = ShowOverlay;
     ImGui::NewFrame();
     panels.clear();
     widgets.clear();
@@ -321,7 +333,8 @@ void Editor::controlPanel() {
     ImGui::Separator();
     if (ImGui::Button("Save fields")) SaveFields();
     ImGui::SameLine();
-    ImGui::TextDisabled("%zu edited value%s", edits.size(), edits.size() == 1 ? "" : "s");
+    size_t pending = edits.size() + copiesEdits.size();
+    ImGui::TextDisabled("%zu edited value%s", pending, pending == 1 ? "" : "s");
     for (size_t i = 0; i < SaveCommands.size(); ++i) {
         ImGui::PushID(int(i));
         if (i) ImGui::SameLine();
@@ -400,6 +413,14 @@ void Editor::inspector() {
     if (ImGui::DragFloat3("scale", &s.x, 0.01f, 0, 0, "%.4g")) {
         t->SetLocalScale(s);
         MarkEdited(o, nullptr, "scale");
+    }
+    if (int copies = Copies(o); copies >= 0) {
+        // The crowd on screen stays as loaded; the saved level has the new number.
+        ImGui::SetNextItemWidth(120);
+        if (ImGui::InputInt("copies", &copies, 1, 5)) SetCopies(o, std::clamp(copies, 1, MaxCopies));
+        rememberWidget(nullptr, "copies");
+        ImGui::SameLine();
+        ImGui::TextDisabled("of %s (save, then Restart)", ContentWriter::RepeatedEntryId(o).c_str());
     }
 
     const auto& components = o->Components();
@@ -521,21 +542,87 @@ int Editor::BrushRadius() {
     return *static_cast<int*>(f->Access(Brush()));
 }
 
-std::vector<ContentDocument> Editor::Documents() const {
-    std::vector<ContentDocument> docs;
+std::vector<Editor::NamedDocument> Editor::documents() const {
+    std::vector<NamedDocument> docs;
     std::vector<GameObject*> sceneRoots;
+    std::erase_if(templateRoots, [](auto& t) { return !t.first.Get(); });
     for (auto& r : scene.Roots()) {
         if (!r->IsAlive()) continue;
-        GameObject* t = scene.FindTemplate(r->Name);
-        if (t && t->Id == r->Id) {
-            docs.push_back(ContentDocument::ForTemplate(ContentRoot, r->Name, r.get()));
+        std::string name;
+        for (auto& [root, templateName] : templateRoots)
+            if (root.Get() == r.get()) name = templateName;
+        if (name.empty()) {
+            GameObject* t = scene.FindTemplate(r->Name);
+            if (t && t->Id == r->Id) {
+                name = r->Name;
+                templateRoots.push_back({Ref<GameObject>(r.get()), name});
+            }
+        }
+        if (!name.empty()) {
+            docs.push_back({ContentDocument::ForTemplate(ContentRoot, name, r.get()), name});
             continue;
         }
         sceneRoots.push_back(r.get());
     }
     if (!scene.ActiveSceneName.empty())
-        docs.insert(docs.begin(), ContentDocument::ForScene(ContentRoot, scene.ActiveSceneName, sceneRoots));
+        docs.insert(docs.begin(), {ContentDocument::ForScene(ContentRoot, scene.ActiveSceneName, sceneRoots), ""});
     return docs;
+}
+
+std::vector<ContentDocument> Editor::Documents() const {
+    std::vector<ContentDocument> out;
+    for (auto& d : documents()) out.push_back(std::move(d.Doc));
+    return out;
+}
+
+Editor::CopiesEdit* Editor::findCopiesEdit(GameObject* copy) {
+    std::string entry = ContentWriter::RepeatedEntryId(copy);
+    for (CopiesEdit& e : copiesEdits)
+        if (e.Entry == entry && e.Parent.Get() == copy->Parent() && (e.Parent.Get() || !copy->Parent())) return &e;
+    return nullptr;
+}
+
+GameObject* Editor::liveCopy(CopiesEdit& e) const {
+    if (GameObject* c = e.Copy.Get()) return c;
+    // The copy it was set on died in play: any copy of the same entry finds the entry.
+    auto match = [&](const std::unique_ptr<GameObject>& o) {
+        return o->IsAlive() && ContentWriter::RepeatedEntryId(o.get()) == e.Entry;
+    };
+    if (GameObject* parent = e.Parent.Get()) {
+        for (auto& ch : parent->Children())
+            if (match(ch)) return ch.get();
+    } else if (!e.Parent.RawObject()) {
+        for (auto& r : scene.Roots())
+            if (match(r)) return r.get();
+    }
+    return nullptr;
+}
+
+int Editor::Copies(GameObject* copy) {
+    if (!copy || !copy->IsAlive() || ContentWriter::RepeatedEntryId(copy).empty()) return -1;
+    if (CopiesEdit* e = findCopiesEdit(copy)) return e->Count;
+    for (auto& d : documents()) {
+        if (!d.Doc.Contains(copy)) continue;
+        std::string key = d.Doc.Path + "|" + copy->Id;
+        if (auto it = authoredCounts.find(key); it != authoredCounts.end()) return it->second;
+        auto n = ContentWriter::AuthoredCount(d.Doc, copy);
+        // Remembered either way: the inspector asks every frame and the file is read once.
+        authoredCounts[key] = n ? n.Value() : -1;
+        return n ? n.Value() : -1;
+    }
+    return -1;
+}
+
+bool Editor::SetCopies(GameObject* copy, int count) {
+    if (count < 1 || count > MaxCopies || Copies(copy) < 0) return false;
+    if (CopiesEdit* e = findCopiesEdit(copy)) {
+        e->Copy = copy;
+        e->Count = count;
+    } else {
+        copiesEdits.push_back({ContentWriter::RepeatedEntryId(copy), Ref<GameObject>(copy),
+                               Ref<GameObject>(copy->Parent()), count});
+    }
+    return true;
 }
 
 int Editor::RunSaveCommand(const EditorSaveCommand& sc) {
@@ -562,34 +649,62 @@ Status Editor::SaveFields() {
     int written = 0;
     std::vector<std::string> problems;
     std::vector<ContentEdit> kept;
-    auto docs = Documents();
-    for (const ContentEdit& e : edits) {
+    std::vector<CopiesEdit> keptCopies;
+    auto docs = documents();
+    // The numbers of copies go with the field edits, each on a live copy of its entry.
+    std::vector<ContentEdit> all = edits;
+    std::vector<std::pair<size_t, CopiesEdit>> copiesAt;  // index in all
+    for (CopiesEdit& c : copiesEdits) {
+        GameObject* copy = liveCopy(c);
+        if (!copy) {
+            problems.push_back("copies of '" + c.Entry +
+                               "': no copy is left in the scene to find its entry by; set it again after a restart");
+            continue;
+        }
+        copiesAt.push_back({all.size(), c});
+        all.push_back({Ref<GameObject>(copy), "", 0, "count", c.Count});
+    }
+    for (const ContentEdit& e : all) {
         GameObject* o = e.Object.Get();
         bool inSome = false;
-        for (auto& d : docs) inSome = inSome || (o && d.Contains(o));
+        for (auto& d : docs) inSome = inSome || (o && d.Doc.Contains(o));
         if (!inSome)
             problems.push_back((o ? editorui::ObjectLabel(o) : std::string("(gone)")) + " " + e.Field +
                                ": not loaded from a content file");
     }
     bool failed = false;
-    for (auto& d : docs) {
+    bool copiesWritten = false;
+    for (auto& nd : docs) {
+        const ContentDocument& d = nd.Doc;
         bool has = false;
-        for (const ContentEdit& e : edits) has = has || (e.Object.Get() && d.Contains(e.Object.Get()));
+        for (const ContentEdit& e : all) has = has || (e.Object.Get() && d.Contains(e.Object.Get()));
         if (!has) continue;
-        auto r = ContentWriter::Save(d, edits);
+        auto r = ContentWriter::Save(d, all);
         if (!r) {
             failed = true;
             problems.push_back(r.Error());
             for (const ContentEdit& e : edits)
                 if (e.Object.Get() && d.Contains(e.Object.Get())) kept.push_back(e);  // try again later
+            for (auto& [index, c] : copiesAt)
+                if (d.Contains(all[index].Object.Get())) keptCopies.push_back(c);
             continue;
         }
         written += r.Value().Written;
         for (auto& s : r.Value().Skipped) problems.push_back(s);
-        if (r.Value().Written) message += "wrote " + std::to_string(r.Value().Written) + " to " + d.Path + ". ";
+        if (r.Value().Written) {
+            message += "wrote " + std::to_string(r.Value().Written) + " to " + d.Path + ". ";
+            for (auto& [index, c] : copiesAt) copiesWritten = copiesWritten || d.Contains(all[index].Object.Get());
+            // The scene keeps loaded templates across loads: drop this one so
+            // the next load of the level reads what was just written.
+            if (!nd.Template.empty())
+                if (GameObject* t = scene.FindTemplate(nd.Template)) scene.DiscardTemplate(t);
+        }
     }
     edits = std::move(kept);
+    copiesEdits = std::move(keptCopies);
+    authoredCounts.clear();
     if (written == 0 && !failed) message += "nothing to save. ";
+    if (copiesWritten) message += "Restart to play the new crowd sizes. ";
     for (auto& p : problems) {
         message += "\nnot saved: " + p;
         Log::Warning("editor: not saved: " + p);

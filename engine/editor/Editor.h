@@ -39,6 +39,7 @@ namespace engine {
 class Scene;
 class SceneRenderer;
 class ImGuiGles;
+struct DrawList;
 
 /// The authoring brush the editor drives: a component type with an enum
 /// field that chooses what the brush does to a cell and an int field for the
@@ -95,12 +96,16 @@ public:
     float FrameDelta(float realDelta);
 
     // View -------------------------------------------------------------------
-    /// Turns the view's overlay on (while ShowOverlay) and adds the selection marker.
+    /// Draws the overlay in the view (while ShowOverlay; the editor collects it,
+    /// not the view) and the selection marker.
     void AttachView(SceneRenderer& view);
     bool ShowOverlay = true;
     /// Extra overlay shapes of the editor's own (a brush cursor), drawn with
     /// the components' overlay while ShowOverlay is on.
     std::vector<std::function<void(Overlay&)>> OverlayHooks;
+    /// The overlay the view draws: every active component's shapes, collected
+    /// with the selection (see OverlaySelection.h), then the OverlayHooks.
+    void CollectOverlay(Overlay& overlay);
     /// Whether the pointer, where its events last put it, is over a panel.
     bool PointerOverPanel() const;
     /// Builds this frame's panels; with a window, draws them over the frame
@@ -117,6 +122,15 @@ public:
     /// object's placement keys) so that Save writes it.
     void MarkEdited(GameObject* o, const Component* c, const std::string& field);
     const std::vector<ContentEdit>& Edits() const { return edits; }
+    /// For a copy of a repeated entry (id "<entry>/<k>"): the entry's number
+    /// of copies, as set for the next save or as its file says; -1 otherwise.
+    int Copies(GameObject* copy);
+    /// Sets the number of copies of the repeated entry that made copy, for
+    /// the next SaveFields (the file's "count"; its "arrange" stays). The live
+    /// crowd is unchanged: the saved level shows it once loaded again (Restart).
+    /// False when copy is no such copy or count is outside 1 .. MaxCopies.
+    bool SetCopies(GameObject* copy, int count);
+    static constexpr int MaxCopies = 500;
     /// Where the inspector put the widget of a field or the button of a
     /// command of c in the last Draw (display pixels, top-left origin): the
     /// centre, for driving the UI from tests. False when it was not shown.
@@ -140,7 +154,9 @@ public:
     /// template's file.
     std::vector<ContentDocument> Documents() const;
     /// Writes the edited values into their files. The message (also in
-    /// StatusLine) says what was written and what was not, and why.
+    /// StatusLine) says what was written and what was not, and why. A template
+    /// written is dropped from the scene's loaded templates, so the next load
+    /// of the level (Restart) reads the saved file.
     Status SaveFields();
     /// Runs a save command on every live component of its type; the count.
     int RunSaveCommand(const EditorSaveCommand& command);
@@ -156,6 +172,19 @@ private:
     void rememberPanel();
     void rememberWidget(const Component* c, const std::string& name);
     const FieldInfo* brushField(const std::string& name);
+    struct NamedDocument {
+        ContentDocument Doc;
+        std::string Template;  // empty for the scene's file
+    };
+    std::vector<NamedDocument> documents() const;
+    struct CopiesEdit {
+        std::string Entry;         // id of the repeated entry
+        Ref<GameObject> Copy;      // the copy it was set on
+        Ref<GameObject> Parent;    // where the copies live (absent for scene roots)
+        int Count = 0;
+    };
+    CopiesEdit* findCopiesEdit(GameObject* copy);
+    GameObject* liveCopy(CopiesEdit& e) const;
     static int watch(void* self, void* event);
 
     Scene& scene;
@@ -167,6 +196,11 @@ private:
 
     Ref<GameObject> selected;
     std::vector<ContentEdit> edits;
+    std::vector<CopiesEdit> copiesEdits;
+    std::map<std::string, int> authoredCounts;  // "<file>|<entry>" -> count, until the next save
+    // Scene roots known to be instances of a template file, kept when the
+    // template is dropped after a save.
+    mutable std::vector<std::pair<Ref<GameObject>, std::string>> templateRoots;
     EditorBrush brush;
     RefBase brushComponent;
     long brushSearchFrame = -1000;
