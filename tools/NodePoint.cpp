@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/editor/OverlaySelection.h"
 #include "tools/VectorText.h"
 
 using namespace engine;
@@ -118,6 +119,8 @@ void NodePoint::OnDestroy() {
 }
 
 void NodePoint::OnDrawOverlay(Overlay& overlay) {
+    // A ribbon has thousands of points: in the editor only the selected one shows its triangles.
+    if (OverlaySelection::Known(overlay) && OverlaySelection::Of(overlay) != gameObject()) return;
     overlay.CurrentColor = Color::Red();
     overlay.DrawSphere(NodePosition, 0.1f);
     overlay.CurrentColor = Color{0, 0, 1, 1};

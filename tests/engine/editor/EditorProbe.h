@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Overlay.h"
 
 class EditorProbe : public engine::Component {
     BURROW_COMPONENT(EditorProbe)
@@ -31,4 +32,8 @@ public:
 
     int Bumps = 0;
     void Bump() { ++Bumps; }
+
+protected:
+    // An overlay that knows nothing of selections: a cube at the object.
+    void OnDrawOverlay(engine::Overlay& o) override { o.DrawCube(transform()->Position(), {1, 1, 1}); }
 };
