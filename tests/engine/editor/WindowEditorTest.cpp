@@ -18,6 +18,7 @@
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/WindowContext.h"
 #include "engine/window/EventPump.h"
+#include "tests/engine/editor/EditorProbe.h"
 
 using namespace engine;
 
@@ -47,6 +48,7 @@ TEST(WindowEditorTest, DrawsOverALevelInAWindow) {
     auto mode = burrow::EditorMode::Open(scene, window.Value()->NativeWindow(), view);
     ASSERT_TRUE(mode) << mode.Error();
     Editor& editor = mode.Value()->Get();
+    pump.RawEvent = [&](const void* ev) { return mode.Value()->HandleEvent(ev); };  // as app/Game.cpp does
     ASSERT_NE(editor.Brush(), nullptr);
     static_cast<CreatorUtilityMesh*>(editor.Brush())->ShowBlocked = true;
     if (GameObject* board = scene.FindById("board"))
@@ -127,5 +129,102 @@ TEST(WindowEditorTest, DrawsOverALevelInAWindow) {
     EXPECT_FALSE(editor.WantsPointer());
     EXPECT_TRUE(Input::PointerHeld());
     press(360, 500, false);
+    scene.Clear(true);
+}
+
+// Keys typed into an inspector text field stay with the editor: the text
+// lands in the field, space does not pause, Escape leaves the field and does
+// not reach the game; once no field has the keyboard, the game gets keys again.
+TEST(WindowEditorTest, TypingInAFieldStaysWithTheEditor) {
+    WindowOptions options;
+    options.Width = 1000;
+    options.Height = 1000;
+    auto window = WindowContext::Create(options);
+    if (!window) GTEST_SKIP() << window.Error();
+    auto renderer = Renderer::Create(*window.Value());
+    ASSERT_TRUE(renderer) << renderer.Error();
+    SceneRenderer view(*renderer.Value());
+    EventPump pump(window.Value()->NativeWindow());
+    int quits = 0;
+    pump.OnAppEvent = [&](AppEvent e) { quits += e == AppEvent::Quit; };
+
+    Time::Reset();
+    Input::Reset();
+    Scene scene;
+    GameObject* o = scene.CreateObject("probe");
+    auto* probe = o->AddComponent<EditorProbe>();
+    auto mode = burrow::EditorMode::Open(scene, window.Value()->NativeWindow(), view);
+    ASSERT_TRUE(mode) << mode.Error();
+    Editor& editor = mode.Value()->Get();
+    // As the game's window loop sets it up (app/Game.cpp), but with Escape
+    // quitting, to see which Escape reaches the pump.
+    pump.RawEvent = [&](const void* ev) { return mode.Value()->HandleEvent(ev); };
+    editor.Select(o);
+    Uint32 id = SDL_GetWindowID(window.Value()->NativeWindow());
+
+    auto frame = [&] {
+        pump.Poll();
+        mode.Value()->BeforeFrame();
+        scene.RenderHook = [&] {
+            view.Draw(scene);
+            mode.Value()->Draw();
+        };
+        scene.Frame(mode.Value()->FrameDelta(1.f / 60.f));
+        window.Value()->Present();
+    };
+    auto key = [&](SDL_Keycode sym, SDL_Scancode code, const char* text) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = id;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = code;
+        SDL_PushEvent(&e);
+        if (text) {
+            SDL_Event t{};
+            t.type = SDL_TEXTINPUT;
+            t.text.windowID = id;
+            SDL_strlcpy(t.text.text, text, sizeof t.text.text);
+            SDL_PushEvent(&t);
+        }
+        frame();
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        SDL_PushEvent(&e);
+        frame();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    Vec2 at;
+    ASSERT_TRUE(editor.WidgetCenter(probe, "S", at));
+    // The UI reads the pointer's place from the window system, not from the events.
+    SDL_SetWindowInputFocus(window.Value()->NativeWindow());
+    SDL_WarpMouseInWindow(window.Value()->NativeWindow(), int(at.x), int(at.y));
+    for (int i = 0; i < 3; ++i) frame();
+    for (bool down : {true, false}) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = id;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = int(at.x);
+        e.button.y = int(at.y);
+        SDL_PushEvent(&e);
+        frame();
+        EXPECT_FALSE(Input::PointerHeld()) << "a click on a panel is not a press for the game";
+    }
+    frame();
+    key(SDLK_a, SDL_SCANCODE_A, "a");
+    key(SDLK_SPACE, SDL_SCANCODE_SPACE, " ");
+    key(SDLK_b, SDL_SCANCODE_B, "b");
+    EXPECT_EQ(probe->S, "a b");
+    EXPECT_FALSE(editor.Paused) << "space typed into a field does not pause";
+    key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, nullptr);
+    EXPECT_EQ(quits, 0) << "Escape in a field stays with the editor";
+    frame();
+
+    key(SDLK_SPACE, SDL_SCANCODE_SPACE, " ");
+    EXPECT_TRUE(editor.Paused) << "outside a field space pauses";
+    key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, nullptr);
+    EXPECT_EQ(quits, 1) << "outside a field the pump sees Escape (the game turns its quit off in editor mode)";
     scene.Clear(true);
 }
