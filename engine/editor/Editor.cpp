@@ -277,9 +277,10 @@ void Editor::buildUi() {
     float w = io.DisplaySize.x, h = io.DisplaySize.y;
     float low = std::max(240.f, h * 0.68f);
     float lowHeight = std::max(160.f, h - low - 8);
-    ImGui::SetNextWindowPos({8, 8}, ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize({kPanelWidth, 0}, ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Editor")) controlPanel();
+    // Below the top row of the game's own screen, whose Restart button sits at the top left.
+    ImGui::SetNextWindowPos({8, std::min(150.f, h * 0.12f)}, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSizeConstraints({kPanelWidth, 0}, {kPanelWidth, FLT_MAX});
+    if (ImGui::Begin("Editor", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) controlPanel();
     rememberPanel();
     ImGui::End();
 
@@ -333,6 +334,8 @@ void Editor::controlPanel() {
     ImGui::Separator();
     if (ImGui::Button("Save fields")) SaveFields();
     ImGui::SameLine();
+    if (ImGui::Button("Restart")) Restart();
+    ImGui::SameLine();
     size_t pending = edits.size() + copiesEdits.size();
     ImGui::TextDisabled("%zu edited value%s", pending, pending == 1 ? "" : "s");
     for (size_t i = 0; i < SaveCommands.size(); ++i) {
@@ -342,7 +345,11 @@ void Editor::controlPanel() {
         if (ImGui::Button(label.c_str())) RunSaveCommand(SaveCommands[i]);
         ImGui::PopID();
     }
-    if (!StatusLine.empty()) ImGui::TextWrapped("%s", StatusLine.c_str());
+    if (!StatusLine.empty()) {
+        ImGui::PushTextWrapPos(kPanelWidth - 16);
+        ImGui::TextUnformatted(StatusLine.c_str());
+        ImGui::PopTextWrapPos();
+    }
 }
 
 void Editor::sceneTree() {
@@ -622,6 +629,16 @@ bool Editor::SetCopies(GameObject* copy, int count) {
         copiesEdits.push_back({ContentWriter::RepeatedEntryId(copy), Ref<GameObject>(copy),
                                Ref<GameObject>(copy->Parent()), count});
     }
+    return true;
+}
+
+bool Editor::Restart() {
+    if (scene.ActiveSceneName.empty()) {
+        StatusLine = "no scene file to load again";
+        return false;
+    }
+    scene.LoadScene(scene.ActiveSceneName);
+    StatusLine = "loaded " + scene.ActiveSceneName + " again";
     return true;
 }
 

@@ -158,6 +158,9 @@ public:
     /// written is dropped from the scene's loaded templates, so the next load
     /// of the level (Restart) reads the saved file.
     Status SaveFields();
+    /// Loads the active scene again at the end of this frame, as the game's
+    /// Restart button does: the level reads its saved file. False without a scene file.
+    bool Restart();
     /// Runs a save command on every live component of its type; the count.
     int RunSaveCommand(const EditorSaveCommand& command);
     std::string StatusLine;

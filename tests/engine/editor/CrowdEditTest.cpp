@@ -59,8 +59,9 @@ protected:
     }
     fs::path levelFile() const { return root / "templates" / "levels" / "level02.json"; }
     CharacterCell* cell(const char* id) { return scene->FindById(id)->GetComponent<CharacterCell>(); }
+    // The editor's Restart loads the scene again as the game's Restart button does.
     void restart() {
-        scene->LoadScene("play");
+        EXPECT_TRUE(editor->Restart());
         Frame();
         Frame();
     }

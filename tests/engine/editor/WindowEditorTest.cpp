@@ -118,11 +118,13 @@ TEST(WindowEditorTest, DrawsOverALevelInAWindow) {
         scene.Frame(1.f / 60.f);
         window.Value()->Present();
     };
-    ASSERT_TRUE(editor.IsOverPanel({100, 100}));
-    press(100, 100, true);
+    // The control panel, below the game's top row.
+    ASSERT_FALSE(editor.IsOverPanel({100, 60}));
+    ASSERT_TRUE(editor.IsOverPanel({100, 250}));
+    press(100, 250, true);
     EXPECT_TRUE(editor.WantsPointer());
     EXPECT_FALSE(Input::PointerHeld());
-    press(100, 100, false);
+    press(100, 250, false);
     EXPECT_FALSE(editor.WantsPointer());
     ASSERT_FALSE(editor.IsOverPanel({360, 500}));
     press(360, 500, true);
