@@ -293,8 +293,7 @@ Found locate(ojson& file, const ContentDocument& doc, GameObject* o, std::string
             ojson& parent = *at.Entry;
             bool fromTemplate = parent.contains("template");
             Found next;
-            if (parent.contains("children"))
-                next = findEntry(parent["children"], chain[i], liveChildren(chain[i - 1]));
+            if (parent.contains("children")) next = findEntry(parent["children"], chain[i], liveChildren(chain[i - 1]));
             if (!next.Entry) {
                 missing = fromTemplate ? "comes from the template '" + entryName(parent) + "', not from this file"
                                        : "was made at run time, not loaded from this file";
@@ -418,8 +417,8 @@ Result<SaveReport> ContentWriter::Apply(ojson& file, const ContentDocument& doc,
                 }
                 std::string id = entry.value("id", "");
                 if (std::string named = copyNamedBeyond(file, id, e.Count); !named.empty()) {
-                    skip(e, "the file names '" + named + "', which " + std::to_string(e.Count) +
-                                " copies would not make");
+                    skip(e,
+                         "the file names '" + named + "', which " + std::to_string(e.Count) + " copies would not make");
                     continue;
                 }
                 v = ojson(e.Count);

@@ -626,8 +626,8 @@ bool Editor::SetCopies(GameObject* copy, int count) {
         e->Copy = copy;
         e->Count = count;
     } else {
-        copiesEdits.push_back({ContentWriter::RepeatedEntryId(copy), Ref<GameObject>(copy),
-                               Ref<GameObject>(copy->Parent()), count});
+        copiesEdits.push_back(
+            {ContentWriter::RepeatedEntryId(copy), Ref<GameObject>(copy), Ref<GameObject>(copy->Parent()), count});
     }
     return true;
 }

@@ -181,9 +181,9 @@ private:
     };
     std::vector<NamedDocument> documents() const;
     struct CopiesEdit {
-        std::string Entry;         // id of the repeated entry
-        Ref<GameObject> Copy;      // the copy it was set on
-        Ref<GameObject> Parent;    // where the copies live (absent for scene roots)
+        std::string Entry;       // id of the repeated entry
+        Ref<GameObject> Copy;    // the copy it was set on
+        Ref<GameObject> Parent;  // where the copies live (absent for scene roots)
         int Count = 0;
     };
     CopiesEdit* findCopiesEdit(GameObject* copy);
