@@ -74,6 +74,9 @@ Editor::Editor(Scene& s, SDL_Window* w) : ContentRoot(ContentLoader::DefaultCont
 
 Editor::~Editor() {
     *alive = false;
+    // Closing the window does not save: say what was left, so it is no silent loss.
+    if (size_t n = edits.size() + copiesEdits.size())
+        Log::Warning("editor: closed with " + std::to_string(n) + " edited value" + (n == 1 ? "" : "s") + " not saved");
     if (watching) SDL_DelEventWatch(reinterpret_cast<SDL_EventFilter>(&Editor::watch), this);
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(context);
@@ -241,6 +244,7 @@ void Editor::Draw() {
     } else {
         io.DeltaTime = kStep;
     }
+    dropStaleTemplates();
     ImGui::NewFrame();
     panels.clear();
     widgets.clear();
@@ -661,7 +665,16 @@ int Editor::RunSaveCommand(const EditorSaveCommand& sc) {
     return int(targets.size());
 }
 
+void Editor::dropStaleTemplates() {
+    std::erase_if(staleTemplates, [&](auto& stale) {
+        if (stale.second.Get()) return false;
+        if (GameObject* t = stale.first.Get()) scene.DiscardTemplate(t);
+        return true;
+    });
+}
+
 Status Editor::SaveFields() {
+    dropStaleTemplates();
     std::string message;
     int written = 0;
     std::vector<std::string> problems;
@@ -711,10 +724,15 @@ Status Editor::SaveFields() {
         if (r.Value().Written) {
             message += "wrote " + std::to_string(r.Value().Written) + " to " + d.Path + ". ";
             for (auto& [index, c] : copiesAt) copiesWritten = copiesWritten || d.Contains(all[index].Object.Get());
-            // The scene keeps loaded templates across loads: drop this one so
-            // the next load of the level reads what was just written.
+            // The scene keeps loaded templates across loads: this one steps
+            // aside so the next load of the level reads what was just written.
+            // It stays (renamed) while the level made from it lives, as the
+            // level list still refers to it.
             if (!nd.Template.empty())
-                if (GameObject* t = scene.FindTemplate(nd.Template)) scene.DiscardTemplate(t);
+                if (GameObject* t = scene.FindTemplate(nd.Template)) {
+                    t->Name += " (before save)";
+                    staleTemplates.push_back({Ref<GameObject>(t), Ref<GameObject>(d.Roots.front())});
+                }
         }
     }
     edits = std::move(kept);

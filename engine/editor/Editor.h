@@ -5,12 +5,14 @@
 /// the components' debug shapes, play control (pause, one frame at a time),
 /// the authoring brush's mode and radius, and saving.
 ///
-/// For the app loop:
+/// For the app loop (app/EditorMode.cpp and app/Game.cpp do this):
 /// @code
-///   auto editor = Editor::Create(scene, window->NativeWindow());  // GL context current
+///   auto editor = Editor::Create(scene, window->NativeWindow(), false);  // GL context current
 ///   editor->AttachView(sceneRenderer);
+///   pump.EscapeQuits = false;
+///   pump.RawEvent = [&](const void* e) { return editor->HandleEvent(e); };  // the editor sees events first
 ///   while (running) {
-///       pump.Poll();                       // the editor reads SDL's events too (an event watch)
+///       pump.Poll();
 ///       editor->RoutePointer();            // the game does not see presses on a panel
 ///       scene.Frame(editor->FrameDelta(dt));   // render hook: view.Draw(scene); editor->Draw();
 ///       window->Present();
@@ -155,8 +157,9 @@ public:
     std::vector<ContentDocument> Documents() const;
     /// Writes the edited values into their files. The message (also in
     /// StatusLine) says what was written and what was not, and why. A template
-    /// written is dropped from the scene's loaded templates, so the next load
-    /// of the level (Restart) reads the saved file.
+    /// written steps aside in the scene's loaded templates (renamed, dropped
+    /// once its level is gone), so the next load of the level (Restart) reads
+    /// the saved file.
     Status SaveFields();
     /// Loads the active scene again at the end of this frame, as the game's
     /// Restart button does: the level reads its saved file. False without a scene file.
@@ -204,6 +207,10 @@ private:
     // Scene roots known to be instances of a template file, kept when the
     // template is dropped after a save.
     mutable std::vector<std::pair<Ref<GameObject>, std::string>> templateRoots;
+    // Templates replaced by a save, with the level instance made from them:
+    // dropped once that instance is gone (the level was loaded again).
+    std::vector<std::pair<Ref<GameObject>, Ref<GameObject>>> staleTemplates;
+    void dropStaleTemplates();
     EditorBrush brush;
     RefBase brushComponent;
     long brushSearchFrame = -1000;

@@ -17,6 +17,7 @@
 #include "engine/editor/Editor.h"
 #include "engine/platform/MemoryPrefStore.h"
 #include "engine/platform/ScopedCurrent.h"
+#include "flow/LevelManager.h"
 #include "prefs/GamePrefs.h"
 #include "tests/support/SceneFixture.h"
 
@@ -121,7 +122,12 @@ TEST_F(CrowdEditTest, ACrowdsNewSizeAndFightTimeAreSavedAndPlayedAfterARestart) 
     EXPECT_NE(text.find(R"("arrange":{"disc":{"spacing":1.2}})"), std::string::npos) << "the arrangement stays";
     EXPECT_NE(text.find(R"("cell1_crowd/*")"), std::string::npos);
 
+    auto* levels = scene->FindObjectsOfType<LevelManager>().at(0);
+    EXPECT_NE(levels->Levels.at(0).Get(), nullptr) << "the level list still names a template until the restart";
     restart();
+    editor->Draw();
+    for (auto& t : scene->Templates())
+        EXPECT_EQ(t->Name.find("before save"), std::string::npos) << "the replaced template is dropped";
     EXPECT_EQ(cell("cell1")->CharacterCount(), 2);
     EXPECT_EQ(cell("cell2")->CharacterCount(), 11);
     EXPECT_EQ(cell("base")->CharacterCount(), 5) << "the crowd not edited: its lead and 4 copies";
