@@ -15,6 +15,7 @@
 #include "engine/content/ContentLoader.h"
 #include "engine/content/ContentWriter.h"
 #include "engine/editor/Editor.h"
+#include "engine/nav/NavAgent.h"
 #include "engine/platform/MemoryPrefStore.h"
 #include "engine/platform/ScopedCurrent.h"
 #include "flow/LevelManager.h"
@@ -105,13 +106,17 @@ TEST_F(CrowdEditTest, ACrowdsNewSizeAndFightTimeAreSavedAndPlayedAfterARestart) 
     fight->FightTimeMax = 1.25f;
     editor->MarkEdited(fight->gameObject(), fight, "FightTimeMin");
     editor->MarkEdited(fight->gameObject(), fight, "FightTimeMax");
+    // A field of one copy is a field of its entry: every copy walks at the new speed.
+    auto* agent = scene->FindById("cell2_crowd/3")->GetComponent<NavAgent>();
+    agent->Speed = 6.5f;
+    editor->MarkEdited(agent->gameObject(), agent, "Speed");
     // Game time passes and the crowd fights in the meantime: the copy the size was set on dies.
     Destroy(scene->FindById("cell1_crowd/0"));
     Frame();
 
     Status saved = editor->SaveFields();
     ASSERT_TRUE(saved) << saved.Error();
-    EXPECT_NE(editor->StatusLine.find("wrote 4 to " + levelFile().string()), std::string::npos) << editor->StatusLine;
+    EXPECT_NE(editor->StatusLine.find("wrote 5 to " + levelFile().string()), std::string::npos) << editor->StatusLine;
     EXPECT_NE(editor->StatusLine.find("Restart"), std::string::npos) << editor->StatusLine;
     EXPECT_EQ(editor->StatusLine.find("not saved"), std::string::npos) << editor->StatusLine;
 
@@ -135,6 +140,9 @@ TEST_F(CrowdEditTest, ACrowdsNewSizeAndFightTimeAreSavedAndPlayedAfterARestart) 
     auto* fightAgain = scene->FindObjectsOfType<FightController>().at(0);
     EXPECT_EQ(fightAgain->FightTimeMin, 0.5f);
     EXPECT_EQ(fightAgain->FightTimeMax, 1.25f);
+    for (int k = 0; k < 11; ++k)
+        EXPECT_EQ(scene->FindById("cell2_crowd/" + std::to_string(k))->GetComponent<NavAgent>()->Speed, 6.5f) << k;
+    EXPECT_EQ(scene->FindById("cell1_crowd/0")->GetComponent<NavAgent>()->Speed, 4.5f);
     EXPECT_EQ(editor->Copies(scene->FindById("cell1_crowd/1")), 2);
 
     // Edits after the restart land in the same file again.
