@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "engine/core/Log.h"
-#include "engine/editor/OverlaySelection.h"
 #include "tools/VectorText.h"
 
 using namespace engine;
@@ -120,7 +119,7 @@ void NodePoint::OnDestroy() {
 
 void NodePoint::OnDrawOverlay(Overlay& overlay) {
     // A ribbon has thousands of points: in the editor only the selected one shows its triangles.
-    if (OverlaySelection::Known(overlay) && OverlaySelection::Of(overlay) != gameObject()) return;
+    if (overlay.SelectionKnown && overlay.Selected != gameObject()) return;
     overlay.CurrentColor = Color::Red();
     overlay.DrawSphere(NodePosition, 0.1f);
     overlay.CurrentColor = Color{0, 0, 1, 1};

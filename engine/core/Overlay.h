@@ -7,9 +7,18 @@
 
 namespace engine {
 
+class GameObject;
+
 /// Collected overlay draw commands; the editor view draws them, tests read them.
 class Overlay {
 public:
+    /// Set while the editor collects the overlays: a component whose shapes are
+    /// only worth drawing for the selected object (a ribbon point among
+    /// thousands) compares Selected with its own object. Elsewhere (tests, tools)
+    /// SelectionKnown is false and every component draws as always.
+    bool SelectionKnown = false;
+    const GameObject* Selected = nullptr;
+
     enum class Shape { Cube, WireCube, Sphere, WireSphere, Line };
     struct Command {
         Shape Kind;

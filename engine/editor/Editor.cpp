@@ -16,7 +16,6 @@
 #include "engine/core/Time.h"
 #include "engine/editor/FieldWidgets.h"
 #include "engine/editor/ImGuiGles.h"
-#include "engine/editor/OverlaySelection.h"
 #include "engine/input/Input.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/SceneRenderer.h"
@@ -223,16 +222,17 @@ void Editor::AttachView(SceneRenderer& v) {
 }
 
 void Editor::CollectOverlay(Overlay& overlay) {
-    {
-        OverlaySelection::Scope scope(overlay, selected.Get());
-        std::function<void(GameObject*)> ask = [&](GameObject* o) {
-            if (!o->IsAlive() || !o->ActiveInHierarchy()) return;
-            for (const auto& c : o->Components())
-                if (c->IsAlive()) c->DrawOverlay(overlay);
-            for (const auto& ch : o->Children()) ask(ch.get());
-        };
-        for (const auto& root : scene.Roots()) ask(root.get());
-    }
+    overlay.SelectionKnown = true;
+    overlay.Selected = selected.Get();
+    std::function<void(GameObject*)> ask = [&](GameObject* o) {
+        if (!o->IsAlive() || !o->ActiveInHierarchy()) return;
+        for (const auto& c : o->Components())
+            if (c->IsAlive()) c->DrawOverlay(overlay);
+        for (const auto& ch : o->Children()) ask(ch.get());
+    };
+    for (const auto& root : scene.Roots()) ask(root.get());
+    overlay.SelectionKnown = false;  // the selection belongs to the collection only
+    overlay.Selected = nullptr;
     for (auto& hook : OverlayHooks) hook(overlay);
 }
 

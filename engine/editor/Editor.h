@@ -106,7 +106,7 @@ public:
     /// the components' overlay while ShowOverlay is on.
     std::vector<std::function<void(Overlay&)>> OverlayHooks;
     /// The overlay the view draws: every active component's shapes, collected
-    /// with the selection (see OverlaySelection.h), then the OverlayHooks.
+    /// with the selection (Overlay::Selected), then the OverlayHooks.
     void CollectOverlay(Overlay& overlay);
     /// Whether the pointer, where its events last put it, is over a panel.
     bool PointerOverPanel() const;

@@ -41,6 +41,9 @@ void EventPump::Poll() {
     auto report = [&](AppEvent a) {
         if (OnAppEvent) OnAppEvent(a);
     };
+    if (releaseMouseNext) mouseDown = false;
+    if (releaseFingerNext) fingerDown = false;
+    releaseMouseNext = releaseFingerNext = pressedThisPoll = false;
     while (SDL_PollEvent(&e)) {
         if (RawEvent && RawEvent(&e)) continue;
         switch (e.type) {
@@ -61,8 +64,16 @@ void EventPump::Poll() {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-                mouseDown = e.type == SDL_MOUSEBUTTONDOWN;
                 last = toPixels(float(e.button.x), float(e.button.y), false);
+                if (e.type == SDL_MOUSEBUTTONDOWN) {
+                    mouseDown = true;
+                    pressedThisPoll = true;
+                    releaseMouseNext = false;
+                } else if (pressedThisPoll) {
+                    releaseMouseNext = true;
+                } else {
+                    mouseDown = false;
+                }
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
@@ -71,6 +82,8 @@ void EventPump::Poll() {
             case SDL_FINGERDOWN:
                 if (!fingerDown) {  // the first finger is the pointer
                     fingerDown = true;
+                    pressedThisPoll = true;
+                    releaseFingerNext = false;
                     fingerId = e.tfinger.fingerId;
                     last = toPixels(e.tfinger.x, e.tfinger.y, true);
                 }
@@ -80,8 +93,9 @@ void EventPump::Poll() {
                 break;
             case SDL_FINGERUP:
                 if (fingerDown && e.tfinger.fingerId == fingerId) {
-                    fingerDown = false;
                     last = toPixels(e.tfinger.x, e.tfinger.y, true);
+                    if (pressedThisPoll) releaseFingerNext = true;
+                    else fingerDown = false;
                 }
                 break;
             default: break;

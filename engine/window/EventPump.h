@@ -48,6 +48,12 @@ private:
     bool fingerDown = false;
     long long fingerId = -1;
     bool mouseDown = false;
+    // A press and its release inside one poll (a quick click or tap) are
+    // shown as held for one frame and let go at the next poll; otherwise
+    // the game would never see the press.
+    bool pressedThisPoll = false;
+    bool releaseMouseNext = false;
+    bool releaseFingerNext = false;
     Vec2 last{};
 };
 

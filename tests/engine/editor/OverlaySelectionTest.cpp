@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/editor/Editor.h"
-#include "engine/editor/OverlaySelection.h"
 #include "tests/engine/editor/EditorProbe.h"
 #include "tests/support/SceneFixture.h"
 #include "tools/NodePoint.h"
@@ -75,7 +74,7 @@ TEST_F(OverlaySelectionTest, OnlyTheSelectedPointDrawsItsTrianglesOtherOverlaysS
                 EXPECT_EQ(cmd.B, c.SphereAt);
             }
         }
-        EXPECT_FALSE(OverlaySelection::Known(o)) << "the selection belongs to the collection only";
+        EXPECT_FALSE(o.SelectionKnown) << "the selection belongs to the collection only";
     }
 
     // Outside the editor (a tool or a test reading overlays) every point draws.
