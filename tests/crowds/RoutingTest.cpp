@@ -183,6 +183,37 @@ TEST_F(RoutingTest, CollectThenFightThenWin) {
     EXPECT_EQ(GamePrefs::GetCurrentLevel(), 1);
 }
 
+// IsAlive is read only at the start of a pass: a pass waiting out a fight when
+// the level is won still orders one move, and nothing after it.
+TEST_F(RoutingTest, APassUnderWayAtTheWinStillEatsOnce) {
+    Dig(0, 0, 24, 6);
+    auto mine = MakeCrowd({4, 0, 3}, 3);
+    auto near = MakeCrowd({8, 0, 3}, 2);
+    auto far = MakeCrowd({20, 0, 3}, 2);
+    auto* base = MakeCell(CharacterType::Player, {4, 0, 3}, mine);
+    auto* first = MakeCell(CharacterType::Collectable, {8, 0, 3}, near);
+    auto* second = MakeCell(CharacterType::Collectable, {20, 0, 3}, far);
+    MakeControllers(base, {second, first});
+    Routing->InitCells();
+    base->curentStatus = Status::Waithing;  // as if fighting
+    Routing->StartCeckCell();               // the pass waits 0.4 s
+    Frame();
+    base->SetFree();
+    Routing->CheckForWin();  // no enemy cell: won at once
+    EXPECT_FALSE(Flow.Game->GamIsPlaing);
+    EXPECT_FALSE(Routing->IsAlive);
+    for (auto& c : mine) EXPECT_EQ(c.Anim->TriggerFireCount("Win"), 1);
+    EXPECT_EQ(first->curentStatus, Status::Free);
+
+    RunFor(0.5f);
+    EXPECT_EQ(first->curentStatus, Status::Empty) << "the pass under way still walks to the nearest cell";
+    EXPECT_EQ(base->CharacterCount(), 5);
+    RunFor(2);
+    EXPECT_EQ(Routing->RunningRoutineCount(), 0) << "routing has ended";
+    EXPECT_EQ(second->curentStatus, Status::Free) << "only one move after the win";
+    EXPECT_EQ(base->curentStatus, Status::Free);
+}
+
 TEST_F(RoutingTest, AuthoringCommandListsEveryOtherCellInSceneOrder) {
     auto* base = MakeCell(CharacterType::Player, {0, 0, 0}, {});
     auto* a = MakeCell(CharacterType::Enemy, {1, 0, 0}, {});
