@@ -1,10 +1,20 @@
 #include "prefs/GamePrefs.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "engine/core/Log.h"
 #include "engine/platform/PrefStore.h"
 #include "prefs/xPrefs.h"
 
 BURROW_REGISTER(GamePrefs) {}
+
+namespace {
+// Counts near the int limits (reachable with the prefs tool) must not overflow:
+// a sum that does not fit stops at the nearest limit.
+int clampedSum(int64_t sum) { return int(std::clamp<int64_t>(sum, INT_MIN, INT_MAX)); }
+}  // namespace
 
 const std::vector<GamePrefs::Item>& GamePrefs::Items() {
     static const std::vector<Item> items = {
@@ -32,7 +42,7 @@ void GamePrefs::SetCurrentLevel(int levelIndex) {
 int GamePrefs::GetCoins() { return xPrefs::GetInt(COINS_KEY, 0); }
 
 int GamePrefs::IncreaseCoins(int count) {
-    int newCount = GetCoins() + count;
+    int newCount = clampedSum(int64_t(GetCoins()) + count);
     xPrefs::SetInt(COINS_KEY, newCount);
     OnCoinsRefresgEvent.Invoke(newCount);
     engine::PrefStore::Current().Save();
@@ -40,7 +50,7 @@ int GamePrefs::IncreaseCoins(int count) {
 }
 
 int GamePrefs::DecreaseCoins(int count) {
-    int newCount = GetCoins() - count;
+    int newCount = clampedSum(int64_t(GetCoins()) - count);
     if (newCount < 0) {
         engine::Log::Warning("Decrease fail, new value is " + std::to_string(newCount));
     } else {
@@ -51,7 +61,7 @@ int GamePrefs::DecreaseCoins(int count) {
     return newCount;
 }
 
-bool GamePrefs::CheckEnoughCoins(int decrease) { return GetCoins() - decrease >= 0; }
+bool GamePrefs::CheckEnoughCoins(int decrease) { return int64_t(GetCoins()) - decrease >= 0; }
 
 void GamePrefs::SetBestScore(int score) { xPrefs::SetInt(BEST_SCORE_KEY, score); }
 int GamePrefs::GetBestScore() { return xPrefs::GetInt(BEST_SCORE_KEY, 0); }
@@ -63,9 +73,13 @@ bool GamePrefs::GetVibrate() { return xPrefs::GetBool(Vibrate, true); }
 
 void GamePrefs::SetCurentPowerUpgrade(int power) { xPrefs::SetInt(CurentPowers, power); }
 int GamePrefs::GetCurentPowerUpgrade() { return xPrefs::GetInt(CurentPowers, 0); }
-void GamePrefs::IncresePowerUpgrade() { xPrefs::SetInt(CurentPowers, GetCurentPowerUpgrade() + 1); }
+void GamePrefs::IncresePowerUpgrade() {
+    xPrefs::SetInt(CurentPowers, clampedSum(int64_t(GetCurentPowerUpgrade()) + 1));
+}
 int GamePrefs::GetOfflineEarnings() { return xPrefs::GetInt(OfflineEarningsUpgrade, 0); }
-void GamePrefs::IncreseOfflineEarnings() { xPrefs::SetInt(OfflineEarningsUpgrade, GetOfflineEarnings() + 1); }
+void GamePrefs::IncreseOfflineEarnings() {
+    xPrefs::SetInt(OfflineEarningsUpgrade, clampedSum(int64_t(GetOfflineEarnings()) + 1));
+}
 
 void GamePrefs::BaySkin(int index) { xPrefs::SetBool(std::string(BayedSkin) + std::to_string(index), true); }
 bool GamePrefs::IsSkinBayed(int index) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "engine/core/Log.h"
 #include "engine/platform/SqlitePrefStore.h"
 #include "prefs/xPrefs.h"
@@ -51,6 +53,28 @@ TEST(GamePrefs, CoinChangesRaiseTheEventAndSave) {
         {"decrease by all owned", 100, [] { return GamePrefs::DecreaseCoins(100); }, 0, 0, {0}, 0},
         {"decrease by more than owned", 100, [] { return GamePrefs::DecreaseCoins(105); }, -5, 100, {}, 1},
         {"increase by a negative amount", 10, [] { return GamePrefs::IncreaseCoins(-15); }, -5, -5, {-5}, 0},
+        // Sums past the int range stop at its limit instead of wrapping round.
+        {"increase past the largest count",
+         INT_MAX - 10,
+         [] { return GamePrefs::IncreaseCoins(25); },
+         INT_MAX,
+         INT_MAX,
+         {INT_MAX},
+         0},
+        {"decrease by the most negative amount",
+         10,
+         [] { return GamePrefs::DecreaseCoins(INT_MIN); },
+         INT_MAX,
+         INT_MAX,
+         {INT_MAX},
+         0},
+        {"decrease far below the smallest count",
+         -10,
+         [] { return GamePrefs::DecreaseCoins(INT_MAX); },
+         INT_MIN,
+         -10,
+         {},
+         0},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,6 +96,20 @@ TEST(GamePrefs, CheckEnoughCoinsAtTheEdge) {
     GamePrefs::IncreaseCoins(40);
     EXPECT_TRUE(GamePrefs::CheckEnoughCoins(40));
     EXPECT_FALSE(GamePrefs::CheckEnoughCoins(41));
+    GamePrefs::DecreaseCoins(40);
+    GamePrefs::IncreaseCoins(-10);
+    EXPECT_FALSE(GamePrefs::CheckEnoughCoins(INT_MAX)) << "-10 - INT_MAX must not wrap round to plenty";
+    EXPECT_TRUE(GamePrefs::CheckEnoughCoins(INT_MIN));
+}
+
+TEST(GamePrefs, UpgradeCountersStopAtTheLargestCount) {
+    FreshStore s;
+    GamePrefs::SetCurentPowerUpgrade(INT_MAX);
+    GamePrefs::IncresePowerUpgrade();
+    EXPECT_EQ(GamePrefs::GetCurentPowerUpgrade(), INT_MAX);
+    xPrefs::SetInt("PlayerOfflineEarnings", INT_MAX);
+    GamePrefs::IncreseOfflineEarnings();
+    EXPECT_EQ(GamePrefs::GetOfflineEarnings(), INT_MAX);
 }
 
 TEST(GamePrefs, TamperedCoinsRestartFromZero) {
