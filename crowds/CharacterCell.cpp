@@ -4,7 +4,7 @@
 #include "crowds/FightController.h"
 #include "engine/core/Scene.h"
 #include "engine/nav/NavAgent.h"
-#include "prefs/RumbleManager.h"
+#include "flow/RumbleManager.h"
 
 using namespace engine;
 using RumblePlugin::ImpactFeedback;

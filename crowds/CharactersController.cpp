@@ -6,7 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/nav/NavAgent.h"
-#include "prefs/RumbleManager.h"
+#include "flow/RumbleManager.h"
 
 using namespace engine;
 using RumblePlugin::ImpactFeedback;

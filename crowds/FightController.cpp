@@ -8,7 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "flow/GameManager.h"
-#include "prefs/RumbleManager.h"
+#include "flow/RumbleManager.h"
 
 using namespace engine;
 using RumblePlugin::ImpactFeedback;

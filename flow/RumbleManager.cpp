@@ -1,4 +1,4 @@
-#include "prefs/RumbleManager.h"
+#include "flow/RumbleManager.h"
 
 #include <cstdint>
 
