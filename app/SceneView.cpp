@@ -21,11 +21,15 @@ SceneView::SceneView(std::unique_ptr<Impl> i) : impl(std::move(i)) {}
 SceneView::~SceneView() = default;
 
 namespace {
+// The game's look around the board: the dig site sits in a meadow.
+void configureView(engine::SceneRenderer& view) { view.Background = {0.42f, 0.60f, 0.33f, 1}; }
+
 engine::Result<std::unique_ptr<SceneView::Impl>> finish(std::unique_ptr<SceneView::Impl> impl) {
     auto renderer = engine::Renderer::Create(*impl->context);
     if (!renderer) return engine::Result<std::unique_ptr<SceneView::Impl>>::Fail(renderer.Error());
     impl->renderer = std::move(renderer.Value());
     impl->drawer = std::make_unique<engine::SceneRenderer>(*impl->renderer);
+    configureView(*impl->drawer);
     return impl;
 }
 }  // namespace
@@ -83,7 +87,7 @@ engine::SceneRenderer& SceneView::Drawer() { return *impl->drawer; }
 engine::EventPump* SceneView::Events() { return impl->pump.get(); }
 
 engine::Status RenderScreenshot(engine::Scene& scene, int width, int height, const std::string& path) {
-    return engine::SceneRenderer::Screenshot(scene, width, height, path);
+    return engine::SceneRenderer::Screenshot(scene, width, height, path, configureView);
 }
 
 }  // namespace burrow
