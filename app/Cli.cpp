@@ -20,7 +20,7 @@ const char* kUsage =
     "  --headless          run without a window (fixed 1/60 s steps)\n"
     "  --scene NAME        first scene to load (default main)\n"
     "  --level N           store the zero-based level index N before the first scene loads\n"
-    "  --frames N          stop after N frames (default 36000)\n"
+    "  --frames N          stop after N frames (headless default 36000; a window runs until closed)\n"
     "  --input FILE        replay a scripted pointer (JSON list of {t, x, y, down})\n"
     "  --autoplay          let a bot dig the level\n"
     "  --size WxH          screen size in pixels (default 720x1280)\n"
@@ -85,6 +85,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 error = "--frames wants a positive number, not '" + *v + "'";
                 return std::nullopt;
             }
+            o.FramesGiven = true;
         } else if (a == "--seed") {
             auto v = value(a);
             if (!v) return std::nullopt;

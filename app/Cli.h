@@ -12,6 +12,7 @@ struct Options {
     std::string Scene = "main";
     std::optional<int> Level;
     long Frames = 36000;
+    bool FramesGiven = false;  // a window plays on until closed unless --frames is given
     std::string InputFile, DataDir, Screenshot, Report;
     uint64_t Seed = 1;
     int Width = 720, Height = 1280;

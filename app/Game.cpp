@@ -117,7 +117,7 @@ int runWindow(const Options& o) {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     long frames = 0;
-    while (!lifecycle.QuitRequested() && frames < o.Frames) {
+    while (!lifecycle.QuitRequested() && (!o.FramesGiven || frames < o.Frames)) {
         view.Value()->PollEvents();
         if (editor) editor->BeforeFrame();
         auto now = clock::now();
@@ -126,7 +126,7 @@ int runWindow(const Options& o) {
         last = now;
         s.scene.Frame(editor ? editor->FrameDelta(dt) : dt);
         ++frames;
-        bool last = lifecycle.QuitRequested() || frames >= o.Frames;
+        bool last = lifecycle.QuitRequested() || (o.FramesGiven && frames >= o.Frames);
         if (last && !o.Screenshot.empty()) {
             if (auto shot = view.Value()->Screenshot(o.Screenshot); !shot)
                 std::fprintf(stderr, "burrow: screenshot: %s\n", shot.Error().c_str());

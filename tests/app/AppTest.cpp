@@ -20,6 +20,11 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
     EXPECT_TRUE(o->Headless);
     EXPECT_EQ(*o->Level, 3);
     EXPECT_EQ(o->Frames, 120);
+    EXPECT_TRUE(o->FramesGiven);
+    auto plain = ParseOptions({}, err);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->Frames, 36000);
+    EXPECT_FALSE(plain->FramesGiven) << "a window plays on until it is closed";
     EXPECT_EQ(o->Width, 360);
     EXPECT_EQ(o->Seed, 9u);
     struct {
