@@ -25,10 +25,10 @@ BURROW_REGISTER(DrowPatchController) {
 void DrowPatchController::Awake() { Instance = this; }
 
 void DrowPatchController::Update() {
-    // A lifted finger ends the stroke; a new touch (even one that went down and
-    // up between two frames) starts a new one.
-    if (!Input::PointerHeld() || Input::PointerDown()) stroking = false;
-    if (!Input::PointerHeld()) return;
+    // A lifted finger ends the stroke, and so does a screen taking the pointer;
+    // a new touch (even one that went down and up between two frames) starts a new one.
+    if (!Input::PointerHeld() || Input::PointerDown() || Input::PointerOwnedByUi()) stroking = false;
+    if (!Input::PointerHeld() || Input::PointerOwnedByUi()) return;
     SceneCamera* camera = SceneCamera::Main();
     if (!camera || !TestNode || !RenderTransform) {
         // The brush cannot work without these; say so once, not every frame.
