@@ -23,7 +23,7 @@ BURROW_REGISTER(DrowPatchController) {
 void DrowPatchController::Awake() { Instance = this; }
 
 void DrowPatchController::Update() {
-    if (!Input::PointerHeld()) return;
+    if (!Input::PointerHeld() || Input::PointerOwnedByUi()) return;
     SceneCamera* camera = SceneCamera::Main();
     if (!camera || !TestNode || !RenderTransform) {
         // The brush cannot work without these; say so once, not every frame.

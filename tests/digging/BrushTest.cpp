@@ -116,6 +116,18 @@ TEST_F(BrushTest, HeldPointerOverTheGroundDigsTheDisc) {
     EXPECT_EQ(dug.size(), 15u);
 }
 
+TEST_F(BrushTest, NothingIsDugWhileAScreenOwnsThePointer) {
+    MakeLevel();
+    int shop = 0;
+    Input::ClaimPointer(&shop);
+    PointAt(10.2f, 19.6f);
+    Frames(3);
+    EXPECT_TRUE(Dug().empty());
+    Input::ReleasePointer(&shop);
+    Frame();
+    EXPECT_EQ(Dug(), Square(9, 11, 19, 21));
+}
+
 TEST_F(BrushTest, CoordinatesPastTheBoardAndMissedRays) {
     MakeLevel();
     PointAt(64, 10);  // maps to 64: the disc still reaches 63
