@@ -18,17 +18,11 @@
 
 namespace engine {
 
-/// Something worn on the figure's head (a crowd's skin).
-enum class FigureAccessory : int { None, Cap, Helmet, Crown, TopHat, Headband, Horns, WizardHat, Bandana };
-
 class FigureRenderer : public Component {
     BURROW_COMPONENT(FigureRenderer)
 public:
     /// Material colour (a collected character takes the player's).
     ::engine::Color Color{1, 1, 1, 1};
-    /// Worn on the head (a FigureAccessory) and its colour.
-    int Accessory = int(FigureAccessory::None);
-    ::engine::Color AccessoryColor{1, 1, 1, 1};
     /// World height of the figure, feet at the object's origin, facing its +z.
     float Height = 1;  ///< [Limit: > 0]
     /// Steps per second at full walking speed.
