@@ -15,6 +15,7 @@
 #include "app/RunRecorder.h"
 #include "app/SceneView.h"
 #include "app/ViewRecorder.h"
+#include "engine/audio/Audio.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -23,6 +24,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/AnalyticsCommand.h"
 #include "engine/platform/PlayerServices.h"
+#include "prefs/GamePrefs.h"
 #include "prefs/PrefsCommand.h"
 
 namespace burrow {
@@ -31,9 +33,18 @@ namespace {
 
 constexpr float kStep = 1.f / 60.f;
 
+// The player's sound setting decides, sound by sound, while a run lives.
+struct SoundSetting {
+    SoundSetting() {
+        engine::audio::SetGate([] { return GamePrefs::GetSound(); });
+    }
+    ~SoundSetting() { engine::audio::SetGate(nullptr); }
+};
+
 // Everything a run needs, in the order it must be built and torn down.
 struct Session {
     engine::PlayerServices services;
+    SoundSetting sound;
     RunRecorder recorder;
     ViewRecorder view;
     engine::Scene scene;
@@ -99,7 +110,10 @@ int runWindow(const Options& o) {
     }
     engine::Time::Reset();
     Session s(o);
-    AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); }, [&] { s.services.Commit(); }});
+    AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); }, [&] { s.services.Commit(); },
+                            [](bool paused) { engine::audio::SetPaused(paused); }});
+    // No device is no reason to stop: the game plays on silently.
+    if (auto a = engine::audio::OpenDevice(); !a) engine::Log::Info("burrow: " + a.Error());
     view.Value()->OnAppEvent = [&](engine::AppEvent e) { lifecycle.Handle(e); };
     if (!startScene(s, o)) return 2;
     std::unique_ptr<EditorMode> editor;
@@ -145,6 +159,7 @@ int runWindow(const Options& o) {
         }
     }
     s.services.Commit();
+    engine::audio::CloseDevice();
     return 0;
 }
 
@@ -152,6 +167,9 @@ int runWindow(const Options& o) {
 
 struct HeadlessGame::State {
     explicit State(const Options& o) : options(o), session(o) {}
+    ~State() {
+        if (engine::audio::Recording()) engine::audio::EndRecording();
+    }
     Options options;
     Session session;
     std::optional<InputScript> script;
@@ -180,6 +198,7 @@ engine::Result<std::unique_ptr<HeadlessGame>> HeadlessGame::Start(const Options&
     state->script = std::move(script);
     if (!startScene(state->session, o)) return R::Fail("");  // the loader has logged what and where
     if (o.Autoplay) state->bot = MakeAutoplay();
+    if (!o.AudioOut.empty()) engine::audio::BeginRecording();
     return std::unique_ptr<HeadlessGame>(new HeadlessGame(std::move(state)));
 }
 
@@ -192,6 +211,8 @@ bool HeadlessGame::Step() {
     }
     if (st.bot) st.bot->Step(st.session.scene);
     st.session.scene.Frame(kStep);
+    // The sound of this frame, in game time: nothing while the game stands still.
+    if (engine::audio::Recording()) engine::audio::AdvanceRecording(engine::Time::DeltaTime());
     ++st.frames;
     if (st.bot) {
         // Autoplay ends 3 s of game time after the outcome.
@@ -213,6 +234,12 @@ int HeadlessGame::Finish() {
         auto shot = RenderScreenshot(st.session.scene, o.Width, o.Height, o.Screenshot);
         if (!shot) {
             std::fprintf(stderr, "burrow: screenshot: %s\n", shot.Error().c_str());
+            rc = 1;
+        }
+    }
+    if (!o.AudioOut.empty()) {
+        if (auto w = engine::audio::WriteRecording(o.AudioOut); !w) {
+            std::fprintf(stderr, "burrow: audio: %s\n", w.Error().c_str());
             rc = 1;
         }
     }
