@@ -179,6 +179,9 @@ struct UiImage {
     Color Tint = Color::White();
     TextureHandle Picture;
     float FillAmount = 1;
+    /// Rounds the corners of a plain rectangle (no Picture) by this many pixels,
+    /// at most half its shorter side: pills, panels, buttons.
+    float CornerRadius = 0;
 };
 
 /// A text label from the TrueType font, aligned inside its rectangle.
@@ -190,6 +193,9 @@ struct UiText {
     TextAlign Align = TextAlign::Center;
     TextVAlign VAlign = TextVAlign::Middle;
     bool Wrap = false;  ///< Breaks lines at spaces to fit the rectangle's width.
+    /// A rim of this colour and width in pixels around every glyph (0: none).
+    Color Outline = Color::Clear();
+    float OutlinePixels = 0;
 };
 
 using UiElement = std::variant<UiImage, UiText>;

@@ -109,6 +109,7 @@ struct Renderer::Impl {
     std::unordered_map<uint32_t, GLuint> Textures;
     uint32_t NextTexture = 1;
     GLuint White = 0;
+    GLuint Disc = 0;  // a white disc with soft edges: the corners of rounded rectangles
     struct AtlasTexture {
         GLuint Tex = 0;
         uint32_t Version = 0;
@@ -310,6 +311,19 @@ struct Renderer::Impl {
         for (int i : {0, 1, 2, 0, 2, 3}) UiVerts.push_back(q[i]);
         UiBatches.back().Count += 6;
     }
+
+    // Nine pieces cut from the disc: the corners are its quarters, the edges and
+    // the middle its opaque centre stretched.
+    void addRoundedRect(float x0, float y0, float x1, float y1, float radius, Color c) {
+        float r = std::max(0.f, std::min({radius, (x1 - x0) / 2, (y1 - y0) / 2}));
+        float xs[4] = {x0, x0 + r, x1 - r, x1}, ys[4] = {y0, y0 + r, y1 - r, y1};
+        const float uv[4] = {0, 0.5f, 0.5f, 1};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+                addUiQuad(Disc, false, xs[i], ys[j], xs[i + 1], ys[j + 1], uv[i], uv[j], uv[i + 1], uv[j + 1], c);
+            }
+    }
 };
 
 Renderer::Renderer(GpuContext& ctx, std::shared_ptr<Font> f)
@@ -330,6 +344,7 @@ Renderer::~Renderer() {
     GLuint vaos[] = {impl->LineVao, impl->BbVao, impl->UiVao};
     glDeleteVertexArrays(3, vaos);
     glDeleteTextures(1, &impl->White);
+    glDeleteTextures(1, &impl->Disc);
     for (GLuint p : {impl->Lit, impl->Line, impl->Billboard, impl->Ui}) glDeleteProgram(p);
 }
 
@@ -414,6 +429,25 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    {
+        // Coverage of a disc filling the texture, a one-texel soft edge.
+        constexpr int n = 64;
+        std::vector<uint8_t> disc(size_t(n) * n * 4, 255);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                float dx = float(x) + 0.5f - n / 2.f, dy = float(y) + 0.5f - n / 2.f;
+                float a = std::clamp(n / 2.f - std::sqrt(dx * dx + dy * dy), 0.f, 1.f);
+                disc[(size_t(y) * n + size_t(x)) * 4 + 3] = uint8_t(std::lround(a * 255));
+            }
+        glGenTextures(1, &s.Disc);
+        glBindTexture(GL_TEXTURE_2D, s.Disc);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, disc.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
 
     MeshData shapeData[5] = {shapes::Cube(), shapes::Sphere(), shapes::Cylinder(), shapes::Capsule(), shapes::Plane()};
     for (int i = 0; i < 5; ++i) {
@@ -777,6 +811,9 @@ FrameStats Renderer::Render(const DrawList& list) {
             if (img->Picture) {
                 auto it = s.Textures.find(img->Picture.Id);
                 if (it != s.Textures.end()) tex = it->second;
+            } else if (img->CornerRadius > 0) {
+                s.addRoundedRect(r.X, r.Y, r.X + r.Width * fill, r.Y + r.Height, img->CornerRadius, img->Tint);
+                continue;
             }
             s.addUiQuad(tex, false, r.X, r.Y, r.X + r.Width * fill, r.Y + r.Height, 0, 1, fill, 0, img->Tint);
         } else if (const UiText* txt = std::get_if<UiText>(&e)) {
@@ -789,15 +826,26 @@ FrameStats Renderer::Render(const DrawList& list) {
                         : txt->VAlign == TextVAlign::Middle ? r.Y + (r.Height + layout.Height) / 2
                                                             : r.Y + layout.Height;
             top = std::round(top);
-            for (const GlyphQuad& q : layout.Quads) {
-                float lineW = layout.LineWidths[size_t(q.Line)];
-                float left = txt->Align == TextAlign::Left     ? r.X
-                             : txt->Align == TextAlign::Center ? r.X + (r.Width - lineW) / 2
-                                                               : r.X + r.Width - lineW;
-                left = std::round(left);
-                s.addUiQuad(tex, true, left + q.X0, top - q.Y1, left + q.X1, top - q.Y0, q.U0, q.V1, q.U1, q.V0,
-                            txt->Tint);
+            auto emit = [&](float dx, float dy, Color c) {
+                for (const GlyphQuad& q : layout.Quads) {
+                    float lineW = layout.LineWidths[size_t(q.Line)];
+                    float left = txt->Align == TextAlign::Left     ? r.X
+                                 : txt->Align == TextAlign::Center ? r.X + (r.Width - lineW) / 2
+                                                                   : r.X + r.Width - lineW;
+                    left = std::round(left) + dx;
+                    s.addUiQuad(tex, true, left + q.X0, top + dy - q.Y1, left + q.X1, top + dy - q.Y0, q.U0, q.V1, q.U1,
+                                q.V0, c);
+                }
+            };
+            if (txt->OutlinePixels > 0 && txt->Outline.a > 0) {
+                // Sixteen directions: a closed rim even around thin strokes at any width.
+                float o = txt->OutlinePixels;
+                for (int k = 0; k < 16; ++k) {
+                    float a = float(k) * kPi / 8;
+                    emit(o * std::cos(a), o * std::sin(a), txt->Outline);
+                }
             }
+            emit(0, 0, txt->Tint);
         }
     }
     if (!s.UiVerts.empty()) {

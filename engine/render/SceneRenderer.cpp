@@ -16,7 +16,9 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/ShapeRenderer.h"
+#include "engine/ui/Badge.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/LabelLayout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
 
@@ -139,6 +141,8 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
             out.Ui.push_back(
                 UiImage{UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY),
                         img->ImageColor, pic, img->ClampedFill()});
+        } else if (type == &ui::Text::StaticType() && !inCanvas && badgeLabels.count(c)) {
+            // Drawn as its badge, in screen space (appendBadges).
         } else if (type == &ui::Text::StaticType() && !inCanvas) {
             // A label outside any canvas is a world label (crowd counters): drawn
             // as 3D text is, at its object and sized by its world scale.
@@ -212,7 +216,11 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
     uiScaleX = Input::ScreenWidth() > 0 ? float(drawable.Width) / float(Input::ScreenWidth()) : 1;
     uiScaleY = Input::ScreenHeight() > 0 ? float(drawable.Height) / float(Input::ScreenHeight()) : 1;
     out.CharacterOutlinePixels = CharacterRimPixels * std::max(1.f, float(drawable.Height) / 1280.f);
+    badgeLabels.clear();
+    for (const auto& ref : ui::Badge::Live())
+        if (const ui::Badge* b = ref.Get(); b && b->Label) badgeLabels.insert(b->Label.Get());
     for (const auto& root : scene.Roots()) walk(root.get(), out, false);
+    appendBadges(out);
 
     for (const auto& ref : ParticleSystem::Live()) {
         const ParticleSystem* ps = ref.Get();
@@ -290,6 +298,48 @@ Status SceneRenderer::Screenshot(const Scene& scene, int width, int height, cons
         if (auto r = renderer.Value()->Screenshot(path); !r) return r;
     }
     return {};
+}
+
+void SceneRenderer::appendBadges(DrawList& out) {
+    std::vector<ui::PlacedBadge> placed =
+        ui::LabelLayout::Compute(float(Input::ScreenWidth()), float(Input::ScreenHeight()));
+    if (placed.empty()) return;
+    std::vector<UiElement> badges;
+    badges.reserve(placed.size() * 5);
+    float sx = uiScaleX, sy = uiScaleY;
+    auto pixels = [&](float x, float y, float w, float h) { return UiRect::Pixels(x * sx, y * sy, w * sx, h * sy); };
+    for (const ui::PlacedBadge& p : placed) {
+        const ui::ScreenRect& r = p.Rect;
+        float radius = r.Height / 2;
+        float rim = std::max(1.5f, r.Height * 0.08f);
+        Color dark{p.Fill.r * 0.55f, p.Fill.g * 0.55f, p.Fill.b * 0.6f, p.Fill.a};
+        Color light = Color::Lerp(p.Fill, Color::White(), 0.35f);
+        UiImage shadow{pixels(r.X, r.Y - rim * 1.2f, r.Width, r.Height), {0, 0, 0, 0.3f * p.Fill.a}, {}, 1};
+        shadow.CornerRadius = radius * sy;
+        UiImage edge{pixels(r.X, r.Y, r.Width, r.Height), dark, {}, 1};
+        edge.CornerRadius = radius * sy;
+        UiImage body{pixels(r.X + rim, r.Y + rim, r.Width - 2 * rim, r.Height - 2 * rim), p.Fill, {}, 1};
+        body.CornerRadius = (radius - rim) * sy;
+        // A lighter upper half: the pill reads as raised rather than painted on.
+        float gloss = (r.Height - 2 * rim) * 0.5f;
+        UiImage shine{pixels(r.X + rim * 2, r.Y + r.Height - rim - gloss, r.Width - 4 * rim, gloss - rim * 0.5f),
+                      {light.r, light.g, light.b, 0.55f * p.Fill.a},
+                      {},
+                      1};
+        shine.CornerRadius = gloss * 0.5f * sy;
+        UiText number;
+        // Digits sit a little low in their line; lift them to the pill's optical middle.
+        number.Rect = pixels(r.X, r.Y + r.Height * 0.04f, r.Width, r.Height);
+        number.Text = p.Text;
+        number.FontSize = p.FontPixels * sy;
+        number.Tint = p.NumberColor;
+        number.Outline = p.NumberOutline;
+        number.OutlinePixels = std::max(1.5f, p.FontPixels * 0.09f) * sy;
+        for (UiElement e : {UiElement{shadow}, UiElement{edge}, UiElement{body}, UiElement{shine}, UiElement{number}})
+            badges.push_back(std::move(e));
+    }
+    // Under the HUD and the screens: badges belong to the world.
+    out.Ui.insert(out.Ui.begin(), std::make_move_iterator(badges.begin()), std::make_move_iterator(badges.end()));
 }
 
 FrameStats SceneRenderer::Draw(const Scene& scene) {
