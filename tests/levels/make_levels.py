@@ -27,7 +27,7 @@ CHARACTER = {"Radius": 0.25, "Height": 1.0, "Speed": 4.5, "Acceleration": 30}
 BOSS = {"Radius": 0.45, "Height": 2.0, "Speed": 3.5, "Acceleration": 30}
 # Figure heights: tall enough to read at a glance on a phone (a character about
 # 30 px on a 720 px wide screen); the boss towers over them.
-LOOK = {"character": 4.2, "boss": 11.5}
+LOOK = {"character": 4.5, "boss": 12.5}
 TEMPLATE = {"base": "character_player", "collect": "character_collectable", "enemy": "character", "boss": "boss"}
 CELLTYPE = {"base": "Player", "collect": "Collectable", "enemy": "Enemy", "boss": "Enemy"}
 # Badge colours tell the kinds apart at a glance, as the characters' colours do up close.
@@ -151,7 +151,7 @@ def part(i):
 # of the width below the HUD band (TOP_INSET of the height), seen PITCH degrees
 # below the horizon so that trench walls show; the far figures' heads and their
 # labels stay clear of the HUD. The engine fits the distance per screen size.
-CAMERA_PITCH = 50.0
+CAMERA_PITCH = 46.0
 CAMERA_FOV = 25.0
 WIDTH_FRACTION = 0.96
 TOP_INSET = 0.16
@@ -198,10 +198,11 @@ def fit_camera(height, width=720, screen_height=1280):
     pos = [31.5 - fwd[0] * reach / hx, -fwd[1] * reach / hx, 31.5 - fwd[2] * reach / hx]
     for _ in range(24):
         xs, ys, depth = [], [], 0
-        for c in corners:
+        for k, c in enumerate(corners):
             d = [c[i] - pos[i] for i in range(3)]
             z = max(_dot(d, fwd), 1e-3)
-            xs.append(_dot(d, right) / z / hx)
+            if not k & 2:
+                xs.append(_dot(d, right) / z / hx)
             ys.append(_dot(d, up) / z / hy)
             depth += z / 8
         scale = max((max(xs) - min(xs)) / 2 / WIDTH_FRACTION, (max(ys) - min(ys)) / 2 / band)
