@@ -14,6 +14,7 @@
 #include "app/Report.h"
 #include "app/RunRecorder.h"
 #include "app/SceneView.h"
+#include "app/ViewRecorder.h"
 #include "engine/audio/Audio.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Log.h"
@@ -45,6 +46,7 @@ struct Session {
     engine::PlayerServices services;
     SoundSetting sound;
     RunRecorder recorder;
+    ViewRecorder view;
     engine::Scene scene;
 
     explicit Session(const Options& o) : services(servicesOptions(o)) {}
@@ -60,15 +62,18 @@ struct Session {
 bool startScene(Session& s, const Options& o) {
     engine::ContentLoader::InstallSceneLoader(s.scene);
     // A restart loads the first scene again: it plays the level stored now.
-    s.scene.SceneLoader = [load = s.scene.SceneLoader](engine::Scene& scene, const std::string& name) {
+    s.scene.SceneLoader = [load = s.scene.SceneLoader, &s](engine::Scene& scene, const std::string& name) {
         bool ok = load(scene, name);
         NoteLevelStarted();
+        s.view.SceneLoaded();
         return ok;
     };
     // The store commits at the end of every frame in which it changed.
     s.scene.FrameEndHooks.push_back([&s] {
         if (s.services.Prefs().IsDirty()) s.services.Commit();
     });
+    // What the player saw, measured every frame whether or not anything is drawn.
+    s.scene.FrameEndHooks.push_back([&s] { s.view.Frame(); });
     if (o.Level) SetStoredLevel(*o.Level);
     engine::ContentLoader loader(s.scene);
     auto loaded = loader.LoadScene(o.Scene);
@@ -240,6 +245,7 @@ int HeadlessGame::Finish() {
     }
     if (!o.Report.empty()) {
         RunReport report = CollectReport(st.frames, st.session.recorder.Events());
+        report.View = st.session.view.Figures();
         if (auto w = WriteReport(report, o.Report); !w) {
             std::fprintf(stderr, "burrow: report: %s\n", w.Error().c_str());
             rc = 1;
