@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/MeshRenderer.h"
@@ -33,6 +34,8 @@ Material surfaceOf(const GameObject& o, Color c, bool twoSided) {
     }
     return m;
 }
+
+Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 TextAlign alignOf(ui::TextAlignment a) {
     return a == ui::TextAlignment::Left    ? TextAlign::Left
@@ -101,9 +104,12 @@ MeshHandle SceneRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
     return c.Handle;
 }
 
-void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
+void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas, Color dim) {
     if (!o->IsAlive() || !o->ActiveInHierarchy()) return;
     inCanvas = inCanvas || o->GetComponent<ui::Canvas>() != nullptr;
+    // A button that cannot be pressed greys itself and what it carries.
+    if (auto* button = o->GetComponent<ui::Button>(); button && button->Enabled && !button->Interactable)
+        dim = times(dim, button->DisabledTint);
     for (const auto& comp : o->Components()) {
         const Component* c = comp.get();
         if (!c->IsAlive() || !c->Enabled) continue;
@@ -132,7 +138,7 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
             TextureHandle pic = img->Sprite.empty() ? TextureHandle{} : sprite(img->Sprite);
             out.Ui.push_back(
                 UiImage{UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY),
-                        img->ImageColor, pic, img->ClampedFill()});
+                        times(img->ImageColor, dim), pic, img->ClampedFill()});
         } else if (type == &ui::Text::StaticType() && !inCanvas) {
             // A label outside any canvas is a world label (crowd counters): drawn
             // as 3D text is, at its object and sized by its world scale.
@@ -155,7 +161,7 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
             label.Rect = UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY);
             label.Text = txt->Value;
             label.FontSize = txt->FontSize * ui::RectTransform::ScaleOf(o) * uiScaleY;
-            label.Tint = txt->TextColor;
+            label.Tint = times(txt->TextColor, dim);
             label.Align = alignOf(txt->Alignment);
             label.Wrap = txt->Wrap;
             out.Ui.push_back(std::move(label));
@@ -169,6 +175,17 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
                                      {1, 1, 1, 0.85f},
                                      {},
                                      1});
+        } else if (type == &ui::FigureView::StaticType()) {
+            auto* fv = static_cast<const ui::FigureView*>(c);
+            ui::ScreenRect r = ui::RectTransform::RectOf(o);
+            UiFigure f;
+            f.Rect = UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY);
+            // Previews move on real time: a shop may stand the game's clock still.
+            float t = Time::RealTimeSinceStartup();
+            f.Figure.Pose = fv->Cheer ? HumanoidPose::Win(t * 1.2f) : HumanoidPose::Idle(t);
+            f.Figure.Tint = times(fv->Body, dim);
+            f.Yaw = fv->Yaw;
+            out.Ui.push_back(std::move(f));
         } else if (type == &ui::TextMesh::StaticType()) {
             auto* tm = static_cast<const ui::TextMesh*>(c);
             const Transform* t = o->transform();
@@ -182,7 +199,7 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
                                  {0, 0, 0, 0.7f * tm->TextColor.a}});
         }
     }
-    for (const auto& child : o->Children()) walk(child.get(), out, inCanvas);
+    for (const auto& child : o->Children()) walk(child.get(), out, inCanvas, dim);
 }
 
 void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
@@ -205,7 +222,7 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
     uiScaleX = Input::ScreenWidth() > 0 ? float(drawable.Width) / float(Input::ScreenWidth()) : 1;
     uiScaleY = Input::ScreenHeight() > 0 ? float(drawable.Height) / float(Input::ScreenHeight()) : 1;
     out.CharacterOutlinePixels = CharacterRimPixels * std::max(1.f, float(drawable.Height) / 1280.f);
-    for (const auto& root : scene.Roots()) walk(root.get(), out, false);
+    for (const auto& root : scene.Roots()) walk(root.get(), out, false, Color::White());
 
     for (const auto& ref : ParticleSystem::Live()) {
         const ParticleSystem* ps = ref.Get();

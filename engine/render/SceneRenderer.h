@@ -75,7 +75,7 @@ private:
         long SeenInFill = 0;
     };
     MeshHandle gpuMesh(const std::shared_ptr<Mesh>& mesh);
-    void walk(const GameObject* object, DrawList& out, bool inCanvas);
+    void walk(const GameObject* object, DrawList& out, bool inCanvas, Color dim);
     TextureHandle sprite(const std::string& name);
 
     Renderer& renderer;
