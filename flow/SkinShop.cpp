@@ -133,6 +133,7 @@ void SkinShop::build() {
             GameObject* figure = makeWidget("Figure", card, {0.5f, 1}, {0.5f, 1}, {0, -20}, {200, 222});
             v.Figure = figure->AddComponent<ui::FigureView>();
             v.Figure->Body = skin.Body;
+            v.Figure->Secondary = skin.Secondary;
             v.Figure->Accessory = skin.Accessory;
             v.Figure->AccessoryColor = skin.AccessoryColor;
             v.Figure->Yaw = slot % 2 ? -25.f : 25.f;

@@ -44,6 +44,7 @@ bool Button::Click() {
 
 BURROW_REGISTER(FigureView) {
     type.Field("Body", &FigureView::Body);
+    type.Field("Secondary", &FigureView::Secondary);
     type.Field("Accessory", &FigureView::Accessory, {0, 64});
     type.Field("AccessoryColor", &FigureView::AccessoryColor);
     type.Field("Yaw", &FigureView::Yaw, {-360, 360});

@@ -73,6 +73,7 @@ class FigureView : public Component {
     BURROW_COMPONENT(FigureView)
 public:
     Color Body{0.25f, 0.5f, 0.85f, 1};
+    Color Secondary{0, 0, 0, 0};  ///< trousers and shoes; alpha 0: a darker shade of Body
     int Accessory = 0;  ///< what the figure wears on its head (engine::FigureAccessory)
     Color AccessoryColor = Color::White();
     float Yaw = 25;  ///< degrees
