@@ -10,6 +10,7 @@
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Signal.h"
 #include "engine/ui/Canvas.h"
 
 namespace engine::ui {
@@ -57,6 +58,8 @@ class Button : public Component {
 public:
     bool Interactable = true;
     EventHook OnClick;
+    /// Any button's click, after its listeners (the click sound listens).
+    static inline Signal<Button&> Clicked;
 
     /// Clicks the button as a finger would: runs OnClick when the button is
     /// interactable and active. Returns whether it ran.
