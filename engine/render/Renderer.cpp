@@ -104,6 +104,7 @@ struct Renderer::Impl {
     std::unordered_map<uint32_t, GpuMesh> Meshes;
     uint32_t NextMesh = 1;
     MeshHandle Shapes[5];
+    MeshHandle FigureMeshes[PartKindCount];  // by PartKind
 
     std::unordered_map<uint32_t, GLuint> Textures;
     uint32_t NextTexture = 1;
@@ -420,6 +421,14 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
         if (!h) return GpuError{"built-in shape: " + h.Error()};
         s.Shapes[i] = h.Value();
     }
+    // The figures' solids: fewer facets than the shapes, they are small on screen.
+    MeshData figureData[PartKindCount] = {shapes::Cube(), shapes::Sphere(10, 6), shapes::Cylinder(10),
+                                          shapes::Cone(10), shapes::Capsule(10, 2)};
+    for (int i = 0; i < PartKindCount; ++i) {
+        auto h = r->CreateMesh(figureData[i].View());
+        if (!h) return GpuError{"figure solid: " + h.Error()};
+        s.FigureMeshes[i] = h.Value();
+    }
     if (GLenum e = glGetError(); e != GL_NO_ERROR)
         return GpuError{"OpenGL error " + std::to_string(e) + " while setting up the renderer"};
     return r;
@@ -540,40 +549,49 @@ FrameStats Renderer::Render(const DrawList& list) {
         s.PartOwner.clear();
         for (size_t i = 0; i < list.Characters.size(); ++i) {
             const CharacterDraw& c = list.Characters[i];
-            HumanoidFigure::AppendParts(c.Root, c.Pose, c.Tint, s.Parts);
+            FigureLook look = c.Look;
+            look.Body = c.Tint;
+            HumanoidFigure::AppendParts(c.Root, c.Pose, look, s.Parts);
             s.PartOwner.resize(s.Parts.size(), uint32_t(i));
         }
-        Batch b{s.Shapes[int(Shape::Cube)], &s.CharacterSurface, false, s.Instances.size(), s.Parts.size()};
-        for (const FigurePart& p : s.Parts) s.Instances.push_back(makeInstance(p.World, p.Tint));
-        s.Batches.push_back(b);
-        if (list.CharacterOutlinePixels > 0) {
-            // An inverted hull: every part grown by the rim's width in world units
-            // at its distance, drawn with its front faces culled (the mirrored
-            // winding), so only the margin around the silhouette shows.
-            Vec3 forward = cam.Rotation * Vec3{0, 0, 1};
-            float perPixelAtUnit =
-                cam.Orthographic ? 0 : 2 * std::tan(cam.FieldOfView * kPi / 360) / float(size.Height);
-            float orthoPerPixel = 2 * cam.OrthographicSize / float(size.Height);
-            Batch ob{s.Shapes[int(Shape::Cube)], &s.OutlineSurface, true, s.Instances.size(), s.Parts.size()};
-            for (size_t part = 0; part < s.Parts.size(); ++part) {
-                const CharacterDraw& c = list.Characters[s.PartOwner[part]];
-                Vec3 root{c.Root.m[12], c.Root.m[13], c.Root.m[14]};
-                float distance = Vec3::Dot(root - cam.Position, forward);
-                float rim = list.CharacterOutlinePixels *
-                            (cam.Orthographic ? orthoPerPixel : perPixelAtUnit * std::max(distance, cam.Near));
-                // Half way to white: light enough for the dark floor, still the crowd's hue.
-                Color light{c.Tint.r + (1 - c.Tint.r) * 0.45f, c.Tint.g + (1 - c.Tint.g) * 0.45f,
-                            c.Tint.b + (1 - c.Tint.b) * 0.45f, 1};
-                const Mat4& w = s.Parts[part].World;
-                Vec3 grow;
-                for (int axis = 0; axis < 3; ++axis) {
-                    float len = Vec3{w.m[axis * 4], w.m[axis * 4 + 1], w.m[axis * 4 + 2]}.Length();
-                    (&grow.x)[axis] = len > 1e-6f ? (len + 2 * rim) / len : 1;
+        // One instanced call per solid; the outline repeats them grown.
+        Vec3 forward = cam.Rotation * Vec3{0, 0, 1};
+        float perPixelAtUnit = cam.Orthographic ? 0 : 2 * std::tan(cam.FieldOfView * kPi / 360) / float(size.Height);
+        float orthoPerPixel = 2 * cam.OrthographicSize / float(size.Height);
+        for (int pass = 0; pass < (list.CharacterOutlinePixels > 0 ? 2 : 1); ++pass) {
+            bool outline = pass == 1;
+            for (int kind = 0; kind < PartKindCount; ++kind) {
+                Batch b{s.FigureMeshes[kind], outline ? &s.OutlineSurface : &s.CharacterSurface, outline,
+                        s.Instances.size(), 0};
+                for (size_t part = 0; part < s.Parts.size(); ++part) {
+                    const FigurePart& fp = s.Parts[part];
+                    if (int(fp.Kind) != kind) continue;
+                    if (!outline) {
+                        s.Instances.push_back(makeInstance(fp.World, fp.Tint));
+                        continue;
+                    }
+                    // An inverted hull: the part grown by the outline's width in
+                    // world units at its distance, drawn with its front faces
+                    // culled (the mirrored winding): only the margin shows.
+                    const CharacterDraw& c = list.Characters[s.PartOwner[part]];
+                    Vec3 root{c.Root.m[12], c.Root.m[13], c.Root.m[14]};
+                    float distance = Vec3::Dot(root - cam.Position, forward);
+                    float rim = list.CharacterOutlinePixels *
+                                (cam.Orthographic ? orthoPerPixel : perPixelAtUnit * std::max(distance, cam.Near));
+                    // A dark shade of the crowd's colour: the figure's edge,
+                    // not a black cut-out.
+                    Color dark{c.Tint.r * 0.2f + 0.02f, c.Tint.g * 0.2f + 0.02f, c.Tint.b * 0.2f + 0.03f, 1};
+                    const Mat4& w = fp.World;
+                    Vec3 grow;
+                    for (int axis = 0; axis < 3; ++axis) {
+                        float len = Vec3{w.m[axis * 4], w.m[axis * 4 + 1], w.m[axis * 4 + 2]}.Length();
+                        (&grow.x)[axis] = len > 1e-6f ? (len + 2 * rim) / len : 1;
+                    }
+                    s.Instances.push_back(makeInstance(w * Mat4::TRS({}, Quat::Identity(), grow), dark));
                 }
-                s.Instances.push_back(makeInstance(w * Mat4::TRS({}, Quat::Identity(), grow), light));
+                b.Count = s.Instances.size() - b.First;
+                if (b.Count > 0) s.Batches.push_back(b);
             }
-            ob.Count = s.Instances.size() - ob.First;
-            s.Batches.push_back(ob);
         }
         if (list.CharacterShadows) {
             // A flat disc under the feet, a little above the ground to stay clear of it.

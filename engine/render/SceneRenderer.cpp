@@ -1,6 +1,7 @@
 #include "engine/render/SceneRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -124,8 +125,13 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
             const Transform* t = o->transform();
             // The figure stands upright at the object's position and heading;
             // its size comes from Height, not from the object's scale.
-            Mat4 root = Mat4::TRS(t->Position(), t->Rotation(), Vec3::One() * fr->Height);
-            out.Characters.push_back({root, fr->CurrentPose(), fr->Color});
+            // A hit squashes the figure for a moment.
+            float hit = fr->HitAmount();
+            float squash = 0.12f * std::sin(hit * 3.14159265f);
+            Vec3 size = Vec3{1 + squash * 0.6f, 1 - squash, 1 + squash * 0.6f} * fr->Height;
+            Mat4 root = Mat4::TRS(t->Position(), t->Rotation(), size);
+            FigureLook look = fr->Look();
+            out.Characters.push_back({root, fr->CurrentPose(), fr->Color, look});
         } else if (type == &ui::Image::StaticType()) {
             auto* img = static_cast<const ui::Image*>(c);
             ui::ScreenRect r = ui::RectTransform::RectOf(o);
@@ -191,17 +197,18 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
     out.Sun = Sun;
     out.Ambient = Ambient;
     out.MainCamera.Background = Background;
-    if (SceneCamera* cam = SceneCamera::Main()) {
-        const Transform* t = cam->transform();
-        out.MainCamera.Position = t->Position();
-        out.MainCamera.Rotation = t->Rotation();
-        out.MainCamera.FieldOfView = cam->FieldOfView;
-        out.MainCamera.Near = cam->NearClipPlane;
-        out.MainCamera.Far = cam->FarClipPlane;
-        out.MainCamera.Orthographic = false;
-    }
     // Widgets lay out in input pixels; the drawable may count more (high DPI).
     PixelSize drawable = renderer.ScreenSize();
+    if (SceneCamera* cam = SceneCamera::Main()) {
+        // The pose framed for this drawable's shape, shake included.
+        CameraPose pose = cam->ViewPoseFor(float(drawable.Width), float(drawable.Height));
+        out.MainCamera.Position = pose.Position;
+        out.MainCamera.Rotation = pose.Rotation;
+        out.MainCamera.FieldOfView = pose.FieldOfView;
+        out.MainCamera.Near = pose.Near;
+        out.MainCamera.Far = pose.Far;
+        out.MainCamera.Orthographic = false;
+    }
     uiScaleX = Input::ScreenWidth() > 0 ? float(drawable.Width) / float(Input::ScreenWidth()) : 1;
     uiScaleY = Input::ScreenHeight() > 0 ? float(drawable.Height) / float(Input::ScreenHeight()) : 1;
     out.CharacterOutlinePixels = CharacterRimPixels * std::max(1.f, float(drawable.Height) / 1280.f);

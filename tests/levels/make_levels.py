@@ -182,9 +182,26 @@ def drag_script(a, b, start=2.0, cells_per_frame=0.5):
     return out
 
 
+def swipe_script(a, b, pixels_per_second, start=2.0):
+    """A pointer script of one straight swipe from cell a to cell b at a steady screen speed, one sample a frame."""
+    sa, sb = screen_point(*a), screen_point(*b)
+    frames = max(1, math.ceil(math.dist(sa, sb) / (pixels_per_second / 60)))
+    out = [{"t": 0, "x": 360, "y": 100, "down": False}]
+    for i in range(frames + 1):
+        u = i / frames
+        out.append({"t": round(start + i / 60, 4), "x": round(sa[0] + (sb[0] - sa[0]) * u, 1),
+                    "y": round(sa[1] + (sb[1] - sa[1]) * u, 1), "down": True})
+    out.append({"t": round(start + (frames + 1) / 60, 4), "x": round(sb[0], 1), "y": round(sb[1], 1), "down": False})
+    return out
+
+
 # Scripted replays for the tests: level 2 dug straight from the player's crowd
-# to the bigger enemy, past the collectable crowd.
-SCRIPTS = {"fight_first_level2.json": drag_script((32, 12), (40, 46))}
+# to the bigger enemy, past the collectable crowd; level 1 won by one quick
+# phone swipe (1500 px/s) from the end of its pre-cut channel into the enemy's pit.
+SCRIPTS = {
+    "fight_first_level2.json": drag_script((32, 12), (40, 46)),
+    "swipe_level1.json": swipe_script((32, 27), (32, 49), 1500),
+}
 
 
 def level_template(index, level):
