@@ -23,6 +23,7 @@ BURROW_REGISTER_AS(engine::ParticleSystem, "ParticleSystem") {
     type.Field("AltColor", &ParticleSystem::AltColor);
     type.Field("AltShare", &ParticleSystem::AltShare, {0, 1});
     type.Field("Round", &ParticleSystem::Round);
+    type.Field("EmitOffset", &ParticleSystem::EmitOffset);
     type.Field("PlayOnStart", &ParticleSystem::PlayOnStart);
     type.Command("Play", &ParticleSystem::Play);
 }
@@ -46,7 +47,7 @@ void ParticleSystem::Emit(int n) {
         std::erase_if(l, [](const Ref<ParticleSystem>& r) { return !r; });
         l.emplace_back(this);
     }
-    Vec3 origin = transform()->Position();
+    Vec3 origin = transform()->Position() + EmitOffset;
     particles.reserve(particles.size() + size_t(n));
     for (int i = 0; i < n; ++i) {
         // A random direction on the sphere, its height pulled toward the top.
