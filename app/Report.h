@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ViewRecorder.h"
 #include "engine/core/Result.h"
 #include "engine/platform/AnalyticsEvent.h"
 
@@ -24,6 +25,8 @@ struct RunReport {
         std::vector<std::array<float, 4>> Panels;
     };
     std::optional<EditorLayout> Editor;
+    /// Written as "view" when measured.
+    std::optional<ViewFigures> View;
 };
 
 RunReport CollectReport(long frames, const std::vector<engine::AnalyticsEvent>& events);
