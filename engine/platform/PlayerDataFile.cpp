@@ -505,7 +505,9 @@ Status PlayerDataFile::AppendEvent(const OutboxEvent& e, int64_t cap, int64_t& s
         "INSERT INTO analytics_outbox (service, name, params, value_to_sum, session, time_ms) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     if (!s) return failed();
-    std::string params = paramsToJson(e.Event.Params).dump();
+    // A parameter text that is not UTF-8 is kept with U+FFFD in its place
+    // rather than losing the event.
+    std::string params = paramsToJson(e.Event.Params).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     sqlite3_bind_text(s, 1, e.Event.Service.data(), int(e.Event.Service.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(s, 2, e.Event.Name.data(), int(e.Event.Name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(s, 3, params.data(), int(params.size()), SQLITE_TRANSIENT);
