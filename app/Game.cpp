@@ -54,9 +54,10 @@ bool startScene(Session& s, const Options& o) {
         NoteLevelStarted();
         return ok;
     };
-    // The store commits at the end of every frame in which it changed.
+    // One commit at the end of every frame in which preferences or events
+    // changed.
     s.scene.FrameEndHooks.push_back([&s] {
-        if (s.services.Prefs().IsDirty()) s.services.Commit();
+        if (s.services.HasPending()) s.services.Commit();
     });
     if (o.Level) SetStoredLevel(*o.Level);
     engine::ContentLoader loader(s.scene);
@@ -94,7 +95,7 @@ int runWindow(const Options& o) {
     }
     engine::Time::Reset();
     Session s(o);
-    AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); }, [&] { s.services.Commit(); }});
+    AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); }, [&] { s.services.CommitAndSync(); }});
     view.Value()->OnAppEvent = [&](engine::AppEvent e) { lifecycle.Handle(e); };
     if (!startScene(s, o)) return 2;
     std::unique_ptr<EditorMode> editor;
@@ -139,7 +140,7 @@ int runWindow(const Options& o) {
             if (spent < budget) std::this_thread::sleep_for(budget - spent);
         }
     }
-    s.services.Commit();
+    s.services.CommitAndSync();
     return 0;
 }
 
@@ -202,7 +203,7 @@ engine::Scene& HeadlessGame::GetScene() { return state->session.scene; }
 int HeadlessGame::Finish() {
     State& st = *state;
     const Options& o = st.options;
-    st.session.services.Commit();
+    st.session.services.CommitAndSync();
     int rc = 0;
     if (!o.Screenshot.empty()) {
         auto shot = RenderScreenshot(st.session.scene, o.Width, o.Height, o.Screenshot);
