@@ -47,6 +47,9 @@ public:
     float AgentMaxSlope = NavBuildSettings{}.AgentMaxSlope;
     int TileSize = NavBuildSettings{}.TileSize;
     float PlacementRadius = NavBuildSettings{}.PlacementRadius;
+    /// Longest polygon edge along a wall, in voxels (CellSize), so that coarser
+    /// voxels do not cut walls into ever more pieces; 0: no limit.
+    float EdgeMaxVoxels = NavBuildSettings{}.EdgeMaxLength / NavBuildSettings{}.CellSize;
     NavFloorFacing FloorFacing = NavFloorFacing::Either;
     NavRebuildMode RebuildMode = NavRebuildMode::Incremental;
     int MaxAgents = 256;
@@ -55,6 +58,8 @@ public:
     void BuildNavMesh();
     /// What the last BuildNavMesh did.
     const NavRebuildStats& LastRebuild() const { return rt.LastStats; }
+    /// Tiles built by every BuildNavMesh so far; a frame that raised it rebuilt tiles.
+    uint64_t TotalTilesBuilt() const { return rt.TotalTilesBuilt; }
     /// The settings the authored fields describe.
     NavBuildSettings BuildSettings() const;
 
@@ -101,6 +106,7 @@ private:
         std::vector<NavAgent*> Agents;
         std::vector<MeshFilter*> Scratch;
         NavRebuildStats LastStats;
+        uint64_t TotalTilesBuilt = 0;
         NavBuildSettings LastRejected;
         bool Rejected = false;
     } rt;
