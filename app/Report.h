@@ -1,8 +1,11 @@
 #pragma once
 // The JSON report of a headless run.
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/ViewRecorder.h"
 #include "engine/core/Result.h"
 #include "engine/platform/AnalyticsEvent.h"
 
@@ -15,6 +18,15 @@ struct RunReport {
     int Coins = 0;
     std::vector<engine::AnalyticsEvent> Analytics;
     int Dug = 0, Blocked = 0;
+    /// An editor run: where the game view and the panels were, [x, y, w, h]
+    /// in window pixels from the top-left corner.
+    struct EditorLayout {
+        std::array<float, 4> GameViewport{};
+        std::vector<std::array<float, 4>> Panels;
+    };
+    std::optional<EditorLayout> Editor;
+    /// Written as "view" when measured.
+    std::optional<ViewFigures> View;
 };
 
 RunReport CollectReport(long frames, const std::vector<engine::AnalyticsEvent>& events);

@@ -179,6 +179,9 @@ struct UiImage {
     Color Tint = Color::White();
     TextureHandle Picture;
     float FillAmount = 1;
+    /// Rounds the corners of a plain rectangle (no Picture) by this many pixels,
+    /// at most half its shorter side: pills, panels, buttons.
+    float CornerRadius = 0;
 };
 
 /// A text label from the TrueType font, aligned inside its rectangle.
@@ -190,9 +193,22 @@ struct UiText {
     TextAlign Align = TextAlign::Center;
     TextVAlign VAlign = TextVAlign::Middle;
     bool Wrap = false;  ///< Breaks lines at spaces to fit the rectangle's width.
+    /// A rim of this colour and width in pixels around every glyph (0: none).
+    Color Outline = Color::Clear();
+    float OutlinePixels = 0;
 };
 
-using UiElement = std::variant<UiImage, UiText>;
+/// A character figure painted among the UI elements (a shop's preview): Figure
+/// as a character is drawn (its Root is ignored), standing on the bottom edge
+/// of Rect and as tall as it, lit from the front, turned Yaw degrees from
+/// facing the viewer. Elements after it paint over it.
+struct UiFigure {
+    UiRect Rect;
+    CharacterDraw Figure;
+    float Yaw = 25;
+};
+
+using UiElement = std::variant<UiImage, UiText, UiFigure>;
 
 struct DrawList {
     Camera MainCamera;

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/MeshRenderer.h"
@@ -16,7 +17,9 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/ShapeRenderer.h"
+#include "engine/ui/Badge.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/LabelLayout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
 
@@ -34,6 +37,8 @@ Material surfaceOf(const GameObject& o, Color c, bool twoSided) {
     }
     return m;
 }
+
+Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 TextAlign alignOf(ui::TextAlignment a) {
     return a == ui::TextAlignment::Left    ? TextAlign::Left
@@ -102,9 +107,12 @@ MeshHandle SceneRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
     return c.Handle;
 }
 
-void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
+void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas, Color dim) {
     if (!o->IsAlive() || !o->ActiveInHierarchy()) return;
     inCanvas = inCanvas || o->GetComponent<ui::Canvas>() != nullptr;
+    // A button that cannot be pressed greys itself and what it carries.
+    if (auto* button = o->GetComponent<ui::Button>(); button && button->Enabled && !button->Interactable)
+        dim = times(dim, button->DisabledTint);
     for (const auto& comp : o->Components()) {
         const Component* c = comp.get();
         if (!c->IsAlive() || !c->Enabled) continue;
@@ -138,7 +146,9 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
             TextureHandle pic = img->Sprite.empty() ? TextureHandle{} : sprite(img->Sprite);
             out.Ui.push_back(
                 UiImage{UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY),
-                        img->ImageColor, pic, img->ClampedFill()});
+                        times(img->ImageColor, dim), pic, img->ClampedFill()});
+        } else if (type == &ui::Text::StaticType() && !inCanvas && badgeLabels.count(c)) {
+            // Drawn as its badge, in screen space (appendBadges).
         } else if (type == &ui::Text::StaticType() && !inCanvas) {
             // A label outside any canvas is a world label (crowd counters): drawn
             // as 3D text is, at its object and sized by its world scale.
@@ -161,7 +171,7 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
             label.Rect = UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY);
             label.Text = txt->Value;
             label.FontSize = txt->FontSize * ui::RectTransform::ScaleOf(o) * uiScaleY;
-            label.Tint = txt->TextColor;
+            label.Tint = times(txt->TextColor, dim);
             label.Align = alignOf(txt->Alignment);
             label.Wrap = txt->Wrap;
             out.Ui.push_back(std::move(label));
@@ -175,6 +185,21 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
                                      {1, 1, 1, 0.85f},
                                      {},
                                      1});
+        } else if (type == &ui::FigureView::StaticType()) {
+            auto* fv = static_cast<const ui::FigureView*>(c);
+            ui::ScreenRect r = ui::RectTransform::RectOf(o);
+            UiFigure f;
+            f.Rect = UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY);
+            // Previews move on real time: a shop may stand the game's clock still.
+            float t = Time::RealTimeSinceStartup();
+            f.Figure.Pose = fv->Cheer ? HumanoidPose::Win(t * 1.2f) : HumanoidPose::Idle(t);
+            f.Figure.Tint = times(fv->Body, dim);
+            f.Figure.Look.Body = f.Figure.Tint;
+            f.Figure.Look.Secondary = fv->Secondary.a > 0 ? times(fv->Secondary, dim) : fv->Secondary;
+            f.Figure.Look.Accessory = fv->Accessory;
+            f.Figure.Look.AccessoryTint = times(fv->AccessoryColor, dim);
+            f.Yaw = fv->Yaw;
+            out.Ui.push_back(std::move(f));
         } else if (type == &ui::TextMesh::StaticType()) {
             auto* tm = static_cast<const ui::TextMesh*>(c);
             const Transform* t = o->transform();
@@ -188,7 +213,7 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
                                  {0, 0, 0, 0.7f * tm->TextColor.a}});
         }
     }
-    for (const auto& child : o->Children()) walk(child.get(), out, inCanvas);
+    for (const auto& child : o->Children()) walk(child.get(), out, inCanvas, dim);
 }
 
 void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
@@ -212,7 +237,11 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
     uiScaleX = Input::ScreenWidth() > 0 ? float(drawable.Width) / float(Input::ScreenWidth()) : 1;
     uiScaleY = Input::ScreenHeight() > 0 ? float(drawable.Height) / float(Input::ScreenHeight()) : 1;
     out.CharacterOutlinePixels = CharacterRimPixels * std::max(1.f, float(drawable.Height) / 1280.f);
-    for (const auto& root : scene.Roots()) walk(root.get(), out, false);
+    badgeLabels.clear();
+    for (const auto& ref : ui::Badge::Live())
+        if (const ui::Badge* b = ref.Get(); b && b->Label) badgeLabels.insert(b->Label.Get());
+    for (const auto& root : scene.Roots()) walk(root.get(), out, false, Color::White());
+    appendBadges(out);
 
     for (const auto& ref : ParticleSystem::Live()) {
         const ParticleSystem* ps = ref.Get();
@@ -290,6 +319,48 @@ Status SceneRenderer::Screenshot(const Scene& scene, int width, int height, cons
         if (auto r = renderer.Value()->Screenshot(path); !r) return r;
     }
     return {};
+}
+
+void SceneRenderer::appendBadges(DrawList& out) {
+    std::vector<ui::PlacedBadge> placed =
+        ui::LabelLayout::Compute(float(Input::ScreenWidth()), float(Input::ScreenHeight()));
+    if (placed.empty()) return;
+    std::vector<UiElement> badges;
+    badges.reserve(placed.size() * 5);
+    float sx = uiScaleX, sy = uiScaleY;
+    auto pixels = [&](float x, float y, float w, float h) { return UiRect::Pixels(x * sx, y * sy, w * sx, h * sy); };
+    for (const ui::PlacedBadge& p : placed) {
+        const ui::ScreenRect& r = p.Rect;
+        float radius = r.Height / 2;
+        float rim = std::max(1.5f, r.Height * 0.08f);
+        Color dark{p.Fill.r * 0.55f, p.Fill.g * 0.55f, p.Fill.b * 0.6f, p.Fill.a};
+        Color light = Color::Lerp(p.Fill, Color::White(), 0.35f);
+        UiImage shadow{pixels(r.X, r.Y - rim * 1.2f, r.Width, r.Height), {0, 0, 0, 0.3f * p.Fill.a}, {}, 1};
+        shadow.CornerRadius = radius * sy;
+        UiImage edge{pixels(r.X, r.Y, r.Width, r.Height), dark, {}, 1};
+        edge.CornerRadius = radius * sy;
+        UiImage body{pixels(r.X + rim, r.Y + rim, r.Width - 2 * rim, r.Height - 2 * rim), p.Fill, {}, 1};
+        body.CornerRadius = (radius - rim) * sy;
+        // A lighter upper half: the pill reads as raised rather than painted on.
+        float gloss = (r.Height - 2 * rim) * 0.5f;
+        UiImage shine{pixels(r.X + rim * 2, r.Y + r.Height - rim - gloss, r.Width - 4 * rim, gloss - rim * 0.5f),
+                      {light.r, light.g, light.b, 0.55f * p.Fill.a},
+                      {},
+                      1};
+        shine.CornerRadius = gloss * 0.5f * sy;
+        UiText number;
+        // Digits sit a little low in their line; lift them to the pill's optical middle.
+        number.Rect = pixels(r.X, r.Y + r.Height * 0.04f, r.Width, r.Height);
+        number.Text = p.Text;
+        number.FontSize = p.FontPixels * sy;
+        number.Tint = p.NumberColor;
+        number.Outline = p.NumberOutline;
+        number.OutlinePixels = std::max(1.5f, p.FontPixels * 0.09f) * sy;
+        for (UiElement e : {UiElement{shadow}, UiElement{edge}, UiElement{body}, UiElement{shine}, UiElement{number}})
+            badges.push_back(std::move(e));
+    }
+    // Under the HUD and the screens: badges belong to the world.
+    out.Ui.insert(out.Ui.begin(), std::make_move_iterator(badges.begin()), std::make_move_iterator(badges.end()));
 }
 
 FrameStats SceneRenderer::Draw(const Scene& scene) {
