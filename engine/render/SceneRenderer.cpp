@@ -138,9 +138,10 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
             auto* img = static_cast<const ui::Image*>(c);
             ui::ScreenRect r = ui::RectTransform::RectOf(o);
             TextureHandle pic = img->Sprite.empty() ? TextureHandle{} : sprite(img->Sprite);
-            out.Ui.push_back(
-                UiImage{UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY),
-                        img->ImageColor, pic, img->ClampedFill()});
+            UiImage drawn{UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY),
+                          img->ImageColor, pic, img->ClampedFill()};
+            drawn.CornerRadius = img->CornerRadius * ui::RectTransform::ScaleOf(o) * uiScaleY;
+            out.Ui.push_back(drawn);
         } else if (type == &ui::Text::StaticType() && !inCanvas && badgeLabels.count(c)) {
             // Drawn as its badge, in screen space (appendBadges).
         } else if (type == &ui::Text::StaticType() && !inCanvas) {
@@ -168,6 +169,8 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
             label.Tint = txt->TextColor;
             label.Align = alignOf(txt->Alignment);
             label.Wrap = txt->Wrap;
+            label.Outline = txt->OutlineColor;
+            label.OutlinePixels = txt->OutlineWidth * ui::RectTransform::ScaleOf(o) * uiScaleY;
             out.Ui.push_back(std::move(label));
         } else if (type == &ui::Scrollbar::StaticType()) {
             // The bar's own look comes from its images; the handle shows the value.
