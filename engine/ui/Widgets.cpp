@@ -35,6 +35,7 @@ BURROW_REGISTER(Image) {
 
 BURROW_REGISTER(Button) {
     type.Field("Interactable", &Button::Interactable);
+    type.Field("DisabledTint", &Button::DisabledTint);
     type.Field("OnClick", &Button::OnClick);
 }
 
@@ -42,6 +43,15 @@ bool Button::Click() {
     if (!Interactable || !IsActiveAndEnabled()) return false;
     OnClick.Invoke();
     return true;
+}
+
+BURROW_REGISTER(FigureView) {
+    type.Field("Body", &FigureView::Body);
+    type.Field("Secondary", &FigureView::Secondary);
+    type.Field("Accessory", &FigureView::Accessory, {0, 64});
+    type.Field("AccessoryColor", &FigureView::AccessoryColor);
+    type.Field("Yaw", &FigureView::Yaw, {-360, 360});
+    type.Field("Cheer", &FigureView::Cheer);
 }
 
 BURROW_REGISTER(Scrollbar) {

@@ -62,12 +62,29 @@ public:
 class Button : public Component {
     BURROW_COMPONENT(Button)
 public:
+    /// A button that is not interactable is drawn greyed: its object's widgets
+    /// and those below it are multiplied by DisabledTint.
     bool Interactable = true;
+    Color DisabledTint{0.6f, 0.6f, 0.6f, 0.45f};
     EventHook OnClick;
 
     /// Clicks the button as a finger would: runs OnClick when the button is
     /// interactable and active. Returns whether it ran.
     bool Click();
+};
+
+/// A character figure standing in its rectangle (a shop's preview): feet at
+/// the bottom edge, as tall as the rectangle, lit from the front and turned
+/// Yaw degrees from facing the viewer. It idles, or cheers while Cheer is set.
+class FigureView : public Component {
+    BURROW_COMPONENT(FigureView)
+public:
+    Color Body{0.25f, 0.5f, 0.85f, 1};
+    Color Secondary{0, 0, 0, 0};  ///< trousers and shoes; alpha 0: a darker shade of Body
+    int Accessory = 0;  ///< what the figure wears on its head (engine::FigureAccessory)
+    Color AccessoryColor = Color::White();
+    float Yaw = 25;  ///< degrees
+    bool Cheer = false;
 };
 
 /// A horizontal scrollbar; Value 0 is the left end, 1 the right end.
