@@ -68,9 +68,10 @@ bool startScene(Session& s, const Options& o) {
         s.view.SceneLoaded();
         return ok;
     };
-    // The store commits at the end of every frame in which it changed.
+    // One commit at the end of every frame in which preferences or events
+    // changed.
     s.scene.FrameEndHooks.push_back([&s] {
-        if (s.services.Prefs().IsDirty()) s.services.Commit();
+        if (s.services.HasPending()) s.services.Commit();
     });
     // What the player saw, measured every frame whether or not anything is drawn.
     s.scene.FrameEndHooks.push_back([&s] { s.view.Frame(); });
@@ -110,7 +111,7 @@ int runWindow(const Options& o) {
     }
     engine::Time::Reset();
     Session s(o);
-    AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); }, [&] { s.services.Commit(); },
+    AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); }, [&] { s.services.CommitAndSync(); },
                             [](bool paused) { engine::audio::SetPaused(paused); }});
     // No device is no reason to stop: the game plays on silently.
     if (auto a = engine::audio::OpenDevice(); !a) engine::Log::Info("burrow: " + a.Error());
@@ -158,7 +159,7 @@ int runWindow(const Options& o) {
             if (spent < budget) std::this_thread::sleep_for(budget - spent);
         }
     }
-    s.services.Commit();
+    s.services.CommitAndSync();
     engine::audio::CloseDevice();
     return 0;
 }
@@ -228,7 +229,7 @@ engine::Scene& HeadlessGame::GetScene() { return state->session.scene; }
 int HeadlessGame::Finish() {
     State& st = *state;
     const Options& o = st.options;
-    st.session.services.Commit();
+    st.session.services.CommitAndSync();
     int rc = 0;
     if (!o.Screenshot.empty()) {
         auto shot = RenderScreenshot(st.session.scene, o.Width, o.Height, o.Screenshot);
