@@ -128,6 +128,7 @@ int runWindow(const Options& o) {
         // Keys typed into the inspector (Escape too) and presses on a panel stay with the editor.
         view.Value()->Events()->EscapeQuits = false;
         view.Value()->Events()->RawEvent = [&](const void* ev) { return editor->HandleEvent(ev); };
+        editor->ShowGameIn(&view.Value()->GetRenderer(), view.Value()->Events());
     }
     s.scene.RenderHook = [&] {
         view.Value()->Draw(s.scene);
@@ -161,6 +162,17 @@ int runWindow(const Options& o) {
     }
     s.services.CommitAndSync();
     engine::audio::CloseDevice();
+    if (!o.Report.empty()) {
+        RunReport report = CollectReport(frames, s.recorder.Events());
+        if (editor) {
+            EditorMode::Report layout = editor->LayoutReport();
+            report.Editor = RunReport::EditorLayout{layout.GameViewport, layout.Panels};
+        }
+        if (auto w = WriteReport(report, o.Report); !w) {
+            std::fprintf(stderr, "burrow: report: %s\n", w.Error().c_str());
+            return 1;
+        }
+    }
     return 0;
 }
 

@@ -36,9 +36,10 @@ engine::Result<std::unique_ptr<SceneView::Impl>> finish(std::unique_ptr<SceneVie
 
 engine::Result<std::unique_ptr<SceneView>> SceneView::OpenWindow(int width, int height, bool editor) {
     engine::WindowOptions options;
-    // The editor's panels sit beside the portrait game rather than over it.
-    options.Width = editor ? width + 560 : width;
+    // The editor's panels sit beside the portrait game: it takes the screen.
+    options.Width = editor ? width + 1120 : width;
     options.Height = height;
+    options.FillScreen = editor;
     if (editor) options.Title = "Burrow Brawl - editor";
     auto window = engine::WindowContext::Create(options);
     if (!window) return engine::Result<std::unique_ptr<SceneView>>::Fail(window.Error());
@@ -84,6 +85,7 @@ engine::Status SceneView::Screenshot(const std::string& path) { return impl->ren
 
 SDL_Window* SceneView::NativeWindow() const { return impl->window ? impl->window->NativeWindow() : nullptr; }
 engine::SceneRenderer& SceneView::Drawer() { return *impl->drawer; }
+engine::Renderer& SceneView::GetRenderer() { return *impl->renderer; }
 engine::EventPump* SceneView::Events() { return impl->pump.get(); }
 
 engine::Status RenderScreenshot(engine::Scene& scene, int width, int height, const std::string& path) {
