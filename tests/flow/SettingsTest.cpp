@@ -298,14 +298,17 @@ TEST_F(ScrollerTest, FewPagesAndAnEarlyDragStayInRange) {
     auto* o = Make("Early");
     for (int i = 0; i < 3; ++i) Make("Page", o);
     auto* bar = Make("Bar")->AddComponent<ui::Scrollbar>();
+    auto* next = Make("Next")->AddComponent<ui::Button>();
     scene->HoldAwake(true);
     auto* h = o->AddComponent<UI::ScroolHelper>();
     h->Content = o;
     h->_Scroolbar = bar->gameObject();
+    h->nextButton = next->gameObject();
     scene->HoldAwake(false);
     scene->AwakeAll(o);
     Frame();
     h->ClickNext();  // inside the first 0.02 s: the pages are measured at once
+    EXPECT_TRUE(next->Interactable) << "page 1 of 3 is not the last";
     Frames(60);
     EXPECT_EQ(h->pagesNum, 3);
     EXPECT_EQ(h->curentPage, 1);

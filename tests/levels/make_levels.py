@@ -361,7 +361,9 @@ def level_template(index, level):
             cells.append(cid)
             if kind in ("enemy", "boss"):
                 last_target = (x, y)
-    objects.append({"id": "finish", "name": "Finish", "position": [last_target[0], 0, last_target[1]]})
+    # The progress bar runs to the last thing to beat; its end shows the boss or a flag.
+    objects.append({"id": "finish", "name": "Finish", "position": [last_target[0], 0, last_target[1]],
+                    "components": [{"type": "LevelGoal", "Boss": any(c[0] == "boss" for c in level["crowds"])}]})
     objects.append({
         "id": "controllers", "name": "CrowdControllers",
         "components": [{"type": "BaseCellController", "BaseCell": "base", "AnotherCells": cells},
