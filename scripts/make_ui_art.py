@@ -204,7 +204,7 @@ def flag():
 
 def boss():
     c = Canvas(96, 96)
-    purple = hexcolor("#8e44ad")
+    red = hexcolor("#c4323b")
     horn_l = polygon([(22, 38), (8, 6), (36, 28)])
     horn_r = polygon([(74, 38), (88, 6), (60, 28)])
     cream = hexcolor("#fbeed2")
@@ -212,7 +212,7 @@ def boss():
         c.paint(h, INK, grow=3)
         c.paint(h, cream, shade=lighter_top(4, 0.3))
     head = circle(48, 56, 34)
-    c.outlined(head, purple, INK, 4, shade=lighter_top(22, 0.35))
+    c.outlined(head, red, INK, 4, shade=lighter_top(22, 0.35))
     for ex in (35, 61):
         eye = ellipse(ex, 54, 8, 7)
         c.paint(eye, hexcolor("#ffffff"))

@@ -31,7 +31,7 @@ LOOK = {"character": 4.5, "boss": 12.5}
 TEMPLATE = {"base": "character_player", "collect": "character_collectable", "enemy": "character", "boss": "boss"}
 CELLTYPE = {"base": "Player", "collect": "Collectable", "enemy": "Enemy", "boss": "Enemy"}
 # Badge colours tell the kinds apart at a glance, as the characters' colours do up close.
-BADGE = {"base": "#2f80ed", "collect": "#8d949c", "enemy": "#e5483b", "boss": "#8e44ad"}
+BADGE = {"base": "#2f7be0", "collect": "#9c978a", "enemy": "#e0473d", "boss": "#97202c"}
 
 
 def pit_radius(kind, n):
