@@ -128,7 +128,8 @@ std::vector<PlacedBadge> Compute(float width, float height) {
                      [](const Badge* a, const Badge* b) { return a->Priority < b->Priority; });
     std::vector<LabelBox> boxes;
     for (const Badge* b : order) {
-        Vec3 s = cam->WorldToScreenPoint(b->Label->gameObject()->transform()->Position(), width, height);
+        // Where the world is drawn (a camera shake included), so badges stay on their crowds.
+        Vec3 s = cam->WorldToViewPoint(b->Label->gameObject()->transform()->Position(), width, height);
         if (s.z <= 0) continue;
         PlacedBadge p;
         p.Source = b;
