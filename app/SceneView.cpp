@@ -1,5 +1,6 @@
 #include "app/SceneView.h"
 
+#include "app/FeedbackView.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/render/OffscreenContext.h"
@@ -22,7 +23,12 @@ SceneView::~SceneView() = default;
 
 namespace {
 // The game's look around the board: the dig site sits in a meadow.
-void configureView(engine::SceneRenderer& view) { view.Background = {0.42f, 0.60f, 0.33f, 1}; }
+void configureView(engine::SceneRenderer& view) {
+    view.Background = {0.42f, 0.60f, 0.33f, 1};
+    view.Contributors.push_back([](const engine::Scene&, engine::DrawList& out) {
+        if (FeedbackView::Instance) FeedbackView::Instance->Contribute(out);
+    });
+}
 
 engine::Result<std::unique_ptr<SceneView::Impl>> finish(std::unique_ptr<SceneView::Impl> impl) {
     auto renderer = engine::Renderer::Create(*impl->context);

@@ -268,6 +268,13 @@ void SkinShop::pop(int index) {
 }
 
 void SkinShop::Update() {
+    // The clock stands still while the shop is open, even when something else
+    // starts it again (the app-events service showing the game); that scale is
+    // the one Close brings back.
+    if (open && Time::TimeScale() != 0) {
+        timeScaleBefore = Time::TimeScale();
+        Time::SetTimeScale(0);
+    }
     layoutPages();
     float dt = Time::UnscaledDeltaTime();
     if (cheering >= 0 && (cheerLeft -= dt) <= 0) {

@@ -92,7 +92,8 @@ std::vector<ScreenRect> Solve(std::span<const LabelBox> boxes, ScreenRect bounds
         size_t firstRound = candidates.size();
         for (size_t i = 0; i < firstRound; ++i)
             for (const ScreenRect& p : out)
-                if (crowds(candidates[i], p, gap)) around(candidates[i], p);
+                // A copy: around() appends to candidates, which may move them.
+                if (ScreenRect c = candidates[i]; crowds(c, p, gap)) around(c, p);
         const ScreenRect* best = nullptr;
         float bestCost = 0;
         for (const ScreenRect& c : candidates) {

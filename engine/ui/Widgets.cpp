@@ -42,6 +42,7 @@ BURROW_REGISTER(Button) {
 bool Button::Click() {
     if (!Interactable || !IsActiveAndEnabled()) return false;
     OnClick.Invoke();
+    Clicked.Emit(*this);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Signal.h"
 #include "engine/ui/Canvas.h"
 
 namespace engine::ui {
@@ -67,6 +68,8 @@ public:
     bool Interactable = true;
     Color DisabledTint{0.6f, 0.6f, 0.6f, 0.45f};
     EventHook OnClick;
+    /// Any button's click, after its listeners (the click sound listens).
+    static inline Signal<Button&> Clicked;
 
     /// Clicks the button as a finger would: runs OnClick when the button is
     /// interactable and active. Returns whether it ran.

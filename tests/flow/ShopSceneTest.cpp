@@ -111,6 +111,9 @@ TEST_F(ShopSceneTest, OpensFromTheTopBandOwnsThePointerAndStopsTheClock) {
     EXPECT_FALSE(Shown("play"));
     EXPECT_EQ(Dug(), dug);
     EXPECT_EQ(Time::GameTime(), gameTime) << "game time stands still";
+    Time::SetTimeScale(1);  // the app-events service shows the game again
+    Frame();
+    EXPECT_EQ(Time::TimeScale(), 0.f) << "still standing while the shop is open";
 
     Tap(CenterOf("shop_close"));
     EXPECT_FALSE(shop->IsOpen());
