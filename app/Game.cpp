@@ -9,6 +9,7 @@
 
 #include "app/AppLifecycle.h"
 #include "app/EditorMode.h"
+#include "app/FeedbackView.h"
 #include "app/GameProbe.h"
 #include "app/InputScript.h"
 #include "app/Report.h"
@@ -59,11 +60,18 @@ struct Session {
     }
 };
 
+// The view's answer to play: sounds, particles, the finger's marker, the shake.
+void addFeedback(engine::Scene& scene, bool effects) {
+    if (effects) scene.CreateObject("FeedbackView")->AddComponent<FeedbackView>();
+}
+
 bool startScene(Session& s, const Options& o) {
     engine::ContentLoader::InstallSceneLoader(s.scene);
     // A restart loads the first scene again: it plays the level stored now.
-    s.scene.SceneLoader = [load = s.scene.SceneLoader, &s](engine::Scene& scene, const std::string& name) {
+    s.scene.SceneLoader = [load = s.scene.SceneLoader, &s, effects = o.Effects](engine::Scene& scene,
+                                                                               const std::string& name) {
         bool ok = load(scene, name);
+        if (ok) addFeedback(scene, effects);
         NoteLevelStarted();
         s.view.SceneLoaded();
         return ok;
@@ -80,6 +88,7 @@ bool startScene(Session& s, const Options& o) {
     auto loaded = loader.LoadScene(o.Scene);
     if (!loaded) return false;  // the loader has logged what and where
     s.scene.ActiveSceneName = o.Scene;
+    addFeedback(s.scene, o.Effects);
     NoteLevelStarted();
     return true;
 }
@@ -128,6 +137,7 @@ int runWindow(const Options& o) {
         // Keys typed into the inspector (Escape too) and presses on a panel stay with the editor.
         view.Value()->Events()->EscapeQuits = false;
         view.Value()->Events()->RawEvent = [&](const void* ev) { return editor->HandleEvent(ev); };
+        editor->ShowGameIn(&view.Value()->GetRenderer(), view.Value()->Events());
     }
     s.scene.RenderHook = [&] {
         view.Value()->Draw(s.scene);
@@ -161,6 +171,17 @@ int runWindow(const Options& o) {
     }
     s.services.CommitAndSync();
     engine::audio::CloseDevice();
+    if (!o.Report.empty()) {
+        RunReport report = CollectReport(frames, s.recorder.Events());
+        if (editor) {
+            EditorMode::Report layout = editor->LayoutReport();
+            report.Editor = RunReport::EditorLayout{layout.GameViewport, layout.Panels};
+        }
+        if (auto w = WriteReport(report, o.Report); !w) {
+            std::fprintf(stderr, "burrow: report: %s\n", w.Error().c_str());
+            return 1;
+        }
+    }
     return 0;
 }
 

@@ -552,16 +552,32 @@ std::string Renderer::DeviceName() const {
 
 Status Renderer::Screenshot(const std::string& path) { return context.ReadPixels().WritePng(path); }
 
+PixelSize Renderer::ScreenSize() const {
+    PixelSize whole = context.DrawableSize();
+    if (viewport.Empty()) return whole;
+    return {std::min(viewport.Width, whole.Width), std::min(viewport.Height, whole.Height)};
+}
+
 FrameStats Renderer::Render(const DrawList& list) {
     Impl& s = *impl;
     FrameStats stats;
     context.BindTarget();
-    PixelSize size = context.DrawableSize();
+    PixelSize size = ScreenSize();
     float aspect = size.Height > 0 ? float(size.Width) / float(size.Height) : 1;
     const Camera& cam = list.MainCamera;
     Mat4 viewProj = cam.ViewProjection(aspect);
 
     glDepthMask(GL_TRUE);
+    bool inset = !viewport.Empty();
+    if (inset) {
+        // Around the game's picture: the editor's backdrop, then only the
+        // viewport is drawn into.
+        glClearColor(Surround.r, Surround.g, Surround.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glViewport(viewport.X, viewport.Y, size.Width, size.Height);
+        glScissor(viewport.X, viewport.Y, size.Width, size.Height);
+        glEnable(GL_SCISSOR_TEST);
+    }
     glClearColor(cam.Background.r, cam.Background.g, cam.Background.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -958,6 +974,11 @@ FrameStats Renderer::Render(const DrawList& list) {
         glDisable(GL_BLEND);
     }
     glBindVertexArray(0);
+    if (inset) {
+        glDisable(GL_SCISSOR_TEST);
+        PixelSize whole = context.DrawableSize();
+        glViewport(0, 0, whole.Width, whole.Height);
+    }
     return stats;
 }
 

@@ -144,9 +144,10 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas, Colo
             auto* img = static_cast<const ui::Image*>(c);
             ui::ScreenRect r = ui::RectTransform::RectOf(o);
             TextureHandle pic = img->Sprite.empty() ? TextureHandle{} : sprite(img->Sprite);
-            out.Ui.push_back(
-                UiImage{UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY),
-                        times(img->ImageColor, dim), pic, img->ClampedFill()});
+            UiImage drawn{UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY),
+                          times(img->ImageColor, dim), pic, img->ClampedFill()};
+            drawn.CornerRadius = img->CornerRadius * ui::RectTransform::ScaleOf(o) * uiScaleY;
+            out.Ui.push_back(drawn);
         } else if (type == &ui::Text::StaticType() && !inCanvas && badgeLabels.count(c)) {
             // Drawn as its badge, in screen space (appendBadges).
         } else if (type == &ui::Text::StaticType() && !inCanvas) {
@@ -174,6 +175,8 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas, Colo
             label.Tint = times(txt->TextColor, dim);
             label.Align = alignOf(txt->Alignment);
             label.Wrap = txt->Wrap;
+            label.Outline = times(txt->OutlineColor, dim);
+            label.OutlinePixels = txt->OutlineWidth * ui::RectTransform::ScaleOf(o) * uiScaleY;
             out.Ui.push_back(std::move(label));
         } else if (type == &ui::Scrollbar::StaticType()) {
             // The bar's own look comes from its images; the handle shows the value.
@@ -246,7 +249,7 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
     for (const auto& ref : ParticleSystem::Live()) {
         const ParticleSystem* ps = ref.Get();
         if (!ps || !ps->IsActiveAndEnabled()) continue;
-        for (const auto& p : ps->Particles()) out.Particles.push_back({p.Position, p.Size, p.Tint, true});
+        for (const auto& p : ps->Particles()) out.Particles.push_back({p.Position, p.Size, p.Tint, ps->Round});
     }
 
     if (DrawOverlay) {

@@ -7,6 +7,7 @@
 #include "board/TestCreateMultipleNodeRenderer.h"
 #include "crowds/CharacterVisual.h"
 #include "crowds/CharactersController.h"
+#include "engine/audio/Audio.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/input/Input.h"
 #include "engine/render/FigureRenderer.h"
@@ -110,6 +111,9 @@ TEST_F(ShopSceneTest, OpensFromTheTopBandOwnsThePointerAndStopsTheClock) {
     EXPECT_FALSE(Shown("play"));
     EXPECT_EQ(Dug(), dug);
     EXPECT_EQ(Time::GameTime(), gameTime) << "game time stands still";
+    Time::SetTimeScale(1);  // the app-events service shows the game again
+    Frame();
+    EXPECT_EQ(Time::TimeScale(), 0.f) << "still standing while the shop is open";
 
     Tap(CenterOf("shop_close"));
     EXPECT_FALSE(shop->IsOpen());
@@ -137,7 +141,18 @@ TEST_F(ShopSceneTest, TapsBuyWhatTheCoinsAllowAndChooseWhatIsOwned) {
     EXPECT_EQ(missing(1), "");
     EXPECT_EQ(missing(3), "need 30 more") << "150 for 120 coins";
 
+    std::vector<std::string> sounds;
+    audio::SetObserver([&](std::string_view name, float) { sounds.emplace_back(name); });
+    auto sparks = [&](int skin) {
+        int n = 0;
+        for (auto& ch : shop->Card(skin)->Children()) n += ch->Name == "Spark";
+        return n;
+    };
     TapCard(1);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "buy"), 1);
+    EXPECT_GT(sparks(1), 0) << "a pop over the card";
+    for (int i = 0; i < 70; ++i) Frame();  // the pop runs on real time: the clock stands still
+    EXPECT_EQ(sparks(1), 0);
     EXPECT_EQ(GamePrefs::GetCoins(), 70);
     EXPECT_TRUE(GamePrefs::IsSkinBayed(1));
     EXPECT_EQ(GamePrefs::GetCurentSkin(), 1);
@@ -156,7 +171,10 @@ TEST_F(ShopSceneTest, TapsBuyWhatTheCoinsAllowAndChooseWhatIsOwned) {
     EXPECT_EQ(GamePrefs::GetCoins(), 70);
     GamePrefs::IncreaseCoins(100);  // coins earned elsewhere show at once
     EXPECT_EQ(coins->Value, "170");
+    EXPECT_EQ(Find("start_coins_text")->GetComponent<ui::Text>()->Value, "170") << "and on the start screen";
     EXPECT_EQ(missing(2), "");
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "buy"), 1) << "choosing and refusals sound no purchase";
+    audio::SetObserver(nullptr);
 }
 
 TEST_F(ShopSceneTest, PagesMoveWithSlowDragsFlicksAndButtons) {
@@ -260,9 +278,11 @@ TEST_F(ShopSceneTest, ASkinBoughtOnTheSecondPageIsWornInTheNextLevel) {
 TEST_F(ShopSceneTest, TheSecondPageShowsItsSkinsAndTheIndicator) {
     LoadMain();
     OpenShop();
-    Tap(CenterOf("shop_next"));
+    Tap(CenterOf("shop_next"));  // the first touch of the pages: the clock stood still since opening
     Settle();
     ASSERT_EQ(pager->curentPage, 1);
+    EXPECT_TRUE(Interactable("shop_next")) << "the middle page";
+    EXPECT_TRUE(Interactable("shop_back"));
     std::string path = testing::TempDir() + "shop_page2.png";
     auto shot = SceneRenderer::Screenshot(*scene, 720, 1280, path);
     if (!shot) GTEST_SKIP() << "no offscreen GPU: " << shot.Error();
