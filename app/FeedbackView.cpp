@@ -62,6 +62,12 @@ Color figureColour(const CharactersController& c) {
     return {0.85f, 0.85f, 0.85f, 1};
 }
 
+// Effects are sized by the figures they answer, whatever size a level draws them.
+float figureHeight(const CharactersController& c) {
+    if (auto* f = c.gameObject()->GetComponentInChildren<FigureRenderer>()) return std::max(0.2f, f->Height);
+    return 1;
+}
+
 }  // namespace
 
 void FeedbackView::Awake() {
@@ -76,28 +82,31 @@ void FeedbackView::Awake() {
                              guard([](FeedbackView& v, Vec3 at) { v.cellDug(at); }));
     connections.emplace_back(CharacterCell::Eating, guard([](FeedbackView& v, CharacterCell& eater, CharacterCell& eaten) {
                                  Vec3 at = centreOf(eaten, centreOf(eater, eaten.transform()->Position()));
+                                 float h = 1;
+                                 for (const auto& r : eaten.CurentCharacters)
+                                     if (r) h = figureHeight(*r.Get());
                                  audio::Play("collect", 0.9f, pitchJitter(0.03f));
                                  Burst pop;
                                  pop.Count = 20;
                                  pop.Lifetime = 0.42f;
-                                 pop.Speed = 7;
+                                 pop.Speed = 2.2f * h;
                                  pop.UpwardBias = 0;
                                  pop.Gravity = 0;
-                                 pop.StartSize = 0.75f;
-                                 pop.EndSize = 0.12f;
+                                 pop.StartSize = 0.2f * h;
+                                 pop.EndSize = 0.04f * h;
                                  pop.Start = {1, 0.93f, 0.55f, 1};
                                  pop.End = {1, 1, 1, 0};
-                                 v.burst(at + Vec3{0, 0.3f, 0}, pop);
+                                 v.burst(at + Vec3{0, 0.5f * h, 0}, pop);
                                  Burst flash;
                                  flash.Count = 1;
                                  flash.Lifetime = 0.16f;
                                  flash.Speed = 0;
                                  flash.Gravity = 0;
-                                 flash.StartSize = 2.5f;
-                                 flash.EndSize = 5;
+                                 flash.StartSize = 0.8f * h;
+                                 flash.EndSize = 1.6f * h;
                                  flash.Start = {1, 1, 0.85f, 0.75f};
                                  flash.End = {1, 1, 1, 0};
-                                 v.burst(at + Vec3{0, 0.4f, 0}, flash);
+                                 v.burst(at + Vec3{0, 0.55f * h, 0}, flash);
                                  v.shake(0.35f);
                              }));
     connections.emplace_back(CharactersController::Clashed,
@@ -158,6 +167,7 @@ void FeedbackView::cellDug(Vec3 at) {
 void FeedbackView::clashed(CharactersController& a, CharactersController* b) {
     now = Time::RealTimeSinceStartup();
     Vec3 at = b ? (a.Position() + b->Position()) * 0.5f : a.Position();
+    float h = figureHeight(a);
     if (lastClash < 0 || now - lastClash >= 0.06f) {
         lastClash = now;
         audio::Play("clash", ViewRandom::Range(0.55f, 0.75f), pitchJitter(0.08f));
@@ -165,14 +175,14 @@ void FeedbackView::clashed(CharactersController& a, CharactersController* b) {
     Burst sparks;
     sparks.Count = 7;
     sparks.Lifetime = 0.22f;
-    sparks.Speed = 5;
+    sparks.Speed = 1.6f * h;
     sparks.UpwardBias = 0.7f;
-    sparks.Gravity = 1;
-    sparks.StartSize = 0.35f;
-    sparks.EndSize = 0.05f;
+    sparks.Gravity = 0.3f * h;
+    sparks.StartSize = 0.13f * h;
+    sparks.EndSize = 0.03f * h;
     sparks.Start = {1, 0.92f, 0.55f, 1};
     sparks.End = {1, 0.55f, 0.2f, 0};
-    burst(at + Vec3{0, 0.25f, 0}, sparks);
+    burst(at + Vec3{0, 0.6f * h, 0}, sparks);
     fights.push_back({Ref<CharactersController>(&a), Ref<CharactersController>(b), now + ViewRandom::Range(0.35f, 0.6f)});
 }
 
@@ -183,16 +193,17 @@ void FeedbackView::died(CharactersController& c) {
         lastDeath = now;
         audio::Play(boss ? "boss_hit" : "death", boss ? 1.f : ViewRandom::Range(0.55f, 0.7f), pitchJitter(0.1f));
     }
-    Vec3 at = c.Position() + Vec3{0, 0.2f, 0};
-    float scale = boss ? 2.2f : 1;
+    float h = figureHeight(c);
+    // Around the head: lower down the crowd around it would hide the puff.
+    Vec3 at = c.Position() + Vec3{0, 0.8f * h, 0};
     Burst puff;
     puff.Count = boss ? 22 : 11;
     puff.Lifetime = 0.5f;
-    puff.Speed = 2.6f * scale;
+    puff.Speed = 0.7f * h;
     puff.UpwardBias = 0.5f;
-    puff.Gravity = 0.15f;
-    puff.StartSize = 0.8f * scale;
-    puff.EndSize = 1.3f * scale;
+    puff.Gravity = 0.03f * h;
+    puff.StartSize = 0.4f * h;
+    puff.EndSize = 0.75f * h;
     puff.Start = {0.96f, 0.94f, 0.9f, 0.9f};
     puff.End = {0.92f, 0.92f, 0.92f, 0};
     puff.Alt = figureColour(c);
@@ -200,14 +211,14 @@ void FeedbackView::died(CharactersController& c) {
     burst(at, puff);
     Burst flash;
     flash.Count = 1;
-    flash.Lifetime = 0.13f;
+    flash.Lifetime = 0.14f;
     flash.Speed = 0;
     flash.Gravity = 0;
-    flash.StartSize = 1.4f * scale;
-    flash.EndSize = 2.6f * scale;
+    flash.StartSize = 0.8f * h;
+    flash.EndSize = 1.4f * h;
     flash.Start = {1, 1, 1, 0.95f};
     flash.End = {1, 1, 1, 0};
-    burst(at + Vec3{0, 0.1f, 0}, flash);
+    burst(at + Vec3{0, 0.1f * h, 0}, flash);
     if (boss) shake(0.8f);
 }
 

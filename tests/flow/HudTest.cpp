@@ -2,8 +2,11 @@
 // coin flight follow their timing, and only draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "flow/CoinFlight.h"
 #include "flow/DragHint.h"
+#include "flow/PanelPop.h"
 #include "tests/flow/FlowFixture.h"
 
 using namespace engine;
@@ -63,6 +66,16 @@ TEST(CoinFlightTest, CoinsLandThroughTheCountUpTheLastAsItEnds) {
     }
     EXPECT_FLOAT_EQ(previous, 0.9f);
     EXPECT_FLOAT_EQ(CoinFlight::LandingTime(0, 1, 0.4f, 2), 0.9f);
+}
+
+TEST(PanelPopTest, TheCardRisesOvershootsAndSettlesInPlace) {
+    EXPECT_FLOAT_EQ(PanelPop::Remaining(0), 1);
+    EXPECT_NEAR(PanelPop::Remaining(1), 0, 1e-6f);
+    EXPECT_NEAR(PanelPop::Remaining(5), 0, 1e-6f) << "stays in place afterwards";
+    float lowest = 1;
+    for (float t = 0; t <= 1; t += 0.02f) lowest = std::min(lowest, PanelPop::Remaining(t));
+    EXPECT_LT(lowest, -0.05f) << "a small overshoot past its place";
+    EXPECT_GT(lowest, -0.15f);
 }
 
 }  // namespace

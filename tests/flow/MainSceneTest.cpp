@@ -171,7 +171,6 @@ TEST_F(MainSceneTest, TheHudShowsTheGoalThePromptMovesAndCoinsFlyToTheCount) {
     auto* flight = Find("reward_flight")->GetComponent<CoinFlight>();
     ASSERT_TRUE(flight);
     ui::Canvas* canvas = scene->FindObjectOfType<ui::Canvas>();
-    Vec2 next = ui::RectTransform::RectOf(Find("next")).Center();
     int framesWithCoins = 0, coinsWhileCounting = 0;
     std::string finalText;
     for (int i = 0; i < 90; ++i) {
@@ -179,7 +178,8 @@ TEST_F(MainSceneTest, TheHudShowsTheGoalThePromptMovesAndCoinsFlyToTheCount) {
         int flying = 0;
         for (auto& coin : flight->Coins) flying += coin->gameObject()->ActiveInHierarchy() ? 1 : 0;
         framesWithCoins += flying > 0;
-        GameObject* hit = canvas->HitTest(next);
+        // The card slides in at first: the button is wherever it is drawn now.
+        GameObject* hit = canvas->HitTest(ui::RectTransform::RectOf(Find("next")).Center());
         EXPECT_TRUE(hit == Find("next") || (hit && hit->Parent() == Find("next"))) << "frame " << i;
         if (flying > 0 && TextOf("reward_total") != "0" && GamePrefs::GetCoins() == 0) ++coinsWhileCounting;
     }
