@@ -361,6 +361,12 @@ void Editor::Draw() {
     }
     dropStaleTemplates();
     if (Game.ShowOverlays) Game.ShowOverlays(BlockedShown(), DugShown());
+    if (Component* b = brushComponent.GetObject() ? Brush() : nullptr) {
+        if (const FieldInfo* f = b->Type().FindField(brush.ModeField); f && f->Kind == FieldKind::Enum)
+            brushMode = *static_cast<int*>(f->Access(b));
+        if (const FieldInfo* f = b->Type().FindField(brush.RadiusField); f && f->Kind == FieldKind::Int)
+            brushRadius = *static_cast<int*>(f->Access(b));
+    }
     ImGui::NewFrame();
     panels.clear();
     docked.clear();
@@ -448,9 +454,11 @@ void Editor::MarkEdited(GameObject* o, const Component* c, const std::string& fi
 Component* Editor::Brush() {
     if (Object* b = brushComponent.GetObject()) return static_cast<Component*>(b);
     if (brush.Component.empty()) return nullptr;
-    // Looked for again at most twice a second: a level may have no brush at all.
+    // Looked for again at most twice a second: a level may have no brush at
+    // all. One that just went (a restart) is looked for at once.
     long frame = Time::FrameCount();
-    if (frame - brushSearchFrame < 30 && frame >= brushSearchFrame) return nullptr;
+    bool lost = brushComponent.RawObject() != nullptr;
+    if (!lost && frame - brushSearchFrame < 30 && frame >= brushSearchFrame) return nullptr;
     brushSearchFrame = frame;
     const ComponentType* type = Registry::Find(brush.Component);
     if (!type) return nullptr;
@@ -465,7 +473,19 @@ Component* Editor::Brush() {
     };
     for (auto& r : scene.Roots()) WalkObjects(r.get(), look);
     brushComponent.Reset(found);
+    // A new level's brush paints as the last one did.
+    if (found && brushMode >= 0)
+        if (const FieldInfo* f = found->Type().FindField(brush.ModeField); f && f->Kind == FieldKind::Enum)
+            *static_cast<int*>(f->Access(found)) = brushMode;
+    if (found && brushRadius >= 0)
+        if (const FieldInfo* f = found->Type().FindField(brush.RadiusField); f && f->Kind == FieldKind::Int)
+            *static_cast<int*>(f->Access(found)) = brushRadius;
     return found;
+}
+
+void Editor::ForgetBrush() {
+    brushComponent.Reset(nullptr);
+    brushSearchFrame = -1000;
 }
 
 const FieldInfo* Editor::brushField(const std::string& name) {

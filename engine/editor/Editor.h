@@ -242,7 +242,10 @@ public:
     // Authoring brush --------------------------------------------------------
     void SetBrush(EditorBrush brush) { this->brush = std::move(brush); }
     /// The first live component of the brush's type in the scene, or null.
+    /// A brush found anew (a level loaded again) gets the last mode and radius.
     Component* Brush();
+    /// Looks for the brush again at the next Brush() (one was just put in).
+    void ForgetBrush();
     /// Sets the brush's mode by name and takes the Paint tool.
     bool SetBrushMode(std::string_view modeName);
     std::string BrushMode();
@@ -303,6 +306,7 @@ private:
         Ref<GameObject> Copy;    // the copy it was set on
         Ref<GameObject> Parent;  // where the copies live (absent for scene roots)
         int Count = 0;
+        bool Live = false;  // the running crowd has this size already
     };
     CopiesEdit* findCopiesEdit(GameObject* copy);
     GameObject* liveCopy(CopiesEdit& e) const;
@@ -329,6 +333,7 @@ private:
     EditorBrush brush;
     RefBase brushComponent;
     long brushSearchFrame = -1000;
+    int brushMode = -1, brushRadius = -1;  // as last seen on the brush
     std::string treeFilter;
     std::vector<std::string> treeRows;
     bool revealSelection = false;

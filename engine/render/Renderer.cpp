@@ -910,11 +910,16 @@ FrameStats Renderer::Render(const DrawList& list) {
                 }
             };
             if (txt->OutlinePixels > 0 && txt->Outline.a > 0) {
-                // Sixteen directions: a closed rim even around thin strokes at any width.
-                float o = txt->OutlinePixels;
-                for (int k = 0; k < 16; ++k) {
-                    float a = float(k) * kPi / 8;
-                    emit(o * std::cos(a), o * std::sin(a), txt->Outline);
+                // Rings of copies no more than 2.5 pixels apart, sixteen around each:
+                // a wide rim stays solid right up to strokes thinner than itself.
+                float o = std::min(txt->OutlinePixels, 64.f);
+                int rings = std::max(1, int(std::ceil(o / 2.5f)));
+                for (int ring = 1; ring <= rings; ++ring) {
+                    float rr = o * float(ring) / float(rings);
+                    for (int k = 0; k < 16; ++k) {
+                        float a = (float(k) + (ring % 2 ? 0.f : 0.5f)) * kPi / 8;
+                        emit(rr * std::cos(a), rr * std::sin(a), txt->Outline);
+                    }
                 }
             }
             emit(0, 0, txt->Tint);

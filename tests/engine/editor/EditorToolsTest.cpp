@@ -84,7 +84,8 @@ protected:
 
     // One frame of the window loop.
     void frame() {
-        if (!editor->Brush()) burrow::InstallAuthoringBrush(*scene);  // EditorMode does this after a load
+        // EditorMode does this after a load.
+        if (!editor->Brush() && burrow::InstallAuthoringBrush(*scene) > 0) editor->ForgetBrush();
         editor->RoutePointer();
         scene->Frame(editor->FrameDelta(kStep));
         editor->Draw();
@@ -366,6 +367,7 @@ TEST_F(EditorToolsTest, ANewLevelIsMadeFromTheOneOnScreenPaintedSavedAndPlayed) 
     EXPECT_TRUE(cellAt(kOpenA)->Blocked) << "the saved board";
     EXPECT_TRUE(cellAt(kOpenB)->Blocked);
     EXPECT_EQ(cell("cell2")->CharacterCount(), 9) << "the saved crowd";
+    EXPECT_EQ(editor->BrushMode(), "Block") << "the brush of the level loaded again paints as before";
     Status play = editor->Game.PlayFromHere();
     ASSERT_TRUE(play) << play.Error();
     settle(5);
