@@ -31,6 +31,7 @@ void AppLifecycle::pause() {
     paused = true;
     savedTimeScale = engine::Time::TimeScale();
     engine::Time::SetTimeScale(0);
+    if (hooks.PauseSound) hooks.PauseSound(true);
     if (hooks.StopRumble) hooks.StopRumble();
     if (hooks.Commit) hooks.Commit();
 }
@@ -39,6 +40,7 @@ void AppLifecycle::resume() {
     if (!paused) return;
     paused = false;
     engine::Time::SetTimeScale(savedTimeScale);
+    if (hooks.PauseSound) hooks.PauseSound(false);
 }
 
 }  // namespace burrow

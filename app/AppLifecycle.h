@@ -1,6 +1,6 @@
 #pragma once
 // What the app does when it loses or regains the player: pause game time,
-// stop rumble, commit the player's data; resume where it was.
+// hold the sound, stop rumble, commit the player's data; resume where it was.
 #include <functional>
 
 #include "engine/window/EventPump.h"
@@ -12,6 +12,7 @@ public:
     struct Hooks {
         std::function<void()> StopRumble;
         std::function<void()> Commit;  // preferences and analytics outbox
+        std::function<void(bool)> PauseSound;
     };
     explicit AppLifecycle(Hooks hooks) : hooks(std::move(hooks)) {}
 

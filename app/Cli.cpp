@@ -28,6 +28,7 @@ const char* kUsage =
     "  --seed S            random seed (default 1)\n"
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --report FILE       write a JSON report of the run\n"
+    "  --audio-out FILE    headless: write the run's sound (16-bit mono WAV, 48 kHz, game time)\n"
     "  --editor            open the level editor over the game\n"
     "  --help              this text\n"
     "  --version           the version\n";
@@ -60,7 +61,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         else if (a == "--headless") o.Headless = true;
         else if (a == "--autoplay") o.Autoplay = true;
         else if (a == "--editor") o.Editor = true;
-        else if (a == "--scene" || a == "--input" || a == "--data-dir" || a == "--screenshot" || a == "--report") {
+        else if (a == "--scene" || a == "--input" || a == "--data-dir" || a == "--screenshot" || a == "--report" ||
+                   a == "--audio-out") {
             auto v = value(a);
             if (!v) return std::nullopt;
             if (v->empty()) {
@@ -68,7 +70,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             (a == "--scene" ? o.Scene : a == "--input" ? o.InputFile : a == "--data-dir" ? o.DataDir
-             : a == "--screenshot" ? o.Screenshot : o.Report) = *v;
+             : a == "--screenshot" ? o.Screenshot : a == "--report" ? o.Report : o.AudioOut) = *v;
         } else if (a == "--level") {
             auto v = value(a);
             int n;
@@ -107,6 +109,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             error = "unknown option '" + a + "' (see burrow --help)";
             return std::nullopt;
         }
+    }
+    if (!o.AudioOut.empty() && !o.Headless) {
+        error = "--audio-out needs --headless (a window plays its sound on the speakers)";
+        return std::nullopt;
     }
     return o;
 }

@@ -14,6 +14,8 @@
 #include "app/Report.h"
 #include "app/RunRecorder.h"
 #include "app/SceneView.h"
+#include "app/ViewRecorder.h"
+#include "engine/audio/Audio.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -22,6 +24,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/AnalyticsCommand.h"
 #include "engine/platform/PlayerServices.h"
+#include "prefs/GamePrefs.h"
 #include "prefs/PrefsCommand.h"
 
 namespace burrow {
@@ -30,10 +33,20 @@ namespace {
 
 constexpr float kStep = 1.f / 60.f;
 
+// The player's sound setting decides, sound by sound, while a run lives.
+struct SoundSetting {
+    SoundSetting() {
+        engine::audio::SetGate([] { return GamePrefs::GetSound(); });
+    }
+    ~SoundSetting() { engine::audio::SetGate(nullptr); }
+};
+
 // Everything a run needs, in the order it must be built and torn down.
 struct Session {
     engine::PlayerServices services;
+    SoundSetting sound;
     RunRecorder recorder;
+    ViewRecorder view;
     engine::Scene scene;
 
     explicit Session(const Options& o) : services(servicesOptions(o)) {}
@@ -49,15 +62,18 @@ struct Session {
 bool startScene(Session& s, const Options& o) {
     engine::ContentLoader::InstallSceneLoader(s.scene);
     // A restart loads the first scene again: it plays the level stored now.
-    s.scene.SceneLoader = [load = s.scene.SceneLoader](engine::Scene& scene, const std::string& name) {
+    s.scene.SceneLoader = [load = s.scene.SceneLoader, &s](engine::Scene& scene, const std::string& name) {
         bool ok = load(scene, name);
         NoteLevelStarted();
+        s.view.SceneLoaded();
         return ok;
     };
     // The store commits at the end of every frame in which it changed.
     s.scene.FrameEndHooks.push_back([&s] {
         if (s.services.Prefs().IsDirty()) s.services.Commit();
     });
+    // What the player saw, measured every frame whether or not anything is drawn.
+    s.scene.FrameEndHooks.push_back([&s] { s.view.Frame(); });
     if (o.Level) SetStoredLevel(*o.Level);
     engine::ContentLoader loader(s.scene);
     auto loaded = loader.LoadScene(o.Scene);
@@ -94,7 +110,10 @@ int runWindow(const Options& o) {
     }
     engine::Time::Reset();
     Session s(o);
-    AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); }, [&] { s.services.Commit(); }});
+    AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); }, [&] { s.services.Commit(); },
+                            [](bool paused) { engine::audio::SetPaused(paused); }});
+    // No device is no reason to stop: the game plays on silently.
+    if (auto a = engine::audio::OpenDevice(); !a) engine::Log::Info("burrow: " + a.Error());
     view.Value()->OnAppEvent = [&](engine::AppEvent e) { lifecycle.Handle(e); };
     if (!startScene(s, o)) return 2;
     std::unique_ptr<EditorMode> editor;
@@ -140,6 +159,7 @@ int runWindow(const Options& o) {
         }
     }
     s.services.Commit();
+    engine::audio::CloseDevice();
     return 0;
 }
 
@@ -147,6 +167,9 @@ int runWindow(const Options& o) {
 
 struct HeadlessGame::State {
     explicit State(const Options& o) : options(o), session(o) {}
+    ~State() {
+        if (engine::audio::Recording()) engine::audio::EndRecording();
+    }
     Options options;
     Session session;
     std::optional<InputScript> script;
@@ -175,6 +198,7 @@ engine::Result<std::unique_ptr<HeadlessGame>> HeadlessGame::Start(const Options&
     state->script = std::move(script);
     if (!startScene(state->session, o)) return R::Fail("");  // the loader has logged what and where
     if (o.Autoplay) state->bot = MakeAutoplay();
+    if (!o.AudioOut.empty()) engine::audio::BeginRecording();
     return std::unique_ptr<HeadlessGame>(new HeadlessGame(std::move(state)));
 }
 
@@ -187,6 +211,8 @@ bool HeadlessGame::Step() {
     }
     if (st.bot) st.bot->Step(st.session.scene);
     st.session.scene.Frame(kStep);
+    // The sound of this frame, in game time: nothing while the game stands still.
+    if (engine::audio::Recording()) engine::audio::AdvanceRecording(engine::Time::DeltaTime());
     ++st.frames;
     if (st.bot) {
         // Autoplay ends 3 s of game time after the outcome.
@@ -211,8 +237,15 @@ int HeadlessGame::Finish() {
             rc = 1;
         }
     }
+    if (!o.AudioOut.empty()) {
+        if (auto w = engine::audio::WriteRecording(o.AudioOut); !w) {
+            std::fprintf(stderr, "burrow: audio: %s\n", w.Error().c_str());
+            rc = 1;
+        }
+    }
     if (!o.Report.empty()) {
         RunReport report = CollectReport(st.frames, st.session.recorder.Events());
+        report.View = st.session.view.Figures();
         if (auto w = WriteReport(report, o.Report); !w) {
             std::fprintf(stderr, "burrow: report: %s\n", w.Error().c_str());
             rc = 1;

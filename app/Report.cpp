@@ -1,5 +1,6 @@
 #include "app/Report.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,19 @@ RunReport CollectReport(long frames, const std::vector<engine::AnalyticsEvent>& 
     return r;
 }
 
+namespace {
+nlohmann::ordered_json viewJson(const ViewFigures& v) {
+    auto number = [](const std::optional<double>& x) {
+        // Two decimals: the figures are pixels and fractions, not exact values.
+        return x ? nlohmann::ordered_json(std::round(*x * 100) / 100) : nlohmann::ordered_json(nullptr);
+    };
+    return {{"characterPx", number(v.CharacterPx)},
+            {"bossPx", number(v.BossPx)},
+            {"labelOverlapFrames", v.LabelOverlapFrames},
+            {"boardWidthFraction", number(v.BoardWidthFraction)}};
+}
+}  // namespace
+
 std::string ReportJson(const RunReport& r) {
     using nlohmann::ordered_json;
     ordered_json doc;
@@ -31,12 +45,12 @@ std::string ReportJson(const RunReport& r) {
     ordered_json events = ordered_json::array();
     for (auto& e : r.Analytics) {
         ordered_json params = ordered_json::object();
-        for (auto& p : e.Params)
-            std::visit([&](auto& v) { params[p.Name] = v; }, p.Value);
+        for (auto& p : e.Params) std::visit([&](auto& v) { params[p.Name] = v; }, p.Value);
         events.push_back({{"service", e.Service}, {"name", e.Name}, {"params", params}});
     }
     doc["analytics"] = events;
     doc["board"] = {{"dug", r.Dug}, {"blocked", r.Blocked}};
+    if (r.View) doc["view"] = viewJson(*r.View);
     return doc.dump(2) + "\n";
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The JSON report of a headless run.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/ViewRecorder.h"
 #include "engine/core/Result.h"
 #include "engine/platform/AnalyticsEvent.h"
 
@@ -15,6 +17,8 @@ struct RunReport {
     int Coins = 0;
     std::vector<engine::AnalyticsEvent> Analytics;
     int Dug = 0, Blocked = 0;
+    /// Written as "view" when measured.
+    std::optional<ViewFigures> View;
 };
 
 RunReport CollectReport(long frames, const std::vector<engine::AnalyticsEvent>& events);

@@ -2,6 +2,11 @@
 // frame. Reports the median and p99 of the simulation alone and, for the
 // `render` variants, of whole frames drawn offscreen at 720 x 1280. Also
 // Game/FirstFrame: from an empty process state to the first frame drawn.
+// Game/DigFrames/<level>: the frames of an autoplayed level that rebuilt
+// navigation tiles (the digging frames), their simulation time as median, p99
+// and max. Game/Load/<level>: from HeadlessGame::Start to the end of the first
+// frame after the board's loading wait has called back (the level is loaded
+// and the crowds have been handed to their characters).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,9 +19,11 @@
 #include "bench/BenchGpu.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/nav/NavSurface.h"
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
+#include "flow/GameManager.h"
 
 namespace {
 
@@ -34,8 +41,8 @@ burrow::Options levelOptions(int level, const std::string& dataDir) {
 
 std::string freshDataDir() {
     static int n = 0;
-    auto dir = std::filesystem::temp_directory_path() / ("burrow-bench-" + std::to_string(::getpid()) + "-" +
-                                                         std::to_string(n++));
+    auto dir = std::filesystem::temp_directory_path() /
+               ("burrow-bench-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
     std::filesystem::remove_all(dir);
     return dir.string();
 }
@@ -116,8 +123,90 @@ void BM_FirstFrame(benchmark::State& state) {
     }
 }
 
+uint64_t tilesBuilt(engine::Scene& scene) {
+    uint64_t n = 0;
+    for (auto* s : scene.FindObjectsOfType<engine::NavSurface>()) n += s->TotalTilesBuilt();
+    return n;
+}
+
+void BM_DigFrames(benchmark::State& state) {
+    engine::Log::SetConsole(false);
+    const int level = int(state.range(0));
+    std::vector<double> dig;
+    long frames = 0;
+    std::string outcome;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string dir = freshDataDir();
+        auto game = burrow::HeadlessGame::Start(levelOptions(level, dir));
+        if (!game) {
+            state.SkipWithError("level did not start");
+            break;
+        }
+        engine::Scene& scene = game.Value()->GetScene();
+        state.ResumeTiming();
+        for (;;) {
+            uint64_t before = tilesBuilt(scene);
+            auto t0 = clock_type::now();
+            bool more = game.Value()->Step();
+            double ms = std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
+            if (tilesBuilt(scene) != before) dig.push_back(ms);
+            ++frames;
+            if (!more) break;
+        }
+        state.PauseTiming();
+        game.Value().reset();
+        std::filesystem::remove_all(dir);
+        state.ResumeTiming();
+    }
+    state.counters["frames"] = double(frames) / double(std::max<int64_t>(1, state.iterations()));
+    state.counters["dig_frames"] = double(dig.size()) / double(std::max<int64_t>(1, state.iterations()));
+    state.counters["median_ms"] = percentile(dig, 0.5);
+    state.counters["p99_ms"] = percentile(dig, 0.99);
+    state.counters["max_ms"] = dig.empty() ? 0 : *std::max_element(dig.begin(), dig.end());
+}
+
+void BM_Load(benchmark::State& state) {
+    engine::Log::SetConsole(false);
+    const int level = int(state.range(0));
+    long frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string dir = freshDataDir();
+        bool loaded = false;
+        state.ResumeTiming();
+        auto game = burrow::HeadlessGame::Start(levelOptions(level, dir));
+        if (!game || !GameManager::Instance) {
+            state.SkipWithError("level did not start");
+            break;
+        }
+        GameManager::Instance->GameWasLoaded.AddListener([&loaded] { loaded = true; });
+        // Up to the frame in which the wait calls back, then one frame more.
+        bool more = true;
+        while (more && !loaded) more = game.Value()->Step(), ++frames;
+        if (more) game.Value()->Step(), ++frames;
+        state.PauseTiming();
+        if (!loaded) {
+            state.SkipWithError("the loading wait never ended");
+            break;
+        }
+        game.Value().reset();
+        std::filesystem::remove_all(dir);
+        state.ResumeTiming();
+    }
+    state.counters["frames"] = double(frames) / double(std::max<int64_t>(1, state.iterations()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_DigFrames)->Name("Game/DigFrames")->DenseRange(0, 9)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Name("Game/Load")->DenseRange(0, 9)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Autoplay)->Name("Game/Autoplay")->DenseRange(0, 9)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AutoplayRendered)->Name("Game/Autoplay/render")->Arg(0)->Arg(4)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoplayRendered)
+    ->Name("Game/Autoplay/render")
+    ->Arg(0)
+    ->Arg(4)
+    ->Arg(9)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrame)->Name("Game/FirstFrame")->Iterations(3)->Unit(benchmark::kMillisecond);

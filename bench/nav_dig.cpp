@@ -3,15 +3,25 @@
 // earlier) while 60 agents in a pit follow the channel toward the far pit. Each frame: the part meshes that changed are
 // handed to the surface (finding the changed tiles), the surface is rebuilt (full or incremental) and the crowd steps.
 // Building the part meshes is the board's work and is left out of the timing.
+// The surface, the agents, the cell size and the wall height are those of the
+// first shipped level, read from its template.
 
+#include "board/MeshPartRenderer.h"
+#include "board/TestCreateMultipleNodeRenderer.h"
+#include "engine/content/ContentLoader.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+#include "engine/nav/NavAgent.h"
 #include "engine/nav/NavCrowd.h"
+#include "engine/nav/NavSurface.h"
 #include "tests/engine/nav/NavTestBoard.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -22,8 +32,50 @@ using navtest::TestBoard;
 
 namespace {
 
-constexpr float Cell = 0.15625f;
 constexpr float Dt = 1.f / 60.f;
+
+// What a shipped level authors for its navigation: the surface's settings, one
+// character's agent, the world size of a board cell and the height of its walls.
+struct LevelNav {
+    NavBuildSettings Settings;
+    NavCrowdSettings Crowd;
+    NavAgentParams Agent;
+    float Cell = 1;
+    float Wall = 0.36f;
+    int CellsPerPart = 512;
+};
+
+const LevelNav& levelNav() {
+    static const LevelNav nav = [] {
+        LevelNav out;
+        Scene scene;
+        ContentLoader loader(scene);
+        auto level = loader.LoadTemplate("levels/level01");
+        if (!level) {
+            std::fprintf(stderr, "nav bench: no shipped level: %s\n", level.Error().c_str());
+            std::abort();
+        }
+        GameObject* root = level.Value();
+        auto* surface = root->GetComponentInChildren<NavSurface>();
+        auto* board = root->GetComponentInChildren<TestCreateMultipleNodeRenderer>();
+        auto* agent = root->GetComponentInChildren<NavAgent>();
+        if (!surface || !board || !agent || board->PartRenderer.empty()) {
+            std::fprintf(stderr, "nav bench: level01 lacks its surface, board or agents\n");
+            std::abort();
+        }
+        out.Settings = surface->BuildSettings();
+        out.Crowd.MaxAgents = std::max(surface->MaxAgents, 512);
+        out.Crowd.MaxAgentRadius = std::max(0.25f, surface->AgentRadius * 4);
+        out.Agent = agent->Params();
+        out.Cell = board->transform()->LocalScale().x;
+        // Mesh z runs 0 .. 6 up a wall; the part's z scale makes it world height.
+        MeshPartRenderer* part = board->PartRenderer[0].Get();
+        if (part) out.Wall = 6.f * std::fabs(part->transform()->LocalScale().z) * out.Cell;
+        out.CellsPerPart = std::max(1, board->AmountOnRow * board->AmountOnRow / int(board->PartRenderer.size()));
+        return out;
+    }();
+    return nav;
+}
 
 struct FrameTimes {
     std::vector<double> Seconds, Surface, Crowd, Find;
@@ -56,9 +108,10 @@ struct FrameTimes {
 // The board, its part meshes and the surface with its crowd.
 struct DigScene {
     DigScene(int n, int agentCount, bool levelLike = true)
-        : board(n, std::max(1, n * n / 1024), Cell, 0.4f),
-          world(),
-          crowd(world),
+        : nav(levelNav()),
+          board(n, std::max(1, n * n / nav.CellsPerPart), nav.Cell, nav.Wall),
+          world(nav.Settings),
+          crowd(world, nav.Crowd),
           ids(board.Parts),
           verts(board.Parts),
           idx(board.Parts) {
@@ -79,11 +132,10 @@ struct DigScene {
         }
         board.ClearDirty();
         world.Rebuild(NavRebuildMode::Full);
-        NavAgentParams p;
         for (int i = 0; i < agentCount; ++i) {
             Vec3 at = board.CellCenter(3 + i % 5, row - 2 + (i / 5) % 5) +
-                      Vec3{0.06f * float(i / 25), 0, 0.03f * float(i / 25)};
-            NavAgentId a = crowd.AddAgent(at, p);
+                      Vec3{0.4f * float(i / 25), 0, 0.2f * float(i / 25)} * nav.Cell;
+            NavAgentId a = crowd.AddAgent(at, nav.Agent);
             crowd.SetDestination(a, board.CellCenter(n - 6, row));
         }
         finger = 8.f;
@@ -122,6 +174,7 @@ struct DigScene {
         ++t.Frames;
     }
 
+    const LevelNav& nav;
     TestBoard board;
     NavWorld world;
     NavCrowd crowd;
@@ -164,27 +217,35 @@ const int registered = [] {
     return 0;
 }();
 
-// DetourCrowd with 60 agents walking back and forth between two pits joined by a channel.
+// DetourCrowd with N agents walking back and forth between two pits joined by
+// a channel five cells wide; time per iteration is one crowd update.
 void BM_Crowd(benchmark::State& state) {
     Log::SetConsole(false);
     const int agents = int(state.range(0));
     DigScene scene(64, 0, false);
-    scene.board.DigRect(8, scene.row - 1, 55, scene.row + 1);
+    const int row = scene.row;
+    scene.board.DigRect(2, row - 10, 21, row + 10);
+    scene.board.DigRect(42, row - 10, 61, row + 10);
+    scene.board.DigRect(21, row - 2, 42, row + 2);
     for (int k = 0; k < scene.board.Parts; ++k) {
         scene.board.BuildPart(k, scene.verts[k], scene.idx[k]);
         scene.world.UpdateSource(scene.ids[k], scene.verts[k], scene.idx[k], scene.board.ToWorld());
     }
     scene.world.Rebuild();
-    const Vec3 ends[2] = {scene.board.CellCenter(5, scene.row), scene.board.CellCenter(58, scene.row)};
+    const Vec3 ends[2] = {scene.board.CellCenter(11, row), scene.board.CellCenter(52, row)};
     std::vector<NavAgentId> ids;
     std::vector<int> goal;
+    // Each pit holds half of the crowd on a grid of 0.75 cells.
+    const int side = int(std::ceil(std::sqrt(double(agents) / 2)));
     for (int i = 0; i < agents; ++i) {
-        int side = i % 2;
-        Vec3 at = ends[side] + Vec3{0.07f * float(i / 2 % 5 - 2), 0, 0.07f * float(i / 10 % 5 - 2)};
-        ids.push_back(scene.crowd.AddAgent(at));
-        goal.push_back(1 - side);
-        scene.crowd.SetDestination(ids.back(), ends[1 - side]);
+        int pit = i % 2, k = i / 2;
+        Vec3 at = ends[pit] +
+                  Vec3{0.75f * float(k % side - side / 2), 0, 0.75f * float(k / side - side / 2)} * scene.nav.Cell;
+        ids.push_back(scene.crowd.AddAgent(at, scene.nav.Agent));
+        goal.push_back(1 - pit);
+        scene.crowd.SetDestination(ids.back(), ends[1 - pit]);
     }
+    for (int i = 0; i < 30; ++i) scene.crowd.Update(Dt);  // placed and under way
     FrameTimes times;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -197,15 +258,22 @@ void BM_Crowd(benchmark::State& state) {
         state.SetIterationTime(times.Seconds.back());
         // Arrived agents turn round, so the crowd keeps walking and meeting itself.
         for (size_t i = 0; i < ids.size(); ++i)
-            if (Vec3::Distance(scene.crowd.Position(ids[i]), ends[goal[i]]) < 0.6f) {
+            if (Vec3::Distance(scene.crowd.Position(ids[i]), ends[goal[i]]) < 4 * scene.nav.Cell) {
                 goal[i] = 1 - goal[i];
                 scene.crowd.SetDestination(ids[i], ends[goal[i]]);
             }
     }
     times.Report(state);
+    state.counters["walking"] = scene.crowd.LastStats().Walking;
     Log::SetConsole(true);
 }
-BENCHMARK(BM_Crowd)->Name("Nav/Crowd")->Arg(60)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1200);
+BENCHMARK(BM_Crowd)
+    ->Name("Nav/Crowd")
+    ->Arg(60)
+    ->Arg(500)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1200);
 
 // The path query behind the crowds' reachability test (a partial path reads as
 // unreachable): from the crowd's pit to a reachable pit, and to one no channel

@@ -1,7 +1,9 @@
 #include "crowds/CharacterVisual.h"
 
+#include "engine/particles/ParticleSystem.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/FigureRenderer.h"
+#include "flow/PlayerSkins.h"
 
 using namespace engine;
 
@@ -10,6 +12,7 @@ BURROW_REGISTER(CharacterVisual) {
     type.Field("renderer", &CharacterVisual::renderer);
     type.Field("PlayerMaterialMaterial", &CharacterVisual::PlayerMaterialMaterial);
     type.Field("Ragdoll", &CharacterVisual::Ragdoll);
+    type.Field("WearsPlayerSkin", &CharacterVisual::WearsPlayerSkin);
 }
 
 namespace {
@@ -36,6 +39,26 @@ void CharacterVisual::Dead() {
     }
 }
 
+void CharacterVisual::Start() {
+    if (WearsPlayerSkin) wearPlayerSkin();
+}
+
+// A collected character joins the player's crowd: it takes the crowd's look.
 void CharacterVisual::Colored() {
     if (renderer) renderer->Color = PlayerMaterialMaterial;
+    wearPlayerSkin();
+}
+
+// The default skin keeps the authored player material; the others bring
+// their own body colour and headwear. The death puff follows the body.
+void CharacterVisual::wearPlayerSkin() {
+    if (!renderer) return;
+    int index = PlayerSkins::Worn();
+    const PlayerSkin& skin = PlayerSkins::All()[size_t(index)];
+    Color body = index == 0 ? PlayerMaterialMaterial : skin.Body;
+    renderer->Color = body;
+    renderer->Accessory = skin.Accessory;
+    renderer->AccessoryColor = skin.AccessoryColor;
+    if (Particles)
+        if (auto* puff = Particles->GetComponent<ParticleSystem>()) puff->StartColor = body;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A character's looks at the two moments that change them: death (loose
 // particles and a ragdoll that physics takes over) and being collected (the
-// player's material).
+// player's material). Characters of the player's crowd wear the skin bought
+// in the shop: at start when authored so, and once collected.
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -18,7 +19,16 @@ public:
     engine::Ref<engine::FigureRenderer> renderer;
     engine::Color PlayerMaterialMaterial{0.2f, 0.45f, 0.95f, 1};
     engine::Ref<engine::GameObject> Ragdoll;
+    // Set on the player's own characters: they put on the worn skin when they
+    // start. Enemies and neutral crowds leave it off and never wear one.
+    bool WearsPlayerSkin = false;
 
     void Dead();
     void Colored();
+
+protected:
+    void Start() override;
+
+private:
+    void wearPlayerSkin();
 };

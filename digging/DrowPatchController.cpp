@@ -1,6 +1,8 @@
 #include "digging/DrowPatchController.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "board/TestCreateMultipleNodeRenderer.h"
 #include "digging/DigParticleController.h"
@@ -23,7 +25,10 @@ BURROW_REGISTER(DrowPatchController) {
 void DrowPatchController::Awake() { Instance = this; }
 
 void DrowPatchController::Update() {
-    if (!Input::PointerHeld()) return;
+    // A lifted finger ends the stroke, and so does a screen taking the pointer;
+    // a new touch (even one that went down and up between two frames) starts a new one.
+    if (!Input::PointerHeld() || Input::PointerDown() || Input::PointerOwnedByUi()) stroking = false;
+    if (!Input::PointerHeld() || Input::PointerOwnedByUi()) return;
     SceneCamera* camera = SceneCamera::Main();
     if (!camera || !TestNode || !RenderTransform) {
         // The brush cannot work without these; say so once, not every frame.
@@ -37,9 +42,73 @@ void DrowPatchController::Update() {
         return;
     }
     Ray ray = camera->ScreenPointToRay(Input::PointerPosition());
-    if (!Physics::Raycast(ray, m_HitInfo, Infinity, Layers::GetMask("Ground"))) return;
-    GridPoint p = CalculatePoint(m_HitInfo.Point);
-    Drow(p.x, p.y, PixelSize);
+    if (!Physics::Raycast(ray, m_HitInfo, Infinity, Layers::GetMask("Ground"))) {
+        // Off the ground the stroke breaks: coming back must not dig straight across.
+        stroking = false;
+        return;
+    }
+    if (stroking) {
+        DrowStroke(strokePoint, m_HitInfo.Point);
+    } else {
+        strokeCell = CalculatePoint(m_HitInfo.Point);
+        Drow(strokeCell.x, strokeCell.y, PixelSize);
+    }
+    strokePoint = m_HitInfo.Point;
+    stroking = true;
+}
+
+void DrowPatchController::DrowStroke(Vec3 from, Vec3 to) {
+    Vec3 o{}, s{1, 1, 1};
+    if (RenderTransform) {
+        o = RenderTransform->transform()->Position();
+        s = RenderTransform->transform()->LocalScale();
+    }
+    // Board coordinates, shifted half a cell so that cell k spans [k, k + 1). Past
+    // the board's range the stroke keeps to just outside it: those points clamp
+    // to the edge cells anyway, and the walk stays short.
+    const double hi = double(Resolution) + 1.5;
+    auto board = [&](float w, float origin, float scale) {
+        return std::clamp(double(w - origin) / double(scale) + 0.5, -0.5, std::max(hi, -0.5));
+    };
+    const double ax = board(from.x, o.x, s.x), ay = board(from.z, o.z, s.z);
+    const double bx = board(to.x, o.x, s.x), by = board(to.z, o.z, s.z);
+    const double dx = bx - ax, dy = by - ay;
+    auto digAt = [&](double t) {
+        Vec3 w{o.x + float(ax + dx * t - 0.5) * s.x, to.y, o.z + float(ay + dy * t - 0.5) * s.z};
+        GridPoint c = CalculatePoint(w);
+        if (c == strokeCell) return;  // that disc was just dug
+        strokeCell = c;
+        Drow(c.x, c.y, PixelSize);
+    };
+    // Discs at most PixelSize / 2 cells apart: every cell the segment crosses.
+    const long long cells = std::isfinite(dx) && std::isfinite(dy) ? (long long)(std::fabs(dx) + std::fabs(dy)) + 2 : 0;
+    if (cells <= 0 || cells > (1 << 16) || PixelSize <= 0) {
+        // No usable board coordinates (a zero scale), or nothing to dig: the finger's disc alone.
+        strokeCell = CalculatePoint(to);
+        Drow(strokeCell.x, strokeCell.y, PixelSize);
+        return;
+    }
+    const double cx = std::floor(ax), cy = std::floor(ay);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double deltaX = dx != 0 ? 1 / std::fabs(dx) : inf, deltaY = dy != 0 ? 1 / std::fabs(dy) : inf;
+    // Where the segment next leaves a column and a row of cells, as a fraction of its length.
+    double nextX = dx > 0 ? (cx + 1 - ax) / dx : dx < 0 ? (ax - cx) / -dx : inf;
+    double nextY = dy > 0 ? (cy + 1 - ay) / dy : dy < 0 ? (ay - cy) / -dy : inf;
+    // Each cell is dug at the middle of the part of the segment inside it, so a
+    // disc lands in the cell the finger crossed, whichever way ties would round.
+    double t = 0;
+    for (long long guard = 0; guard <= cells; ++guard) {
+        double end = std::min({nextX, nextY, 1.0});
+        digAt((t + end) / 2);
+        if (end >= 1) break;
+        t = end;
+        if (end == nextX) nextX += deltaX;
+        if (end == nextY) nextY += deltaY;
+    }
+    // The disc under the finger is dug every frame, as a finger held still digs
+    // (and asks for particles over a blocked cell) frame after frame.
+    strokeCell = CalculatePoint(to);
+    Drow(strokeCell.x, strokeCell.y, PixelSize);
 }
 
 double DrowPatchController::RoundHalfToEven(double v) {

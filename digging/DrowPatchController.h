@@ -1,6 +1,9 @@
 #pragma once
 // The dig brush: while the pointer is held over the ground it digs a disc of
-// board cells under it and asks for dig particles for every cell it dug.
+// board cells under it and asks for dig particles for every cell it dug. A
+// held finger draws a continuous stroke: each frame digs discs along the
+// ground from the previous frame's point to this one, so a fast swipe leaves
+// no gaps; a new touch starts a new stroke.
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -32,6 +35,10 @@ public:
     // Ties go to the even integer (0.5 -> 0, 1.5 -> 2, -0.5 -> 0).
     static double RoundHalfToEven(double v);
 
+    // Discs along the ground segment from -> to (world points), one per board cell
+    // the segment crosses, skipping the cell where the previous disc was dug.
+    void DrowStroke(engine::Vec3 from, engine::Vec3 to);
+
 protected:
     void Awake() override;
     void Update() override;
@@ -42,4 +49,8 @@ protected:
 
 private:
     bool warnedMissing = false;
+    // The stroke under a held finger: the ground point and the disc of the previous frame.
+    bool stroking = false;
+    engine::Vec3 strokePoint{};
+    engine::GridPoint strokeCell{};
 };

@@ -31,9 +31,11 @@ Routine GameManager::waitForTap() {
 }
 
 // Held at this moment (a finger already down counts), and more than 300
-// pixels below the top edge: the top band is left to the HUD's buttons.
+// pixels below the top edge: the top band is left to the HUD's buttons. A
+// screen that owns the pointer (the shop) keeps its taps from starting play.
 bool GameManager::isStart() const {
-    return Input::PointerHeld() && float(Input::ScreenHeight()) - Input::PointerPosition().y > 300.0f;
+    return Input::PointerHeld() && !Input::PointerOwnedByUi() &&
+           float(Input::ScreenHeight()) - Input::PointerPosition().y > 300.0f;
 }
 
 void GameManager::PlayGame() {

@@ -3,6 +3,9 @@
 /// (y counted from the bottom edge) and the screen size. The window (SDL) or
 /// a script feeds it; the scene reads the state latched at the frame's start.
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -37,12 +40,27 @@ public:
     static void Reset() {
         held = wasHeld = pendingHeld = false;
         position = pendingPosition = {};
+        owners.clear();
     }
+
+    /// A UI screen that takes the pointer for itself (a full-screen panel such
+    /// as the shop) claims it while it is open; game code that reads the pointer
+    /// for play (the tap that starts a level, the dig brush) checks
+    /// PointerOwnedByUi() and leaves the pointer alone meanwhile. The canvas
+    /// still drives the widgets. Claims are kept per owner: a second claim by the
+    /// same owner counts once, and the owner must release what it claimed (also
+    /// when it is destroyed). Takes effect at once, not at the next Latch.
+    static void ClaimPointer(const void* owner) {
+        if (owner && std::find(owners.begin(), owners.end(), owner) == owners.end()) owners.push_back(owner);
+    }
+    static void ReleasePointer(const void* owner) { std::erase(owners, owner); }
+    static bool PointerOwnedByUi() { return !owners.empty(); }
 
 private:
     static inline bool held = false, wasHeld = false, pendingHeld = false;
     static inline Vec2 position{}, pendingPosition{};
     static inline int width = 720, height = 1280;
+    static inline std::vector<const void*> owners;
 };
 
 }  // namespace engine

@@ -207,6 +207,7 @@ void NavSurface::BuildNavMesh() {
         }
     }
     rt.LastStats = world.Rebuild(RebuildMode);
+    rt.TotalTilesBuilt += uint64_t(rt.LastStats.TilesBuilt);
 }
 
 void NavSurface::syncAgent(NavAgent* a) {

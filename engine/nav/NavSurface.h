@@ -55,6 +55,8 @@ public:
     void BuildNavMesh();
     /// What the last BuildNavMesh did.
     const NavRebuildStats& LastRebuild() const { return rt.LastStats; }
+    /// Tiles built by every BuildNavMesh so far; a frame that raised it rebuilt tiles.
+    uint64_t TotalTilesBuilt() const { return rt.TotalTilesBuilt; }
     /// The settings the authored fields describe.
     NavBuildSettings BuildSettings() const;
 
@@ -101,6 +103,7 @@ private:
         std::vector<NavAgent*> Agents;
         std::vector<MeshFilter*> Scratch;
         NavRebuildStats LastStats;
+        uint64_t TotalTilesBuilt = 0;
         NavBuildSettings LastRejected;
         bool Rejected = false;
     } rt;

@@ -100,9 +100,14 @@ struct ShapeDraw {
 /// A low-poly humanoid placed by Root (feet at the origin, facing +z, one unit
 /// tall before Root's scale). All characters of a frame share one instanced draw.
 struct CharacterDraw {
+    CharacterDraw() = default;
+    CharacterDraw(const Mat4& root, const HumanoidPose& pose, Color tint, const FigureLook& look = {})
+        : Root(root), Pose(pose), Tint(tint), Look(look) {}
     Mat4 Root;
     HumanoidPose Pose;
     Color Tint = Color::White();
+    /// Look beyond the body colour (Tint wins over Look.Body).
+    FigureLook Look;
 };
 
 /// A camera-facing square of Size world units.
@@ -174,6 +179,9 @@ struct UiImage {
     Color Tint = Color::White();
     TextureHandle Picture;
     float FillAmount = 1;
+    /// Rounds the corners of a plain rectangle (no Picture) by this many pixels,
+    /// at most half its shorter side: pills, panels, buttons.
+    float CornerRadius = 0;
 };
 
 /// A text label from the TrueType font, aligned inside its rectangle.
@@ -185,6 +193,9 @@ struct UiText {
     TextAlign Align = TextAlign::Center;
     TextVAlign VAlign = TextVAlign::Middle;
     bool Wrap = false;  ///< Breaks lines at spaces to fit the rectangle's width.
+    /// A rim of this colour and width in pixels around every glyph (0: none).
+    Color Outline = Color::Clear();
+    float OutlinePixels = 0;
 };
 
 using UiElement = std::variant<UiImage, UiText>;
@@ -201,9 +212,8 @@ struct DrawList {
     /// A soft dark disc on the ground under each character, so that crowds read
     /// on bright sand and in trenches.
     bool CharacterShadows = true;
-    /// Width in screen pixels of a light rim around each character (0: none).
-    /// Seen from the game's camera a figure is a few pixels tall; the rim keeps
-    /// it apart from a dark trench floor while its core keeps the crowd colour.
+    /// Width in screen pixels of a dark outline around each character (0: none):
+    /// it keeps a small figure apart from the ground and from its neighbours.
     float CharacterOutlinePixels = 1;
     std::vector<Particle> Particles;
     std::vector<WorldText> Texts;

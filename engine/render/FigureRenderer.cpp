@@ -11,6 +11,10 @@ BURROW_REGISTER_AS(engine::FigureRenderer, "FigureRenderer") {
     type.Field("Color", &engine::FigureRenderer::Color);
     type.Field("Height", &engine::FigureRenderer::Height, {1e-3, 1e3});
     type.Field("StepRate", &engine::FigureRenderer::StepRate, {0, 100});
+    type.Field("SecondaryColor", &engine::FigureRenderer::SecondaryColor);
+    type.Field("Accessory", &engine::FigureRenderer::Accessory, {0, int(engine::FigureAccessory::Count) - 1});
+    type.Field("AccessoryColor", &engine::FigureRenderer::AccessoryColor);
+    type.Field("Build", &engine::FigureRenderer::Build, {0, int(engine::FigureBuild::Count) - 1});
     type.Field("Enabled", &engine::FigureRenderer::Enabled);
 }
 
@@ -21,6 +25,8 @@ namespace {
 // blends in over about 0.15 s, a fall takes 0.5 s.
 constexpr float kBlendRate = 1 / 0.15f;
 constexpr float kFallRate = 1 / 0.5f;
+// A hit shows for this long: the flash fades first, the flinch eases back.
+constexpr float kHitSeconds = 0.3f;
 
 float approach(float v, float target, float step) {
     return v < target ? std::min(target, v + step) : std::max(target, v - step);
@@ -48,8 +54,25 @@ void FigureRenderer::readAnimator() {
     }
 }
 
+void FigureRenderer::Hit() { hitTime = 0; }
+
+float FigureRenderer::HitAmount() const { return hitTime < kHitSeconds ? 1 - hitTime / kHitSeconds : 0; }
+
+FigureLook FigureRenderer::Look() const {
+    FigureLook look;
+    look.Body = Color;
+    look.Secondary = SecondaryColor;
+    look.Accessory = std::clamp(Accessory, 0, int(FigureAccessory::Count) - 1);
+    look.AccessoryTint = AccessoryColor;
+    look.Build = std::clamp(Build, 0, int(FigureBuild::Count) - 1);
+    float h = HitAmount();
+    look.Flash = h * h;
+    return look;
+}
+
 void FigureRenderer::Advance(float dt) {
     if (dt < 0) dt = 0;
+    hitTime = std::min(hitTime + dt, 1e9f);
     if (Move || Fight) winning = false;
     bool alive = !Dead;
     walkWeight = approach(walkWeight, alive && Move && !Fight ? 1.f : 0.f, kBlendRate * dt);
@@ -73,6 +96,14 @@ HumanoidPose FigureRenderer::CurrentPose() const {
         float t = deadWeight * deadWeight;
         HumanoidPose dead = HumanoidPose::Dead(1);
         p = HumanoidPose::Blend(p, dead, t);
+    }
+    if (float h = HitAmount(); h > 0 && deadWeight < 1) {
+        // Knocked back: the body leans away from the blow and the arms fly up.
+        float k = std::sin(h * 3.14159265f) * (1 - deadWeight);
+        p.Spine = p.Spine * Quat::AngleAxis(-22.f * k, Vec3::Right());
+        p.Neck = p.Neck * Quat::AngleAxis(-15.f * k, Vec3::Right());
+        p.RootOffset = p.RootOffset + Vec3{0, 0, -0.08f * k};
+        for (int i = 0; i < 2; ++i) p.Shoulder[i] = p.Shoulder[i] * Quat::AngleAxis(-30.f * k, Vec3::Right());
     }
     p.Feet = {Goals[0], Goals[1]};
     p.Hands = {Goals[2], Goals[3]};

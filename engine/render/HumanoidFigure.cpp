@@ -1,5 +1,6 @@
 #include "engine/render/HumanoidFigure.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -143,47 +144,174 @@ std::array<Vec3, 3> HumanoidFigure::SolveTwoBone(Vec3 start, Vec3 fkMiddle, Vec3
     return {start, middle, start + dir * dist};
 }
 
-void HumanoidFigure::AppendParts(const Mat4& root, const HumanoidPose& pose, Color colour,
+namespace {
+Color scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+Color mixed(Color a, Color b, float t) { return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), a.a}; }
+
+// Collects the parts of one figure, flashing them towards white when hit.
+struct PartSink {
+    std::vector<FigurePart>& Out;
+    float Flash;
+    void Add(const Mat4& world, Color tint, PartKind kind) {
+        if (Flash > 0) tint = lighter(tint, std::min(Flash, 1.f) * 0.85f);
+        Out.push_back({world, tint, kind});
+    }
+    void At(const Mat4& frame, Vec3 at, Vec3 size, Color tint, PartKind kind, Quat rotation = {}) {
+        Add(frame * Mat4::TRS(at, rotation, size), tint, kind);
+    }
+};
+
+// A limb segment from a to b: a capsule a little longer than the bone so
+// that neighbouring segments meet in a rounded joint.
+Mat4 limb(Vec3 a, Vec3 b, float thickness, Vec3 forward) {
+    Vec3 d = b - a;
+    float len = d.Length();
+    Vec3 dir = len > 1e-6f ? d / len : Vec3::Up();
+    Mat4 m = segmentBox(a - dir * (thickness * 0.35f), b + dir * (thickness * 0.35f), thickness, forward);
+    // The capsule solid is half as wide as it is tall: double the width axes.
+    for (int c : {0, 2})
+        for (int r = 0; r < 3; ++r) m.m[c * 4 + r] *= 2;
+    return m;
+}
+
+// Head wear around the head's centre; r is the head's radius.
+void appendAccessory(PartSink& sink, const Mat4& head, float r, const FigureLook& look) {
+    Color c = look.AccessoryTint;
+    Color dark = scaled(c, 0.6f);
+    float k = r / 0.135f;  // sizes below are for the regular head
+    auto at = [&](Vec3 p, Vec3 size, Color tint, PartKind kind, Quat rot = {}) {
+        sink.At(head, p * k, size * k, tint, kind, rot);
+    };
+    switch (FigureAccessory(look.Accessory)) {
+        case FigureAccessory::None:
+        case FigureAccessory::Count:
+            break;
+        case FigureAccessory::Cap:
+            at({0, 0.045f, -0.005f}, {0.29f, 0.2f, 0.29f}, c, PartKind::Ball);
+            at({0, 0.06f, 0.14f}, {0.22f, 0.03f, 0.16f}, dark, PartKind::Box, pitch(-8));
+            break;
+        case FigureAccessory::Helmet:
+            at({0, 0.03f, -0.01f}, {0.32f, 0.27f, 0.32f}, c, PartKind::Ball);
+            at({0, 0.15f, -0.01f}, {0.045f, 0.07f, 0.3f}, dark, PartKind::Box);
+            break;
+        case FigureAccessory::Crown:
+            at({0, 0.13f, 0}, {0.24f, 0.08f, 0.24f}, c, PartKind::Tube);
+            for (int i = 0; i < 5; ++i) {
+                float a = float(i) * 2 * kPi / 5;
+                at({0.1f * std::sin(a), 0.2f, 0.1f * std::cos(a)}, {0.06f, 0.08f, 0.06f}, c, PartKind::Cone);
+            }
+            break;
+        case FigureAccessory::TopHat:
+            at({0, 0.115f, 0}, {0.36f, 0.025f, 0.36f}, c, PartKind::Tube);
+            at({0, 0.24f, 0}, {0.23f, 0.24f, 0.23f}, c, PartKind::Tube);
+            at({0, 0.15f, 0}, {0.235f, 0.05f, 0.235f}, lighter(look.Body, 0.1f), PartKind::Tube);
+            break;
+        case FigureAccessory::Headband:
+            at({0, 0.045f, 0}, {0.29f, 0.06f, 0.29f}, c, PartKind::Tube);
+            at({0.03f, 0.02f, -0.16f}, {0.04f, 0.1f, 0.03f}, c, PartKind::Box, roll(25));
+            at({-0.03f, 0.02f, -0.16f}, {0.04f, 0.1f, 0.03f}, c, PartKind::Box, roll(-25));
+            break;
+        case FigureAccessory::Horns:
+            at({0.1f, 0.12f, 0.01f}, {0.07f, 0.17f, 0.07f}, c, PartKind::Cone, roll(-28));
+            at({-0.1f, 0.12f, 0.01f}, {0.07f, 0.17f, 0.07f}, c, PartKind::Cone, roll(28));
+            break;
+        case FigureAccessory::WizardHat:
+            at({0, 0.1f, 0}, {0.38f, 0.025f, 0.38f}, c, PartKind::Tube);
+            at({0, 0.29f, -0.02f}, {0.26f, 0.38f, 0.26f}, c, PartKind::Cone, pitch(-12));
+            break;
+        case FigureAccessory::Bandana:
+            at({0, 0.04f, -0.01f}, {0.295f, 0.2f, 0.295f}, c, PartKind::Ball);
+            at({0, 0.02f, -0.15f}, {0.07f, 0.06f, 0.05f}, dark, PartKind::Ball);
+            at({0.02f, -0.05f, -0.16f}, {0.04f, 0.11f, 0.02f}, c, PartKind::Box, roll(15));
+            break;
+        case FigureAccessory::Halo:
+            at({0, 0.23f, 0}, {0.26f, 0.02f, 0.26f}, c, PartKind::Tube);
+            break;
+        case FigureAccessory::Mohawk:
+            at({0, 0.12f, 0}, {0.05f, 0.14f, 0.26f}, c, PartKind::Box);
+            break;
+    }
+}
+}  // namespace
+
+void HumanoidFigure::AppendParts(const Mat4& root, const HumanoidPose& pose, const FigureLook& look,
                                  std::vector<FigurePart>& out) {
-    Color body = colour;
-    Color head = lighter(colour, 0.25f);
-    Color dark = Color{colour.r * 0.7f, colour.g * 0.7f, colour.b * 0.7f, colour.a};
+    bool brute = look.Build == int(FigureBuild::Brute);
+    Color body = look.Body;
+    Color skin = lighter(body, 0.3f);
+    Color legs = look.Secondary.a > 0 ? look.Secondary : mixed(scaled(body, 0.45f), {0.16f, 0.16f, 0.22f, 1}, 0.4f);
+    Color shoes{0.13f, 0.11f, 0.1f, 1};
+    Color eyes = brute ? Color{1, 0.85f, 0.2f, 1} : Color{0.07f, 0.07f, 0.1f, 1};
+    PartSink sink{out, look.Flash};
+
+    // Proportions: a big head reads at a glance; the brute is broad with a
+    // small head low between the shoulders and heavy fists.
+    float torsoW = brute ? 0.5f : 0.3f, torsoH = brute ? 0.4f : 0.34f, torsoD = brute ? 0.32f : 0.21f;
+    float shoulderX = brute ? 0.3f : 0.175f, shoulderY = brute ? 0.34f : 0.29f;
+    float headR = brute ? 0.11f : 0.135f, neckY = brute ? 0.36f : 0.32f;
+    float armT = brute ? 0.13f : 0.085f, handR = brute ? 0.17f : 0.1f;
+    float legT = brute ? 0.16f : 0.11f, hipX = brute ? 0.1f : 0.07f;
+
     Mat4 figure = root * Mat4::TRS(pose.RootOffset, pose.RootRotation, Vec3::One());
     Vec3 forward = column(figure, 2).Normalized();
     Vec3 up = column(figure, 1).Normalized();
+    float scale = root.MultiplyVector({1, 0, 0}).Length();
+    float legScale = root.MultiplyVector({0, 1, 0}).Length();
 
     Mat4 hips = figure * translate({0, HipHeight, 0});
-    out.push_back({hips * Mat4::TRS({0, 0.03f, 0}, {}, {0.26f, 0.1f, 0.16f}), dark});
+    sink.At(hips, {0, 0.02f, 0}, {torsoW * 0.85f, 0.11f, torsoD * 0.85f}, legs, PartKind::Box);
     Mat4 spine = hips * rotate(pose.Spine);
-    out.push_back({spine * Mat4::TRS({0, 0.17f, 0}, {}, {0.3f, 0.26f, 0.18f}), body});
-    Mat4 neck = spine * translate({0, 0.3f, 0}) * rotate(pose.Neck);
-    out.push_back({neck * Mat4::TRS({0, 0.1f, 0}, {}, {0.2f, 0.2f, 0.2f}), head});
-    // A small nose shows which way the figure looks.
-    out.push_back({neck * Mat4::TRS({0, 0.09f, 0.11f}, {}, {0.05f, 0.05f, 0.04f}), dark});
+    sink.At(spine, {0, torsoH / 2 - 0.01f, 0}, {torsoW * 2, torsoH, torsoD * 2}, body, PartKind::Capsule);
+    Mat4 neck = spine * translate({0, neckY, brute ? 0.04f : 0}) * rotate(pose.Neck);
+    Mat4 head = neck * translate({0, headR * 0.9f, 0});
+    sink.At(head, {}, {headR * 2, headR * 1.95f, headR * 1.95f}, skin, PartKind::Ball);
+    for (float sx : {-1.f, 1.f})
+        sink.At(head, {sx * headR * 0.4f, headR * 0.1f, headR * 0.88f}, Vec3{0.045f, 0.06f, 0.03f} * (headR / 0.135f),
+                eyes, PartKind::Ball);
+    if (brute) {
+        sink.At(spine, {0, 0.03f, 0}, {torsoW * 1.02f, 0.06f, torsoD * 1.05f}, shoes, PartKind::Tube);
+        sink.At(spine, {0, 0.03f, torsoD * 0.52f}, {0.09f, 0.07f, 0.03f}, {0.95f, 0.78f, 0.25f, 1}, PartKind::Box);
+        for (float sx : {-1.f, 1.f})
+            sink.At(spine, {sx * shoulderX * 0.9f, shoulderY + 0.07f, 0}, {0.09f, 0.13f, 0.09f}, {0.92f, 0.9f, 0.82f, 1},
+                    PartKind::Cone, roll(-sx * 20));
+    }
 
     for (int side = 0; side < 2; ++side) {
         float sx = side == 0 ? -1.f : 1.f;
         // Arm: shoulder -> elbow -> hand, hanging along -y in the rest pose.
-        Mat4 shoulder = spine * translate({sx * 0.19f, 0.27f, 0}) * rotate(pose.Shoulder[side]);
+        Mat4 shoulder = spine * translate({sx * shoulderX, shoulderY, 0}) * rotate(pose.Shoulder[side]);
         Mat4 elbow = shoulder * translate({0, -ArmLength, 0}) * rotate(pose.Elbow[side]);
         Mat4 hand = elbow * translate({0, -ArmLength, 0});
-        auto arm = SolveTwoBone(
-            column(shoulder, 3), column(elbow, 3), column(hand, 3), ArmLength * root.MultiplyVector({0, 1, 0}).Length(),
-            ArmLength * root.MultiplyVector({0, 1, 0}).Length(), pose.Hands[side], -forward - up * 0.5f);
-        float scale = root.MultiplyVector({1, 0, 0}).Length();
-        out.push_back({segmentBox(arm[0], arm[1], 0.075f * scale, forward), body});
-        out.push_back({segmentBox(arm[1], arm[2], 0.07f * scale, forward), head});
+        auto arm = SolveTwoBone(column(shoulder, 3), column(elbow, 3), column(hand, 3), ArmLength * legScale,
+                                ArmLength * legScale, pose.Hands[side], -forward - up * 0.5f);
+        sink.Add(limb(arm[0], arm[1], armT * scale, forward), body, PartKind::Capsule);
+        sink.Add(limb(arm[1], arm[2], armT * 0.92f * scale, forward), body, PartKind::Capsule);
+        sink.Add(Mat4::TRS(arm[2], {}, Vec3::One() * (handR * scale)), skin, PartKind::Ball);
 
         // Leg: hip -> knee -> foot.
-        Mat4 hip = hips * translate({sx * 0.075f, 0, 0}) * rotate(pose.Hip[side]);
+        Mat4 hip = hips * translate({sx * hipX, 0, 0}) * rotate(pose.Hip[side]);
         Mat4 knee = hip * translate({0, -LegLength, 0}) * rotate(pose.Knee[side]);
         Mat4 foot = knee * translate({0, -LegLength, 0});
-        float legScale = root.MultiplyVector({0, 1, 0}).Length();
         auto leg = SolveTwoBone(column(hip, 3), column(knee, 3), column(foot, 3), LegLength * legScale,
                                 LegLength * legScale, pose.Feet[side], forward);
-        out.push_back({segmentBox(leg[0], leg[1], 0.1f * scale, forward), dark});
-        out.push_back({segmentBox(leg[1], leg[2], 0.09f * scale, forward), dark});
+        sink.Add(limb(leg[0], leg[1], legT * scale, forward), legs, PartKind::Capsule);
+        sink.Add(limb(leg[1], leg[2], legT * 0.92f * scale, forward), legs, PartKind::Capsule);
+        // The shoe points where the shin's frame faces, a little ahead of the ankle.
+        Mat4 shin = segmentBox(leg[1], leg[2], 1, forward);
+        Vec3 toe = column(shin, 2).Normalized();
+        Vec3 ankle = leg[2] + toe * (0.03f * scale);
+        Mat4 shoe = segmentBox(ankle - toe * (0.08f * scale), ankle + toe * (0.08f * scale), 1, -column(shin, 1));
+        // segmentBox's long axis runs heel to toe; give it the shoe's width and sole.
+        Vec3 ax = column(shoe, 0), ay = column(shoe, 1), az = column(shoe, 2);
+        Mat4 s2 = shoe;
+        for (int r = 0; r < 3; ++r) {
+            s2.m[0 * 4 + r] = (&ax.x)[r] * (legT * 0.95f * scale);
+            s2.m[1 * 4 + r] = (&ay.x)[r];
+            s2.m[2 * 4 + r] = (&az.x)[r] * (0.06f * scale);
+        }
+        sink.Add(s2, shoes, PartKind::Box);
     }
+    appendAccessory(sink, head, headR, look);
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 #pragma once
-/// @file The characters' low-poly figure: twelve boxes on a small joint tree,
+/// @file The characters' low-poly figure: boxes, balls, tubes and cones on a small joint tree,
 /// posed by joint rotations (walk, fight, win, dead) and optional IK goals for
 /// hands and feet. The figure is one unit tall, feet at the origin, facing +z;
 /// the caller's root matrix places and scales it (a board cell tall).
@@ -39,23 +39,68 @@ struct HumanoidPose {
     static HumanoidPose Blend(const HumanoidPose& a, const HumanoidPose& b, float t);
 };
 
-/// One box of the figure: its world matrix (the unit cube scaled and placed) and its colour.
+/// The solid a figure part is drawn with, each unit sized like the built-in
+/// shapes: box, ball (sphere), tube (cylinder along y), cone (tip up) and
+/// capsule (half as wide as tall, along y).
+enum class PartKind { Box, Ball, Tube, Cone, Capsule };
+constexpr int PartKindCount = 5;
+
+/// One part of the figure: its world matrix (the unit solid scaled and placed),
+/// its colour and its solid.
 struct FigurePart {
     Mat4 World;
     Color Tint;
+    PartKind Kind = PartKind::Box;
+};
+
+/// Head wear of a figure (skins); drawn in FigureLook::AccessoryTint.
+enum class FigureAccessory : int {
+    None,
+    Cap,
+    Helmet,
+    Crown,
+    TopHat,
+    Headband,
+    Horns,
+    WizardHat,
+    Bandana,
+    Halo,
+    Mohawk,
+    Count
+};
+
+/// Body shape: the regular crowd figure, or the boss's broad brute.
+enum class FigureBuild : int { Regular, Brute, Count };
+
+/// What a figure looks like apart from its pose.
+struct FigureLook {
+    Color Body = Color::White();
+    /// Trousers and shoes; alpha 0 takes a darker shade of Body.
+    Color Secondary{0, 0, 0, 0};
+    int Accessory = 0;  ///< a FigureAccessory
+    Color AccessoryTint{0.96f, 0.78f, 0.22f, 1};
+    int Build = 0;      ///< a FigureBuild
+    float Flash = 0;    ///< 0..1: a hit turns every part towards white
 };
 
 class HumanoidFigure {
 public:
-    static constexpr int PartCount = 12;
+    /// Parts of a regular figure without head wear.
+    static constexpr int PartCount = 17;
     /// Figure proportions in figure units (one unit tall).
-    static constexpr float LegLength = 0.24f;  ///< upper and lower leg each
-    static constexpr float ArmLength = 0.17f;  ///< upper and lower arm each
-    static constexpr float HipHeight = 2 * LegLength + 0.02f;
+    static constexpr float LegLength = 0.2f;   ///< upper and lower leg each
+    static constexpr float ArmLength = 0.15f;  ///< upper and lower arm each
+    static constexpr float HipHeight = 2 * LegLength + 0.04f;
 
-    /// Appends the figure's boxes posed at root: torso, hips, head, nose, two upper
-    /// and lower arms, two upper and lower legs. The head is a lighter tint of colour.
-    static void AppendParts(const Mat4& root, const HumanoidPose& pose, Color colour, std::vector<FigurePart>& out);
+    /// Appends the figure's parts posed at root: hips, torso, shoulders, head
+    /// and eyes, two arms with hands, two legs with shoes, then the head wear.
+    static void AppendParts(const Mat4& root, const HumanoidPose& pose, const FigureLook& look,
+                            std::vector<FigurePart>& out);
+    static void AppendParts(const Mat4& root, const HumanoidPose& pose, Color colour, std::vector<FigurePart>& out) {
+        FigureLook look;
+        look.Body = colour;
+        AppendParts(root, pose, look, out);
+    }
 
     /// Joint positions of a limb chain after IK: start, middle (knee/elbow), end.
     /// Exposed for tests: the end reaches the goal when it is within reach.

@@ -137,6 +137,14 @@ MeshData Capsule(int segments, int capRings) {
     return revolve(profile, normals, segments);
 }
 
+MeshData Cone(int segments) {
+    // The side's normal leans up by the slope: rise 1 over run 0.5.
+    Vec2 n = Vec2{1, 0.5f} * (1 / std::sqrt(1.25f));
+    MeshData m = revolve({{0.5f, -0.5f}, {0, 0.5f}}, {n, n}, segments);
+    addDisc(m, -0.5f, 0.5f, segments, false);
+    return m;
+}
+
 MeshData Plane() {
     MeshData m;
     addQuad(m, {-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f});

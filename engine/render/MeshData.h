@@ -45,6 +45,8 @@ MeshData Sphere(int segments = 12, int rings = 8);
 MeshData Cylinder(int segments = 12);
 /// Capsule of diameter 0.5 and total height 1 along y (half-sphere caps).
 MeshData Capsule(int segments = 12, int capRings = 3);
+/// Cone of base diameter 1 and height 1 along y, tip up.
+MeshData Cone(int segments = 12);
 /// Unit square in the xz plane facing up.
 MeshData Plane();
 }  // namespace shapes

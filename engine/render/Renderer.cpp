@@ -104,10 +104,12 @@ struct Renderer::Impl {
     std::unordered_map<uint32_t, GpuMesh> Meshes;
     uint32_t NextMesh = 1;
     MeshHandle Shapes[5];
+    MeshHandle FigureMeshes[PartKindCount];  // by PartKind
 
     std::unordered_map<uint32_t, GLuint> Textures;
     uint32_t NextTexture = 1;
     GLuint White = 0;
+    GLuint Disc = 0;  // a white disc with soft edges: the corners of rounded rectangles
     struct AtlasTexture {
         GLuint Tex = 0;
         uint32_t Version = 0;
@@ -309,6 +311,19 @@ struct Renderer::Impl {
         for (int i : {0, 1, 2, 0, 2, 3}) UiVerts.push_back(q[i]);
         UiBatches.back().Count += 6;
     }
+
+    // Nine pieces cut from the disc: the corners are its quarters, the edges and
+    // the middle its opaque centre stretched.
+    void addRoundedRect(float x0, float y0, float x1, float y1, float radius, Color c) {
+        float r = std::max(0.f, std::min({radius, (x1 - x0) / 2, (y1 - y0) / 2}));
+        float xs[4] = {x0, x0 + r, x1 - r, x1}, ys[4] = {y0, y0 + r, y1 - r, y1};
+        const float uv[4] = {0, 0.5f, 0.5f, 1};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+                addUiQuad(Disc, false, xs[i], ys[j], xs[i + 1], ys[j + 1], uv[i], uv[j], uv[i + 1], uv[j + 1], c);
+            }
+    }
 };
 
 Renderer::Renderer(GpuContext& ctx, std::shared_ptr<Font> f)
@@ -329,6 +344,7 @@ Renderer::~Renderer() {
     GLuint vaos[] = {impl->LineVao, impl->BbVao, impl->UiVao};
     glDeleteVertexArrays(3, vaos);
     glDeleteTextures(1, &impl->White);
+    glDeleteTextures(1, &impl->Disc);
     for (GLuint p : {impl->Lit, impl->Line, impl->Billboard, impl->Ui}) glDeleteProgram(p);
 }
 
@@ -414,11 +430,38 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
+    {
+        // Coverage of a disc filling the texture, a one-texel soft edge.
+        constexpr int n = 64;
+        std::vector<uint8_t> disc(size_t(n) * n * 4, 255);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                float dx = float(x) + 0.5f - n / 2.f, dy = float(y) + 0.5f - n / 2.f;
+                float a = std::clamp(n / 2.f - std::sqrt(dx * dx + dy * dy), 0.f, 1.f);
+                disc[(size_t(y) * n + size_t(x)) * 4 + 3] = uint8_t(std::lround(a * 255));
+            }
+        glGenTextures(1, &s.Disc);
+        glBindTexture(GL_TEXTURE_2D, s.Disc);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, disc.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+
     MeshData shapeData[5] = {shapes::Cube(), shapes::Sphere(), shapes::Cylinder(), shapes::Capsule(), shapes::Plane()};
     for (int i = 0; i < 5; ++i) {
         auto h = r->CreateMesh(shapeData[i].View());
         if (!h) return GpuError{"built-in shape: " + h.Error()};
         s.Shapes[i] = h.Value();
+    }
+    // The figures' solids: fewer facets than the shapes, they are small on screen.
+    MeshData figureData[PartKindCount] = {shapes::Cube(), shapes::Sphere(10, 6), shapes::Cylinder(10),
+                                          shapes::Cone(10), shapes::Capsule(10, 2)};
+    for (int i = 0; i < PartKindCount; ++i) {
+        auto h = r->CreateMesh(figureData[i].View());
+        if (!h) return GpuError{"figure solid: " + h.Error()};
+        s.FigureMeshes[i] = h.Value();
     }
     if (GLenum e = glGetError(); e != GL_NO_ERROR)
         return GpuError{"OpenGL error " + std::to_string(e) + " while setting up the renderer"};
@@ -540,40 +583,49 @@ FrameStats Renderer::Render(const DrawList& list) {
         s.PartOwner.clear();
         for (size_t i = 0; i < list.Characters.size(); ++i) {
             const CharacterDraw& c = list.Characters[i];
-            HumanoidFigure::AppendParts(c.Root, c.Pose, c.Tint, s.Parts);
+            FigureLook look = c.Look;
+            look.Body = c.Tint;
+            HumanoidFigure::AppendParts(c.Root, c.Pose, look, s.Parts);
             s.PartOwner.resize(s.Parts.size(), uint32_t(i));
         }
-        Batch b{s.Shapes[int(Shape::Cube)], &s.CharacterSurface, false, s.Instances.size(), s.Parts.size()};
-        for (const FigurePart& p : s.Parts) s.Instances.push_back(makeInstance(p.World, p.Tint));
-        s.Batches.push_back(b);
-        if (list.CharacterOutlinePixels > 0) {
-            // An inverted hull: every part grown by the rim's width in world units
-            // at its distance, drawn with its front faces culled (the mirrored
-            // winding), so only the margin around the silhouette shows.
-            Vec3 forward = cam.Rotation * Vec3{0, 0, 1};
-            float perPixelAtUnit =
-                cam.Orthographic ? 0 : 2 * std::tan(cam.FieldOfView * kPi / 360) / float(size.Height);
-            float orthoPerPixel = 2 * cam.OrthographicSize / float(size.Height);
-            Batch ob{s.Shapes[int(Shape::Cube)], &s.OutlineSurface, true, s.Instances.size(), s.Parts.size()};
-            for (size_t part = 0; part < s.Parts.size(); ++part) {
-                const CharacterDraw& c = list.Characters[s.PartOwner[part]];
-                Vec3 root{c.Root.m[12], c.Root.m[13], c.Root.m[14]};
-                float distance = Vec3::Dot(root - cam.Position, forward);
-                float rim = list.CharacterOutlinePixels *
-                            (cam.Orthographic ? orthoPerPixel : perPixelAtUnit * std::max(distance, cam.Near));
-                // Half way to white: light enough for the dark floor, still the crowd's hue.
-                Color light{c.Tint.r + (1 - c.Tint.r) * 0.45f, c.Tint.g + (1 - c.Tint.g) * 0.45f,
-                            c.Tint.b + (1 - c.Tint.b) * 0.45f, 1};
-                const Mat4& w = s.Parts[part].World;
-                Vec3 grow;
-                for (int axis = 0; axis < 3; ++axis) {
-                    float len = Vec3{w.m[axis * 4], w.m[axis * 4 + 1], w.m[axis * 4 + 2]}.Length();
-                    (&grow.x)[axis] = len > 1e-6f ? (len + 2 * rim) / len : 1;
+        // One instanced call per solid; the outline repeats them grown.
+        Vec3 forward = cam.Rotation * Vec3{0, 0, 1};
+        float perPixelAtUnit = cam.Orthographic ? 0 : 2 * std::tan(cam.FieldOfView * kPi / 360) / float(size.Height);
+        float orthoPerPixel = 2 * cam.OrthographicSize / float(size.Height);
+        for (int pass = 0; pass < (list.CharacterOutlinePixels > 0 ? 2 : 1); ++pass) {
+            bool outline = pass == 1;
+            for (int kind = 0; kind < PartKindCount; ++kind) {
+                Batch b{s.FigureMeshes[kind], outline ? &s.OutlineSurface : &s.CharacterSurface, outline,
+                        s.Instances.size(), 0};
+                for (size_t part = 0; part < s.Parts.size(); ++part) {
+                    const FigurePart& fp = s.Parts[part];
+                    if (int(fp.Kind) != kind) continue;
+                    if (!outline) {
+                        s.Instances.push_back(makeInstance(fp.World, fp.Tint));
+                        continue;
+                    }
+                    // An inverted hull: the part grown by the outline's width in
+                    // world units at its distance, drawn with its front faces
+                    // culled (the mirrored winding): only the margin shows.
+                    const CharacterDraw& c = list.Characters[s.PartOwner[part]];
+                    Vec3 root{c.Root.m[12], c.Root.m[13], c.Root.m[14]};
+                    float distance = Vec3::Dot(root - cam.Position, forward);
+                    float rim = list.CharacterOutlinePixels *
+                                (cam.Orthographic ? orthoPerPixel : perPixelAtUnit * std::max(distance, cam.Near));
+                    // A dark shade of the crowd's colour: the figure's edge,
+                    // not a black cut-out.
+                    Color dark{c.Tint.r * 0.2f + 0.02f, c.Tint.g * 0.2f + 0.02f, c.Tint.b * 0.2f + 0.03f, 1};
+                    const Mat4& w = fp.World;
+                    Vec3 grow;
+                    for (int axis = 0; axis < 3; ++axis) {
+                        float len = Vec3{w.m[axis * 4], w.m[axis * 4 + 1], w.m[axis * 4 + 2]}.Length();
+                        (&grow.x)[axis] = len > 1e-6f ? (len + 2 * rim) / len : 1;
+                    }
+                    s.Instances.push_back(makeInstance(w * Mat4::TRS({}, Quat::Identity(), grow), dark));
                 }
-                s.Instances.push_back(makeInstance(w * Mat4::TRS({}, Quat::Identity(), grow), light));
+                b.Count = s.Instances.size() - b.First;
+                if (b.Count > 0) s.Batches.push_back(b);
             }
-            ob.Count = s.Instances.size() - ob.First;
-            s.Batches.push_back(ob);
         }
         if (list.CharacterShadows) {
             // A flat disc under the feet, a little above the ground to stay clear of it.
@@ -759,6 +811,9 @@ FrameStats Renderer::Render(const DrawList& list) {
             if (img->Picture) {
                 auto it = s.Textures.find(img->Picture.Id);
                 if (it != s.Textures.end()) tex = it->second;
+            } else if (img->CornerRadius > 0) {
+                s.addRoundedRect(r.X, r.Y, r.X + r.Width * fill, r.Y + r.Height, img->CornerRadius, img->Tint);
+                continue;
             }
             s.addUiQuad(tex, false, r.X, r.Y, r.X + r.Width * fill, r.Y + r.Height, 0, 1, fill, 0, img->Tint);
         } else if (const UiText* txt = std::get_if<UiText>(&e)) {
@@ -771,15 +826,26 @@ FrameStats Renderer::Render(const DrawList& list) {
                         : txt->VAlign == TextVAlign::Middle ? r.Y + (r.Height + layout.Height) / 2
                                                             : r.Y + layout.Height;
             top = std::round(top);
-            for (const GlyphQuad& q : layout.Quads) {
-                float lineW = layout.LineWidths[size_t(q.Line)];
-                float left = txt->Align == TextAlign::Left     ? r.X
-                             : txt->Align == TextAlign::Center ? r.X + (r.Width - lineW) / 2
-                                                               : r.X + r.Width - lineW;
-                left = std::round(left);
-                s.addUiQuad(tex, true, left + q.X0, top - q.Y1, left + q.X1, top - q.Y0, q.U0, q.V1, q.U1, q.V0,
-                            txt->Tint);
+            auto emit = [&](float dx, float dy, Color c) {
+                for (const GlyphQuad& q : layout.Quads) {
+                    float lineW = layout.LineWidths[size_t(q.Line)];
+                    float left = txt->Align == TextAlign::Left     ? r.X
+                                 : txt->Align == TextAlign::Center ? r.X + (r.Width - lineW) / 2
+                                                                   : r.X + r.Width - lineW;
+                    left = std::round(left) + dx;
+                    s.addUiQuad(tex, true, left + q.X0, top + dy - q.Y1, left + q.X1, top + dy - q.Y0, q.U0, q.V1, q.U1,
+                                q.V0, c);
+                }
+            };
+            if (txt->OutlinePixels > 0 && txt->Outline.a > 0) {
+                // Sixteen directions: a closed rim even around thin strokes at any width.
+                float o = txt->OutlinePixels;
+                for (int k = 0; k < 16; ++k) {
+                    float a = float(k) * kPi / 8;
+                    emit(o * std::cos(a), o * std::sin(a), txt->Outline);
+                }
             }
+            emit(0, 0, txt->Tint);
         }
     }
     if (!s.UiVerts.empty()) {

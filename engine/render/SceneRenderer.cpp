@@ -1,6 +1,7 @@
 #include "engine/render/SceneRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -15,7 +16,9 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/ShapeRenderer.h"
+#include "engine/ui/Badge.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/LabelLayout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
 
@@ -124,8 +127,13 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
             const Transform* t = o->transform();
             // The figure stands upright at the object's position and heading;
             // its size comes from Height, not from the object's scale.
-            Mat4 root = Mat4::TRS(t->Position(), t->Rotation(), Vec3::One() * fr->Height);
-            out.Characters.push_back({root, fr->CurrentPose(), fr->Color});
+            // A hit squashes the figure for a moment.
+            float hit = fr->HitAmount();
+            float squash = 0.12f * std::sin(hit * 3.14159265f);
+            Vec3 size = Vec3{1 + squash * 0.6f, 1 - squash, 1 + squash * 0.6f} * fr->Height;
+            Mat4 root = Mat4::TRS(t->Position(), t->Rotation(), size);
+            FigureLook look = fr->Look();
+            out.Characters.push_back({root, fr->CurrentPose(), fr->Color, look});
         } else if (type == &ui::Image::StaticType()) {
             auto* img = static_cast<const ui::Image*>(c);
             ui::ScreenRect r = ui::RectTransform::RectOf(o);
@@ -133,6 +141,8 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
             out.Ui.push_back(
                 UiImage{UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY),
                         img->ImageColor, pic, img->ClampedFill()});
+        } else if (type == &ui::Text::StaticType() && !inCanvas && badgeLabels.count(c)) {
+            // Drawn as its badge, in screen space (appendBadges).
         } else if (type == &ui::Text::StaticType() && !inCanvas) {
             // A label outside any canvas is a world label (crowd counters): drawn
             // as 3D text is, at its object and sized by its world scale.
@@ -191,21 +201,26 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
     out.Sun = Sun;
     out.Ambient = Ambient;
     out.MainCamera.Background = Background;
-    if (SceneCamera* cam = SceneCamera::Main()) {
-        const Transform* t = cam->transform();
-        out.MainCamera.Position = t->Position();
-        out.MainCamera.Rotation = t->Rotation();
-        out.MainCamera.FieldOfView = cam->FieldOfView;
-        out.MainCamera.Near = cam->NearClipPlane;
-        out.MainCamera.Far = cam->FarClipPlane;
-        out.MainCamera.Orthographic = false;
-    }
     // Widgets lay out in input pixels; the drawable may count more (high DPI).
     PixelSize drawable = renderer.ScreenSize();
+    if (SceneCamera* cam = SceneCamera::Main()) {
+        // The pose framed for this drawable's shape, shake included.
+        CameraPose pose = cam->ViewPoseFor(float(drawable.Width), float(drawable.Height));
+        out.MainCamera.Position = pose.Position;
+        out.MainCamera.Rotation = pose.Rotation;
+        out.MainCamera.FieldOfView = pose.FieldOfView;
+        out.MainCamera.Near = pose.Near;
+        out.MainCamera.Far = pose.Far;
+        out.MainCamera.Orthographic = false;
+    }
     uiScaleX = Input::ScreenWidth() > 0 ? float(drawable.Width) / float(Input::ScreenWidth()) : 1;
     uiScaleY = Input::ScreenHeight() > 0 ? float(drawable.Height) / float(Input::ScreenHeight()) : 1;
     out.CharacterOutlinePixels = CharacterRimPixels * std::max(1.f, float(drawable.Height) / 1280.f);
+    badgeLabels.clear();
+    for (const auto& ref : ui::Badge::Live())
+        if (const ui::Badge* b = ref.Get(); b && b->Label) badgeLabels.insert(b->Label.Get());
     for (const auto& root : scene.Roots()) walk(root.get(), out, false);
+    appendBadges(out);
 
     for (const auto& ref : ParticleSystem::Live()) {
         const ParticleSystem* ps = ref.Get();
@@ -283,6 +298,48 @@ Status SceneRenderer::Screenshot(const Scene& scene, int width, int height, cons
         if (auto r = renderer.Value()->Screenshot(path); !r) return r;
     }
     return {};
+}
+
+void SceneRenderer::appendBadges(DrawList& out) {
+    std::vector<ui::PlacedBadge> placed =
+        ui::LabelLayout::Compute(float(Input::ScreenWidth()), float(Input::ScreenHeight()));
+    if (placed.empty()) return;
+    std::vector<UiElement> badges;
+    badges.reserve(placed.size() * 5);
+    float sx = uiScaleX, sy = uiScaleY;
+    auto pixels = [&](float x, float y, float w, float h) { return UiRect::Pixels(x * sx, y * sy, w * sx, h * sy); };
+    for (const ui::PlacedBadge& p : placed) {
+        const ui::ScreenRect& r = p.Rect;
+        float radius = r.Height / 2;
+        float rim = std::max(1.5f, r.Height * 0.08f);
+        Color dark{p.Fill.r * 0.55f, p.Fill.g * 0.55f, p.Fill.b * 0.6f, p.Fill.a};
+        Color light = Color::Lerp(p.Fill, Color::White(), 0.35f);
+        UiImage shadow{pixels(r.X, r.Y - rim * 1.2f, r.Width, r.Height), {0, 0, 0, 0.3f * p.Fill.a}, {}, 1};
+        shadow.CornerRadius = radius * sy;
+        UiImage edge{pixels(r.X, r.Y, r.Width, r.Height), dark, {}, 1};
+        edge.CornerRadius = radius * sy;
+        UiImage body{pixels(r.X + rim, r.Y + rim, r.Width - 2 * rim, r.Height - 2 * rim), p.Fill, {}, 1};
+        body.CornerRadius = (radius - rim) * sy;
+        // A lighter upper half: the pill reads as raised rather than painted on.
+        float gloss = (r.Height - 2 * rim) * 0.5f;
+        UiImage shine{pixels(r.X + rim * 2, r.Y + r.Height - rim - gloss, r.Width - 4 * rim, gloss - rim * 0.5f),
+                      {light.r, light.g, light.b, 0.55f * p.Fill.a},
+                      {},
+                      1};
+        shine.CornerRadius = gloss * 0.5f * sy;
+        UiText number;
+        // Digits sit a little low in their line; lift them to the pill's optical middle.
+        number.Rect = pixels(r.X, r.Y + r.Height * 0.04f, r.Width, r.Height);
+        number.Text = p.Text;
+        number.FontSize = p.FontPixels * sy;
+        number.Tint = p.NumberColor;
+        number.Outline = p.NumberOutline;
+        number.OutlinePixels = std::max(1.5f, p.FontPixels * 0.09f) * sy;
+        for (UiElement e : {UiElement{shadow}, UiElement{edge}, UiElement{body}, UiElement{shine}, UiElement{number}})
+            badges.push_back(std::move(e));
+    }
+    // Under the HUD and the screens: badges belong to the world.
+    out.Ui.insert(out.Ui.begin(), std::make_move_iterator(badges.begin()), std::make_move_iterator(badges.end()));
 }
 
 FrameStats SceneRenderer::Draw(const Scene& scene) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Overlay.h"
@@ -76,6 +77,7 @@ private:
     };
     MeshHandle gpuMesh(const std::shared_ptr<Mesh>& mesh);
     void walk(const GameObject* object, DrawList& out, bool inCanvas);
+    void appendBadges(DrawList& out);
     TextureHandle sprite(const std::string& name);
 
     Renderer& renderer;
@@ -85,6 +87,7 @@ private:
     std::unordered_map<std::string, TextureHandle> sprites;  // 0: failed to load (reported once)
     float uiScaleX = 1, uiScaleY = 1;                        // drawable pixels per input pixel
     long fillCount = 0;
+    std::unordered_set<const void*> badgeLabels;  // texts a badge draws
 };
 
 }  // namespace engine

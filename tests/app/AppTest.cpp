@@ -14,13 +14,14 @@ using namespace burrow;
 TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
     std::string err;
     auto o = ParseOptions({"--headless", "--level", "3", "--frames", "120", "--size", "360x640", "--seed", "9",
-                           "--autoplay", "--report", "r.json"},
+                           "--autoplay", "--report", "r.json", "--audio-out", "a.wav"},
                           err);
     ASSERT_TRUE(o) << err;
     EXPECT_TRUE(o->Headless);
     EXPECT_EQ(*o->Level, 3);
     EXPECT_EQ(o->Frames, 120);
     EXPECT_TRUE(o->FramesGiven);
+    EXPECT_EQ(o->AudioOut, "a.wav");
     auto plain = ParseOptions({}, err);
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->Frames, 36000);
@@ -38,6 +39,8 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
         {{"--size", "720"}, "--size wants WxH"},
         {{"--size", "10x10"}, "--size wants WxH"},
         {{"--report", ""}, "--report needs a non-empty value"},
+        {{"--audio-out", "a.wav"}, "--audio-out needs --headless"},
+        {{"--headless", "--audio-out"}, "--audio-out needs a value"},
     };
     for (auto& b : bad) {
         std::string e;
@@ -52,7 +55,8 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
 TEST(AppLifecycleTest, FocusLossPausesCommitsAndResumes) {
     engine::Time::Reset();
     int commits = 0, stops = 0;
-    AppLifecycle app({[&] { ++stops; }, [&] { ++commits; }});
+    std::vector<bool> sound;  // what the speakers were told, in order
+    AppLifecycle app({[&] { ++stops; }, [&] { ++commits; }, [&](bool paused) { sound.push_back(paused); }});
     engine::Time::SetTimeScale(0.5f);
     app.Handle(engine::AppEvent::FocusLost);
     app.Handle(engine::AppEvent::Minimized);  // one pause for both
@@ -71,6 +75,7 @@ TEST(AppLifecycleTest, FocusLossPausesCommitsAndResumes) {
     app.Handle(engine::AppEvent::Quit);
     EXPECT_TRUE(app.QuitRequested());
     EXPECT_EQ(commits, 3);
+    EXPECT_EQ(sound, (std::vector<bool>{true, false, true, false}));
     engine::Time::Reset();
 }
 

@@ -5,7 +5,10 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/physics/PlaneCollider.h"
 #include "engine/physics/Rigidbody.h"
+#include "flow/PlayerSkins.h"
+#include "prefs/GamePrefs.h"
 #include "tests/crowds/CrowdFixture.h"
+#include "tests/prefs/PrefsTestSupport.h"
 
 using namespace engine;
 using crowdtest::CrowdFixture;
@@ -121,6 +124,51 @@ TEST_F(AnimationTest, VisualWithoutParticlesOrRagdollStillRecolours) {
     v->Dead();
     v->Colored();
     EXPECT_EQ(v->renderer->Color, (Color{0.1f, 0.2f, 0.9f, 1}));
+}
+
+TEST_F(AnimationTest, OnlyThePlayersCrowdWearsTheBoughtSkin) {
+    const Color authoredPlayer{0.1f, 0.2f, 0.9f, 1}, enemyColour{0.85f, 0.3f, 0.25f, 1};
+    struct Case {
+        bool bought;  // BayedSkin5 stored through the guard
+        int worn;     // what the player's crowd wears
+    };
+    for (Case c : {Case{true, 5}, Case{false, 0}}) {
+        SCOPED_TRACE(c.bought);
+        FreshStore store;
+        if (c.bought) GamePrefs::BaySkin(5);
+        GamePrefs::SetCurentSkin(5);
+        scene->Clear();
+        struct Made {
+            CharacterVisual* Visual;
+            FigureRenderer* Figure;
+        };
+        auto make = [&](bool player, Color colour) {
+            auto ch = MakeCharacter({0, 0, 0});
+            Made m{};
+            Authored([&](std::vector<GameObject*>& made) {
+                made.push_back(ch.Object);
+                m.Visual = ch.Object->AddComponent<CharacterVisual>();
+                m.Figure = ch.Object->AddComponent<FigureRenderer>();
+                m.Figure->Color = colour;
+                m.Visual->renderer = m.Figure;
+                m.Visual->PlayerMaterialMaterial = authoredPlayer;
+                m.Visual->WearsPlayerSkin = player;
+            });
+            return m;
+        };
+        Made player = make(true, authoredPlayer), enemy = make(false, enemyColour), neutral = make(false, enemyColour);
+        Frame();
+        const PlayerSkin& skin = PlayerSkins::All()[size_t(c.worn)];
+        Color body = c.worn == 0 ? authoredPlayer : skin.Body;
+        EXPECT_EQ(player.Figure->Color, body);
+        EXPECT_EQ(player.Figure->Accessory, skin.Accessory);
+        EXPECT_EQ(enemy.Figure->Color, enemyColour) << "enemies never wear a skin";
+        EXPECT_EQ(enemy.Figure->Accessory, 0);
+        neutral.Visual->Colored();  // collected by the player's crowd
+        EXPECT_EQ(neutral.Figure->Color, body);
+        EXPECT_EQ(neutral.Figure->Accessory, skin.Accessory);
+        EXPECT_EQ(neutral.Figure->AccessoryColor, skin.AccessoryColor);
+    }
 }
 
 class IkTestsTest : public CrowdFixture {

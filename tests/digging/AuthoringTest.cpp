@@ -98,9 +98,12 @@ TEST_F(AuthoringTest, PaintsInAllFiveModesWithThePointer) {
     spawner->refParticles = effect;
     brush->DigParticles = effect;
     Time::SetRealTime(5);
+    // One tap per mode: each is a stroke of its own.
     auto paint = [&](Mode m, float x, float z) {
         brush->curentDrow = m;
         PointAt(x, z);
+        Frame();
+        PointAt(x, z, false);
         Frame();
     };
     paint(Mode::Drow, 30, 30);
@@ -139,4 +142,13 @@ TEST_F(AuthoringTest, OverlayShowsEveryBlockedCell) {
     // Cell (0, 0) first; z steps by the y scale, half a cell on every axis.
     EXPECT_EQ(overlay.Commands()[0].A, (Vec3{1 + 1, 1.5f, 2 + 2}));
     EXPECT_EQ(overlay.Commands()[1].A, (Vec3{1 + 1, 1.5f, 2 + 3 + 2}));
+}
+
+// The authoring brush paints strokes as the dig brush digs them: a quick drag
+// blocks a closed band, not a row of dots.
+TEST_F(AuthoringTest, AFastDragPaintsAClosedBand) {
+    MakeLevel();
+    brush->curentDrow = Mode::Block;
+    Swipe({{6.f, 20.f}, {58.f, 20.f}}, 4000);
+    EXPECT_EQ(Blocked(), Square(5, 59, 19, 21));
 }

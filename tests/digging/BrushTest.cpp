@@ -109,11 +109,25 @@ TEST_F(BrushTest, HeldPointerOverTheGroundDigsTheDisc) {
     PointAt(10.2f, 19.6f);
     Frame();
     EXPECT_EQ(Dug(), Square(9, 11, 19, 21));
-    PointAt(-3, 30);  // before the origin: clamps to x = 0, the disc covers 0 and 1
+    PointAt(10.2f, 19.6f, false);
+    Frame();
+    PointAt(-3, 30);  // a new touch before the origin: clamps to x = 0, the disc covers 0 and 1
     Frame();
     auto dug = Dug();
     for (GridPoint p : Square(0, 1, 29, 31)) EXPECT_NE(std::find(dug.begin(), dug.end(), p), dug.end());
     EXPECT_EQ(dug.size(), 15u);
+}
+
+TEST_F(BrushTest, NothingIsDugWhileAScreenOwnsThePointer) {
+    MakeLevel();
+    int shop = 0;
+    Input::ClaimPointer(&shop);
+    PointAt(10.2f, 19.6f);
+    Frames(3);
+    EXPECT_TRUE(Dug().empty());
+    Input::ReleasePointer(&shop);
+    Frame();
+    EXPECT_EQ(Dug(), Square(9, 11, 19, 21));
 }
 
 TEST_F(BrushTest, CoordinatesPastTheBoardAndMissedRays) {
@@ -122,6 +136,8 @@ TEST_F(BrushTest, CoordinatesPastTheBoardAndMissedRays) {
     Frame();
     EXPECT_EQ(Dug(), Square(63, 63, 9, 11));
     for (float x : {65.f, 70.f, 200.f}) {  // 65 and beyond, up to the clamp at 84: nothing
+        PointAt(x, 40, false);
+        Frame();
         PointAt(x, 40);
         Frame();
     }
@@ -220,4 +236,70 @@ TEST_F(BrushTest, ParticleDestroyEndsTheEffectAfterItsTime) {
     EXPECT_TRUE(ref);
     RunFor(0.1f);
     EXPECT_FALSE(ref);
+}
+
+// A held finger draws a stroke: whatever the speed of the swipe, the same
+// cells are dug, and none are skipped between the frames' points.
+TEST_F(BrushTest, SwipesDigTheSameCellsAtAnySpeed) {
+    const std::vector<Vec2> path = {{8.3f, 10.2f}, {40.7f, 22.9f}, {21.4f, 50.6f}, {52.2f, 47.1f}};
+    std::vector<GridPoint> slow;
+    for (float speed : {300.f, 1500.f, 3000.f}) {
+        scene.reset();
+        scene = std::make_unique<Scene>();
+        Input::Reset();
+        MakeLevel();
+        const float pxPerCell =
+            Vec3::Distance(camera->WorldToScreenPoint({0, 0, 0}), camera->WorldToScreenPoint({1, 0, 0}));
+        if (speed == 3000.f) {
+            ASSERT_GT(speed / 60, 3 * pxPerCell) << "a fast swipe moves several cells a frame";
+        }
+        Swipe(path, speed);
+        Frames(120);  // the neighbourhood checks drain
+        std::vector<GridPoint> dug = Dug();
+        // Every cell the finger passed over is dug, with its neighbours (radius 2).
+        for (size_t leg = 0; leg + 1 < path.size(); ++leg)
+            for (float t = 0; t <= 1; t += 0.01f) {
+                Vec2 p = path[leg] + (path[leg + 1] - path[leg]) * t;
+                GridPoint c{int(std::lround(p.x)), int(std::lround(p.y))};
+                for (GridPoint q : Square(c.x - 1, c.x + 1, c.y - 1, c.y + 1))
+                    EXPECT_TRUE(Cell(q.x, q.y)->Drowed)
+                        << "at " << speed << " px/s, cell (" << q.x << ", " << q.y << ")";
+            }
+        if (slow.empty()) {
+            slow = dug;
+        } else {
+            EXPECT_EQ(dug, slow) << "at " << speed << " px/s";
+        }
+    }
+}
+
+TEST_F(BrushTest, ANewTouchStartsANewStroke) {
+    MakeLevel();
+    PointAt(10, 10);
+    Frame();
+    PointAt(10, 10, false);
+    Frame();
+    PointAt(40, 10);  // lifted and put down elsewhere: nothing in between
+    Frame();
+    Frames(60);
+    for (int x = 14; x <= 36; ++x) EXPECT_FALSE(Cell(x, 10)->Drowed) << x;
+    // The finger leaves the ground and comes back: the stroke does not jump the gap.
+    PointAt(40, 30);
+    Frame();
+    scene->FindByName("ground")->Layer = Layers::Default;
+    PointAt(30, 30);
+    Frame();
+    scene->FindByName("ground")->Layer = Layers::NameToLayer("Ground");
+    PointAt(20, 30);
+    Frame();
+    Frames(60);
+    for (int x = 24; x <= 36; ++x) EXPECT_FALSE(Cell(x, 30)->Drowed) << x;
+    EXPECT_TRUE(Cell(20, 30)->Drowed && Cell(40, 30)->Drowed);
+    // Held on, it joins: a jump of 20 cells in one frame digs the whole line.
+    PointAt(20, 40);
+    Frame();
+    PointAt(40, 40);
+    Frame();
+    for (int x = 20; x <= 40; ++x) EXPECT_TRUE(Cell(x, 40)->Drowed && Cell(x, 39)->Drowed && Cell(x, 41)->Drowed) << x;
+    EXPECT_FALSE(Cell(30, 38)->Drowed);
 }

@@ -66,6 +66,30 @@ protected:
         engine::Vec3 s = camera->WorldToScreenPoint({x, 0, z});
         engine::Input::SetPointer(held, {s.x, s.y});
     }
+    // Drags a held pointer along a path of world points at a steady screen speed,
+    // one pointer sample a frame, then lifts it. The path's corners get a frame of
+    // their own, so every speed follows the same path rather than cutting corners.
+    void Swipe(const std::vector<engine::Vec2>& path, float pixelsPerSecond) {
+        std::vector<engine::Vec2> screen;
+        for (engine::Vec2 p : path) {
+            engine::Vec3 s = camera->WorldToScreenPoint({p.x, 0, p.y});
+            screen.push_back({s.x, s.y});
+        }
+        const float step = pixelsPerSecond * kStep;
+        auto hold = [&](engine::Vec2 at) {
+            engine::Input::SetPointer(true, at);
+            Frame();
+        };
+        hold(screen[0]);
+        for (size_t leg = 0; leg + 1 < screen.size(); ++leg) {
+            engine::Vec2 d = screen[leg + 1] - screen[leg];
+            const float length = d.Length();
+            for (float along = step; along < length; along += step) hold(screen[leg] + d * (along / length));
+            hold(screen[leg + 1]);
+        }
+        engine::Input::SetPointer(false, screen.back());
+        Frame();
+    }
     MeshCreator* Cell(int x, int y) const { return board->Meshes[board->GetNormalIndex(x, y)].Get(); }
     std::vector<engine::GridPoint> Dug() const {
         std::vector<engine::GridPoint> out;

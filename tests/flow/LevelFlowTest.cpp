@@ -85,6 +85,26 @@ TEST_F(LevelFlowTest, TapBandAtTheTopOfTheScreen) {
     Input::SetScreenSize(720, 1280);
 }
 
+TEST_F(LevelFlowTest, AScreenOwningThePointerKeepsItsTapsFromStartingPlay) {
+    auto l = MakeLevel();
+    int shop = 0;
+    Input::ClaimPointer(&shop);
+    Input::ClaimPointer(&shop);  // counted once
+    Input::SetPointer(true, {360, 400});
+    Frames(3);
+    EXPECT_EQ(Screens(l), "1000") << "held below the band while the screen owns the pointer";
+    Input::SetPointer(false, {360, 400});
+    Frame();
+    Input::ReleasePointer(&shop);
+    EXPECT_FALSE(Input::PointerOwnedByUi());
+    Frames(2);
+    EXPECT_EQ(Screens(l), "1000") << "still waiting for its first tap";
+    Input::SetPointer(true, {360, 400});
+    Frame();
+    EXPECT_EQ(Screens(l), "0100");
+    Input::SetPointer(false, {});
+}
+
 TEST_F(LevelFlowTest, FingerAlreadyDownStartsAtTheFirstCheck) {
     Input::SetPointer(true, {360, 400});
     Frame();  // latched before the scene's components start

@@ -15,15 +15,21 @@
 #include "crowds/BossController.h"
 #include "crowds/CharacterCell.h"
 #include "crowds/CharactersController.h"
+#include "crowds/CounterCellOneCharacter.h"
+#include "crowds/CounterHpBoss.h"
+#include "crowds/CounterPersi.h"
 #include "crowds/FightController.h"
 #include "digging/BoardData.h"
 #include "digging/BoardSaverSeter.h"
 #include "digging/DrowPatchController.h"
+#include "engine/anim/Animator.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Layers.h"
 #include "engine/nav/NavSurface.h"
 #include "engine/physics/PlaneCollider.h"
 #include "engine/physics/SceneCamera.h"
+#include "engine/ui/Badge.h"
+#include "engine/ui/Widgets.h"
 #include "flow/LevelManager.h"
 #include "tests/flow/FlowFixture.h"
 
@@ -211,6 +217,78 @@ TEST_F(LevelContentTest, EveryLevelIsCompleteAndPlayable) {
             EXPECT_LE(s.x, 720);
             EXPECT_GE(s.y, 0);
             EXPECT_LE(s.y, 1280 - 200) << "the board reaches into the HUD";
+        }
+    }
+}
+
+// Every crowd and the boss carry a counter whose number is on its scaled,
+// animated visual and drawn as a badge: the count shows, the label grows with
+// the crowd (or the boss's health) and plays "add" when the crowd eats a cell.
+TEST_F(LevelContentTest, EveryCounterIsWiredToItsNumberScaleAndBadge) {
+    for (int level = 0; level < kLevels; ++level) {
+        SCOPED_TRACE(LevelName(level));
+        GameObject* root = Load(level);
+        ASSERT_TRUE(root);
+        std::map<const CharacterCell*, int> counted;
+        std::map<const BossController*, int> bossCounted;
+
+        // The parts every counter of either kind must have; returns the scaled visual.
+        auto wired = [&](const engine::Component* counter, const Ref<ui::Text>& text, const Ref<Animator>& anim,
+                         float min, float max, float per) -> GameObject* {
+            EXPECT_TRUE(text) << "no text: the number never shows";
+            EXPECT_TRUE(anim) << "no anim: the label never grows and \"add\" never plays";
+            if (!text || !anim) return nullptr;
+            EXPECT_EQ(text->gameObject(), anim->gameObject()) << "the scaled visual carries the number";
+            EXPECT_EQ(anim->gameObject()->Parent(), counter->gameObject()) << "the number follows the counter";
+            EXPECT_GE(min, 1.f);
+            EXPECT_GT(max, min);
+            EXPECT_GT(per, 0.f);
+            auto* badge = counter->gameObject()->GetComponent<ui::Badge>();
+            EXPECT_TRUE(badge) << "drawn as a badge";
+            if (badge) {
+                EXPECT_EQ(badge->Label.Get(), text.Get());
+                EXPECT_EQ(badge->Anim.Get(), anim.Get());
+                EXPECT_EQ(badge->Fill.a, 1.f);
+            }
+            return anim->gameObject();
+        };
+
+        for (auto* c : All<CounterCellOneCharacter>(root)) {
+            ASSERT_TRUE(c->cell);
+            counted[c->cell.Get()]++;
+            EXPECT_GT(c->Padding.y, 0) << "stands over the crowd, not in it";
+            if (!wired(c, c->text, c->anim, c->MinScale, c->MaxScale, c->ScalePerCharacter)) continue;
+            // The scale rule on a copy: 15 characters show at 1.5 with the defaults' slope.
+            GameObject* copy = scene->Instantiate(c->gameObject());
+            auto* live = copy->GetComponent<CounterCellOneCharacter>();
+            live->UpdateScale(15);
+            float want = std::clamp(c->ScalePerCharacter * 15, c->MinScale, c->MaxScale);
+            EXPECT_FLOAT_EQ(live->anim->gameObject()->transform()->LocalScale().x, want);
+            live->EatAnotherCell();
+            EXPECT_TRUE(live->anim->GetBool("add"));
+        }
+        for (auto* c : All<CounterHpBoss>(root)) {
+            ASSERT_TRUE(c->boss);
+            bossCounted[c->boss.Get()]++;
+            if (!wired(c, c->text, c->anim, c->MinScale, c->MaxScale, c->ScalePerCharacter)) continue;
+            GameObject* copy = scene->Instantiate(c->gameObject());
+            auto* live = copy->GetComponent<CounterHpBoss>();
+            live->UpdateScale(float(c->boss->Health));
+            float want = std::clamp(c->ScalePerCharacter * float(c->boss->Health), c->MinScale, c->MaxScale);
+            EXPECT_FLOAT_EQ(live->anim->gameObject()->transform()->LocalScale().x, want);
+        }
+        EXPECT_TRUE(All<CounterPersi>(root).empty()) << "a 3D count that never scales beside the badges";
+
+        for (auto* cell : All<CharacterCell>(root)) {
+            if (cell->BossCell) {
+                for (auto& ch : cell->CurentCharacters) {
+                    if (auto* boss = ch ? ch->GetComponent<BossController>() : nullptr) {
+                        EXPECT_EQ(bossCounted[boss], 1) << "the boss's health needs one counter";
+                    }
+                }
+                continue;
+            }
+            EXPECT_EQ(counted[cell], 1) << cell->gameObject()->Name << " needs one counter";
         }
     }
 }

@@ -27,8 +27,8 @@ CHARACTER = {"Radius": 0.25, "Height": 1.0, "Speed": 4.5, "Acceleration": 30}
 BOSS = {"Radius": 0.45, "Height": 2.0, "Speed": 3.5, "Acceleration": 30}
 TEMPLATE = {"base": "character_player", "collect": "character_collectable", "enemy": "character", "boss": "boss"}
 CELLTYPE = {"base": "Player", "collect": "Collectable", "enemy": "Enemy", "boss": "Enemy"}
-# Counter colours tell the kinds apart at a glance, as the characters' colours do up close.
-LABEL = {"base": "#9cc4ff", "collect": "#ffffff", "enemy": "#ff8a7a", "boss": "#ffd54a"}
+# Badge colours tell the kinds apart at a glance, as the characters' colours do up close.
+BADGE = {"base": "#2f80ed", "collect": "#8d949c", "enemy": "#e5483b", "boss": "#8e44ad"}
 
 
 def pit_radius(kind, n):
@@ -182,9 +182,26 @@ def drag_script(a, b, start=2.0, cells_per_frame=0.5):
     return out
 
 
+def swipe_script(a, b, pixels_per_second, start=2.0):
+    """A pointer script of one straight swipe from cell a to cell b at a steady screen speed, one sample a frame."""
+    sa, sb = screen_point(*a), screen_point(*b)
+    frames = max(1, math.ceil(math.dist(sa, sb) / (pixels_per_second / 60)))
+    out = [{"t": 0, "x": 360, "y": 100, "down": False}]
+    for i in range(frames + 1):
+        u = i / frames
+        out.append({"t": round(start + i / 60, 4), "x": round(sa[0] + (sb[0] - sa[0]) * u, 1),
+                    "y": round(sa[1] + (sb[1] - sa[1]) * u, 1), "down": True})
+    out.append({"t": round(start + (frames + 1) / 60, 4), "x": round(sb[0], 1), "y": round(sb[1], 1), "down": False})
+    return out
+
+
 # Scripted replays for the tests: level 2 dug straight from the player's crowd
-# to the bigger enemy, past the collectable crowd.
-SCRIPTS = {"fight_first_level2.json": drag_script((32, 12), (40, 46))}
+# to the bigger enemy, past the collectable crowd; level 1 won by one quick
+# phone swipe (1500 px/s) from the end of its pre-cut channel into the enemy's pit.
+SCRIPTS = {
+    "fight_first_level2.json": drag_script((32, 12), (40, 46)),
+    "swipe_level1.json": swipe_script((32, 27), (32, 49), 1500),
+}
 
 
 def level_template(index, level):
@@ -274,30 +291,19 @@ def level_template(index, level):
                             "CellType": CELLTYPE[kind], "BossCell": kind == "boss"}],
             "children": [{"id": f"{cid}_point", "name": "Point", "position": [x, 0, y]}],
         })
-        # Counters: a 3D count over each crowd. The player's follows its crowd's
-        # first character; the others stand over their pits, which never move.
-        height = 2 * agent["Height"] + 0.6
+        # Counters: a badge over each crowd that follows its first character and
+        # grows with it; the boss's follows the boss and falls with its health.
+        # The badge stands just over the figure's head.
+        lift = round(agent["Height"] * 1.15, 3)
         if kind == "boss":
-            # The boss counter's label is a screen text; until it can stand in the
-            # world, a 3D label shows the health the boss starts with and goes
-            # with the counter when the boss dies.
-            objects.append({"id": f"{cid}_counter", "name": "BossCounter", "position": [x, height, y],
-                            "components": [{"type": "CounterHpBoss", "boss": crowd, "Padding": [0, height, 0]}],
-                            "children": [{"id": f"{cid}_counter_text", "name": "Health",
-                                          "components": [{"type": "TextMesh", "Value": str(n), "CharacterSize": 3.6,
-                                                          "TextColor": LABEL[kind]}]}]})
-        elif kind == "base":
-            objects.append({"id": f"{cid}_counter", "name": "PlayerCounter", "position": [x, height, y],
-                            "components": [{"type": "CounterCellOneCharacter", "cell": cid,
-                                            "Padding": [0, height, 0]}],
-                            "children": [{"id": f"{cid}_counter_text", "template": "counter_persi",
-                                          "components": [{"type": "TextMesh", "CharacterSize": 3.2, "TextColor": LABEL[kind]},
-                                                         {"type": "CounterPersi", "cell": cid,
-                                                          "text": f"{cid}_counter_text"}]}]})
+            objects.append({"id": f"{cid}_counter", "template": "counter_boss", "position": [x, lift, y],
+                            "components": [{"type": "CounterHpBoss", "boss": crowd, "Padding": [0, lift, 0]},
+                                           {"type": "Badge", "Fill": BADGE[kind], "Priority": 1}]})
         else:
-            objects.append({"id": f"{cid}_counter", "template": "counter_persi", "position": [x, height, y],
-                            "components": [{"type": "TextMesh", "CharacterSize": 3.2, "TextColor": LABEL[kind]},
-                                           {"type": "CounterPersi", "cell": cid, "text": f"{cid}_counter"}]})
+            objects.append({"id": f"{cid}_counter", "template": "counter_character", "position": [x, lift, y],
+                            "components": [{"type": "CounterCellOneCharacter", "cell": cid, "Padding": [0, lift, 0]},
+                                           {"type": "Badge", "Fill": BADGE[kind],
+                                            "Priority": 0 if kind == "base" else 2}]})
         if kind != "base":
             cells.append(cid)
             if kind in ("enemy", "boss"):

@@ -154,7 +154,7 @@ TEST_F(RenderTest, InstancedDrawIsOneCallWithColourPerPlacement) {
     }
 }
 
-TEST_F(RenderTest, CharactersAreOneInstancedDrawAndStandUp) {
+TEST_F(RenderTest, CharactersShareAFewInstancedDrawsAndStandUp) {
     DrawList list;
     list.MainCamera.Position = {0, 1, -4};
     list.MainCamera.Rotation = Quat::Identity();
@@ -168,16 +168,17 @@ TEST_F(RenderTest, CharactersAreOneInstancedDrawAndStandUp) {
     list.CharacterOutlinePixels = 0;
     Image img = Draw(list);
     ASSERT_TRUE(img.WritePng(rendertest::OutPath("characters.png")));
-    EXPECT_EQ(lastStats.DrawCalls, 1);
+    // One call per solid of the figure (boxes, balls, capsules), however many figures.
+    EXPECT_EQ(lastStats.DrawCalls, 3);
     EXPECT_EQ(lastStats.Instances, 60 * HumanoidFigure::PartCount);
-    // The light rims and the shadows: one more call each for all characters.
+    // The outlines repeat every solid, the shadows add one call for all characters.
     struct Case {
         bool Shadows;
         float Rim;
         int Calls, Instances;
     };
     const int parts = 60 * HumanoidFigure::PartCount;
-    for (Case c : {Case{true, 0, 2, parts + 60}, Case{false, 1, 2, 2 * parts}, Case{true, 1.5f, 3, 2 * parts + 60}}) {
+    for (Case c : {Case{true, 0, 4, parts + 60}, Case{false, 1, 6, 2 * parts}, Case{true, 1.5f, 7, 2 * parts + 60}}) {
         list.CharacterShadows = c.Shadows;
         list.CharacterOutlinePixels = c.Rim;
         Draw(list);
@@ -190,41 +191,41 @@ TEST_F(RenderTest, CharactersAreOneInstancedDrawAndStandUp) {
     EXPECT_LT(Average(img, 0, 0, 160, 30).b, 0.01f);  // nothing far above them
 }
 
-// A figure a few pixels tall on a dark floor: the rim adds a margin of lighter
-// pixels of its own hue around it, about as wide as asked at any distance.
-TEST_F(RenderTest, CharacterRimWidensTheFigureByItsPixels) {
+// A figure a few pixels tall on light ground: the outline adds a margin of
+// dark pixels of its own hue around it, about as wide as asked at any distance.
+TEST_F(RenderTest, CharacterOutlineWidensTheFigureByItsPixels) {
     DrawList list;
     list.MainCamera.Position = {0, 0.5f, -8};
     list.MainCamera.Rotation = Quat::Identity();
-    list.MainCamera.Background = Color::Black();
+    const Color ground{0.55f, 0.6f, 0.45f, 1};
+    list.MainCamera.Background = ground;
     list.CharacterShadows = false;
     const Color blue{0.2f, 0.4f, 1, 1};
     list.Characters.push_back(
         {Mat4::TRS({0, 0, 0}, Quat::Euler({0, 180, 0}), Vec3::One()), HumanoidPose::Idle(), blue});
-    auto measure = [&](float rim, int& lit, int& pale) {
+    auto measure = [&](float rim, int& shown, int& dark) {
         list.CharacterOutlinePixels = rim;
         Image img = Draw(list);
-        lit = pale = 0;
+        shown = dark = 0;
         for (int y = 0; y < img.Height; ++y)
             for (int x = 0; x < img.Width; ++x) {
                 Color c = img.At(x, y);
-                if (c.b < 0.2f) continue;
-                ++lit;
-                pale += c.r > 0.5f && c.b > 0.8f;
+                if (Difference(c, ground) < 0.1f) continue;
+                ++shown;
+                dark += c.r + c.g + c.b < 0.45f && c.b >= c.r;
             }
     };
-    int bare, bareLight, rimmed, rimmedLight;
-    measure(0, bare, bareLight);
-    measure(2, rimmed, rimmedLight);
+    int bare, bareDark, rimmed, rimmedDark;
+    measure(0, bare, bareDark);
+    measure(2, rimmed, rimmedDark);
     ASSERT_GT(bare, 50);
-    EXPECT_EQ(bareLight, 0) << "the lit figure keeps its own colour";
     EXPECT_GT(rimmed, bare + 40);
-    EXPECT_GT(rimmedLight, 40);
-    // Twice as far away, the rim stays about as wide in pixels while the figure shrinks.
+    EXPECT_GT(rimmedDark, bareDark + 40) << "the outline is dark";
+    // Twice as far away, the outline stays about as wide in pixels while the figure shrinks.
     list.MainCamera.Position = {0, 0.5f, -16};
-    int farBare, farLight, farRimmed, farRimmedLight;
-    measure(0, farBare, farLight);
-    measure(2, farRimmed, farRimmedLight);
+    int farBare, farDark, farRimmed, farRimmedDark;
+    measure(0, farBare, farDark);
+    measure(2, farRimmed, farRimmedDark);
     EXPECT_LT(farBare, bare);
     EXPECT_GT(float(farRimmed - farBare) / float(rimmed - bare), 0.35f);
 }

@@ -17,7 +17,9 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/ShapeRenderer.h"
+#include "engine/ui/Badge.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/LabelLayout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
 #include "tests/engine/render/RenderFixture.h"
@@ -380,3 +382,74 @@ TEST_F(SceneRendererTest, LabelOutsideACanvasFloatsInTheWorld) {
     EXPECT_LT(small, atObject);
     EXPECT_EQ(brightIn(moved, 110, 135), 0);
 }
+
+namespace {
+
+// A counter's label with a badge is drawn in screen space over the point its
+// object projects to: a pill in the badge's colour with the number in white,
+// under the HUD; two badges on one spot are drawn apart.
+TEST_F(SceneRendererTest, BadgesAreDrawnAsPillsOverTheirPointAndApart) {
+    Input::SetScreenSize(160, 240);
+    auto badgeAt = [&](Vec3 at, const char* number, Color fill, int priority) {
+        GameObject* counter = Make("counter");
+        counter->transform()->SetPosition(at);
+        GameObject* visual = Make("Visual", counter);
+        auto* text = Add<ui::Text>(visual);
+        text->Value = number;
+        text->FontSize = 150;  // some 28 pixels on this small screen
+        auto* badge = Add<ui::Badge>(counter);
+        badge->Label = text;
+        badge->Fill = fill;
+        badge->Priority = priority;
+        return badge;
+    };
+    badgeAt({0, 0, 0}, "7", {0.9f, 0.1f, 0.1f, 1}, 0);
+    GameObject* canvas = Make("canvas");
+    Add<ui::Canvas>(canvas);
+    Add<ui::Text>(Make("hud", canvas))->Value = "level 3";
+    Frame();
+    Image img = Draw();
+    const DrawList& list = view->LastList();
+    EXPECT_TRUE(list.Texts.empty()) << "not also drawn as world text";
+    ASSERT_FALSE(list.Ui.empty());
+    ASSERT_TRUE(std::holds_alternative<UiText>(list.Ui.back()));
+    EXPECT_EQ(std::get<UiText>(list.Ui.back()).Text, "level 3") << "the HUD stays on top";
+    bool pill = false;
+    for (const UiElement& e : list.Ui)
+        if (auto* i = std::get_if<UiImage>(&e)) pill |= i->CornerRadius > 0;
+    EXPECT_TRUE(pill);
+    // The pill stands just above the screen centre (row 120 from the top);
+    // its sides are red, its middle carries white digits.
+    auto placed = ui::LabelLayout::Compute(160, 240);
+    ASSERT_EQ(placed.size(), 1u);
+    const ui::ScreenRect r = placed[0].Rect;
+    int midRow = 240 - int(r.Y + r.Height / 2);
+    EXPECT_LT(midRow, 120);
+    Color side = img.At(int(r.X + 4), midRow);
+    EXPECT_GT(side.r, 0.6f);
+    EXPECT_LT(side.g, 0.3f);
+    int white = 0;
+    for (int x = int(r.X); x < int(r.X + r.Width); ++x)
+        for (int y = 240 - int(r.Y + r.Height); y < 240 - int(r.Y); ++y) white += img.At(x, y).g > 0.85f;
+    EXPECT_GT(white, 10) << "the number shows in white";
+    EXPECT_LT(img.At(80, 200).r, 0.1f) << "nothing below the crowd";
+
+    // A second crowd on the same spot: its pill goes above, both numbers read.
+    badgeAt({0, 0, 0}, "28", {0.1f, 0.3f, 0.9f, 1}, 1);
+    Frame();
+    img = Draw();
+    placed = ui::LabelLayout::Compute(160, 240);
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_FALSE(ui::LabelLayout::Overlap(placed[0].Rect, placed[1].Rect));
+    std::vector<PixelRect> numbers;
+    for (const UiElement& e : view->LastList().Ui)
+        if (auto* t = std::get_if<UiText>(&e); t && t->Text != "level 3") {
+            EXPECT_GT(t->OutlinePixels, 0) << "outlined";
+            numbers.push_back(t->Rect.Resolve(160, 240));
+        }
+    ASSERT_EQ(numbers.size(), 2u);
+    EXPECT_GE(std::fabs(numbers[0].Y - numbers[1].Y), numbers[0].Height * 0.9f);
+    Input::SetScreenSize(720, 1280);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "engine/audio/Audio.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "engine/audio/Mixer.h"
+#include "engine/audio/WavFile.h"
+#include "engine/core/Log.h"
+
+namespace engine::audio {
+
+namespace {
+
+struct State {
+    std::mutex lock;  // the mixer: the game's thread and the device's callback
+    std::unique_ptr<Mixer> mixer;
+    std::function<bool()> gate;
+    std::function<void(std::string_view, float)> observer;
+    std::set<std::string, std::less<>> unknownReported;
+    SDL_AudioDeviceID device = 0;
+    bool paused = false;
+    bool recording = false;
+    std::vector<int16_t> recorded;
+    double pendingSamples = 0;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// The sounds are made once, when the first output opens.
+Mixer& mixer(State& s) {
+    if (!s.mixer) {
+        s.mixer = std::make_unique<Mixer>(MixerOptions{kSampleRate});
+        for (const std::string& name : SoundNames()) s.mixer->AddSound(Synthesize(name, kSampleRate));
+    }
+    return *s.mixer;
+}
+
+void callback(void*, Uint8* stream, int bytes) {
+    State& s = state();
+    std::lock_guard g(s.lock);
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    size_t frames = size_t(bytes) / sizeof(int16_t);
+    // While a recording runs, the recording owns the mix.
+    if (!s.mixer || s.recording) {
+        std::fill(out, out + frames, int16_t(0));
+        return;
+    }
+    s.mixer->Mix(out, frames);
+}
+
+}  // namespace
+
+void Play(std::string_view name, float volume, float pitch) {
+    State& s = state();
+    if (s.gate && !s.gate()) return;
+    bool output;
+    {
+        std::lock_guard g(s.lock);
+        output = s.device != 0 || s.recording;
+        if (output && !mixer(s).HasSound(name)) {
+            if (s.unknownReported.insert(std::string(name)).second)
+                Log::Warning("audio: no sound named \"" + std::string(name) + "\"");
+            return;
+        }
+        if (output) mixer(s).Play(name, volume, pitch);
+    }
+    if (s.observer) s.observer(name, volume);
+}
+
+void StopAll() {
+    State& s = state();
+    std::lock_guard g(s.lock);
+    if (s.mixer) s.mixer->StopAll();
+}
+
+void SetGate(std::function<bool()> soundOn) { state().gate = std::move(soundOn); }
+
+bool SoundOn() {
+    State& s = state();
+    return !s.gate || s.gate();
+}
+
+Status OpenDevice() {
+    State& s = state();
+    if (s.device) return {};
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Status::Fail(std::string("no audio: ") + SDL_GetError());
+    {
+        std::lock_guard g(s.lock);
+        mixer(s);
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;  // about 11 ms: short enough that a tap and its click feel as one
+    want.callback = callback;
+    // No changes allowed: SDL converts to what the device wants.
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0) {
+        std::string why = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return Status::Fail("no audio device: " + why);
+    }
+    s.device = id;
+    SDL_PauseAudioDevice(id, s.paused ? 1 : 0);
+    return {};
+}
+
+void CloseDevice() {
+    State& s = state();
+    if (!s.device) return;
+    SDL_CloseAudioDevice(s.device);
+    s.device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool DeviceOpen() { return state().device != 0; }
+
+void SetPaused(bool paused) {
+    State& s = state();
+    s.paused = paused;
+    if (s.device) SDL_PauseAudioDevice(s.device, paused ? 1 : 0);
+}
+
+bool Paused() { return state().paused; }
+
+void BeginRecording() {
+    State& s = state();
+    std::lock_guard g(s.lock);
+    Mixer& m = mixer(s);
+    m.StopAll();
+    // Whatever still fades is mixed away, so the recording starts silent.
+    std::vector<int16_t> drain(size_t(kSampleRate / 100));
+    m.Mix(drain.data(), drain.size());
+    s.recording = true;
+    s.recorded.clear();
+    s.pendingSamples = 0;
+}
+
+void AdvanceRecording(float seconds) {
+    State& s = state();
+    std::lock_guard g(s.lock);
+    if (!s.recording || !(seconds > 0)) return;
+    s.pendingSamples += double(seconds) * kSampleRate;
+    auto n = size_t(std::floor(s.pendingSamples));
+    s.pendingSamples -= double(n);
+    size_t at = s.recorded.size();
+    s.recorded.resize(at + n);
+    mixer(s).Mix(s.recorded.data() + at, n);
+}
+
+Status WriteRecording(const std::string& path) {
+    State& s = state();
+    std::lock_guard g(s.lock);
+    return WriteWav(path, s.recorded, kSampleRate, 1);
+}
+
+void EndRecording() {
+    State& s = state();
+    std::lock_guard g(s.lock);
+    s.recording = false;
+    s.recorded.clear();
+    s.recorded.shrink_to_fit();
+    if (s.mixer) s.mixer->StopAll();
+}
+
+bool Recording() { return state().recording; }
+
+void SetObserver(std::function<void(std::string_view, float)> observer) { state().observer = std::move(observer); }
+
+}  // namespace engine::audio

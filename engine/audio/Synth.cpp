@@ -1,0 +1,358 @@
+#include "engine/audio/Synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <tuple>
+#include <utility>
+
+namespace engine::audio {
+
+namespace {
+
+constexpr float kTwoPi = 6.28318530718f;
+
+// xorshift32: our own noise, the same on every standard library.
+struct Noise {
+    uint32_t s;
+    explicit Noise(uint32_t seed) : s(seed ? seed : 0x9E3779B9u) {}
+    float Next() {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return float(double(s) / 4294967295.0 * 2.0 - 1.0);
+    }
+    float Range(float a, float b) { return a + (b - a) * (Next() * 0.5f + 0.5f); }
+};
+
+// One-pole low-pass coefficient for a cut-off in Hz.
+float onePole(float hz, int sr) { return 1.f - std::exp(-kTwoPi * hz / float(sr)); }
+
+// A smooth start (no click): a half cosine from 0 to 1 over `attack` seconds.
+float rise(float t, float attack) {
+    if (attack <= 0 || t >= attack) return 1;
+    if (t <= 0) return 0;
+    return 0.5f - 0.5f * std::cos(3.14159265f * t / attack);
+}
+
+struct Tone {
+    float Start = 0;             // seconds into the sound
+    float Freq = 440, FreqEnd = 0;  // FreqEnd > 0: an exponential sweep over SweepTime
+    float SweepTime = 0.1f;
+    float Amp = 1;
+    float Attack = 0.003f, Decay = 0.2f;
+    float Hold = 10;              // seconds before the release starts
+    float Release = 0.03f;
+    std::vector<float> Harmonics{1};  // amplitude of partial k+1
+    float VibratoHz = 0, VibratoDepth = 0;
+};
+
+void addTone(std::vector<float>& out, int sr, const Tone& n) {
+    size_t first = size_t(std::max(0.f, n.Start) * float(sr));
+    float end = std::min(n.Hold + n.Release, float(out.size()) / float(sr) - n.Start);
+    double phase = 0;
+    for (size_t i = first; i < out.size(); ++i) {
+        float t = float(i - first) / float(sr);
+        if (t >= end) break;
+        float f = n.Freq;
+        if (n.FreqEnd > 0) {
+            float k = std::min(1.f, t / n.SweepTime);
+            f = n.Freq * std::pow(n.FreqEnd / n.Freq, k);
+        }
+        if (n.VibratoDepth > 0) f *= 1 + n.VibratoDepth * std::sin(kTwoPi * n.VibratoHz * t);
+        phase += double(kTwoPi * f / float(sr));
+        float v = 0;
+        for (size_t k = 0; k < n.Harmonics.size(); ++k) v += n.Harmonics[k] * float(std::sin(phase * double(k + 1)));
+        float env = rise(t, n.Attack) * std::exp(-t / n.Decay);
+        if (t > n.Hold) env *= 0.5f + 0.5f * std::cos(3.14159265f * std::min(1.f, (t - n.Hold) / n.Release));
+        out[i] += n.Amp * env * v;
+    }
+}
+
+// Noise band-passed between two one-pole cut-offs.
+std::vector<float> bandNoise(size_t count, int sr, uint32_t seed, float lowHz, float highHz) {
+    Noise noise(seed);
+    std::vector<float> v(count);
+    float a = onePole(highHz, sr), b = onePole(lowHz, sr);
+    float hi = 0, hi2 = 0, lo = 0;
+    for (auto& x : v) {
+        float n = noise.Next();
+        hi += a * (n - hi);
+        hi2 += a * (hi - hi2);  // two poles: a softer top
+        lo += b * (hi2 - lo);
+        x = hi2 - lo;
+    }
+    return v;
+}
+
+// Fades both ends (no click at the start or the cut) and scales the peak.
+void finish(std::vector<float>& s, int sr, float peak) {
+    size_t in = size_t(0.001f * float(sr)), out = size_t(0.008f * float(sr));
+    for (size_t i = 0; i < std::min(in, s.size()); ++i) s[i] *= float(i) / float(in);
+    for (size_t i = 0; i < std::min(out, s.size()); ++i) s[s.size() - 1 - i] *= float(i) / float(out);
+    float m = 0;
+    for (float x : s) m = std::max(m, std::fabs(x));
+    if (m > 0)
+        for (float& x : s) x *= peak / m;
+}
+
+std::vector<float> buffer(int sr, float seconds) { return std::vector<float>(size_t(seconds * float(sr)), 0.f); }
+
+// A dry crunch: a few grains of band-passed noise over a soft thud.
+std::vector<float> dig(int sr, int variant) {
+    auto s = buffer(sr, 0.14f);
+    Noise r(uint32_t(1000 + variant * 7919));
+    auto band = bandNoise(s.size(), sr, uint32_t(77 + variant), 320.f, 1900.f + 350.f * float(variant));
+    struct Grain {
+        float At, Amp, Decay;
+    };
+    std::vector<Grain> grains;
+    for (int g = 0; g < 7; ++g) grains.push_back({r.Range(0, 0.07f), r.Range(0.45f, 1), r.Range(0.004f, 0.013f)});
+    for (size_t i = 0; i < s.size(); ++i) {
+        float t = float(i) / float(sr), e = 0;
+        for (const Grain& g : grains)
+            if (t >= g.At) e += g.Amp * rise(t - g.At, 0.0006f) * std::exp(-(t - g.At) / g.Decay);
+        s[i] = band[i] * e * std::exp(-t / 0.07f);
+    }
+    Tone thud;
+    thud.Freq = 95.f + 10.f * float(variant);
+    thud.FreqEnd = 60;
+    thud.SweepTime = 0.05f;
+    thud.Amp = 0.35f;
+    thud.Attack = 0.002f;
+    thud.Decay = 0.03f;
+    addTone(s, sr, thud);
+    finish(s, sr, 0.22f);
+    return s;
+}
+
+// A soft pop and a rising two-note chime.
+std::vector<float> collect(int sr) {
+    auto s = buffer(sr, 0.55f);
+    Tone pop;
+    pop.Freq = 260;
+    pop.FreqEnd = 1000;
+    pop.SweepTime = 0.05f;
+    pop.Amp = 0.7f;
+    pop.Attack = 0.002f;
+    pop.Decay = 0.025f;
+    addTone(s, sr, pop);
+    for (auto [at, f] : {std::pair{0.035f, 880.f}, {0.105f, 1318.5f}}) {
+        Tone n;
+        n.Start = at;
+        n.Freq = f;
+        n.Amp = 0.5f;
+        n.Attack = 0.003f;
+        n.Decay = 0.16f;
+        n.Harmonics = {1, 0.3f, 0.1f};
+        addTone(s, sr, n);
+    }
+    finish(s, sr, 0.24f);
+    return s;
+}
+
+// Two small blades meeting: a bright crack, a few inharmonic rings, a knock.
+std::vector<float> clash(int sr, int variant) {
+    auto s = buffer(sr, 0.26f);
+    float detune = 1.f + 0.045f * float(variant - 1);
+    auto hiss = bandNoise(s.size(), sr, uint32_t(300 + variant), 1600.f, 7000.f);
+    for (size_t i = 0; i < s.size(); ++i) {
+        float t = float(i) / float(sr);
+        s[i] = 0.55f * hiss[i] * rise(t, 0.0005f) * std::exp(-t / 0.018f);
+    }
+    for (auto [f, a, d] : {std::tuple{1240.f, 0.45f, 0.08f}, {1985.f, 0.32f, 0.06f}, {2870.f, 0.26f, 0.045f},
+                           {4150.f, 0.16f, 0.03f}}) {
+        Tone ring;
+        ring.Freq = f * detune;
+        ring.Amp = a;
+        ring.Attack = 0.001f;
+        ring.Decay = d;
+        addTone(s, sr, ring);
+    }
+    Tone knock;
+    knock.Freq = 170;
+    knock.FreqEnd = 110;
+    knock.SweepTime = 0.04f;
+    knock.Amp = 0.5f;
+    knock.Attack = 0.0015f;
+    knock.Decay = 0.035f;
+    addTone(s, sr, knock);
+    finish(s, sr, 0.2f);
+    return s;
+}
+
+// A soft "poof": dull noise and a falling tone.
+std::vector<float> death(int sr, int variant) {
+    auto s = buffer(sr, 0.38f);
+    auto dull = bandNoise(s.size(), sr, uint32_t(500 + variant), 120.f, 900.f);
+    for (size_t i = 0; i < s.size(); ++i) {
+        float t = float(i) / float(sr);
+        s[i] = dull[i] * rise(t, 0.008f) * std::exp(-t / 0.085f);
+    }
+    Tone fall;
+    fall.Freq = 400.f - 40.f * float(variant);
+    fall.FreqEnd = 115;
+    fall.SweepTime = 0.2f;
+    fall.Amp = 0.35f;
+    fall.Attack = 0.003f;
+    fall.Decay = 0.08f;
+    fall.Harmonics = {1, 0.25f};
+    addTone(s, sr, fall);
+    finish(s, sr, 0.18f);
+    return s;
+}
+
+// A heavy body blow: a deep drop, a crack on top and a short growl.
+std::vector<float> bossHit(int sr) {
+    auto s = buffer(sr, 0.55f);
+    auto crack = bandNoise(s.size(), sr, 901, 500.f, 4200.f);
+    for (size_t i = 0; i < s.size(); ++i) {
+        float t = float(i) / float(sr);
+        s[i] = 0.6f * crack[i] * rise(t, 0.0008f) * std::exp(-t / 0.028f);
+    }
+    Tone drop;
+    drop.Freq = 115;
+    drop.FreqEnd = 42;
+    drop.SweepTime = 0.25f;
+    drop.Amp = 1;
+    drop.Attack = 0.002f;
+    drop.Decay = 0.15f;
+    drop.Harmonics = {1, 0.2f};
+    addTone(s, sr, drop);
+    Tone growl;
+    growl.Freq = 230;
+    growl.FreqEnd = 150;
+    growl.SweepTime = 0.1f;
+    growl.Amp = 0.25f;
+    growl.Attack = 0.002f;
+    growl.Decay = 0.06f;
+    growl.Harmonics = {1, 0, 0.33f, 0, 0.2f};
+    addTone(s, sr, growl);
+    finish(s, sr, 0.28f);
+    return s;
+}
+
+// A bright rising arpeggio that rings out, with a sparkle on top.
+std::vector<float> win(int sr) {
+    auto s = buffer(sr, 1.6f);
+    const float notes[] = {523.25f, 659.25f, 783.99f, 1046.5f};
+    for (int k = 0; k < 4; ++k) {
+        bool last = k == 3;
+        for (float det : {1.f, 1.003f}) {
+            Tone n;
+            n.Start = 0.11f * float(k);
+            n.Freq = notes[k] * det;
+            n.Amp = det == 1.f ? 0.5f : 0.2f;
+            n.Attack = 0.006f;
+            n.Decay = last ? 0.55f : 0.22f;
+            n.Hold = last ? 1.0f : 0.3f;
+            n.Release = last ? 0.15f : 0.08f;
+            n.Harmonics = {1, 0.32f, 0.14f, 0.05f};
+            addTone(s, sr, n);
+        }
+    }
+    for (auto [at, f] : {std::pair{0.42f, 1567.98f}, {0.49f, 2093.f}, {0.56f, 2637.f}}) {
+        Tone sp;
+        sp.Start = at;
+        sp.Freq = f;
+        sp.Amp = 0.12f;
+        sp.Attack = 0.002f;
+        sp.Decay = 0.12f;
+        addTone(s, sr, sp);
+    }
+    finish(s, sr, 0.25f);
+    return s;
+}
+
+// Three slipping steps down and a long, wobbling last note.
+std::vector<float> lose(int sr) {
+    auto s = buffer(sr, 1.45f);
+    const float notes[] = {392.f, 369.99f, 349.23f, 329.63f};
+    for (int k = 0; k < 4; ++k) {
+        bool last = k == 3;
+        Tone n;
+        n.Start = 0.24f * float(k);
+        n.Freq = notes[k];
+        n.Amp = 0.5f;
+        n.Attack = 0.012f;
+        n.Decay = last ? 0.6f : 0.4f;
+        n.Hold = last ? 0.55f : 0.2f;
+        n.Release = last ? 0.12f : 0.05f;
+        n.Harmonics = {1, 0.18f, 0.3f, 0.06f, 0.14f};
+        n.VibratoHz = last ? 5.5f : 0;
+        n.VibratoDepth = last ? 0.012f : 0;
+        addTone(s, sr, n);
+    }
+    // Round off the top so the square-ish tone stays mellow.
+    float a = onePole(2200.f, sr), y = 0;
+    for (float& x : s) x = y += a * (x - y);
+    finish(s, sr, 0.22f);
+    return s;
+}
+
+// A short tick, like a soft switch.
+std::vector<float> click(int sr) {
+    auto s = buffer(sr, 0.05f);
+    Tone t;
+    t.Freq = 1500;
+    t.FreqEnd = 1100;
+    t.SweepTime = 0.02f;
+    t.Amp = 1;
+    t.Attack = 0.0005f;
+    t.Decay = 0.008f;
+    t.Harmonics = {1, 0.25f};
+    addTone(s, sr, t);
+    finish(s, sr, 0.2f);
+    return s;
+}
+
+// Two quick coin notes, the second ringing.
+std::vector<float> buy(int sr) {
+    auto s = buffer(sr, 0.5f);
+    for (auto [at, f, d] : {std::tuple{0.f, 987.77f, 0.05f}, {0.075f, 1318.51f, 0.17f}}) {
+        Tone n;
+        n.Start = at;
+        n.Freq = f;
+        n.Amp = 0.5f;
+        n.Attack = 0.002f;
+        n.Decay = d;
+        n.Harmonics = {1, 0, 0.3f, 0, 0.12f};
+        addTone(s, sr, n);
+    }
+    finish(s, sr, 0.22f);
+    return s;
+}
+
+}  // namespace
+
+const std::vector<std::string>& SoundNames() {
+    static const std::vector<std::string> names{"dig",  "collect", "clash", "death", "boss_hit",
+                                                "win",  "lose",    "click", "buy"};
+    return names;
+}
+
+SoundDef Synthesize(std::string_view name, int sampleRate) {
+    SoundDef d{std::string(name), {}};
+    int sr = sampleRate;
+    if (name == "dig")
+        for (int v = 0; v < 4; ++v) d.Variants.push_back(dig(sr, v));
+    else if (name == "collect")
+        d.Variants.push_back(collect(sr));
+    else if (name == "clash")
+        for (int v = 0; v < 3; ++v) d.Variants.push_back(clash(sr, v));
+    else if (name == "death")
+        for (int v = 0; v < 2; ++v) d.Variants.push_back(death(sr, v));
+    else if (name == "boss_hit")
+        d.Variants.push_back(bossHit(sr));
+    else if (name == "win")
+        d.Variants.push_back(win(sr));
+    else if (name == "lose")
+        d.Variants.push_back(lose(sr));
+    else if (name == "click")
+        d.Variants.push_back(click(sr));
+    else if (name == "buy")
+        d.Variants.push_back(buy(sr));
+    return d;
+}
+
+}  // namespace engine::audio

@@ -1,0 +1,77 @@
+#include "engine/ui/Badge.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Widgets.h"
+
+namespace engine::ui {
+
+BURROW_REGISTER(Badge) {
+    type.Field("Label", &Badge::Label);
+    type.Field("Fill", &Badge::Fill);
+    type.Field("NumberColor", &Badge::NumberColor);
+    type.Field("NumberOutline", &Badge::NumberOutline);
+    type.Field("Priority", &Badge::Priority, {-1000, 1000});
+    type.Field("Anim", &Badge::Anim);
+    type.Field("PunchScale", &Badge::PunchScale, {1, 10});
+    type.Field("PunchTime", &Badge::PunchTime, {0.01, 10});
+}
+
+namespace {
+std::vector<Ref<Badge>>& registry() {
+    static std::vector<Ref<Badge>> list;
+    return list;
+}
+
+// A quick swell and a softer settle: the peak comes at a third of the punch.
+float punchCurve(float u) {
+    if (u <= 0 || u >= 1) return 0;
+    return u < 1.f / 3 ? std::sin(u * 1.5f * 3.14159265f) : 0.5f + 0.5f * std::cos((u - 1.f / 3) * 1.5f * 3.14159265f);
+}
+}  // namespace
+
+const std::vector<Ref<Badge>>& Badge::Live() {
+    auto& l = registry();
+    std::erase_if(l, [](const Ref<Badge>& r) { return !r; });
+    return l;
+}
+
+void Badge::Awake() { registry().emplace_back(this); }
+
+void Badge::OnDestroy() {
+    std::erase_if(registry(), [this](const Ref<Badge>& r) { return !r || r.RawObject() == this; });
+}
+
+void Badge::Punch() { punchLeft = std::max(PunchTime, 0.01f); }
+
+float Badge::targetScale() const {
+    if (!Label) return 1;
+    return std::fabs(Label->gameObject()->transform()->LossyScale().y);
+}
+
+void Badge::Update() {
+    if (Anim && Anim->GetBool("add")) {
+        Anim->SetBool("add", false);
+        Punch();
+    }
+    float dt = Time::DeltaTime();
+    float target = targetScale();
+    // A grown crowd grows its badge over a fifth of a second rather than in one jump.
+    if (shownScale < 0)
+        shownScale = target;
+    else
+        shownScale += (target - shownScale) * (1 - std::exp(-dt * 12));
+    punchLeft = std::max(0.f, punchLeft - dt);
+}
+
+float Badge::DrawScale() const {
+    float base = shownScale < 0 ? targetScale() : shownScale;
+    float t = PunchTime > 0 ? 1 - punchLeft / PunchTime : 1;
+    return base * (1 + (std::max(PunchScale, 1.f) - 1) * punchCurve(punchLeft > 0 ? t : 1));
+}
+
+}  // namespace engine::ui

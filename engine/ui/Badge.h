@@ -1,0 +1,64 @@
+#pragma once
+/// @file A world label drawn as a badge: a rounded pill in the crowd's colour
+/// carrying the number of a Text that stands outside any canvas (a crowd
+/// counter's label), in white with a dark outline.
+///
+/// The label's object gives only the anchor: the badge is drawn in screen
+/// space just above where that point projects, and LabelLayout moves where it
+/// is drawn so that no two badges overlap. Nothing here moves an object, so a
+/// badge never changes the game.
+///
+/// Timing: Update (each frame, game time) eases the drawn size toward the
+/// label object's world scale and plays the punch; both read back through
+/// DrawScale().
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+class Animator;
+}
+
+namespace engine::ui {
+
+class Text;
+
+class Badge : public Component {
+    BURROW_COMPONENT(Badge)
+public:
+    /// The number shown; its object is the anchor and its world scale the size.
+    Ref<Text> Label;
+    Color Fill{0.16f, 0.45f, 0.85f, 1};
+    Color NumberColor = Color::White();
+    Color NumberOutline{0.07f, 0.07f, 0.1f, 1};
+    /// Badges with a lower priority keep their place; higher ones make way.
+    int Priority = 1;
+    /// When its bool "add" turns true the badge punches and clears it again, so
+    /// the next "add" plays too.
+    Ref<Animator> Anim;
+    float PunchScale = 1.4f;  ///< peak size of a punch [Limit: >= 1]
+    float PunchTime = 0.35f;  ///< seconds [Limit: > 0]
+
+    /// Plays the punch from its start (a crowd was collected).
+    void Punch();
+    /// Size now, relative to the authored one: the eased world scale times the punch.
+    float DrawScale() const;
+    bool Punching() const { return punchLeft > 0; }
+
+    /// Badges whose objects are alive, in the order they were woken.
+    static const std::vector<Ref<Badge>>& Live();
+
+protected:
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    float targetScale() const;
+    float punchLeft = 0;
+    float shownScale = -1;  // < 0: not drawn yet, take the target at once
+};
+
+}  // namespace engine::ui

@@ -1,0 +1,32 @@
+#pragma once
+// The looks the player's crowd can wear, bought with coins in the shop. Skin 0
+// is the default look and always owned; the chosen one is worn only while it
+// is bought (a purchase that fails its check reads as not bought).
+
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+struct PlayerSkin {
+    std::string_view Name;
+    int Price = 0;  // coins
+    engine::Color Body;
+    int Accessory = 0;  // engine::FigureAccessory
+    engine::Color AccessoryColor;
+};
+
+class PlayerSkins {
+public:
+    static const std::vector<PlayerSkin>& All();
+    static int Count() { return int(All().size()); }
+    static bool Owned(int index);
+    // The skin the player's crowd wears: the chosen one when it is owned, else 0.
+    static int Worn();
+
+    enum class Outcome { Chosen, Bought, TooFewCoins, Unknown };
+    // A tap on a skin in the shop: an owned skin is chosen; another one is
+    // bought when the coins suffice (check, take the coins, mark it bought)
+    // and then chosen.
+    static Outcome Select(int index);
+};

@@ -1,0 +1,107 @@
+// Whole autoplayed levels, headless and without a screenshot: in no frame do
+// two drawn badges overlap, although the crowds' labels meet in every fight
+// (so the layout is really at work), and the report's view figures are the
+// ones measured.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Game.h"
+#include "app/Report.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Badge.h"
+#include "engine/ui/LabelLayout.h"
+
+using namespace burrow;
+using namespace engine;
+
+namespace {
+
+struct Seen {
+    long frames = 0, crowdedFrames = 0, movedFrames = 0, overlapFrames = 0;
+    std::set<std::string> bossNumbers;
+};
+
+Seen Play(int level, int width, int height, const std::string& dir) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    Options o;
+    o.Headless = o.Autoplay = true;
+    o.Level = level;
+    o.Seed = 3;
+    o.Width = width;
+    o.Height = height;
+    o.DataDir = dir;
+    o.Report = dir + "/report.json";
+    auto game = HeadlessGame::Start(o);
+    EXPECT_TRUE(game) << game.Error();
+    Seen seen;
+    if (!game) return seen;
+    while (game.Value()->Step()) {
+        auto placed = ui::LabelLayout::Compute(float(width), float(height));
+        std::vector<ui::ScreenRect> rects;
+        bool moved = false;
+        for (auto& p : placed) {
+            rects.push_back(p.Rect);
+            float dx = p.Rect.X + p.Rect.Width / 2 - p.Anchor.x;
+            moved |= std::abs(dx) > 1 || p.Rect.Y - p.Anchor.y > p.Rect.Height;
+            if (p.Source->Priority == 1) seen.bossNumbers.insert(p.Text);
+        }
+        // Two badges within a badge's height of each other would have met without the layout.
+        bool crowded = false;
+        for (size_t i = 0; i < placed.size(); ++i)
+            for (size_t j = i + 1; j < placed.size(); ++j)
+                crowded |= std::abs(placed[i].Anchor.x - placed[j].Anchor.x) < placed[i].Rect.Width &&
+                           std::abs(placed[i].Anchor.y - placed[j].Anchor.y) < placed[i].Rect.Height;
+        ++seen.frames;
+        seen.crowdedFrames += crowded;
+        seen.movedFrames += moved;
+        if (ui::LabelLayout::CountOverlaps(rects) > 0) {
+            ++seen.overlapFrames;
+            ADD_FAILURE() << "badges overlap in frame " << seen.frames;
+        }
+    }
+    EXPECT_EQ(game.Value()->Finish(), 0);
+    return seen;
+}
+
+TEST(LabelsInPlay, NoTwoBadgesOverlapThroughWholeLevels) {
+    Log::SetConsoleMinLevel(LogLevel::Error);
+    struct Case {
+        int level;
+        int width, height;
+        bool boss;
+    };
+    for (Case c : {Case{1, 720, 1280, false}, Case{4, 720, 1280, true}, Case{4, 1080, 2340, true}}) {
+        SCOPED_TRACE("level index " + std::to_string(c.level) + " at " + std::to_string(c.width));
+        std::string dir =
+            ::testing::TempDir() + "/labels_in_play_" + std::to_string(c.level) + "_" + std::to_string(c.width);
+        Seen seen = Play(c.level, c.width, c.height, dir);
+        EXPECT_GT(seen.frames, 600);
+        EXPECT_EQ(seen.overlapFrames, 0);
+        EXPECT_GT(seen.crowdedFrames, 0) << "the fights bring labels together";
+        EXPECT_GT(seen.movedFrames, 0) << "and the layout moved them apart";
+        if (c.boss) {
+            EXPECT_GE(seen.bossNumbers.size(), 3u) << "the boss's number falls as it is hit";
+        }
+
+        std::ifstream in(dir + "/report.json");
+        auto report = nlohmann::json::parse(in);
+        EXPECT_EQ(report["outcome"], "won");
+        const auto& view = report["view"];
+        EXPECT_EQ(view["labelOverlapFrames"], 0);
+        EXPECT_GT(view["characterPx"].get<double>(), 0);
+        EXPECT_GT(view["boardWidthFraction"].get<double>(), 0.5);
+        EXPECT_EQ(view["bossPx"].is_null(), !c.boss);
+        if (c.boss) {
+            EXPECT_GT(view["bossPx"].get<double>(), view["characterPx"].get<double>());
+        }
+    }
+}
+
+}  // namespace
