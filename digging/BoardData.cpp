@@ -12,9 +12,8 @@ using engine::Status;
 
 Result<BoardData> BoardData::Parse(std::string_view text, const std::string& label) {
     BoardData data;
-    auto header = engine::ReadBoardData(text, label, [&data](int pos, bool drowed, bool blocked) {
-        data.DataList.emplace_back(pos, drowed, blocked);
-    });
+    auto header = engine::ReadBoardData(
+        text, label, [&data](int pos, bool drowed, bool blocked) { data.DataList.emplace_back(pos, drowed, blocked); });
     if (!header) return Result<BoardData>::Fail(header.Error());
     data.Form = header->Form == engine::BoardDataHeader::FileForm::Map ? FileForm::Map : FileForm::Records;
     data.AmountOnRow = header->AmountOnRow;

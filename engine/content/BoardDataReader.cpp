@@ -43,12 +43,13 @@ public:
     }
     bool number_integer(int64_t v) { return whole(v, v >= 0 ? uint64_t(v) : 0, v < 0); }
     bool number_unsigned(uint64_t v) {
-        return whole(v > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                         : int64_t(v),
-                     v, false);
+        return whole(
+            v > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max() : int64_t(v), v,
+            false);
     }
     bool number_float(double, const std::string&) {
-        if (state == State::RecordValue && field == Field::Pos) return fail(record() + "Pos is a fraction, expected a whole number");
+        if (state == State::RecordValue && field == Field::Pos)
+            return fail(record() + "Pos is a fraction, expected a whole number");
         if (state == State::TopValue && field == Field::AmountOnRow) return amountError();
         return unexpected(Kind::number_float);
     }
@@ -73,10 +74,14 @@ public:
     bool key(std::string& k) {
         if (state == State::InTop) {
             bool* seen = nullptr;
-            if (k == "records") field = Field::Records, seen = &seenRecords;
-            else if (k == "map") field = Field::Map, seen = &seenMap;
-            else if (k == "AmountOnRow") field = Field::AmountOnRow, seen = &seenAmount;
-            else return fail("unknown key \"" + k + "\" (keys: records, map, AmountOnRow)");
+            if (k == "records")
+                field = Field::Records, seen = &seenRecords;
+            else if (k == "map")
+                field = Field::Map, seen = &seenMap;
+            else if (k == "AmountOnRow")
+                field = Field::AmountOnRow, seen = &seenAmount;
+            else
+                return fail("unknown key \"" + k + "\" (keys: records, map, AmountOnRow)");
             if (*seen) return fail("the key \"" + k + "\" appears twice");
             *seen = true;
             if (seenRecords && seenMap) return fail("expected exactly one of \"records\" and \"map\"");
@@ -85,10 +90,14 @@ public:
         }
         if (state == State::InRecord) {
             bool* seen = nullptr;
-            if (k == "Pos") field = Field::Pos, seen = &hasPos;
-            else if (k == "Drowed") field = Field::Drowed, seen = &seenDrowed;
-            else if (k == "Blocked") field = Field::Blocked, seen = &seenBlocked;
-            else return fail(record() + "unknown field \"" + k + "\" (fields: Pos, Drowed, Blocked)");
+            if (k == "Pos")
+                field = Field::Pos, seen = &hasPos;
+            else if (k == "Drowed")
+                field = Field::Drowed, seen = &seenDrowed;
+            else if (k == "Blocked")
+                field = Field::Blocked, seen = &seenBlocked;
+            else
+                return fail(record() + "unknown field \"" + k + "\" (fields: Pos, Drowed, Blocked)");
             if (*seen) return fail(record() + "the key \"" + k + "\" appears twice");
             *seen = true;
             state = State::RecordValue;
@@ -220,18 +229,22 @@ private:
     bool unexpected(Kind k) {
         std::string kind = jsontext::KindName(k);
         switch (state) {
-            case State::Start: return fail("the file is " + kind + ", expected an object with \"records\" or \"map\"");
+            case State::Start:
+                return fail("the file is " + kind + ", expected an object with \"records\" or \"map\"");
             case State::TopValue:
                 if (field == Field::Records) return fail("\"records\" is " + kind + ", expected an array");
                 if (field == Field::Map) return fail("\"map\" is " + kind + ", expected an array of rows");
                 return amountError();
-            case State::InRecords: return fail(record() + "is " + kind + ", expected an object");
+            case State::InRecords:
+                return fail(record() + "is " + kind + ", expected an object");
             case State::RecordValue:
                 if (field == Field::Pos) return fail(record() + "Pos is " + kind + ", expected a whole number");
                 return fail(record() + (field == Field::Drowed ? "Drowed" : "Blocked") + " is " + kind +
                             ", expected true or false");
-            case State::InMap: return fail("row " + std::to_string(rows) + " is " + kind + ", expected a string");
-            default: return fail("unexpected " + kind);
+            case State::InMap:
+                return fail("row " + std::to_string(rows) + " is " + kind + ", expected a string");
+            default:
+                return fail("unexpected " + kind);
         }
     }
 

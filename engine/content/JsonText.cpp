@@ -27,16 +27,24 @@ std::string PlainMessage(const nlohmann::json::exception& e) {
 const char* KindName(nlohmann::json::value_t t) {
     using V = nlohmann::json::value_t;
     switch (t) {
-        case V::null: return "null";
-        case V::boolean: return "a boolean";
+        case V::null:
+            return "null";
+        case V::boolean:
+            return "a boolean";
         case V::number_integer:
         case V::number_unsigned:
-        case V::number_float: return "a number";
-        case V::string: return "a string";
-        case V::array: return "an array";
-        case V::object: return "an object";
-        case V::binary: return "binary data";
-        case V::discarded: break;
+        case V::number_float:
+            return "a number";
+        case V::string:
+            return "a string";
+        case V::array:
+            return "an array";
+        case V::object:
+            return "an object";
+        case V::binary:
+            return "binary data";
+        case V::discarded:
+            break;
     }
     return "a value";
 }

@@ -94,10 +94,14 @@ TEST(BoardDataTest, BadFilesNameFileLineAndFault) {
         {"map size disagrees", "{\"AmountOnRow\": 3, \"map\": [\".\"]}", {"1 rows but AmountOnRow is 3"}},
         {"AmountOnRow out of range", "{\"AmountOnRow\": 5000, \"records\": []}", {"AmountOnRow must be"}},
         {"duplicate key", "{\"records\": [], \"records\": []}", {"appears twice"}},
-        {"duplicate field", "{\"records\": [\n{\"Pos\": 1, \"Pos\": 2}]}", {"line 2", "record 0", "\"Pos\" appears twice"}},
+        {"duplicate field",
+         "{\"records\": [\n{\"Pos\": 1, \"Pos\": 2}]}",
+         {"line 2", "record 0", "\"Pos\" appears twice"}},
         {"nested in a row", "{\"map\": [[\".\"]]}", {"row 0 is an array, expected a string"}},
         {"more rows than columns", "{\"map\": [\"..\", \"..\",\n \"..\"]}", {"line 2", "row 2", "more rows"}},
-        {"deep nesting", "{\"records\": [[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]}", {"record 0: is an array, expected an object"}},
+        {"deep nesting",
+         "{\"records\": [[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]}",
+         {"record 0: is an array, expected an object"}},
     };
     for (auto& c : cases) {
         auto r = BoardData::Parse(c.Text, "bad.json");
