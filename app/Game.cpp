@@ -9,6 +9,7 @@
 
 #include "app/AppLifecycle.h"
 #include "app/EditorMode.h"
+#include "app/FeedbackView.h"
 #include "app/GameProbe.h"
 #include "app/InputScript.h"
 #include "app/Report.h"
@@ -59,18 +60,26 @@ struct Session {
     }
 };
 
+// The view's answer to play: sounds, particles, the finger's marker, the shake.
+void addFeedback(engine::Scene& scene, bool effects) {
+    if (effects) scene.CreateObject("FeedbackView")->AddComponent<FeedbackView>();
+}
+
 bool startScene(Session& s, const Options& o) {
     engine::ContentLoader::InstallSceneLoader(s.scene);
     // A restart loads the first scene again: it plays the level stored now.
-    s.scene.SceneLoader = [load = s.scene.SceneLoader, &s](engine::Scene& scene, const std::string& name) {
+    s.scene.SceneLoader = [load = s.scene.SceneLoader, &s, effects = o.Effects](engine::Scene& scene,
+                                                                               const std::string& name) {
         bool ok = load(scene, name);
+        if (ok) addFeedback(scene, effects);
         NoteLevelStarted();
         s.view.SceneLoaded();
         return ok;
     };
-    // The store commits at the end of every frame in which it changed.
+    // One commit at the end of every frame in which preferences or events
+    // changed.
     s.scene.FrameEndHooks.push_back([&s] {
-        if (s.services.Prefs().IsDirty()) s.services.Commit();
+        if (s.services.HasPending()) s.services.Commit();
     });
     // What the player saw, measured every frame whether or not anything is drawn.
     s.scene.FrameEndHooks.push_back([&s] { s.view.Frame(); });
@@ -79,6 +88,7 @@ bool startScene(Session& s, const Options& o) {
     auto loaded = loader.LoadScene(o.Scene);
     if (!loaded) return false;  // the loader has logged what and where
     s.scene.ActiveSceneName = o.Scene;
+    addFeedback(s.scene, o.Effects);
     NoteLevelStarted();
     return true;
 }
@@ -110,7 +120,7 @@ int runWindow(const Options& o) {
     }
     engine::Time::Reset();
     Session s(o);
-    AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); }, [&] { s.services.Commit(); },
+    AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); }, [&] { s.services.CommitAndSync(); },
                             [](bool paused) { engine::audio::SetPaused(paused); }});
     // No device is no reason to stop: the game plays on silently.
     if (auto a = engine::audio::OpenDevice(); !a) engine::Log::Info("burrow: " + a.Error());
@@ -127,6 +137,7 @@ int runWindow(const Options& o) {
         // Keys typed into the inspector (Escape too) and presses on a panel stay with the editor.
         view.Value()->Events()->EscapeQuits = false;
         view.Value()->Events()->RawEvent = [&](const void* ev) { return editor->HandleEvent(ev); };
+        editor->ShowGameIn(&view.Value()->GetRenderer(), view.Value()->Events());
     }
     s.scene.RenderHook = [&] {
         view.Value()->Draw(s.scene);
@@ -158,8 +169,19 @@ int runWindow(const Options& o) {
             if (spent < budget) std::this_thread::sleep_for(budget - spent);
         }
     }
-    s.services.Commit();
+    s.services.CommitAndSync();
     engine::audio::CloseDevice();
+    if (!o.Report.empty()) {
+        RunReport report = CollectReport(frames, s.recorder.Events());
+        if (editor) {
+            EditorMode::Report layout = editor->LayoutReport();
+            report.Editor = RunReport::EditorLayout{layout.GameViewport, layout.Panels};
+        }
+        if (auto w = WriteReport(report, o.Report); !w) {
+            std::fprintf(stderr, "burrow: report: %s\n", w.Error().c_str());
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -228,7 +250,7 @@ engine::Scene& HeadlessGame::GetScene() { return state->session.scene; }
 int HeadlessGame::Finish() {
     State& st = *state;
     const Options& o = st.options;
-    st.session.services.Commit();
+    st.session.services.CommitAndSync();
     int rc = 0;
     if (!o.Screenshot.empty()) {
         auto shot = RenderScreenshot(st.session.scene, o.Width, o.Height, o.Screenshot);

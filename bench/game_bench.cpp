@@ -123,10 +123,10 @@ void BM_FirstFrame(benchmark::State& state) {
     }
 }
 
-uint64_t tilesBuilt(engine::Scene& scene) {
-    uint64_t n = 0;
-    for (auto* s : scene.FindObjectsOfType<engine::NavSurface>()) n += s->TotalTilesBuilt();
-    return n;
+// The level's surface: the one woken last (a scene search each frame would cost more than the frame).
+uint64_t tilesBuilt() {
+    engine::NavSurface* s = engine::NavSurface::Current();
+    return s ? s->TotalTilesBuilt() : 0;
 }
 
 void BM_DigFrames(benchmark::State& state) {
@@ -143,14 +143,13 @@ void BM_DigFrames(benchmark::State& state) {
             state.SkipWithError("level did not start");
             break;
         }
-        engine::Scene& scene = game.Value()->GetScene();
         state.ResumeTiming();
         for (;;) {
-            uint64_t before = tilesBuilt(scene);
+            uint64_t before = tilesBuilt();
             auto t0 = clock_type::now();
             bool more = game.Value()->Step();
             double ms = std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
-            if (tilesBuilt(scene) != before) dig.push_back(ms);
+            if (tilesBuilt() != before) dig.push_back(ms);
             ++frames;
             if (!more) break;
         }

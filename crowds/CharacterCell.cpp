@@ -99,6 +99,7 @@ void CharacterCell::ArriveToCell(CharacterCell* cell) {
 }
 
 void CharacterCell::EatCell(CharacterCell* cell) {
+    Eating.Emit(*this, *cell);
     for (size_t i = 0; i < cell->CurentCharacters.size(); ++i)
         if (CharactersController* c = cell->CurentCharacters[i].Get()) c->Collected(this);
     RumbleManager::Impact(ImpactFeedback::Medium);

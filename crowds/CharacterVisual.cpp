@@ -57,6 +57,7 @@ void CharacterVisual::wearPlayerSkin() {
     const PlayerSkin& skin = PlayerSkins::All()[size_t(index)];
     Color body = index == 0 ? PlayerMaterialMaterial : skin.Body;
     renderer->Color = body;
+    renderer->SecondaryColor = skin.Secondary;
     renderer->Accessory = skin.Accessory;
     renderer->AccessoryColor = skin.AccessoryColor;
     if (Particles)

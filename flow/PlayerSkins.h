@@ -12,7 +12,8 @@ struct PlayerSkin {
     std::string_view Name;
     int Price = 0;  // coins
     engine::Color Body;
-    int Accessory = 0;  // engine::FigureAccessory
+    engine::Color Secondary;  // trousers and shoes; alpha 0: a darker shade of Body
+    int Accessory = 0;        // engine::FigureAccessory
     engine::Color AccessoryColor;
 };
 

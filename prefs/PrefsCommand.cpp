@@ -154,6 +154,12 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
                 << " (for " << item->Key << ")\n";
             return 2;
         }
+        // The game never stores a negative level; --level refuses one too.
+        if (item->Key == GamePrefs::CurrentLevelKey() && *newValue < 0) {
+            err << "burrow prefs set: the level index must be 0 or more, not '" << words[2] << "' (for "
+                << item->Key << ")\n";
+            return 2;
+        }
     }
     if (action == "reset" && !yes) {
         err << "burrow prefs reset: this clears every preference (coins, level, skins, settings); a backup copy of "

@@ -90,6 +90,13 @@ void Mixer::StopAll() {
     for (Voice& v : voices) fadeOut(v);
 }
 
+void Mixer::Reset() {
+    for (Voice& v : voices) v = Voice{};
+    for (auto& [name, bank] : sounds) bank.Next = 0;
+    started = 0;
+    envelope = 0;
+}
+
 int Mixer::ActiveVoices() const {
     int n = 0;
     for (const Voice& v : voices) n += v.Active ? 1 : 0;

@@ -39,6 +39,9 @@ public:
     bool Play(std::string_view name, float volume = 1, float pitch = 1);
     /// Fades every voice out (the sound switched off).
     void StopAll();
+    /// Silence at once and every counter back to its start (variants, the
+    /// limiter): the same calls then give the same samples again.
+    void Reset();
     /// Writes `frames` mono samples; silence where nothing plays. The sum
     /// passes a soft limiter, so overlapping voices never clip.
     void Mix(int16_t* out, size_t frames);

@@ -81,6 +81,7 @@ struct NavTileCoord {
 struct NavRebuildStats {
     int TilesExamined = 0;   ///< tiles whose input was looked at
     int TilesBuilt = 0;      ///< tiles voxelised and turned into polygons
+    int TilesFlat = 0;       ///< of those, tiles whose floors took the 2-D pass (FastFlatTiles)
     int TilesSwapped = 0;    ///< tiles actually replaced, added or removed in the surface
     int TrianglesBuilt = 0;  ///< source triangles fed to the built tiles (a triangle counts once per tile)
     int Failures = 0;        ///< tiles that could not be built (logged)

@@ -21,6 +21,7 @@ BURROW_REGISTER_AS(engine::NavSurface, "NavSurface") {
     type.Field("AgentMaxSlope", &NavSurface::AgentMaxSlope, {0, 89});
     type.Field("TileSize", &NavSurface::TileSize, {8, 256});
     type.Field("PlacementRadius", &NavSurface::PlacementRadius, {0.001, 100});
+    type.Field("EdgeMaxVoxels", &NavSurface::EdgeMaxVoxels, {0, 1000});
     type.Enum("FloorFacing", &NavSurface::FloorFacing,
               {{"Either", engine::NavFloorFacing::Either},
                {"CounterClockwise", engine::NavFloorFacing::CounterClockwise},
@@ -48,7 +49,8 @@ bool sameMatrix(const Mat4& a, const Mat4& b) { return std::memcmp(a.m, b.m, siz
 bool sameSettings(const NavBuildSettings& a, const NavBuildSettings& b) {
     return a.CellSize == b.CellSize && a.CellHeight == b.CellHeight && a.AgentRadius == b.AgentRadius &&
            a.AgentHeight == b.AgentHeight && a.AgentMaxClimb == b.AgentMaxClimb && a.AgentMaxSlope == b.AgentMaxSlope &&
-           a.TileSize == b.TileSize && a.PlacementRadius == b.PlacementRadius && a.FloorFacing == b.FloorFacing;
+           a.TileSize == b.TileSize && a.PlacementRadius == b.PlacementRadius && a.FloorFacing == b.FloorFacing &&
+           a.EdgeMaxLength == b.EdgeMaxLength;
 }
 
 }  // namespace
@@ -72,6 +74,7 @@ NavSurface::NavSurface(const NavSurface& o)
       AgentMaxSlope(o.AgentMaxSlope),
       TileSize(o.TileSize),
       PlacementRadius(o.PlacementRadius),
+      EdgeMaxVoxels(o.EdgeMaxVoxels),
       FloorFacing(o.FloorFacing),
       RebuildMode(o.RebuildMode),
       MaxAgents(o.MaxAgents) {}
@@ -94,6 +97,7 @@ NavBuildSettings NavSurface::BuildSettings() const {
     s.AgentMaxSlope = AgentMaxSlope;
     s.TileSize = TileSize;
     s.PlacementRadius = PlacementRadius;
+    s.EdgeMaxLength = EdgeMaxVoxels * CellSize;
     s.FloorFacing = FloorFacing;
     return s;
 }

@@ -47,6 +47,9 @@ public:
     float AgentMaxSlope = NavBuildSettings{}.AgentMaxSlope;
     int TileSize = NavBuildSettings{}.TileSize;
     float PlacementRadius = NavBuildSettings{}.PlacementRadius;
+    /// Longest polygon edge along a wall, in voxels (CellSize), so that coarser
+    /// voxels do not cut walls into ever more pieces; 0: no limit.
+    float EdgeMaxVoxels = NavBuildSettings{}.EdgeMaxLength / NavBuildSettings{}.CellSize;
     NavFloorFacing FloorFacing = NavFloorFacing::Either;
     NavRebuildMode RebuildMode = NavRebuildMode::Incremental;
     int MaxAgents = 256;

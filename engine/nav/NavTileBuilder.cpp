@@ -231,7 +231,8 @@ TileData TileBuilder::Build(int tx, int ty, const float* verts, const unsigned c
     RecastParts p;
     p.chf = rcAllocCompactHeightfield();
     if (!p.chf) return fail(tx, ty, "out of memory for the compact heightfield");
-    if (!(s.FastFlatTiles && buildFlat(cfg, verts, areas, triCount, *p.chf))) {
+    const bool flat = s.FastFlatTiles && buildFlat(cfg, verts, areas, triCount, *p.chf);
+    if (!flat) {
         rcFreeCompactHeightfield(p.chf);  // a half-filled flat attempt is dropped whole
         p.chf = rcAllocCompactHeightfield();
         p.solid = rcAllocHeightfield();
@@ -270,11 +271,13 @@ TileData TileBuilder::Build(int tx, int ty, const float* verts, const unsigned c
     p.cset = rcAllocContourSet();
     if (!p.cset || !rcBuildContours(ctx, *p.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *p.cset))
         return fail(tx, ty, "contours");
-    if (p.cset->nconts == 0) return {};
+    TileData out;
+    out.Flat = flat;
+    if (p.cset->nconts == 0) return out;  // floor only in the border: no polygons of this tile
 
     p.pmesh = rcAllocPolyMesh();
     if (!p.pmesh || !rcBuildPolyMesh(ctx, *p.cset, cfg.maxVertsPerPoly, *p.pmesh)) return fail(tx, ty, "polygons");
-    if (p.pmesh->npolys == 0) return {};
+    if (p.pmesh->npolys == 0) return out;
     if (p.pmesh->nverts >= 0xffff) return fail(tx, ty, "too many vertices in one tile (use a smaller TileSize)");
 
     if (cfg.detailSampleDist > 0) {
@@ -315,7 +318,6 @@ TileData TileBuilder::Build(int tx, int ty, const float* verts, const unsigned c
     params.ch = cfg.ch;
     params.buildBvTree = true;
 
-    TileData out;
     if (!dtCreateNavMeshData(&params, &out.Data, &out.Size)) return fail(tx, ty, "navigation data");
     return out;
 }

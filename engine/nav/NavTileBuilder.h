@@ -33,6 +33,7 @@ struct TileData {
     unsigned char* Data = nullptr;
     int Size = 0;
     bool Failed = false;         ///< true when Recast or Detour refused the input
+    bool Flat = false;           ///< the walkable voxels came from the 2-D pass
     const char* Step = nullptr;  ///< the step that failed, for the log
 };
 

@@ -268,6 +268,7 @@ void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats) {
         ++stats.TilesBuilt;
         stats.TrianglesBuilt += triCount;
         built = Builder->Build(c.x, c.y, TileVerts.data(), TileAreas.data(), triCount, ymin, ymax);
+        stats.TilesFlat += built.Flat;
         if (built.Failed) {
             ++stats.Failures;
             ReportTile(key, std::string("could not be built: ") + built.Step);

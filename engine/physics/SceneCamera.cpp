@@ -59,12 +59,15 @@ Vec3 frame(Quat rotation, float fov, float width, float height, Vec3 center, Vec
     float reach = std::max(half.x, half.z) * 2 + std::max(size.y, 0.f);
     Vec3 position = center - forward * (reach / std::max(hx, 1e-3f));
     for (int round = 0; round < 24; ++round) {
+        // The width is the ground's (tall things may stand out at the sides);
+        // the height includes the tallest things' heads.
         float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f, depth = 0;
-        for (const Vec3& c : corners) {
-            Vec3 d = c - position;
+        for (int i = 0; i < 8; ++i) {
+            Vec3 d = corners[i] - position;
             float z = std::max(Vec3::Dot(d, forward), 1e-3f);
             float nx = Vec3::Dot(d, right) / z / hx, ny = Vec3::Dot(d, up) / z / hy;
-            x0 = std::min(x0, nx), x1 = std::max(x1, nx), y0 = std::min(y0, ny), y1 = std::max(y1, ny);
+            if (!(i & 2)) x0 = std::min(x0, nx), x1 = std::max(x1, nx);
+            y0 = std::min(y0, ny), y1 = std::max(y1, ny);
             depth += z / 8;
         }
         float scale = std::max((x1 - x0) / 2 / targetW, (y1 - y0) / 2 / band);

@@ -11,6 +11,10 @@ namespace engine {
 
 namespace {
 
+// Texts in the outbox come from the game or from an edited file: bytes that
+// are not UTF-8 print as U+FFFD instead of stopping the listing.
+constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
+
 std::string isoTime(int64_t ms) {
     std::time_t t = std::time_t(ms / 1000);
     std::tm tm{};
@@ -29,7 +33,7 @@ std::string valueText(const EventValue& v) {
         case 1:
             return nlohmann::json(std::get<double>(v)).dump();
         default:
-            return nlohmann::json(std::get<std::string>(v)).dump();
+            return nlohmann::json(std::get<std::string>(v)).dump(-1, ' ', false, kReplace);
     }
 }
 
@@ -58,7 +62,7 @@ void PrintOutbox(const std::vector<OutboxEvent>& events, bool json, std::ostream
             item["sent"] = e.Sent;
             list.push_back(std::move(item));
         }
-        out << list.dump(2) << "\n";
+        out << list.dump(2, ' ', false, kReplace) << "\n";
         return;
     }
     for (auto& e : events) {

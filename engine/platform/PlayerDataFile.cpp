@@ -353,8 +353,8 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
         }
     }
     // WAL: a commit appends to the log, and a commit that returned survives the
-    // process being killed; FULL also syncs the log on every commit, so that
-    // Save() survives a power cut too.
+    // process being killed. NORMAL leaves the sync to Sync() (the app pausing
+    // or quitting) and to checkpoints, so a frame's commit costs no fsync.
     sqlite3_stmt* s = nullptr;
     rc = sqlite3_prepare_v2(db->handle, "PRAGMA journal_mode=WAL", -1, &s, nullptr);
     std::string mode;
@@ -365,7 +365,10 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
     sqlite3_finalize(s);
     if (rc != SQLITE_OK) return classify(rc, "journal mode");
     if (mode != "wal") return {Outcome::Unwritable, "journal mode " + mode + " instead of wal"};
-    if ((rc = db->Exec("PRAGMA synchronous=FULL")) != SQLITE_OK) return classify(rc, "synchronous");
+    if ((rc = db->Exec("PRAGMA synchronous=NORMAL")) != SQLITE_OK) return classify(rc, "synchronous");
+    // Statement journals in memory: a commit of a few rows should not create,
+    // grow and delete a temporary file (that alone cost 0.1 ms per commit).
+    if ((rc = db->Exec("PRAGMA temp_store=MEMORY")) != SQLITE_OK) return classify(rc, "temp store");
     if (options.MaxPageCount > 0) {
         std::string sql = "PRAGMA max_page_count=" + std::to_string(options.MaxPageCount);
         db->Exec(sql.c_str());
@@ -395,23 +398,22 @@ bool PlayerDataFile::moveAside(std::string& error) {
 }
 
 Status PlayerDataFile::WritePrefs(const std::vector<PrefChange>& changes, bool clearFirst) {
-    if (!Writable() || !db) return Status::Fail("player data file not writable");
-    if (changes.empty() && !clearFirst) return {};
-    int rc = db->Exec("BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK) return Status::Fail(db->Message());
-    if (clearFirst && (rc = db->Exec("DELETE FROM prefs")) != SQLITE_OK) {
-        std::string e = db->Message();
-        db->RollbackIfOpen();
-        return Status::Fail(e);
-    }
+    std::vector<OutboxEvent> none;
+    int64_t dropped = 0;
+    return Commit(changes, clearFirst, none, 0, dropped);
+}
+
+// The statements of one commit, inside the transaction the caller opened.
+int PlayerDataFile::writePrefsIn(const std::vector<PrefChange>& changes, bool clearFirst) {
+    int rc = SQLITE_OK;
+    if (clearFirst && (rc = db->Exec("DELETE FROM prefs")) != SQLITE_OK) return rc;
     for (auto& c : changes) {
-        rc = SQLITE_ERROR;  // a statement that cannot be prepared stops the whole commit
         sqlite3_stmt* s;
         if (c.Value) {
             s = db->Prepare(
                 "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
                 "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
-            if (!s) break;
+            if (!s) return SQLITE_ERROR;  // a statement that cannot be prepared stops the whole commit
             sqlite3_bind_text(s, 1, c.Key.data(), int(c.Key.size()), SQLITE_TRANSIENT);
             sqlite3_bind_text(s, 2, ToString(TypeOf(*c.Value)), -1, SQLITE_STATIC);
             std::visit(
@@ -427,17 +429,46 @@ Status PlayerDataFile::WritePrefs(const std::vector<PrefChange>& changes, bool c
                 *c.Value);
         } else {
             s = db->Prepare("DELETE FROM prefs WHERE key = ?1");
-            if (!s) break;
+            if (!s) return SQLITE_ERROR;
             sqlite3_bind_text(s, 1, c.Key.data(), int(c.Key.size()), SQLITE_TRANSIENT);
         }
-        if ((rc = db->Step(s)) != SQLITE_OK) break;
+        if ((rc = db->Step(s)) != SQLITE_OK) return rc;
     }
-    std::string error;
-    if (rc == SQLITE_OK && db->Exec("COMMIT") == SQLITE_OK) return {};
-    error = db->Message();
-    if (error.empty() || error == "not an error") error = "commit failed";
-    db->RollbackIfOpen();
-    return Status::Fail(error);
+    return SQLITE_OK;
+}
+
+Status PlayerDataFile::Commit(const std::vector<PrefChange>& changes, bool clearFirst, std::vector<OutboxEvent>& events,
+                              int64_t cap, int64_t& dropped) {
+    dropped = 0;
+    if (!Writable() || !db) return Status::Fail("player data file not writable");
+    if (changes.empty() && !clearFirst && events.empty()) return {};
+    if (db->Exec("BEGIN IMMEDIATE") != SQLITE_OK) return Status::Fail(db->Message());
+    auto failed = [&] {
+        std::string m = db->Message();
+        if (m.empty() || m == "not an error") m = "commit failed";
+        db->RollbackIfOpen();
+        for (auto& e : events) e.Seq = 0;
+        dropped = 0;
+        outboxRows = -1;  // counted again at the next commit
+        return Status::Fail(m);
+    };
+    if (writePrefsIn(changes, clearFirst) != SQLITE_OK) return failed();
+    for (auto& e : events)
+        if (appendEventIn(e) != SQLITE_OK) return failed();
+    if (!events.empty() && cap > 0 && trimOutboxIn(cap, int64_t(events.size()), dropped) != SQLITE_OK)
+        return failed();
+    if (db->Exec("COMMIT") != SQLITE_OK) return failed();
+    ++commits;
+    return {};
+}
+
+Status PlayerDataFile::Sync() {
+    if (!Writable() || !db) return Status::Fail("player data file not writable");
+    // Copies the log into the file; in WAL with synchronous=NORMAL a
+    // checkpoint syncs the log before and the file after.
+    int rc = sqlite3_wal_checkpoint_v2(db->handle, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+    if (rc != SQLITE_OK) return Status::Fail(db->Message());
+    return {};
 }
 
 Status PlayerDataFile::BackupTo(const fs::path& target) {
@@ -492,20 +523,20 @@ EventParams paramsFromJson(std::string_view text) {
 }  // namespace
 
 Status PlayerDataFile::AppendEvent(const OutboxEvent& e, int64_t cap, int64_t& seq, int64_t& dropped) {
-    seq = 0;
-    dropped = 0;
-    if (!Writable() || !db) return Status::Fail("player data file not writable");
-    if (db->Exec("BEGIN IMMEDIATE") != SQLITE_OK) return Status::Fail(db->Message());
-    auto failed = [&] {
-        std::string m = db->Message();
-        db->RollbackIfOpen();
-        return Status::Fail(m);
-    };
+    std::vector<OutboxEvent> one{e};
+    Status st = Commit({}, false, one, cap, dropped);
+    seq = one[0].Seq;
+    return st;
+}
+
+int PlayerDataFile::appendEventIn(OutboxEvent& e) {
     sqlite3_stmt* s = db->Prepare(
         "INSERT INTO analytics_outbox (service, name, params, value_to_sum, session, time_ms) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-    if (!s) return failed();
-    std::string params = paramsToJson(e.Event.Params).dump();
+    if (!s) return SQLITE_ERROR;
+    // A parameter text that is not UTF-8 is kept with U+FFFD in its place
+    // rather than losing the event.
+    std::string params = paramsToJson(e.Event.Params).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     sqlite3_bind_text(s, 1, e.Event.Service.data(), int(e.Event.Service.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(s, 2, e.Event.Name.data(), int(e.Event.Name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(s, 3, params.data(), int(params.size()), SQLITE_TRANSIENT);
@@ -515,27 +546,35 @@ Status PlayerDataFile::AppendEvent(const OutboxEvent& e, int64_t cap, int64_t& s
         sqlite3_bind_null(s, 4);
     sqlite3_bind_text(s, 5, e.Session.data(), int(e.Session.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(s, 6, e.TimeMs);
-    if (db->Step(s) != SQLITE_OK) return failed();
-    seq = sqlite3_last_insert_rowid(db->handle);
+    int rc = db->Step(s);
+    if (rc != SQLITE_OK) return rc;
+    e.Seq = sqlite3_last_insert_rowid(db->handle);
+    return SQLITE_OK;
+}
 
-    sqlite3_stmt* count = db->Prepare("SELECT count(*) FROM analytics_outbox");
-    if (!count || sqlite3_step(count) != SQLITE_ROW) return failed();
-    int64_t n = sqlite3_column_int64(count, 0);
-    sqlite3_reset(count);
-    if (cap > 0 && n > cap) {
-        sqlite3_stmt* d = db->Prepare(
-            "DELETE FROM analytics_outbox WHERE seq IN (SELECT seq FROM analytics_outbox ORDER BY seq LIMIT ?1)");
-        if (!d) return failed();
-        sqlite3_bind_int64(d, 1, n - cap);
-        if (db->Step(d) != SQLITE_OK) return failed();
-        dropped = sqlite3_changes(db->handle);
+int PlayerDataFile::trimOutboxIn(int64_t cap, int64_t added, int64_t& dropped) {
+    // The count is kept across commits: counting a full outbox on every
+    // frame's commit would cost more than the commit itself.
+    if (outboxRows < 0) {
+        sqlite3_stmt* count = db->Prepare("SELECT count(*) FROM analytics_outbox");
+        if (!count) return SQLITE_ERROR;
+        int rc = sqlite3_step(count);
+        int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(count, 0) : 0;
+        sqlite3_reset(count);
+        if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
+        outboxRows = n;
+    } else {
+        outboxRows += added;
     }
-    if (db->Exec("COMMIT") != SQLITE_OK) {
-        seq = 0;
-        dropped = 0;
-        return failed();
-    }
-    return {};
+    if (outboxRows <= cap) return SQLITE_OK;
+    sqlite3_stmt* d = db->Prepare(
+        "DELETE FROM analytics_outbox WHERE seq IN (SELECT seq FROM analytics_outbox ORDER BY seq LIMIT ?1)");
+    if (!d) return SQLITE_ERROR;
+    sqlite3_bind_int64(d, 1, outboxRows - cap);
+    if (int rc = db->Step(d); rc != SQLITE_OK) return rc;
+    dropped = sqlite3_changes(db->handle);
+    outboxRows -= dropped;
+    return SQLITE_OK;
 }
 
 std::vector<OutboxEvent> PlayerDataFile::ReadOutbox(std::optional<std::string_view> session) const {

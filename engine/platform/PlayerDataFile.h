@@ -11,7 +11,7 @@
 ///
 /// The file is opened in exclusive locking mode with WAL journaling: one
 /// running copy owns it for its whole run, and a committed transaction survives
-/// the process being killed. Keys, values and event texts reach SQL only as
+/// the process being killed; Sync() makes it survive a power cut. Keys, values and event texts reach SQL only as
 /// bound parameters.
 
 #include <cstdint>
@@ -82,6 +82,17 @@ public:
     /// Applies the changes in one transaction (after removing every entry when
     /// clearFirst): all of them land or none.
     Status WritePrefs(const std::vector<PrefChange>& changes, bool clearFirst = false);
+    /// One transaction for a frame: the preference changes (after removing
+    /// every entry when clearFirst), then the events appended in order (their
+    /// Seq assigned) and the outbox trimmed to cap events (0: no cap); all of
+    /// it lands or none. dropped: how many old events the trim removed.
+    Status Commit(const std::vector<PrefChange>& changes, bool clearFirst, std::vector<OutboxEvent>& events,
+                  int64_t cap, int64_t& dropped);
+    /// Transactions committed by this connection (each Commit() that wrote).
+    int64_t Commits() const { return commits; }
+    /// Makes every commit so far durable against a power cut (the app pausing
+    /// or quitting); commits alone survive the process being killed.
+    Status Sync();
     /// Writes a consistent copy of the whole file to target (which must not exist).
     Status BackupTo(const std::filesystem::path& target);
 
@@ -110,6 +121,9 @@ private:
     Attempt openAndCheck(bool readOnly);
     void closeDb();
     bool moveAside(std::string& error);
+    int writePrefsIn(const std::vector<PrefChange>& changes, bool clearFirst);
+    int appendEventIn(OutboxEvent& event);
+    int trimOutboxIn(int64_t cap, int64_t added, int64_t& dropped);
 
     std::unique_ptr<Db> db;
     PlayerDataOptions options;
@@ -118,6 +132,8 @@ private:
     std::filesystem::path movedAside;
     std::string problem;
     std::vector<std::pair<std::string, PrefValue>> loadedPrefs;
+    int64_t commits = 0;
+    int64_t outboxRows = -1;  // rows in the outbox once counted; -1: not known
 };
 
 }  // namespace engine

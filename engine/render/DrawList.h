@@ -198,7 +198,17 @@ struct UiText {
     float OutlinePixels = 0;
 };
 
-using UiElement = std::variant<UiImage, UiText>;
+/// A character figure painted among the UI elements (a shop's preview): Figure
+/// as a character is drawn (its Root is ignored), standing on the bottom edge
+/// of Rect and as tall as it, lit from the front, turned Yaw degrees from
+/// facing the viewer. Elements after it paint over it.
+struct UiFigure {
+    UiRect Rect;
+    CharacterDraw Figure;
+    float Yaw = 25;
+};
+
+using UiElement = std::variant<UiImage, UiText, UiFigure>;
 
 struct DrawList {
     Camera MainCamera;

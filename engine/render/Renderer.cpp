@@ -144,8 +144,15 @@ struct Renderer::Impl {
         GLuint Tex;
         bool Coverage;
         size_t First, Count;
+        int Figure = -1;  // >= 0: not quads but the UI figure of that index
     };
     std::vector<UiBatch> UiBatches;
+    // UI figures: their parts and rims in pixel space, drawn between UI batches.
+    struct UiFigureRun {
+        std::vector<Batch> Batches;  // its parts by solid, then their rims
+    };
+    std::vector<UiFigureRun> UiFigures;
+    std::vector<FigurePart> UiParts;
     std::vector<Mat4> TempWorlds;
     Material CharacterSurface;
     Material OverlaySurface;
@@ -302,7 +309,8 @@ struct Renderer::Impl {
 
     void addUiQuad(GLuint tex, bool coverage, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
                    float v1, Color c) {
-        if (UiBatches.empty() || UiBatches.back().Tex != tex || UiBatches.back().Coverage != coverage)
+        if (UiBatches.empty() || UiBatches.back().Figure >= 0 || UiBatches.back().Tex != tex ||
+            UiBatches.back().Coverage != coverage)
             UiBatches.push_back({tex, coverage, UiVerts.size(), 0});
         UiVertex q[4] = {{x0, y0, u0, v0, {c.r, c.g, c.b, c.a}},
                          {x1, y0, u1, v0, {c.r, c.g, c.b, c.a}},
@@ -544,16 +552,32 @@ std::string Renderer::DeviceName() const {
 
 Status Renderer::Screenshot(const std::string& path) { return context.ReadPixels().WritePng(path); }
 
+PixelSize Renderer::ScreenSize() const {
+    PixelSize whole = context.DrawableSize();
+    if (viewport.Empty()) return whole;
+    return {std::min(viewport.Width, whole.Width), std::min(viewport.Height, whole.Height)};
+}
+
 FrameStats Renderer::Render(const DrawList& list) {
     Impl& s = *impl;
     FrameStats stats;
     context.BindTarget();
-    PixelSize size = context.DrawableSize();
+    PixelSize size = ScreenSize();
     float aspect = size.Height > 0 ? float(size.Width) / float(size.Height) : 1;
     const Camera& cam = list.MainCamera;
     Mat4 viewProj = cam.ViewProjection(aspect);
 
     glDepthMask(GL_TRUE);
+    bool inset = !viewport.Empty();
+    if (inset) {
+        // Around the game's picture: the editor's backdrop, then only the
+        // viewport is drawn into.
+        glClearColor(Surround.r, Surround.g, Surround.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glViewport(viewport.X, viewport.Y, size.Width, size.Height);
+        glScissor(viewport.X, viewport.Y, size.Width, size.Height);
+        glEnable(GL_SCISSOR_TEST);
+    }
     glClearColor(cam.Background.r, cam.Background.g, cam.Background.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -641,6 +665,51 @@ FrameStats Renderer::Render(const DrawList& list) {
             s.Batches.push_back(sb);
         }
     }
+    // UI figures stand in pixel space: x right, y up from the bottom-left corner,
+    // z into the screen, seen by an orthographic camera that covers the target.
+    s.UiFigures.clear();
+    float uiRim = 2.5f * std::max(1.f, float(size.Height) / 1280.f);
+    for (const UiElement& e : list.Ui) {
+        const UiFigure* f = std::get_if<UiFigure>(&e);
+        if (!f) continue;
+        PixelRect r = f->Rect.Resolve(float(size.Width), float(size.Height));
+        // Headroom for raised arms and what the figure wears.
+        float tall = std::max(r.Height, 0.f) * 0.8f;
+        Mat4 root = Mat4::TRS({r.X + r.Width / 2, r.Y + r.Height * 0.03f, 0}, Quat::Euler({0, 180 + f->Yaw, 0}),
+                              Vec3::One() * tall);
+        s.UiParts.clear();
+        FigureLook look = f->Figure.Look;
+        look.Body = f->Figure.Tint;
+        if (tall > 0) HumanoidFigure::AppendParts(root, f->Figure.Pose, look, s.UiParts);
+        Impl::UiFigureRun run;
+        // A dark rim, as drawn characters have, keeps the figure off its card.
+        Color dark{look.Body.r * 0.2f + 0.02f, look.Body.g * 0.2f + 0.02f, look.Body.b * 0.2f + 0.03f, 1};
+        for (int pass = 0; pass < 2; ++pass) {
+            bool rim = pass == 1;
+            for (int kind = 0; kind < PartKindCount; ++kind) {
+                Batch b{s.FigureMeshes[kind], rim ? &s.OutlineSurface : &s.CharacterSurface, rim, s.Instances.size(),
+                        0};
+                for (const FigurePart& p : s.UiParts) {
+                    if (int(p.Kind) != kind) continue;
+                    if (!rim) {
+                        s.Instances.push_back(makeInstance(p.World, p.Tint));
+                        continue;
+                    }
+                    const Mat4& w = p.World;
+                    Vec3 grow;
+                    for (int axis = 0; axis < 3; ++axis) {
+                        float len = Vec3{w.m[axis * 4], w.m[axis * 4 + 1], w.m[axis * 4 + 2]}.Length();
+                        (&grow.x)[axis] = len > 1e-6f ? (len + 2 * uiRim) / len : 1;
+                    }
+                    s.Instances.push_back(makeInstance(w * Mat4::TRS({}, Quat::Identity(), grow), dark));
+                }
+                b.Count = s.Instances.size() - b.First;
+                if (b.Count > 0) run.Batches.push_back(b);
+            }
+        }
+        s.UiFigures.push_back(std::move(run));
+    }
+
     s.Lines.clear();
     if (list.DrawDebug) {
         s.TempWorlds.clear();
@@ -802,8 +871,11 @@ FrameStats Renderer::Render(const DrawList& list) {
     s.UiVerts.clear();
     s.UiBatches.clear();
     float sw = float(size.Width), sh = float(size.Height);
+    int figureIndex = 0;
     for (const UiElement& e : list.Ui) {
-        if (const UiImage* img = std::get_if<UiImage>(&e)) {
+        if (std::holds_alternative<UiFigure>(e)) {
+            s.UiBatches.push_back({0, false, s.UiVerts.size(), 0, figureIndex++});
+        } else if (const UiImage* img = std::get_if<UiImage>(&e)) {
             PixelRect r = img->Rect.Resolve(sw, sh);
             float fill = Clamp01(img->FillAmount);
             if (fill <= 0 || img->Tint.a <= 0 || r.Width <= 0 || r.Height <= 0) continue;
@@ -848,23 +920,51 @@ FrameStats Renderer::Render(const DrawList& list) {
             emit(0, 0, txt->Tint);
         }
     }
-    if (!s.UiVerts.empty()) {
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glUseProgram(s.Ui);
-        glUniform2f(s.UiScreen, sw, sh);
-        glUniform1i(s.UiTexture, 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindVertexArray(s.UiVao);
-        glBindBuffer(GL_ARRAY_BUFFER, s.UiVbo);
+    if (!s.UiBatches.empty()) {
+        auto uiState = [&] {
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_CULL_FACE);
+            glEnable(GL_BLEND);
+            glUseProgram(s.Ui);
+            glUniform2f(s.UiScreen, sw, sh);
+            glUniform1i(s.UiTexture, 0);
+            glActiveTexture(GL_TEXTURE0);
+            glBindVertexArray(s.UiVao);
+            glBindBuffer(GL_ARRAY_BUFFER, s.UiVbo);
+        };
+        uiState();
         size_t bytes = s.UiVerts.size() * sizeof(UiVertex);
         if (bytes > s.UiCapacity) {
             s.UiCapacity = bytes + bytes / 2;
             glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.UiCapacity), nullptr, GL_STREAM_DRAW);
         }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), s.UiVerts.data());
+        if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), s.UiVerts.data());
+        Camera uiCamera;
+        uiCamera.Position = {sw / 2, sh / 2, -4 * sh};
+        uiCamera.Rotation = Quat::Identity();
+        uiCamera.Orthographic = true;
+        uiCamera.OrthographicSize = sh / 2;
+        uiCamera.Near = 1;
+        uiCamera.Far = 8 * sh;
+        Mat4 uiViewProj = uiCamera.ViewProjection(aspect);
         for (const auto& b : s.UiBatches) {
+            if (b.Figure >= 0) {
+                // Over everything painted so far; its own depth keeps the limbs in order.
+                const Impl::UiFigureRun& run = s.UiFigures[size_t(b.Figure)];
+                glEnable(GL_DEPTH_TEST);
+                glDepthMask(GL_TRUE);
+                glClear(GL_DEPTH_BUFFER_BIT);
+                glDisable(GL_BLEND);
+                glUseProgram(s.Lit);
+                glUniformMatrix4fv(s.LitU.ViewProj, 1, GL_FALSE, uiViewProj.m);
+                Vec3 front = Vec3{0.45f, -0.55f, 0.7f}.Normalized();
+                glUniform3f(s.LitU.LightDir, front.x, front.y, front.z);
+                glUniform3f(s.LitU.LightColor, 0.75f, 0.73f, 0.7f);
+                glUniform3f(s.LitU.Ambient, 0.48f, 0.48f, 0.52f);
+                s.drawBatches(run.Batches, false, stats);
+                uiState();
+                continue;
+            }
             glBindTexture(GL_TEXTURE_2D, b.Tex);
             glUniform1i(s.UiCoverage, b.Coverage ? 1 : 0);
             glDrawArrays(GL_TRIANGLES, GLint(b.First), GLsizei(b.Count));
@@ -874,6 +974,11 @@ FrameStats Renderer::Render(const DrawList& list) {
         glDisable(GL_BLEND);
     }
     glBindVertexArray(0);
+    if (inset) {
+        glDisable(GL_SCISSOR_TEST);
+        PixelSize whole = context.DrawableSize();
+        glViewport(0, 0, whole.Width, whole.Height);
+    }
     return stats;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/MeshRenderer.h"
@@ -36,6 +37,8 @@ Material surfaceOf(const GameObject& o, Color c, bool twoSided) {
     }
     return m;
 }
+
+Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 TextAlign alignOf(ui::TextAlignment a) {
     return a == ui::TextAlignment::Left    ? TextAlign::Left
@@ -104,9 +107,12 @@ MeshHandle SceneRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
     return c.Handle;
 }
 
-void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
+void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas, Color dim) {
     if (!o->IsAlive() || !o->ActiveInHierarchy()) return;
     inCanvas = inCanvas || o->GetComponent<ui::Canvas>() != nullptr;
+    // A button that cannot be pressed greys itself and what it carries.
+    if (auto* button = o->GetComponent<ui::Button>(); button && button->Enabled && !button->Interactable)
+        dim = times(dim, button->DisabledTint);
     for (const auto& comp : o->Components()) {
         const Component* c = comp.get();
         if (!c->IsAlive() || !c->Enabled) continue;
@@ -138,9 +144,10 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
             auto* img = static_cast<const ui::Image*>(c);
             ui::ScreenRect r = ui::RectTransform::RectOf(o);
             TextureHandle pic = img->Sprite.empty() ? TextureHandle{} : sprite(img->Sprite);
-            out.Ui.push_back(
-                UiImage{UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY),
-                        img->ImageColor, pic, img->ClampedFill()});
+            UiImage drawn{UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY),
+                          times(img->ImageColor, dim), pic, img->ClampedFill()};
+            drawn.CornerRadius = img->CornerRadius * ui::RectTransform::ScaleOf(o) * uiScaleY;
+            out.Ui.push_back(drawn);
         } else if (type == &ui::Text::StaticType() && !inCanvas && badgeLabels.count(c)) {
             // Drawn as its badge, in screen space (appendBadges).
         } else if (type == &ui::Text::StaticType() && !inCanvas) {
@@ -165,9 +172,11 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
             label.Rect = UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY);
             label.Text = txt->Value;
             label.FontSize = txt->FontSize * ui::RectTransform::ScaleOf(o) * uiScaleY;
-            label.Tint = txt->TextColor;
+            label.Tint = times(txt->TextColor, dim);
             label.Align = alignOf(txt->Alignment);
             label.Wrap = txt->Wrap;
+            label.Outline = times(txt->OutlineColor, dim);
+            label.OutlinePixels = txt->OutlineWidth * ui::RectTransform::ScaleOf(o) * uiScaleY;
             out.Ui.push_back(std::move(label));
         } else if (type == &ui::Scrollbar::StaticType()) {
             // The bar's own look comes from its images; the handle shows the value.
@@ -179,6 +188,21 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
                                      {1, 1, 1, 0.85f},
                                      {},
                                      1});
+        } else if (type == &ui::FigureView::StaticType()) {
+            auto* fv = static_cast<const ui::FigureView*>(c);
+            ui::ScreenRect r = ui::RectTransform::RectOf(o);
+            UiFigure f;
+            f.Rect = UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY);
+            // Previews move on real time: a shop may stand the game's clock still.
+            float t = Time::RealTimeSinceStartup();
+            f.Figure.Pose = fv->Cheer ? HumanoidPose::Win(t * 1.2f) : HumanoidPose::Idle(t);
+            f.Figure.Tint = times(fv->Body, dim);
+            f.Figure.Look.Body = f.Figure.Tint;
+            f.Figure.Look.Secondary = fv->Secondary.a > 0 ? times(fv->Secondary, dim) : fv->Secondary;
+            f.Figure.Look.Accessory = fv->Accessory;
+            f.Figure.Look.AccessoryTint = times(fv->AccessoryColor, dim);
+            f.Yaw = fv->Yaw;
+            out.Ui.push_back(std::move(f));
         } else if (type == &ui::TextMesh::StaticType()) {
             auto* tm = static_cast<const ui::TextMesh*>(c);
             const Transform* t = o->transform();
@@ -192,7 +216,7 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas) {
                                  {0, 0, 0, 0.7f * tm->TextColor.a}});
         }
     }
-    for (const auto& child : o->Children()) walk(child.get(), out, inCanvas);
+    for (const auto& child : o->Children()) walk(child.get(), out, inCanvas, dim);
 }
 
 void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
@@ -219,13 +243,13 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
     badgeLabels.clear();
     for (const auto& ref : ui::Badge::Live())
         if (const ui::Badge* b = ref.Get(); b && b->Label) badgeLabels.insert(b->Label.Get());
-    for (const auto& root : scene.Roots()) walk(root.get(), out, false);
+    for (const auto& root : scene.Roots()) walk(root.get(), out, false, Color::White());
     appendBadges(out);
 
     for (const auto& ref : ParticleSystem::Live()) {
         const ParticleSystem* ps = ref.Get();
         if (!ps || !ps->IsActiveAndEnabled()) continue;
-        for (const auto& p : ps->Particles()) out.Particles.push_back({p.Position, p.Size, p.Tint, true});
+        for (const auto& p : ps->Particles()) out.Particles.push_back({p.Position, p.Size, p.Tint, ps->Round});
     }
 
     if (DrawOverlay) {

@@ -76,7 +76,7 @@ private:
         long SeenInFill = 0;
     };
     MeshHandle gpuMesh(const std::shared_ptr<Mesh>& mesh);
-    void walk(const GameObject* object, DrawList& out, bool inCanvas);
+    void walk(const GameObject* object, DrawList& out, bool inCanvas, Color dim);
     void appendBadges(DrawList& out);
     TextureHandle sprite(const std::string& name);
 

@@ -15,6 +15,8 @@ BURROW_REGISTER(Text) {
     type.Field("TextColor", &Text::TextColor);
     type.Enum("Alignment", &Text::Alignment, kAlignments);
     type.Field("Wrap", &Text::Wrap);
+    type.Field("OutlineColor", &Text::OutlineColor);
+    type.Field("OutlineWidth", &Text::OutlineWidth, {0, 64});
 }
 
 BURROW_REGISTER(TextMesh) {
@@ -28,17 +30,29 @@ BURROW_REGISTER(Image) {
     type.Field("Sprite", &Image::Sprite);
     type.Field("ImageColor", &Image::ImageColor);
     type.Field("FillAmount", &Image::FillAmount, {0, 1});
+    type.Field("CornerRadius", &Image::CornerRadius, {0, 4096});
 }
 
 BURROW_REGISTER(Button) {
     type.Field("Interactable", &Button::Interactable);
+    type.Field("DisabledTint", &Button::DisabledTint);
     type.Field("OnClick", &Button::OnClick);
 }
 
 bool Button::Click() {
     if (!Interactable || !IsActiveAndEnabled()) return false;
     OnClick.Invoke();
+    Clicked.Emit(*this);
     return true;
+}
+
+BURROW_REGISTER(FigureView) {
+    type.Field("Body", &FigureView::Body);
+    type.Field("Secondary", &FigureView::Secondary);
+    type.Field("Accessory", &FigureView::Accessory, {0, 64});
+    type.Field("AccessoryColor", &FigureView::AccessoryColor);
+    type.Field("Yaw", &FigureView::Yaw, {-360, 360});
+    type.Field("Cheer", &FigureView::Cheer);
 }
 
 BURROW_REGISTER(Scrollbar) {

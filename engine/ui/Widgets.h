@@ -10,6 +10,7 @@
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Signal.h"
 #include "engine/ui/Canvas.h"
 
 namespace engine::ui {
@@ -25,6 +26,10 @@ public:
     Color TextColor = Color::Black();
     TextAlignment Alignment = TextAlignment::Center;
     bool Wrap = false;  ///< break lines at spaces to fit the width
+    /// A rim around the glyphs, OutlineWidth reference pixels wide (0: none):
+    /// titles and numbers that read over any background.
+    Color OutlineColor = Color::Clear();
+    float OutlineWidth = 0;  ///< [Limit: 0..64]
 };
 
 /// Text placed in the world at its object's position, facing the camera.
@@ -46,6 +51,9 @@ public:
     std::string Sprite;
     Color ImageColor = Color::White();
     float FillAmount = 1;
+    /// Rounds the corners of a plain rectangle by this many reference pixels
+    /// (at most half its shorter side): pills, panels and buttons.
+    float CornerRadius = 0;  ///< [Limit: 0..4096]
 
     float ClampedFill() const { return FillAmount < 0 ? 0 : (FillAmount > 1 ? 1 : FillAmount); }
 };
@@ -55,12 +63,31 @@ public:
 class Button : public Component {
     BURROW_COMPONENT(Button)
 public:
+    /// A button that is not interactable is drawn greyed: its object's widgets
+    /// and those below it are multiplied by DisabledTint.
     bool Interactable = true;
+    Color DisabledTint{0.6f, 0.6f, 0.6f, 0.45f};
     EventHook OnClick;
+    /// Any button's click, after its listeners (the click sound listens).
+    static inline Signal<Button&> Clicked;
 
     /// Clicks the button as a finger would: runs OnClick when the button is
     /// interactable and active. Returns whether it ran.
     bool Click();
+};
+
+/// A character figure standing in its rectangle (a shop's preview): feet at
+/// the bottom edge, as tall as the rectangle, lit from the front and turned
+/// Yaw degrees from facing the viewer. It idles, or cheers while Cheer is set.
+class FigureView : public Component {
+    BURROW_COMPONENT(FigureView)
+public:
+    Color Body{0.25f, 0.5f, 0.85f, 1};
+    Color Secondary{0, 0, 0, 0};  ///< trousers and shoes; alpha 0: a darker shade of Body
+    int Accessory = 0;  ///< what the figure wears on its head (engine::FigureAccessory)
+    Color AccessoryColor = Color::White();
+    float Yaw = 25;  ///< degrees
+    bool Cheer = false;
 };
 
 /// A horizontal scrollbar; Value 0 is the left end, 1 the right end.

@@ -60,6 +60,32 @@ TEST_F(LevelFlowTest, WinReportsTheLevelBeforeAdvancingIt) {
     EXPECT_EQ(GamePrefs::GetCurrentLevel(), 4);
 }
 
+// The last level number there is: the win and its reports stay at the int
+// limit instead of wrapping to negative levels.
+TEST_F(LevelFlowTest, TheLastLevelNumberStaysPlayable) {
+    GamePrefs::SetCurrentLevel(2147483647);
+    auto l = MakeLevel();
+    l.Game->GameIsLoaded();
+    l.Game->Win();
+    ASSERT_EQ(Journal.size(), 4u);
+    EXPECT_EQ(IntParam(Journal[0], "level"), 2147483647) << "level_start";
+    EXPECT_EQ(IntParam(Journal[1], "index"), 2147483647) << "Level_Started";
+    EXPECT_EQ(IntParam(Journal[2], "level"), 2147483647) << "level_finish";
+    EXPECT_EQ(IntParam(Journal[3], "index"), 2147483647) << "Level_Completed";
+    EXPECT_EQ(GamePrefs::GetCurrentLevel(), 2147483647);
+    EXPECT_TRUE(l.Game->HasWon());
+
+    scene->Clear();
+    Journal.clear();
+    GamePrefs::SetCurrentLevel(2147483646);
+    auto next = MakeLevel();
+    next.Game->GameIsLoaded();
+    EXPECT_EQ(IntParam(Journal[0], "level"), 2147483647) << "2147483646 + 2 held at the limit";
+    next.Game->Lose();
+    EXPECT_FALSE(next.Game->HasWon());
+    EXPECT_EQ(IntParam(Journal[2], "level"), 2147483647);
+}
+
 TEST_F(LevelFlowTest, TapBandAtTheTopOfTheScreen) {
     struct Case {
         bool held;

@@ -22,13 +22,16 @@ N = 64
 PARTS = 8
 DEPTH = 0.06  # world height of one mesh z unit: walls of Down = 6 stand 0.36 high
 
-# Crowd looks and agents for board cells of one world unit.
+# Crowd agents for board cells of one world unit.
 CHARACTER = {"Radius": 0.25, "Height": 1.0, "Speed": 4.5, "Acceleration": 30}
 BOSS = {"Radius": 0.45, "Height": 2.0, "Speed": 3.5, "Acceleration": 30}
+# Figure heights: tall enough to read at a glance on a phone (a character about
+# 30 px on a 720 px wide screen); the boss towers over them.
+LOOK = {"character": 4.5, "boss": 12.5}
 TEMPLATE = {"base": "character_player", "collect": "character_collectable", "enemy": "character", "boss": "boss"}
 CELLTYPE = {"base": "Player", "collect": "Collectable", "enemy": "Enemy", "boss": "Enemy"}
 # Badge colours tell the kinds apart at a glance, as the characters' colours do up close.
-BADGE = {"base": "#2f80ed", "collect": "#8d949c", "enemy": "#e5483b", "boss": "#8e44ad"}
+BADGE = {"base": "#2f7be0", "collect": "#9c978a", "enemy": "#e0473d", "boss": "#97202c"}
 
 
 def pit_radius(kind, n):
@@ -144,47 +147,97 @@ def part(i):
     }
 
 
-# Tilted top-down view of the whole board on a portrait 720 x 1280 screen; the
-# top band is left free for the level text and the progress bar.
-CAMERA_POSITION = (31.5, 150.0, -30.0)
-CAMERA_PITCH = 70.0
-CAMERA_FOV = 44.0
+# The camera frames the board for every screen: the board spans WIDTH_FRACTION
+# of the width below the HUD band (TOP_INSET of the height), seen PITCH degrees
+# below the horizon so that trench walls show; the far figures' heads and their
+# labels stay clear of the HUD. The engine fits the distance per screen size.
+CAMERA_PITCH = 46.0
+CAMERA_FOV = 25.0
+WIDTH_FRACTION = 0.96
+TOP_INSET = 0.16
+BOTTOM_INSET = 0.02
+LABEL_ROOM = 1.5  # above the tallest figure: its crowd label
 
 
-def camera():
+def tallest(level):
+    return max(LOOK["boss" if kind == "boss" else "character"] for kind, *_ in level["crowds"]) + LABEL_ROOM
+
+
+def camera(level):
+    # The transform is what a camera without framing would use: the 720 x 1280 fit.
+    position = fit_camera(tallest(level), 720, 1280)
     return {
-        "id": "camera", "name": "MainCamera", "position": list(CAMERA_POSITION), "rotation": [CAMERA_PITCH, 0, 0],
-        "components": [{"type": "Camera", "FieldOfView": CAMERA_FOV, "NearClipPlane": 10, "FarClipPlane": 400}],
+        "id": "camera", "name": "MainCamera", "position": [round(v, 3) for v in position],
+        "rotation": [CAMERA_PITCH, 0, 0],
+        "components": [{"type": "Camera", "FieldOfView": CAMERA_FOV, "NearClipPlane": 10, "FarClipPlane": 600,
+                        "FrameArea": True, "AreaCenter": [31.5, 0, 31.5], "AreaSize": [N, tallest(level), N],
+                        "Pitch": CAMERA_PITCH, "WidthFraction": WIDTH_FRACTION, "TopInset": TOP_INSET,
+                        "BottomInset": BOTTOM_INSET}],
     }
 
 
-def screen_point(x, y, width=720, height=1280):
-    """Pixels (from the bottom-left) where the camera shows board cell (x, y) at floor level."""
+def _dot(a, b):
+    return sum(x * y for x, y in zip(a, b))
+
+
+def _axes():
     p = math.radians(CAMERA_PITCH)
-    forward = (0, -math.sin(p), math.cos(p))
-    up = (0, math.cos(p), math.sin(p))
-    d = (x - CAMERA_POSITION[0], -CAMERA_POSITION[1], y - CAMERA_POSITION[2])
-    depth = sum(a * b for a, b in zip(d, forward))
-    rise = sum(a * b for a, b in zip(d, up))
+    return (1, 0, 0), (0, math.cos(p), math.sin(p)), (0, -math.sin(p), math.cos(p))
+
+
+def fit_camera(height, width=720, screen_height=1280):
+    """The engine's framing (SceneCamera::PoseFor) for the board: the camera position."""
+    right, up, fwd = _axes()
+    hy = math.tan(math.radians(CAMERA_FOV) / 2)
+    hx = hy * width / screen_height
+    corners = [(31.5 + (32 if i & 1 else -32), height if i & 2 else 0, 31.5 + (32 if i & 4 else -32))
+               for i in range(8)]
+    band = max(1 - TOP_INSET - BOTTOM_INSET, 0.05)
+    target_y = BOTTOM_INSET - TOP_INSET
+    reach = N + height
+    pos = [31.5 - fwd[0] * reach / hx, -fwd[1] * reach / hx, 31.5 - fwd[2] * reach / hx]
+    for _ in range(24):
+        xs, ys, depth = [], [], 0
+        for k, c in enumerate(corners):
+            d = [c[i] - pos[i] for i in range(3)]
+            z = max(_dot(d, fwd), 1e-3)
+            if not k & 2:
+                xs.append(_dot(d, right) / z / hx)
+            ys.append(_dot(d, up) / z / hy)
+            depth += z / 8
+        scale = max((max(xs) - min(xs)) / 2 / WIDTH_FRACTION, (max(ys) - min(ys)) / 2 / band)
+        dx, dy = (max(xs) + min(xs)) / 2, (max(ys) + min(ys)) / 2 - target_y
+        pos = [pos[i] + right[i] * dx * depth * hx + up[i] * dy * depth * hy - fwd[i] * depth * (scale - 1)
+               for i in range(3)]
+    return pos
+
+
+def screen_point(x, y, width=720, height=1280, level=0):
+    """Pixels (from the bottom-left) where the camera shows board cell (x, y) at ground level."""
+    right, up, fwd = _axes()
+    pos = fit_camera(tallest(LEVELS[level]), width, height)
+    d = (x - pos[0], -pos[1], y - pos[2])
+    depth = _dot(d, fwd)
     t = math.tan(math.radians(CAMERA_FOV) / 2)
-    return (width / 2 + d[0] / (depth * t * width / height) * width / 2, height / 2 + rise / (depth * t) * height / 2)
+    return (width / 2 + _dot(d, right) / (depth * t * width / height) * width / 2,
+            height / 2 + _dot(d, up) / (depth * t) * height / 2)
 
 
-def drag_script(a, b, start=2.0, cells_per_frame=0.5):
+def drag_script(a, b, level, start=2.0, cells_per_frame=0.5):
     """A pointer script that drags the finger from cell a to cell b, one sample a frame."""
     steps = max(1, int(math.dist(a, b) / cells_per_frame))
     out = [{"t": 0, "x": 360, "y": 100, "down": False}]
     for i in range(steps + 1):
         u = i / steps
-        sx, sy = screen_point(a[0] + (b[0] - a[0]) * u, a[1] + (b[1] - a[1]) * u)
+        sx, sy = screen_point(a[0] + (b[0] - a[0]) * u, a[1] + (b[1] - a[1]) * u, level=level)
         out.append({"t": round(start + i / 60, 4), "x": round(sx, 1), "y": round(sy, 1), "down": True})
     out.append({"t": round(start + (steps + 1) / 60, 4), "x": round(sx, 1), "y": round(sy, 1), "down": False})
     return out
 
 
-def swipe_script(a, b, pixels_per_second, start=2.0):
+def swipe_script(a, b, pixels_per_second, level, start=2.0):
     """A pointer script of one straight swipe from cell a to cell b at a steady screen speed, one sample a frame."""
-    sa, sb = screen_point(*a), screen_point(*b)
+    sa, sb = screen_point(*a, level=level), screen_point(*b, level=level)
     frames = max(1, math.ceil(math.dist(sa, sb) / (pixels_per_second / 60)))
     out = [{"t": 0, "x": 360, "y": 100, "down": False}]
     for i in range(frames + 1):
@@ -199,14 +252,14 @@ def swipe_script(a, b, pixels_per_second, start=2.0):
 # to the bigger enemy, past the collectable crowd; level 1 won by one quick
 # phone swipe (1500 px/s) from the end of its pre-cut channel into the enemy's pit.
 SCRIPTS = {
-    "fight_first_level2.json": drag_script((32, 12), (40, 46)),
-    "swipe_level1.json": swipe_script((32, 27), (32, 49), 1500),
+    "fight_first_level2.json": drag_script((32, 12), (40, 46), level=1),
+    "swipe_level1.json": swipe_script((32, 27), (32, 49), 1500, level=0),
 }
 
 
 def level_template(index, level):
     num = index + 1
-    objects = [camera()]
+    objects = [camera(level)]
     objects.append({
         "id": "ground", "name": "GroundPlane", "layer": "Ground", "position": [31.5, 0, 31.5],
         "components": [{"type": "PlaneCollider", "Size": [N, N]}],
@@ -224,7 +277,7 @@ def level_template(index, level):
         "components": [
             {"type": "NavSurface", "Sources": [f"part{i}" for i in range(PARTS)], "CellSize": 0.25,
              "CellHeight": 0.05, "AgentRadius": 0.25, "AgentHeight": 1.0, "AgentMaxClimb": 0.15,
-             "AgentMaxSlope": 45, "TileSize": 32, "PlacementRadius": 1.5, "MaxAgents": 256},
+             "AgentMaxSlope": 10, "TileSize": 32, "PlacementRadius": 1.5, "MaxAgents": 256},
             {"type": "TestUpdateRuntime", "surface": "navigation"},
         ],
     })
@@ -268,7 +321,7 @@ def level_template(index, level):
         crowd = f"{cid}_crowd"
         agent = BOSS if kind == "boss" else CHARACTER
         overrides = [{"type": "NavAgent", **agent},
-                     {"type": "FigureRenderer", "Height": agent["Height"]}]
+                     {"type": "FigureRenderer", "Height": LOOK["boss" if kind == "boss" else "character"]}]
         members = [f"{crowd}/*"]
         if kind == "boss":
             objects.append({"id": crowd, "template": "boss", "position": [x, 0, y],
@@ -294,7 +347,7 @@ def level_template(index, level):
         # Counters: a badge over each crowd that follows its first character and
         # grows with it; the boss's follows the boss and falls with its health.
         # The badge stands just over the figure's head.
-        lift = round(agent["Height"] * 1.15, 3)
+        lift = round(LOOK["boss" if kind == "boss" else "character"] * 1.15, 3)
         if kind == "boss":
             objects.append({"id": f"{cid}_counter", "template": "counter_boss", "position": [x, lift, y],
                             "components": [{"type": "CounterHpBoss", "boss": crowd, "Padding": [0, lift, 0]},
@@ -308,7 +361,9 @@ def level_template(index, level):
             cells.append(cid)
             if kind in ("enemy", "boss"):
                 last_target = (x, y)
-    objects.append({"id": "finish", "name": "Finish", "position": [last_target[0], 0, last_target[1]]})
+    # The progress bar runs to the last thing to beat; its end shows the boss or a flag.
+    objects.append({"id": "finish", "name": "Finish", "position": [last_target[0], 0, last_target[1]],
+                    "components": [{"type": "LevelGoal", "Boss": any(c[0] == "boss" for c in level["crowds"])}]})
     objects.append({
         "id": "controllers", "name": "CrowdControllers",
         "components": [{"type": "BaseCellController", "BaseCell": "base", "AnotherCells": cells},

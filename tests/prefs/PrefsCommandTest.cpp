@@ -32,6 +32,8 @@ TEST(PrefsCommand, SetThenGetReadsAsTheGameDoes) {
     EXPECT_EQ(prefs(dir, {"get", "Sound"}).Out, "true\n") << "never set: its default";
     EXPECT_EQ(prefs(dir, {"get", "BayedSkin4"}).Out, "true\n");
     EXPECT_EQ(prefs(dir, {"get", "BayedSkin5"}).Out, "false\n");
+    EXPECT_EQ(prefs(dir, {"set", "current_level", "2147483647"}).Code, 0) << "the last level there is";
+    EXPECT_EQ(prefs(dir, {"get", "current_level"}).Out, "2147483647\n");
 }
 
 TEST(PrefsCommand, ATamperedValuePrintsItsDefaultAndListShowsTheFailedCheck) {
@@ -75,6 +77,7 @@ TEST(PrefsCommand, BadArgumentsAreRefusedWithExitCode2) {
         {{"set", "coins", "12abc"}, "'12abc' is not a whole number"},
         {{"set", "coins", "99999999999"}, "is not a whole number"},
         {{"set", "Sound", "maybe"}, "is not true or false"},
+        {{"set", "current_level", "-5"}, "the level index must be 0 or more, not '-5'"},
         {{"list", "--verbose"}, "unknown flag '--verbose'"},
     };
     for (auto& c : cases) {

@@ -310,6 +310,42 @@ TEST_F(RenderTest, UiFillTextAndPaintOrder) {
     EXPECT_LT(Average(img, 0, 55, 160, 40).r, 0.01f);
 }
 
+TEST_F(RenderTest, UiFiguresStandInTheirRectanglesBetweenTheOtherElements) {
+    DrawList list;
+    list.MainCamera = TopDown();
+    list.MainCamera.Background = Color::Black();
+    // A white card, a green figure on it, then a red badge painted over its legs;
+    // a second, blue figure on its own at the right.
+    list.Ui.push_back(UiImage{UiRect::Pixels(10, 20, 70, 140), Color::White(), {}, 1});
+    UiFigure green;
+    green.Rect = UiRect::Pixels(10, 20, 70, 140);
+    green.Figure.Tint = Color::Green();
+    green.Yaw = 0;
+    list.Ui.push_back(green);
+    list.Ui.push_back(UiImage{UiRect::Pixels(30, 20, 30, 30), Color::Red(), {}, 1});
+    UiFigure blue = green;
+    blue.Rect = UiRect::Pixels(100, 20, 50, 100);
+    blue.Figure.Tint = {0.1f, 0.2f, 1, 1};
+    list.Ui.push_back(blue);
+    Image img = Draw(list);
+    ASSERT_TRUE(img.WritePng(rendertest::OutPath("ui_figures.png")));
+    auto count = [&](int x0, int y0, int x1, int y1, auto pred) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += pred(img.At(x, y)) ? 1 : 0;
+        return n;
+    };
+    auto greenish = [](Color c) { return c.g > 0.3f && c.r < 0.25f && c.b < 0.25f; };
+    auto blueish = [](Color c) { return c.b > 0.4f && c.r < 0.3f && c.g < 0.4f; };
+    // Rows count from the top: the card spans rows 80..220.
+    EXPECT_GT(count(10, 80, 80, 190, greenish), 300) << "the figure stands on the card";
+    EXPECT_EQ(count(0, 0, 160, 70, greenish), 0) << "nothing above its rectangle";
+    EXPECT_EQ(count(30, 190, 60, 220, greenish), 0) << "the badge after it paints over its feet";
+    EXPECT_GT(count(30, 190, 60, 220, [](Color c) { return c.r > 0.9f && c.g < 0.1f; }), 800);
+    EXPECT_GT(count(100, 120, 150, 220, blueish), 150);
+    EXPECT_EQ(count(0, 0, 95, 240, blueish), 0);
+}
+
 TEST_F(RenderTest, UiPictureKeepsItsTopRowUp) {
     Image pic(2, 2);
     pic.Set(0, 0, Color::Red());

@@ -303,6 +303,48 @@ TEST_F(SceneRendererTest, UiWidgetsAreDrawnInTreeOrder) {
     Input::SetScreenSize(720, 1280);
 }
 
+TEST_F(SceneRendererTest, GreyedButtonsAndFigureViews) {
+    GameObject* canvas = Make("canvas");
+    Add<ui::Canvas>(canvas);
+    auto widget = [&](const char* name, Vec2 at, Vec2 size, GameObject* parent) {
+        GameObject* o = Make(name, parent);
+        auto* rt = Add<ui::RectTransform>(o);
+        rt->AnchorMin = rt->AnchorMax = {0, 0};
+        rt->Pivot = {0, 0};
+        rt->Offset = at;
+        rt->Size = size;
+        return o;
+    };
+    GameObject* button = widget("button", {10, 10}, {60, 60}, canvas);
+    Add<ui::Image>(button)->ImageColor = Color::Red();
+    auto* b = Add<ui::Button>(button);
+    b->DisabledTint = {0.5f, 0.5f, 0.5f, 0.5f};
+    auto* icon = Add<ui::Text>(widget("icon", {0, 0}, {60, 60}, button));
+    icon->Value = ">";
+    icon->TextColor = Color::White();
+    auto* figure = Add<ui::FigureView>(widget("figure", {80, 10}, {60, 120}, canvas));
+    figure->Body = Color::Green();
+    figure->Yaw = 10;
+    Frame();
+    auto images = [&] {
+        Draw();
+        const DrawList& list = view->LastList();
+        std::vector<UiElement> out(list.Ui.begin(), list.Ui.end());
+        return out;
+    };
+    auto ui = images();
+    ASSERT_EQ(ui.size(), 3u);
+    EXPECT_EQ(std::get<UiImage>(ui[0]).Tint, Color::Red());
+    const auto& f = std::get<UiFigure>(ui[2]);
+    EXPECT_EQ(f.Figure.Tint, Color::Green());
+    EXPECT_FLOAT_EQ(f.Yaw, 10);
+    b->Interactable = false;
+    ui = images();
+    EXPECT_EQ(std::get<UiImage>(ui[0]).Tint, (Color{0.5f, 0, 0, 0.5f})) << "greyed";
+    EXPECT_EQ(std::get<UiText>(ui[1]).Tint, (Color{0.5f, 0.5f, 0.5f, 0.5f})) << "and what it carries";
+    EXPECT_EQ(std::get<UiFigure>(ui[2]).Figure.Tint, Color::Green()) << "a sibling keeps its colours";
+}
+
 TEST_F(SceneRendererTest, FigureFollowsItsAnimator) {
     GameObject* o = Make("character");
     auto* anim = Add<Animator>(o);

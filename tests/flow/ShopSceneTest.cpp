@@ -1,0 +1,317 @@
+// The skin shop of the first scene, driven by the finger: it opens from the
+// start screen's top band, owns the pointer and stops the clock while open,
+// buys and chooses skins, and pages its cards with the page scroller.
+#include <cmath>
+
+#include "board/MeshCreator.h"
+#include "board/TestCreateMultipleNodeRenderer.h"
+#include "crowds/CharacterVisual.h"
+#include "crowds/CharactersController.h"
+#include "engine/audio/Audio.h"
+#include "engine/content/ContentLoader.h"
+#include "engine/input/Input.h"
+#include "engine/render/FigureRenderer.h"
+#include "engine/render/Image.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Widgets.h"
+#include "flow/PlayerSkins.h"
+#include "flow/ScroolHelper.h"
+#include "flow/SkinShop.h"
+#include "tests/flow/FlowFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class ShopSceneTest : public flowtest::FlowFixture {
+protected:
+    ShopSceneTest() { ContentLoader::InstallSceneLoader(*scene); }
+
+    void LoadMain() {
+        ContentLoader loader(*scene);
+        auto r = loader.LoadScene("main");
+        ASSERT_TRUE(r) << r.Error();
+        Frame();
+        shop = scene->FindById("shop")->GetComponent<SkinShop>();
+        pager = scene->FindById("shop_pages")->GetComponent<UI::ScroolHelper>();
+        pageHandle = pager->PageChanged.Add([this](int p) { PageEvents.push_back(p); });
+    }
+    ~ShopSceneTest() override {
+        if (pager) pager->PageChanged.Remove(pageHandle);
+    }
+    GameObject* Find(const char* id) { return scene->FindById(id); }
+    bool Shown(const char* id) { return Find(id)->ActiveInHierarchy(); }
+    Vec2 CenterOf(GameObject* o) { return ui::RectTransform::RectOf(o).Center(); }
+    Vec2 CenterOf(const char* id) { return CenterOf(Find(id)); }
+    void Tap(Vec2 p) {
+        Input::SetPointer(true, p);
+        Frame();
+        Input::SetPointer(false, p);
+        Frame();
+    }
+    // Taps the price button of a skin's card (its page must be showing).
+    void TapCard(int skin) { Tap(CenterOf(shop->Card(skin)->FindChild("Price"))); }
+    void OpenShop() {
+        Tap(CenterOf("shop_button"));
+        ASSERT_TRUE(shop->IsOpen());
+    }
+    // A drag from x0 to x1 at the height of the pages in `steps` frames, released
+    // where the last movement ended unless `release` says otherwise.
+    void Drag(float x0, float x1, int steps, float release = NAN) {
+        float y = 640;
+        Input::SetPointer(true, {x0, y});
+        Frame();
+        for (int i = 1; i <= steps; ++i) {
+            Input::SetPointer(true, {x0 + (x1 - x0) * float(i) / float(steps), y});
+            Frame();
+        }
+        Input::SetPointer(false, {std::isnan(release) ? x1 : release, y});
+        Frame();
+    }
+    void Settle() {
+        for (int i = 0; i < 120; ++i) Frame();
+    }
+    float BarValue() { return Find("shop_bar")->GetComponent<ui::Scrollbar>()->Value; }
+    bool Interactable(const char* id) { return Find(id)->GetComponent<ui::Button>()->Interactable; }
+    int Dug() {
+        int dug = 0;
+        if (auto* board = TestCreateMultipleNodeRenderer::Instance.Get())
+            for (auto& cell : board->Meshes) dug += cell && cell->Drowed ? 1 : 0;
+        return dug;
+    }
+
+    SkinShop* shop = nullptr;
+    UI::ScroolHelper* pager = nullptr;
+    std::vector<int> PageEvents;
+    EventList<int>::Handle pageHandle = 0;
+};
+
+TEST_F(ShopSceneTest, OpensFromTheTopBandOwnsThePointerAndStopsTheClock) {
+    LoadMain();
+    for (int i = 0; i < 30; ++i) Frame();
+    ui::ScreenRect button = ui::RectTransform::RectOf(Find("shop_button"));
+    EXPECT_LT(float(Input::ScreenHeight()) - button.Y, 300.f) << "the whole button lies in the top band";
+    OpenShop();
+    EXPECT_TRUE(Shown("shop"));
+    EXPECT_TRUE(Shown("start")) << "opening the shop is not the tap that starts play";
+    EXPECT_TRUE(Input::PointerOwnedByUi());
+    EXPECT_EQ(Time::TimeScale(), 0.f);
+    float gameTime = Time::GameTime();
+    int dug = Dug();
+
+    // Presses and drags over the shop, far below the band: neither play nor digging.
+    Input::SetPointer(true, {360, 300});
+    for (int i = 0; i < 10; ++i) Frame();
+    Input::SetPointer(true, {200, 420});
+    Frame();
+    Input::SetPointer(false, {200, 420});
+    Frame();
+    EXPECT_TRUE(Shown("start"));
+    EXPECT_FALSE(Shown("play"));
+    EXPECT_EQ(Dug(), dug);
+    EXPECT_EQ(Time::GameTime(), gameTime) << "game time stands still";
+    Time::SetTimeScale(1);  // the app-events service shows the game again
+    Frame();
+    EXPECT_EQ(Time::TimeScale(), 0.f) << "still standing while the shop is open";
+
+    Tap(CenterOf("shop_close"));
+    EXPECT_FALSE(shop->IsOpen());
+    EXPECT_FALSE(Shown("shop"));
+    EXPECT_FALSE(Input::PointerOwnedByUi());
+    EXPECT_EQ(Time::TimeScale(), 1.f);
+    EXPECT_TRUE(Shown("start")) << "the level still waits for its first tap";
+    Frame();
+    EXPECT_GT(Time::GameTime(), gameTime);
+    Tap({360, 500});
+    EXPECT_FALSE(Shown("start"));
+    EXPECT_TRUE(Shown("play"));
+}
+
+TEST_F(ShopSceneTest, TapsBuyWhatTheCoinsAllowAndChooseWhatIsOwned) {
+    GamePrefs::IncreaseCoins(120);
+    LoadMain();
+    OpenShop();
+    auto label = [&](int skin) { return shop->Card(skin)->FindChild("Price")->FindChild("Label")->GetComponent<ui::Text>()->Value; };
+    auto missing = [&](int skin) { return shop->Card(skin)->FindChild("Missing")->GetComponent<ui::Text>()->Value; };
+    auto* coins = Find("shop_coins_text")->GetComponent<ui::Text>();
+    EXPECT_EQ(coins->Value, "120");
+    EXPECT_EQ(label(0), "IN USE");
+    EXPECT_EQ(label(1), "50");
+    EXPECT_EQ(missing(1), "");
+    EXPECT_EQ(missing(3), "need 30 more") << "150 for 120 coins";
+
+    std::vector<std::string> sounds;
+    audio::SetObserver([&](std::string_view name, float) { sounds.emplace_back(name); });
+    auto sparks = [&](int skin) {
+        int n = 0;
+        for (auto& ch : shop->Card(skin)->Children()) n += ch->Name == "Spark";
+        return n;
+    };
+    TapCard(1);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "buy"), 1);
+    EXPECT_GT(sparks(1), 0) << "a pop over the card";
+    for (int i = 0; i < 70; ++i) Frame();  // the pop runs on real time: the clock stands still
+    EXPECT_EQ(sparks(1), 0);
+    EXPECT_EQ(GamePrefs::GetCoins(), 70);
+    EXPECT_TRUE(GamePrefs::IsSkinBayed(1));
+    EXPECT_EQ(GamePrefs::GetCurentSkin(), 1);
+    EXPECT_EQ(coins->Value, "70") << "the count follows the coin event";
+    EXPECT_EQ(label(1), "IN USE");
+    EXPECT_EQ(label(0), "USE");
+    EXPECT_EQ(missing(2), "need 30 more");
+
+    TapCard(2);  // too few coins: nothing changes
+    EXPECT_EQ(GamePrefs::GetCoins(), 70);
+    EXPECT_FALSE(GamePrefs::IsSkinBayed(2));
+    EXPECT_EQ(GamePrefs::GetCurentSkin(), 1);
+
+    TapCard(0);  // owned: chosen with one tap, for nothing
+    EXPECT_EQ(GamePrefs::GetCurentSkin(), 0);
+    EXPECT_EQ(GamePrefs::GetCoins(), 70);
+    GamePrefs::IncreaseCoins(100);  // coins earned elsewhere show at once
+    EXPECT_EQ(coins->Value, "170");
+    EXPECT_EQ(Find("start_coins_text")->GetComponent<ui::Text>()->Value, "170") << "and on the start screen";
+    EXPECT_EQ(missing(2), "");
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "buy"), 1) << "choosing and refusals sound no purchase";
+    audio::SetObserver(nullptr);
+}
+
+TEST_F(ShopSceneTest, PagesMoveWithSlowDragsFlicksAndButtons) {
+    LoadMain();
+    OpenShop();
+    ASSERT_EQ(shop->PageCount(), 3);
+    EXPECT_FALSE(Interactable("shop_back"));
+    EXPECT_TRUE(Interactable("shop_next"));
+
+    // Slow drags: the last movement is small, so the release snaps to the nearest page.
+    Drag(600, 300, 60);  // less than half a page (360 px): back to page 0
+    Settle();
+    EXPECT_EQ(pager->curentPage, 0);
+    EXPECT_FLOAT_EQ(BarValue(), 0);
+    EXPECT_TRUE(PageEvents.empty());
+    Drag(620, 200, 80);  // past half a page: snaps to page 1
+    Settle();
+    EXPECT_EQ(pager->curentPage, 1);
+    EXPECT_FLOAT_EQ(BarValue(), 0.5f);
+    EXPECT_EQ(PageEvents, std::vector<int>{1});
+    EXPECT_EQ(shop->ShownPage(), 1);
+
+    // A flick: the finger is still moving fast when it lets go.
+    PageEvents.clear();
+    Drag(500, 440, 3, 380);
+    Settle();
+    EXPECT_EQ(pager->curentPage, 2);
+    EXPECT_FLOAT_EQ(BarValue(), 1);
+    EXPECT_EQ(PageEvents, std::vector<int>{2});
+    EXPECT_FALSE(Interactable("shop_next")) << "the last page";
+    EXPECT_TRUE(Interactable("shop_back"));
+
+    // Buttons: not interactable at the ends, one page per tap otherwise.
+    PageEvents.clear();
+    Tap(CenterOf("shop_next"));
+    Settle();
+    EXPECT_EQ(pager->curentPage, 2);
+    Tap(CenterOf("shop_back"));
+    Settle();
+    Tap(CenterOf("shop_back"));
+    Settle();
+    EXPECT_EQ(pager->curentPage, 0);
+    EXPECT_FALSE(Interactable("shop_back"));
+    EXPECT_TRUE(Interactable("shop_next"));
+    Tap(CenterOf("shop_back"));
+    Settle();
+    EXPECT_EQ(pager->curentPage, 0);
+    Tap(CenterOf("shop_next"));
+    Settle();
+    EXPECT_EQ(pager->curentPage, 1);
+    EXPECT_EQ(PageEvents, (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(shop->ShownPage(), 1);
+
+    // A flick to the right goes back; on the first page it only updates the buttons.
+    PageEvents.clear();
+    Drag(300, 360, 3, 420);
+    Settle();
+    EXPECT_EQ(pager->curentPage, 0);
+    Drag(300, 360, 3, 420);
+    Settle();
+    EXPECT_EQ(pager->curentPage, 0);
+    EXPECT_FALSE(Interactable("shop_back"));
+    EXPECT_EQ(PageEvents, std::vector<int>{0});
+}
+
+TEST_F(ShopSceneTest, ASkinBoughtOnTheSecondPageIsWornInTheNextLevel) {
+    GamePrefs::IncreaseCoins(500);
+    LoadMain();
+    OpenShop();
+    Drag(500, 440, 3, 380);  // flick to page 2
+    Settle();
+    ASSERT_EQ(pager->curentPage, 1);
+    TapCard(5);
+    EXPECT_EQ(GamePrefs::GetCurentSkin(), 5);
+    EXPECT_EQ(GamePrefs::GetCoins(), 500 - PlayerSkins::All()[5].Price);
+    Tap(CenterOf("shop_close"));
+
+    // The next level, loaded as the game does after a restart.
+    scene->Clear();
+    LoadMain();
+    for (int i = 0; i < 5; ++i) Frame();
+    const PlayerSkin& skin = PlayerSkins::All()[5];
+    int players = 0, others = 0;
+    for (CharacterVisual* v : scene->FindObjectsOfType<CharacterVisual>()) {
+        FigureRenderer* f = v->renderer.Get();
+        ASSERT_TRUE(f);
+        if (v->WearsPlayerSkin) {
+            ++players;
+            EXPECT_EQ(f->Color, skin.Body);
+            EXPECT_EQ(f->Accessory, skin.Accessory);
+        } else {
+            ++others;
+            EXPECT_NE(f->Color, skin.Body);
+            EXPECT_EQ(f->Accessory, 0) << "enemies and neutral crowds never wear a skin";
+        }
+    }
+    EXPECT_GT(players, 0);
+    EXPECT_GT(others, 0);
+}
+
+TEST_F(ShopSceneTest, TheSecondPageShowsItsSkinsAndTheIndicator) {
+    LoadMain();
+    OpenShop();
+    Tap(CenterOf("shop_next"));  // the first touch of the pages: the clock stood still since opening
+    Settle();
+    ASSERT_EQ(pager->curentPage, 1);
+    EXPECT_TRUE(Interactable("shop_next")) << "the middle page";
+    EXPECT_TRUE(Interactable("shop_back"));
+    std::string path = testing::TempDir() + "shop_page2.png";
+    auto shot = SceneRenderer::Screenshot(*scene, 720, 1280, path);
+    if (!shot) GTEST_SKIP() << "no offscreen GPU: " << shot.Error();
+    auto img = Image::Load(path);
+    ASSERT_TRUE(img) << img.Error();
+    auto at = [&](Vec2 p) { return img.Value().At(int(p.x), 1280 - 1 - int(p.y)); };
+    auto near = [](Color a, Color b, float tolerance) {
+        return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) < tolerance;
+    };
+    // One dot per page, the second one filled: white at its centre, the others hollow.
+    auto& dots = Find("shop_dots")->Children();
+    ASSERT_EQ(dots.size(), 3u);
+    for (int d = 0; d < 3; ++d) {
+        Color c = at(CenterOf(dots[size_t(d)].get()));
+        EXPECT_EQ(near(c, Color::White(), 0.1f), d == 1) << "dot " << d;
+    }
+    // The cards of skins 4..7 stand on screen, each with its figure in its colours.
+    for (int skin = 4; skin < 8; ++skin) {
+        GameObject* card = shop->Card(skin);
+        ui::ScreenRect r = ui::RectTransform::RectOf(card);
+        EXPECT_GE(r.X, 0) << skin;
+        EXPECT_LE(r.X + r.Width, 720) << skin;
+        ui::ScreenRect fig = ui::RectTransform::RectOf(card->FindChild("Figure"));
+        Color body = PlayerSkins::All()[size_t(skin)].Body;
+        int close = 0;
+        for (int y = int(fig.Y); y < int(fig.Y + fig.Height); y += 2)
+            for (int x = int(fig.X); x < int(fig.X + fig.Width); x += 2) close += near(at({float(x), float(y)}), body, 0.3f);
+        EXPECT_GT(close, 40) << "skin " << skin << " shows its body colour";
+    }
+}
+
+}  // namespace
