@@ -64,8 +64,8 @@ const LevelNav& levelNav() {
             std::abort();
         }
         out.Settings = surface->BuildSettings();
-        out.Crowd.MaxAgents = std::max(surface->MaxAgents, 512);
-        out.Crowd.MaxAgentRadius = std::max(0.25f, surface->AgentRadius * 4);
+        out.Crowd = surface->CrowdSettings();
+        out.Crowd.MaxAgents = std::max(out.Crowd.MaxAgents, 512);
         out.Agent = agent->Params();
         out.Cell = board->transform()->LocalScale().x;
         // Mesh z runs 0 .. 6 up a wall; the part's z scale makes it world height.

@@ -140,7 +140,9 @@ bool Editor::HandleEvent(const void* raw) {
             releaseSeen = true;
             return false;
         case SDL_KEYDOWN: {
-            if (ImGui::GetIO().WantCaptureKeyboard) return true;
+            // Keys typed into a field are the field's (its own Ctrl+Z too);
+            // otherwise the editor's shortcuts apply wherever the pointer is.
+            if (ImGui::GetIO().WantTextInput) return true;
             SDL_Keycode key = e->key.keysym.sym;
             bool ctrl = (e->key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
             bool shift = (e->key.keysym.mod & KMOD_SHIFT) != 0;
@@ -272,12 +274,12 @@ bool Editor::DugShown() {
 
 GameObject* Editor::PickAt(Vec2 game) {
     std::vector<GameObject*> found = Game.Pick ? Game.Pick(game) : std::vector<GameObject*>{};
-    // The same spot again: the next object under it (a character, then its cell, then the board).
-    bool same = found.size() == pickCycle.size();
-    for (size_t i = 0; same && i < found.size(); ++i) same = pickCycle[i].Get() == found[i];
-    pickIndex = same && !found.empty() ? (pickIndex + 1) % found.size() : 0;
-    pickCycle.assign(found.begin(), found.end());
-    GameObject* o = found.empty() ? nullptr : found[pickIndex];
+    // A click on what is selected goes to the next object under it (a
+    // crowd's cell, then a character, then the board).
+    size_t pick = 0;
+    for (size_t i = 0; i < found.size(); ++i)
+        if (found[i] == selected.Get()) pick = (i + 1) % found.size();
+    GameObject* o = found.empty() ? nullptr : found[pick];
     selected = o;
     revealSelection = o != nullptr;
     StatusLine = o ? "picked " + editorui::ObjectLabel(o) +

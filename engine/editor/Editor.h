@@ -208,7 +208,7 @@ public:
     GameObject* Selected() const { return selected.Get(); }
     void Select(GameObject* o) { selected = o; }
     /// Selects what the game's Pick finds under a point of the game's screen;
-    /// a click again on the same spot takes the next candidate.
+    /// a click on what is selected takes the next object under it.
     GameObject* PickAt(Vec2 game);
     /// The names of the objects the scene tree listed in the last Draw, in order.
     const std::vector<std::string>& TreeRows() const { return treeRows; }
@@ -343,8 +343,6 @@ private:
     enum class Press { None, Panel, View, Outside } press = Press::None;
     bool painting = false;
     Vec2 pressAt{-1, -1};
-    std::vector<Ref<GameObject>> pickCycle;
-    size_t pickIndex = 0;
     Vec2 headlessSize{0, 0};
 
     struct PanelRect {

@@ -42,7 +42,7 @@ protected:
         swapped = burrow::InstallAuthoringBrush(*scene);
         editor = Editor::CreateHeadless(*scene, {kWidth, kHeight});
         burrow::ConfigureEditor(*editor);
-        editor->Draw();         // lays the panels out
+        editor->Draw();          // lays the panels out
         editor->RoutePointer();  // the game's screen is the viewport
     }
 
