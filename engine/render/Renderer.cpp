@@ -680,7 +680,9 @@ FrameStats Renderer::Render(const DrawList& list) {
         s.UiParts.clear();
         FigureLook look = f->Figure.Look;
         look.Body = f->Figure.Tint;
-        if (tall > 0) HumanoidFigure::AppendParts(root, f->Figure.Pose, look, s.UiParts);
+        // Off the target (a shop's other pages): nothing to draw.
+        bool seen = r.X + r.Width > 0 && r.X < float(size.Width) && r.Y + r.Height > 0 && r.Y < float(size.Height);
+        if (tall > 0 && seen) HumanoidFigure::AppendParts(root, f->Figure.Pose, look, s.UiParts);
         Impl::UiFigureRun run;
         // A dark rim, as drawn characters have, keeps the figure off its card.
         Color dark{look.Body.r * 0.2f + 0.02f, look.Body.g * 0.2f + 0.02f, look.Body.b * 0.2f + 0.03f, 1};
