@@ -63,7 +63,7 @@ Editor::~Editor() {
     *alive = false;
     // Closing the window does not save: say what was left, so it is no silent loss.
     logPanel.reset();
-    if (size_t n = edits.size() + copiesEdits.size())
+    if (int n = PendingEdits())
         Log::Warning("editor: closed with " + std::to_string(n) + " edited value" + (n == 1 ? "" : "s") + " not saved");
     if (watching) SDL_DelEventWatch(reinterpret_cast<SDL_EventFilter>(&Editor::watch), this);
     ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -162,6 +162,11 @@ bool Editor::HandleEvent(const void* raw) {
         case SDL_KEYUP:
         case SDL_TEXTINPUT:
             return ImGui::GetIO().WantCaptureKeyboard;
+        case SDL_QUIT:
+            // Closing the window with edits not saved asks first: they would be lost.
+            if (quitConfirmed || PendingEdits() == 0) return false;
+            quitAsked = true;
+            return true;
         default:
             return false;
     }
@@ -398,6 +403,37 @@ void Editor::rememberPanel() {
     docked.push_back({p.x, p.y, s.x, s.y});
 }
 
+void Editor::unsavedQuitDialog() {
+    if (quitAsked) {
+        ImGui::OpenPopup("Unsaved edits");
+        quitAsked = false;
+    }
+    ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos({display.x * 0.5f, display.y * 0.5f}, ImGuiCond_Always, {0.5f, 0.5f});
+    if (!ImGui::BeginPopupModal("Unsaved edits", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    int n = PendingEdits();
+    ImGui::Text("%d edited value%s not saved. Quit anyway?", n, n == 1 ? " is" : "s are");
+    auto quit = [this] {
+        quitConfirmed = true;
+        if (!window) return;
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    };
+    if (ImGui::Button("Save and quit")) {
+        if (SaveAll()) quit();  // a failed save stays open, with the reason in the status line
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Quit without saving")) {
+        quit();
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel")) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+}
+
 void Editor::placePanel(const char* name, const EditorRect& r) {
     ImGui::SetNextWindowPos({r.X, r.Y}, ImGuiCond_Always);
     ImGui::SetNextWindowSize({r.W, r.H}, ImGuiCond_Always);
@@ -422,6 +458,8 @@ void Editor::buildUi() {
     controlPanel();
     rememberPanel();
     ImGui::End();
+
+    unsavedQuitDialog();
 
     placePanel("Messages", l.Log);
     if (!StatusLine.empty()) {

@@ -130,7 +130,8 @@ public:
 
     // Input ------------------------------------------------------------------
     /// Gives an SDL event (const SDL_Event*) to the UI. True when the editor
-    /// took it: a press on a panel, a key while a text field has the keyboard.
+    /// took it: a press on a panel, a key while a text field has the keyboard,
+    /// a quit while edits are not saved (a dialog asks first).
     bool HandleEvent(const void* sdlEvent);
     /// Headless input: pointer at pos (display pixels, top-left origin).
     void FeedPointer(Vec2 pos, bool held);
@@ -290,6 +291,7 @@ private:
     void editField(GameObject* o, Component* c, const FieldInfo& f);
     void routeKeys(const void* sdlEvent);
     void placePanel(const char* name, const EditorRect& r);
+    void unsavedQuitDialog();
     void sceneTree();
     void treeNode(GameObject* o);
     void inspector();
@@ -349,6 +351,7 @@ private:
     bool painting = false;
     Vec2 pressAt{-1, -1};
     Vec2 headlessSize{0, 0};
+    bool quitAsked = false, quitConfirmed = false;
 
     struct PanelRect {
         float X0, Y0, X1, Y1;

@@ -425,3 +425,17 @@ TEST_F(EditorToolsTest, HookBindingsAreAddedInTheInspectorAndUndone) {
     ASSERT_TRUE(editor->Redo());
     EXPECT_EQ(probe->Hook.Bindings.size(), 1u);
 }
+
+TEST_F(EditorToolsTest, ClosingTheWindowWithUnsavedEditsAsksFirst) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    EXPECT_FALSE(editor->HandleEvent(&quit)) << "nothing to lose: the window closes";
+    ASSERT_TRUE(editor->SetCrowdSize(byId("cell1"), 6));
+    EXPECT_TRUE(editor->HandleEvent(&quit)) << "the quit waits for the designer's answer";
+    frame();
+    frame();  // a dialog sizes itself in its first frame
+    Vec2 middle{960, 540};
+    EXPECT_TRUE(editor->IsOverPanel(middle)) << "the dialog is up";
+    ASSERT_TRUE(editor->SaveAll());
+    EXPECT_FALSE(editor->HandleEvent(&quit)) << "all saved";
+}
