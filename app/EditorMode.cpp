@@ -145,7 +145,7 @@ void EditorMode::BeforeFrame() {
     long frame = engine::Time::FrameCount();
     if (frame - impl->lastBrushCheck >= 30 || frame < impl->lastBrushCheck) {
         impl->lastBrushCheck = frame;
-        if (!impl->editor->Brush()) InstallAuthoringBrush(*impl->scene);
+        if (!impl->editor->Brush() && InstallAuthoringBrush(*impl->scene) > 0) impl->editor->ForgetBrush();
     }
 }
 

@@ -110,16 +110,17 @@ void OutlineSelection(Overlay& overlay, GameObject* o) {
     if (!o || !o->IsAlive()) return;
     overlay.CurrentColor = kOutline;
     if (auto* cell = o->GetComponent<CharacterCell>()) {
-        Vec3 p = cell->PointPosition() + Vec3{0, 0.08f, 0};
+        // Above the pit's overlay marks, thick enough to read from the game's camera.
+        Vec3 p = cell->PointPosition() + Vec3{0, 1.1f, 0};
         float r = crowdRadius(cell);
-        ring(overlay, p, r);
-        ring(overlay, p, r + 0.15f);
+        // Outside the pit, a band of rings reads as one thick line.
+        for (float d = 1.2f; d < 1.9f; d += 0.12f) ring(overlay, p, r + d);
         return;
     }
     if (o->GetComponent<CharactersController>()) {
         Vec3 p = o->transform()->Position();
-        overlay.DrawWireCube(p + Vec3{0, 0.55f, 0}, {0.9f, 1.2f, 0.9f});
-        ring(overlay, p + Vec3{0, 0.05f, 0}, 0.6f);
+        overlay.DrawWireCube(p + Vec3{0, 0.6f, 0}, {1.1f, 1.4f, 1.1f});
+        for (float d : {0.f, 0.15f}) ring(overlay, p + Vec3{0, 1.1f, 0}, 0.8f + d);
         return;
     }
     if (auto* board = o->GetComponent<TestCreateMultipleNodeRenderer>()) {

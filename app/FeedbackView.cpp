@@ -191,7 +191,11 @@ void FeedbackView::died(CharactersController& c) {
     bool boss = c.gameObject()->GetComponent<BossController>() != nullptr;
     if (lastDeath < 0 || now - lastDeath >= 0.07f || boss) {
         lastDeath = now;
-        audio::Play(boss ? "boss_hit" : "death", boss ? 1.f : ViewRandom::Range(0.55f, 0.7f), pitchJitter(0.1f));
+        // The boss's last hit already sounds; its fall is a deep, long poof.
+        if (boss)
+            audio::Play("death", 1.f, 0.6f);
+        else
+            audio::Play("death", ViewRandom::Range(0.55f, 0.7f), pitchJitter(0.1f));
     }
     float h = figureHeight(c);
     // Around the head: lower down the crowd around it would hide the puff.

@@ -249,6 +249,10 @@ void SkinShop::Choose(int index) {
         engine::audio::Play("buy");
         pop(index);
     }
+    if (outcome == PlayerSkins::Outcome::TooFewCoins) {
+        shaking = index;
+        shakeLeft = 0.4f;
+    }
     refresh();
 }
 
@@ -281,6 +285,13 @@ void SkinShop::Update() {
         cheering = -1;
         refresh();
     }
+    if (shaking >= 0 && shaking < int(cards.size()))
+        if (Image* price = cards[size_t(shaking)].Price.Get()) {
+            shakeLeft -= dt;
+            float x = shakeLeft > 0 ? std::sin(shakeLeft * 55) * 12 * shakeLeft / 0.4f : 0;
+            price->GetComponent<RectTransform>()->Offset.x = x;
+            if (shakeLeft <= 0) shaking = -1;
+        }
     for (Spark& s : sparks) {
         s.Age += dt;
         GameObject* o = s.Object.Get();

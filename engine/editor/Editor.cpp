@@ -63,7 +63,7 @@ Editor::~Editor() {
     *alive = false;
     // Closing the window does not save: say what was left, so it is no silent loss.
     logPanel.reset();
-    if (size_t n = edits.size() + copiesEdits.size())
+    if (int n = PendingEdits())
         Log::Warning("editor: closed with " + std::to_string(n) + " edited value" + (n == 1 ? "" : "s") + " not saved");
     if (watching) SDL_DelEventWatch(reinterpret_cast<SDL_EventFilter>(&Editor::watch), this);
     ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -162,6 +162,11 @@ bool Editor::HandleEvent(const void* raw) {
         case SDL_KEYUP:
         case SDL_TEXTINPUT:
             return ImGui::GetIO().WantCaptureKeyboard;
+        case SDL_QUIT:
+            // Closing the window with edits not saved asks first: they would be lost.
+            if (quitConfirmed || PendingEdits() == 0) return false;
+            quitAsked = true;
+            return true;
         default:
             return false;
     }
@@ -361,6 +366,12 @@ void Editor::Draw() {
     }
     dropStaleTemplates();
     if (Game.ShowOverlays) Game.ShowOverlays(BlockedShown(), DugShown());
+    if (Component* b = brushComponent.GetObject() ? Brush() : nullptr) {
+        if (const FieldInfo* f = b->Type().FindField(brush.ModeField); f && f->Kind == FieldKind::Enum)
+            brushMode = *static_cast<int*>(f->Access(b));
+        if (const FieldInfo* f = b->Type().FindField(brush.RadiusField); f && f->Kind == FieldKind::Int)
+            brushRadius = *static_cast<int*>(f->Access(b));
+    }
     ImGui::NewFrame();
     panels.clear();
     docked.clear();
@@ -392,6 +403,37 @@ void Editor::rememberPanel() {
     docked.push_back({p.x, p.y, s.x, s.y});
 }
 
+void Editor::unsavedQuitDialog() {
+    if (quitAsked) {
+        ImGui::OpenPopup("Unsaved edits");
+        quitAsked = false;
+    }
+    ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos({display.x * 0.5f, display.y * 0.5f}, ImGuiCond_Always, {0.5f, 0.5f});
+    if (!ImGui::BeginPopupModal("Unsaved edits", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    int n = PendingEdits();
+    ImGui::Text("%d edited value%s not saved. Quit anyway?", n, n == 1 ? " is" : "s are");
+    auto quit = [this] {
+        quitConfirmed = true;
+        if (!window) return;
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    };
+    if (ImGui::Button("Save and quit")) {
+        if (SaveAll()) quit();  // a failed save stays open, with the reason in the status line
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Quit without saving")) {
+        quit();
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel")) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+}
+
 void Editor::placePanel(const char* name, const EditorRect& r) {
     ImGui::SetNextWindowPos({r.X, r.Y}, ImGuiCond_Always);
     ImGui::SetNextWindowSize({r.W, r.H}, ImGuiCond_Always);
@@ -416,6 +458,8 @@ void Editor::buildUi() {
     controlPanel();
     rememberPanel();
     ImGui::End();
+
+    unsavedQuitDialog();
 
     placePanel("Messages", l.Log);
     if (!StatusLine.empty()) {
@@ -448,9 +492,11 @@ void Editor::MarkEdited(GameObject* o, const Component* c, const std::string& fi
 Component* Editor::Brush() {
     if (Object* b = brushComponent.GetObject()) return static_cast<Component*>(b);
     if (brush.Component.empty()) return nullptr;
-    // Looked for again at most twice a second: a level may have no brush at all.
+    // Looked for again at most twice a second: a level may have no brush at
+    // all. One that just went (a restart) is looked for at once.
     long frame = Time::FrameCount();
-    if (frame - brushSearchFrame < 30 && frame >= brushSearchFrame) return nullptr;
+    bool lost = brushComponent.RawObject() != nullptr;
+    if (!lost && frame - brushSearchFrame < 30 && frame >= brushSearchFrame) return nullptr;
     brushSearchFrame = frame;
     const ComponentType* type = Registry::Find(brush.Component);
     if (!type) return nullptr;
@@ -465,7 +511,19 @@ Component* Editor::Brush() {
     };
     for (auto& r : scene.Roots()) WalkObjects(r.get(), look);
     brushComponent.Reset(found);
+    // A new level's brush paints as the last one did.
+    if (found && brushMode >= 0)
+        if (const FieldInfo* f = found->Type().FindField(brush.ModeField); f && f->Kind == FieldKind::Enum)
+            *static_cast<int*>(f->Access(found)) = brushMode;
+    if (found && brushRadius >= 0)
+        if (const FieldInfo* f = found->Type().FindField(brush.RadiusField); f && f->Kind == FieldKind::Int)
+            *static_cast<int*>(f->Access(found)) = brushRadius;
     return found;
+}
+
+void Editor::ForgetBrush() {
+    brushComponent.Reset(nullptr);
+    brushSearchFrame = -1000;
 }
 
 const FieldInfo* Editor::brushField(const std::string& name) {

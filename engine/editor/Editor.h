@@ -130,7 +130,8 @@ public:
 
     // Input ------------------------------------------------------------------
     /// Gives an SDL event (const SDL_Event*) to the UI. True when the editor
-    /// took it: a press on a panel, a key while a text field has the keyboard.
+    /// took it: a press on a panel, a key while a text field has the keyboard,
+    /// a quit while edits are not saved (a dialog asks first).
     bool HandleEvent(const void* sdlEvent);
     /// Headless input: pointer at pos (display pixels, top-left origin).
     void FeedPointer(Vec2 pos, bool held);
@@ -242,7 +243,10 @@ public:
     // Authoring brush --------------------------------------------------------
     void SetBrush(EditorBrush brush) { this->brush = std::move(brush); }
     /// The first live component of the brush's type in the scene, or null.
+    /// A brush found anew (a level loaded again) gets the last mode and radius.
     Component* Brush();
+    /// Looks for the brush again at the next Brush() (one was just put in).
+    void ForgetBrush();
     /// Sets the brush's mode by name and takes the Paint tool.
     bool SetBrushMode(std::string_view modeName);
     std::string BrushMode();
@@ -287,6 +291,7 @@ private:
     void editField(GameObject* o, Component* c, const FieldInfo& f);
     void routeKeys(const void* sdlEvent);
     void placePanel(const char* name, const EditorRect& r);
+    void unsavedQuitDialog();
     void sceneTree();
     void treeNode(GameObject* o);
     void inspector();
@@ -303,6 +308,7 @@ private:
         Ref<GameObject> Copy;    // the copy it was set on
         Ref<GameObject> Parent;  // where the copies live (absent for scene roots)
         int Count = 0;
+        bool Live = false;  // the running crowd has this size already
     };
     CopiesEdit* findCopiesEdit(GameObject* copy);
     GameObject* liveCopy(CopiesEdit& e) const;
@@ -329,6 +335,7 @@ private:
     EditorBrush brush;
     RefBase brushComponent;
     long brushSearchFrame = -1000;
+    int brushMode = -1, brushRadius = -1;  // as last seen on the brush
     std::string treeFilter;
     std::vector<std::string> treeRows;
     bool revealSelection = false;
@@ -344,6 +351,7 @@ private:
     bool painting = false;
     Vec2 pressAt{-1, -1};
     Vec2 headlessSize{0, 0};
+    bool quitAsked = false, quitConfirmed = false;
 
     struct PanelRect {
         float X0, Y0, X1, Y1;

@@ -201,6 +201,11 @@ void Editor::treeNode(GameObject* o) {
     bool open = ImGui::TreeNodeEx(o, flags, "%s", o->Name.c_str());
     if (selected.Get() == o && revealSelection) ImGui::SetScrollHereY(0.4f);
     if (!o->ActiveInHierarchy()) ImGui::PopStyleColor();
+    if (o->DontDestroyOnLoad && !o->Parent()) {
+        // Such an object outlives Restart: the reloaded scene may hold another of its name.
+        ImGui::SameLine();
+        ImGui::TextDisabled("(kept across loads)");
+    }
     if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) selected = o;
     if (open) {
         for (auto& ch : o->Children())

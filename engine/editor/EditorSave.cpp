@@ -90,6 +90,7 @@ bool Editor::SetCopies(GameObject* copy, int count) {
     if (CopiesEdit* e = findCopiesEdit(copy)) {
         e->Copy = copy;
         e->Count = count;
+        e->Live = false;
     } else {
         copiesEdits.push_back(
             {ContentWriter::RepeatedEntryId(copy), Ref<GameObject>(copy), Ref<GameObject>(copy->Parent()), count});
@@ -184,7 +185,8 @@ Status Editor::SaveFields() {
         for (auto& s : r.Value().Skipped) problems.push_back(s);
         if (r.Value().Written) {
             message += "wrote " + std::to_string(r.Value().Written) + " to " + d.Path + ". ";
-            for (auto& [index, c] : copiesAt) copiesWritten = copiesWritten || d.Contains(all[index].Object.Get());
+            for (auto& [index, c] : copiesAt)
+                copiesWritten = copiesWritten || (!c.Live && d.Contains(all[index].Object.Get()));
             // The scene keeps loaded templates across loads: this one steps
             // aside so the next load of the level reads what was just written.
             // It stays (renamed) while the level made from it lives, as the
@@ -224,7 +226,9 @@ bool Editor::applyCrowdSize(GameObject* cell, int size) {
         crowdError = change.Error;
         return false;
     }
-    if (change.Copy && !SetCopies(change.Copy, change.Count))
+    if (change.Copy && SetCopies(change.Copy, change.Count)) {
+        findCopiesEdit(change.Copy)->Live = true;
+    } else if (change.Copy)
         StatusLine = "crowd of " + editorui::ObjectLabel(cell) + ": " + std::to_string(change.Count) +
                      " copies cannot be kept in the file (1 .. " + std::to_string(MaxCopies) + ")";
     return true;
@@ -247,8 +251,9 @@ bool Editor::SetCrowdSize(GameObject* cell, int size) {
             return c && applyCrowdSize(c, n);
         };
     };
-    history.Push({"crowd of " + editorui::ObjectLabel(cell) + " " + std::to_string(old) + " -> " + std::to_string(size),
-                  set(old), set(size), ""});
+    history.Push(
+        {"crowd of " + editorui::ObjectLabel(cell) + ": " + std::to_string(old) + " to " + std::to_string(size),
+         set(old), set(size), ""});
     StatusLine = "crowd of " + editorui::ObjectLabel(cell) + " is " + std::to_string(size) + " (Save keeps it)";
     return true;
 }

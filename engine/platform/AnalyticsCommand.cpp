@@ -3,6 +3,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/platform/AnalyticsOutbox.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/PlayerDataFile.h"
@@ -102,15 +103,22 @@ int RunAnalyticsCommand(const std::vector<std::string>& args, std::ostream& out,
     }
     if (dir.empty()) dir = DefaultDataDir();
 
-    // Opening logs its own problems (locked, unreadable...) as errors.
+    // Opening logs its own problems (locked, unreadable...) as errors, here
+    // with the command's own errors; a listing moves nothing aside.
+    LogRedirect notices([&](const LogEntry& e) {
+        if (e.Level != LogLevel::Info) err << "burrow analytics: " << e.Text << "\n";
+    });
     PlayerDataOptions opts;
     opts.Create = optChange >= 0;
+    opts.MoveAsideDamaged = optChange >= 0;
     auto file = PlayerDataFile::Open(dir, opts);
     switch (file->State()) {
         case PlayerDataState::Missing:
+        case PlayerDataState::Damaged:
             if (json) out << "[]\n";
             return 0;
         case PlayerDataState::Ready:
+        case PlayerDataState::Recovered:
         case PlayerDataState::ReadOnly:
             break;
         default:

@@ -74,7 +74,8 @@ std::vector<ScreenRect> Solve(std::span<const LabelBox> boxes, ScreenRect bounds
         // Spots touching a placed badge on one side, then (for a badge hemmed
         // in on two sides) touching a second one as well.
         candidates.clear();
-        auto around = [&](const ScreenRect& from, const ScreenRect& p) {
+        // `from` by value: it may be one of the candidates, which push_back moves.
+        auto around = [&](ScreenRect from, const ScreenRect& p) {
             ScreenRect c = from;
             c.Y = p.Y + p.Height + gap;
             candidates.push_back(c);

@@ -161,6 +161,11 @@ TEST_F(MainSceneTest, TheHudShowsTheGoalThePromptMovesAndCoinsFlyToTheCount) {
         ASSERT_TRUE(Shown("play"));
         EXPECT_EQ(Shown("progress_goal_boss"), c.boss);
         EXPECT_EQ(Shown("progress_goal_flag"), !c.boss);
+        // The runner rides the fill's front.
+        Find("progress_fill")->GetComponent<ui::Image>()->FillAmount = 0.4f;
+        Frame();
+        EXPECT_NEAR(Find("progress_runner")->GetComponent<ui::RectTransform>()->AnchorMin.x,
+                    Find("progress_fill")->GetComponent<ui::Image>()->FillAmount, 1e-6f);
         Stats.Events.clear();
         Journal.clear();
     }

@@ -141,8 +141,13 @@ TEST_F(ShopSceneTest, TapsBuyWhatTheCoinsAllowAndChooseWhatIsOwned) {
     EXPECT_EQ(missing(1), "");
     EXPECT_EQ(missing(3), "need 30 more") << "150 for 120 coins";
 
-    std::vector<std::string> sounds;
-    audio::SetObserver([&](std::string_view name, float) { sounds.emplace_back(name); });
+    // Hears every sound while it lives (also when an assertion ends the test early).
+    struct Sounds : std::vector<std::string> {
+        Sounds() {
+            audio::SetObserver([this](std::string_view name, float) { emplace_back(name); });
+        }
+        ~Sounds() { audio::SetObserver(nullptr); }
+    } sounds;
     auto sparks = [&](int skin) {
         int n = 0;
         for (auto& ch : shop->Card(skin)->Children()) n += ch->Name == "Spark";
@@ -174,7 +179,6 @@ TEST_F(ShopSceneTest, TapsBuyWhatTheCoinsAllowAndChooseWhatIsOwned) {
     EXPECT_EQ(Find("start_coins_text")->GetComponent<ui::Text>()->Value, "170") << "and on the start screen";
     EXPECT_EQ(missing(2), "");
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "buy"), 1) << "choosing and refusals sound no purchase";
-    audio::SetObserver(nullptr);
 }
 
 TEST_F(ShopSceneTest, PagesMoveWithSlowDragsFlicksAndButtons) {

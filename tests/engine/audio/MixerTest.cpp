@@ -80,6 +80,20 @@ TEST(MixerTest, ManyLoudVoicesNeverClip) {
     for (float x = 0; x < 4; x += 0.01f) EXPECT_LE(Mixer::Limit(x), Mixer::Limit(x + 0.01f));
 }
 
+TEST(MixerTest, VoicesThatGiveWayFadeInsteadOfClicking) {
+    // A steady tone, then a burst of new voices that takes its slot.
+    Mixer m({48000, 2, 2, 1});
+    m.AddSound({"dc", {std::vector<float>(48000, 0.3f)}});
+    m.AddSound({"quiet", {std::vector<float>(48000, 0.f)}});
+    m.Play("dc");
+    mix(m, 100);
+    for (int i = 0; i < 6; ++i) m.Play("quiet");
+    auto out = mix(m, 400);
+    for (size_t i = 1; i < out.size(); ++i) EXPECT_LE(std::abs(out[i] - out[i - 1]), 200) << i;
+    EXPECT_EQ(out.back(), 0);
+    EXPECT_EQ(m.ActiveVoices(), 2);
+}
+
 TEST(MixerTest, StoppedVoicesFadeInsteadOfClicking) {
     Mixer m({48000, 4, 4, 1});
     m.AddSound({"dc", {std::vector<float>(48000, 0.4f)}});

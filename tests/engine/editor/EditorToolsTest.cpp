@@ -84,7 +84,8 @@ protected:
 
     // One frame of the window loop.
     void frame() {
-        if (!editor->Brush()) burrow::InstallAuthoringBrush(*scene);  // EditorMode does this after a load
+        // EditorMode does this after a load.
+        if (!editor->Brush() && burrow::InstallAuthoringBrush(*scene) > 0) editor->ForgetBrush();
         editor->RoutePointer();
         scene->Frame(editor->FrameDelta(kStep));
         editor->Draw();
@@ -366,6 +367,7 @@ TEST_F(EditorToolsTest, ANewLevelIsMadeFromTheOneOnScreenPaintedSavedAndPlayed) 
     EXPECT_TRUE(cellAt(kOpenA)->Blocked) << "the saved board";
     EXPECT_TRUE(cellAt(kOpenB)->Blocked);
     EXPECT_EQ(cell("cell2")->CharacterCount(), 9) << "the saved crowd";
+    EXPECT_EQ(editor->BrushMode(), "Block") << "the brush of the level loaded again paints as before";
     Status play = editor->Game.PlayFromHere();
     ASSERT_TRUE(play) << play.Error();
     settle(5);
@@ -422,4 +424,18 @@ TEST_F(EditorToolsTest, HookBindingsAreAddedInTheInspectorAndUndone) {
     EXPECT_TRUE(probe->Hook.Bindings.empty()) << "the added binding goes";
     ASSERT_TRUE(editor->Redo());
     EXPECT_EQ(probe->Hook.Bindings.size(), 1u);
+}
+
+TEST_F(EditorToolsTest, ClosingTheWindowWithUnsavedEditsAsksFirst) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    EXPECT_FALSE(editor->HandleEvent(&quit)) << "nothing to lose: the window closes";
+    ASSERT_TRUE(editor->SetCrowdSize(byId("cell1"), 6));
+    EXPECT_TRUE(editor->HandleEvent(&quit)) << "the quit waits for the designer's answer";
+    frame();
+    frame();  // a dialog sizes itself in its first frame
+    Vec2 middle{960, 540};
+    EXPECT_TRUE(editor->IsOverPanel(middle)) << "the dialog is up";
+    ASSERT_TRUE(editor->SaveAll());
+    EXPECT_FALSE(editor->HandleEvent(&quit)) << "all saved";
 }
