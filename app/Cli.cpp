@@ -25,7 +25,7 @@ const char* kUsage =
     "  --autoplay          let a bot dig the level\n"
     "  --size WxH          screen size in pixels (default 720x1280)\n"
     "  --data-dir DIR      where the player's data lives (default $XDG_DATA_HOME/burrow-brawl)\n"
-    "  --seed S            random seed (default 1)\n"
+    "  --seed S            random seed (default: 1 headless, a new one each launch in a window)\n"
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --report FILE       write a JSON report of the run\n"
     "  --audio-out FILE    headless: write the run's sound (16-bit mono WAV, 48 kHz, game time)\n"
@@ -91,10 +91,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--seed") {
             auto v = value(a);
             if (!v) return std::nullopt;
-            if (!parseNumber(*v, o.Seed)) {
+            uint64_t seed = 0;
+            if (!parseNumber(*v, seed)) {
                 error = "--seed wants a non-negative integer, not '" + *v + "'";
                 return std::nullopt;
             }
+            o.Seed = seed;
         } else if (a == "--size") {
             auto v = value(a);
             if (!v) return std::nullopt;
