@@ -1,5 +1,7 @@
 #include "app/Game.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -123,9 +125,26 @@ int runWindow(const Options& o) {
         demo.Headless = true;
         demo.Autoplay = true;
         demo.Frames = std::min(o.Frames, 3600L);
-        std::fprintf(stderr, "burrow: running the headless demo instead (--headless --autoplay --frames %ld)\n",
-                     demo.Frames);
-        return runHeadless(demo);
+        // A demo never plays in the player's saved game: without --data-dir
+        // it gets a folder of its own, removed afterwards.
+        std::filesystem::path scratch;
+        if (demo.DataDir.empty()) {
+            std::error_code ec;
+            std::string tmpl = (std::filesystem::temp_directory_path(ec) / "burrow-demo-XXXXXX").string();
+            if (ec || !mkdtemp(tmpl.data())) {
+                std::fprintf(stderr, "burrow: no folder for the demo's data (%s)\n", std::strerror(errno));
+                return 1;
+            }
+            scratch = tmpl;
+            demo.DataDir = tmpl;
+        }
+        std::fprintf(stderr,
+                     "burrow: running the headless demo instead (--headless --autoplay --frames %ld --data-dir %s)\n",
+                     demo.Frames, demo.DataDir.c_str());
+        int rc = runHeadless(demo);
+        std::error_code ec;
+        if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
+        return rc;
     }
     // A recorded pointer or the bot can play on screen too.
     std::optional<InputScript> script;
@@ -204,6 +223,7 @@ int runWindow(const Options& o) {
     engine::audio::CloseDevice();
     if (!o.Report.empty()) {
         RunReport report = CollectReport(frames, s.recorder.Events());
+        report.View = s.view.Figures();
         if (editor) {
             EditorMode::Report layout = editor->LayoutReport();
             report.Editor = RunReport::EditorLayout{layout.GameViewport, layout.Panels};

@@ -260,7 +260,18 @@ void Editor::inspector() {
     crowdRow(o);
     if (int copies = Copies(o); copies >= 0) {
         ImGui::SetNextItemWidth(120);
-        if (ImGui::InputInt("copies", &copies, 1, 5)) SetCopies(o, std::clamp(copies, 1, MaxCopies));
+        int before = copies;
+        if (ImGui::InputInt("copies", &copies, 1, 5) && SetCopies(o, std::clamp(copies, 1, MaxCopies))) {
+            Ref<GameObject> r(o);
+            auto set = [this, r](int n) {
+                return [this, r, n] {
+                    GameObject* g = r.Get();
+                    return g && SetCopies(g, n);
+                };
+            };
+            history.Push({"copies of " + ContentWriter::RepeatedEntryId(o), set(before),
+                          set(std::clamp(copies, 1, MaxCopies)), ""});
+        }
         rememberWidget(nullptr, "copies");
         ImGui::SameLine();
         ImGui::TextDisabled("of %s in the file", ContentWriter::RepeatedEntryId(o).c_str());

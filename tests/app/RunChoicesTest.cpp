@@ -96,4 +96,28 @@ TEST(RunOutputsTest, TheEditorWithoutADisplaySaysSoAndStops) {
     EXPECT_EQ(err.find("headless demo"), std::string::npos) << err;
 }
 
+// Without a display the game plays its demo instead, in a data folder of its
+// own: the player's saved game is not moved on.
+TEST(RunOutputsTest, TheDemoWithoutADisplayLeavesThePlayersDataAlone) {
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "there is a display here";
+    TempDir home;
+    std::string xdg = (home / "xdg").string();
+    const char* old = std::getenv("XDG_DATA_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    Options o;
+    o.Frames = 30;
+    o.FramesGiven = true;
+    testing::internal::CaptureStderr();
+    int rc = RunGame(o);
+    std::string err = testing::internal::GetCapturedStderr();
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(rc, 0) << err;
+    EXPECT_NE(err.find("running the headless demo instead"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(xdg)) << "the demo wrote into the player's data";
+}
+
 }  // namespace

@@ -232,8 +232,16 @@ TEST_F(EditorToolsTest, PaintingNeverReachesTheGameAndShowsWhatItBlocks) {
     frame();
     EXPECT_TRUE(brush()->ShowBlocked);
 
-    // With the Play tool the view is the phone: a tap starts the level.
+    // With the Play tool the view is the phone: the finger digs, a tap starts the level.
+    ASSERT_TRUE(editor->SetBrushMode("Block"));
     editor->Tool = EditorTool::Play;
+    frame();
+    EXPECT_EQ(editor->BrushMode(), "Drow") << "in play the brush digs";
+    editor->Tool = EditorTool::Paint;
+    frame();
+    EXPECT_EQ(editor->BrushMode(), "Block") << "and paints as before once the Paint tool is back";
+    editor->Tool = EditorTool::Play;
+    frame();
     pointer(onScreen(kOpenA), true);
     EXPECT_TRUE(Input::PointerHeld());
     pointer(onScreen(kOpenA), false);
