@@ -42,7 +42,7 @@ namespace {
 constexpr float kCrunchEvery = 0.085f;   // seconds between dig crunches
 constexpr float kMarkerRadius = 3.2f;    // world units around the finger's point
 constexpr float kMarkerShowsFor = 0.25f; // seconds after the last dug cell
-constexpr float kMaxShake = 0.55f;       // world units at full trauma
+constexpr float kMaxShake = 1.2f;  // world units at full trauma (a board cell is one)
 
 float pitchJitter(float spread) { return 1 + ViewRandom::Range(-spread, spread); }
 
@@ -87,27 +87,28 @@ void FeedbackView::Awake() {
                                      if (r) h = figureHeight(*r.Get());
                                  audio::Play("collect", 0.9f, pitchJitter(0.03f));
                                  Burst pop;
-                                 pop.Count = 20;
-                                 pop.Lifetime = 0.42f;
-                                 pop.Speed = 2.2f * h;
-                                 pop.UpwardBias = 0;
-                                 pop.Gravity = 0;
-                                 pop.StartSize = 0.2f * h;
-                                 pop.EndSize = 0.04f * h;
-                                 pop.Start = {1, 0.93f, 0.55f, 1};
-                                 pop.End = {1, 1, 1, 0};
-                                 v.burst(at + Vec3{0, 0.5f * h, 0}, pop);
+                                 // Above the heads, spraying up and out: the crowd would hide it lower down.
+                                 pop.Count = 26;
+                                 pop.Lifetime = 0.5f;
+                                 pop.Speed = 2.4f * h;
+                                 pop.UpwardBias = 1;
+                                 pop.Gravity = 0.25f * h;
+                                 pop.StartSize = 0.3f * h;
+                                 pop.EndSize = 0.08f * h;
+                                 pop.Start = {1, 0.86f, 0.3f, 1};
+                                 pop.End = {1, 0.97f, 0.75f, 0};
+                                 v.burst(at + Vec3{0, 1.0f * h, 0}, pop);
                                  Burst flash;
                                  flash.Count = 1;
-                                 flash.Lifetime = 0.16f;
+                                 flash.Lifetime = 0.18f;
                                  flash.Speed = 0;
                                  flash.Gravity = 0;
-                                 flash.StartSize = 0.8f * h;
-                                 flash.EndSize = 1.6f * h;
-                                 flash.Start = {1, 1, 0.85f, 0.75f};
+                                 flash.StartSize = 0.9f * h;
+                                 flash.EndSize = 1.8f * h;
+                                 flash.Start = {1, 0.98f, 0.85f, 0.85f};
                                  flash.End = {1, 1, 1, 0};
-                                 v.burst(at + Vec3{0, 0.55f * h, 0}, flash);
-                                 v.shake(0.35f);
+                                 v.burst(at + Vec3{0, 1.0f * h, 0}, flash);
+                                 v.shake(0.55f);
                              }));
     connections.emplace_back(CharactersController::Clashed,
                              guard([](FeedbackView& v, CharactersController& a, CharactersController* b) { v.clashed(a, b); }));
@@ -116,9 +117,9 @@ void FeedbackView::Awake() {
     connections.emplace_back(BossController::Hit, guard([](FeedbackView& v, BossController& boss) {
                                  audio::Play("boss_hit", 0.9f, pitchJitter(0.04f));
                                  if (auto* f = boss.gameObject()->GetComponentInChildren<FigureRenderer>()) f->Hit();
-                                 v.shake(0.4f);
+                                 v.shake(0.5f);
                              }));
-    connections.emplace_back(FightController::Finished, guard([](FeedbackView& v, bool) { v.shake(0.45f); }));
+    connections.emplace_back(FightController::Finished, guard([](FeedbackView& v, bool) { v.shake(0.6f); }));
     connections.emplace_back(UIManager::OutcomeShown,
                              guard([](FeedbackView&, bool won) { audio::Play(won ? "win" : "lose", 0.9f); }));
     connections.emplace_back(ui::Button::Clicked, guard([](FeedbackView&, ui::Button&) { audio::Play("click", 0.8f); }));
@@ -223,7 +224,7 @@ void FeedbackView::died(CharactersController& c) {
     flash.Start = {1, 1, 1, 0.95f};
     flash.End = {1, 1, 1, 0};
     burst(at + Vec3{0, 0.1f * h, 0}, flash);
-    if (boss) shake(0.8f);
+    if (boss) shake(1);
 }
 
 void FeedbackView::shake(float amount) { trauma = std::min(1.f, trauma + amount); }

@@ -19,6 +19,7 @@
 #include "app/SceneView.h"
 #include "crowds/CharacterCell.h"
 #include "crowds/CharactersController.h"
+#include "crowds/FightController.h"
 #include "digging/DigParticleController.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -224,5 +225,32 @@ TEST(FeedbackTest, DigParticlesAndTheRingShowUnderADraggedFinger) {
             if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 0.15f) ++changed;
         }
     EXPECT_GT(changed, 40) << "dirt chunks show within 120 px of the finger";
+    game.Value()->Finish();
+}
+
+TEST(FeedbackTest, ASettledFightShakesTheDrawnViewBriefly) {
+    Folder dir;
+    Options o;
+    o.Headless = o.Autoplay = true;
+    o.Level = 0;
+    o.DataDir = dir.Path.string();
+    double settled = -1;
+    engine::SignalConnection done(FightController::Finished, [&](bool) { settled = engine::Time::GameTime(); });
+    auto game = HeadlessGame::Start(o);
+    ASSERT_TRUE(game) << game.Error();
+    float most = 0, after = 0, last = -1;
+    while (game.Value()->Step()) {
+        engine::SceneCamera* cam = engine::SceneCamera::Main();
+        ASSERT_TRUE(cam);
+        float shake = cam->ViewOffset.Length();
+        most = std::max(most, shake);
+        double since = engine::Time::GameTime() - settled;
+        if (settled >= 0 && since < 0.3) after = std::max(after, shake);
+        if (settled >= 0 && since > 1.5) last = shake;
+    }
+    ASSERT_GE(settled, 0) << "the level's fight was settled";
+    EXPECT_GT(after, 0.1f) << "a visible shake follows the fight's end";
+    EXPECT_LT(most, 1.5f) << "small: about a board cell at most";
+    EXPECT_LT(last, 1e-4f) << "and it dies away";
     game.Value()->Finish();
 }
