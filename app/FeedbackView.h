@@ -12,6 +12,7 @@
 #include "engine/core/Signal.h"
 #include "engine/render/DrawList.h"
 
+class CharacterCell;
 class CharactersController;
 
 namespace burrow {
@@ -45,6 +46,7 @@ private:
         float Next;
     };
     void cellDug(engine::Vec3 at);
+    void collected(CharacterCell& eater, CharacterCell& eaten);
     void clashed(CharactersController& a, CharactersController* b);
     void died(CharactersController& c);
     struct Burst;
