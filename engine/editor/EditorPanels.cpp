@@ -150,16 +150,17 @@ void Editor::levelButtons() {
         ImGui::SameLine();
         ImGui::TextDisabled("%s", history.NextRedo().c_str());
     }
+    // Each part of Save on its own, for a designer who wants only one written.
+    ImGui::TextDisabled("save only:");
+    ImGui::SameLine();
+    if (ImGui::Button("fields and crowds")) SaveFields();
     for (size_t i = 0; i < SaveCommands.size(); ++i) {
         ImGui::PushID(int(i));
-        if (i == 0) ImGui::TextDisabled("on their own:");
         ImGui::SameLine();
         std::string label = SaveCommands[i].Component + "." + SaveCommands[i].Command;
         if (ImGui::Button(label.c_str())) RunSaveCommand(SaveCommands[i]);
         ImGui::PopID();
     }
-    ImGui::SameLine();
-    if (ImGui::Button("fields only")) SaveFields();
 }
 
 void Editor::sceneTree() {
