@@ -134,7 +134,8 @@ void FeedbackView::OnDestroy() {
 void FeedbackView::burst(Vec3 at, const Burst& look) {
     Scene* scene = Scene::Current();
     if (!scene) return;
-    GameObject* o = scene->CreateObject("Feedback");
+    // Under the view, so the editor's scene tree keeps one entry for all of them.
+    GameObject* o = scene->CreateObject("Effect", gameObject());
     o->transform()->SetPosition(at);
     auto* ps = o->AddComponent<ParticleSystem>();
     ps->Count = look.Count;
