@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "engine/core/Clamped.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Analytics.h"
 
@@ -40,12 +41,12 @@ void guarded(F&& report) {
 
 void sendFinish(int index, float timeLength, bool won) {
     guarded([&] {
-        EventParams stats{{"level", index + 1},
+        EventParams stats{{"level", AddClamped(index, 1)},
                           {"result", std::string(won ? "win" : "lose")},
                           {"time", RoundLevelTime(timeLength)},
                           {"progress", won ? 100 : 0}};
         reporter().ReportEvent("level_finish", stats);
-        EventParams app{{"index", index + 1}};
+        EventParams app{{"index", AddClamped(index, 1)}};
         appEvents().LogAppEvent("Level_Completed", app);
     });
 }
@@ -63,9 +64,9 @@ int RoundLevelTime(float timeLength) {
 void SendLevelStarted(int index) {
     guarded([&] {
         // The start reports count from 2: the first level starts as 2 and finishes as 1.
-        EventParams stats{{"level", index + 2}};
+        EventParams stats{{"level", AddClamped(index, 2)}};
         reporter().ReportEvent("level_start", stats);
-        EventParams app{{"index", index + 2}};
+        EventParams app{{"index", AddClamped(index, 2)}};
         appEvents().LogAppEvent("Level_Started", app);
     });
 }

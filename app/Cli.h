@@ -15,7 +15,8 @@ struct Options {
     bool FramesGiven = false;  // a window plays on until closed unless --frames is given
     std::string InputFile, DataDir, Screenshot, Report;
     std::string AudioOut;  // headless: the run's mixed sound as WAV
-    uint64_t Seed = 1;
+    bool Effects = true;   // sounds and effects that only show (tests switch them off)
+    std::optional<uint64_t> Seed;  // none: see RunSeed
     int Width = 720, Height = 1280;
     std::vector<std::string> Subcommand;  // "prefs ..." or "analytics ..."
 };

@@ -1,5 +1,9 @@
 #include "app/EditorMode.h"
 
+#include <cmath>
+
+#include "app/EditorTools.h"
+#include "board/TestCreateMultipleNodeRenderer.h"
 #include "digging/CreatorUtilityMesh.h"
 #include "digging/DrowPatchController.h"
 #include "engine/core/Layers.h"
@@ -9,6 +13,8 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/SceneCamera.h"
+#include "engine/render/Renderer.h"
+#include "engine/window/EventPump.h"
 #if defined(BURROW_HAS_EDITOR)
 #include "engine/editor/Editor.h"
 #endif
@@ -59,18 +65,50 @@ void DrawBrushCursor(CreatorUtilityMesh* brush, engine::Overlay& overlay) {
 #if defined(BURROW_HAS_EDITOR)
 
 void ConfigureEditor(engine::Editor& editor) {
-    editor.SetBrush({"CreatorUtilityMesh", "curentDrow", "PixelSize", 16});
+    engine::EditorBrush brush{"CreatorUtilityMesh", "curentDrow", "PixelSize", 16, {"Block", "EraseBlock"}, "Drow"};
+    editor.SetBrush(brush);
     editor.SaveCommands = {{"BoardSaverSeter", "Save"}};
+    engine::Editor* e = &editor;
+    auto painter = std::make_shared<BoardPainter>(editor);
+    auto dugShown = std::make_shared<bool>(false);
+    engine::EditorGame& game = editor.Game;
+    game.Pick = [e](engine::Vec2 p) { return PickObjects(e->GetScene(), p); };
+    game.Paint = [painter](engine::Vec2 p, bool first) { painter->Paint(p, first); };
+    game.PaintEnd = [painter] { painter->End(); };
+    game.PaintedCells = [painter] { return painter->PaintedCells(); };
+    game.Saved = [painter] { painter->Saved(); };
+    game.Outline = OutlineSelection;
+    game.ShowOverlays = [e, dugShown](bool blocked, bool dug) {
+        if (auto* b = static_cast<CreatorUtilityMesh*>(e->Brush())) b->ShowBlocked = blocked;
+        *dugShown = dug;
+    };
+    game.CrowdSize = CrowdSizeOf;
+    game.SetCrowdSize = [e](engine::GameObject* cell, int size) {
+        CrowdResize r = ResizeCrowd(e->GetScene(), cell, size);
+        return engine::EditorGame::CrowdChange{r.Done, r.Copy, r.Count, r.Error};
+    };
+    game.NewLevel = [e] { return MakeNewLevel(*e, e->GetScene()); };
+    game.PlayFromHere = PlayLevelFromHere;
+    editor.OverlayHooks.push_back([e, dugShown](engine::Overlay& o) {
+        auto* b = static_cast<CreatorUtilityMesh*>(e->Brush());
+        if (b && *dugShown) BoardPainter::DrawDug(b->TestNode.Get(), b->RenderTransform.Get(), o);
+        if (e->Tool == engine::EditorTool::Paint && !e->PointerOverPanel()) DrawBrushCursor(b, o);
+    });
 }
 
 struct EditorMode::Impl {
     engine::Scene* scene = nullptr;
     std::unique_ptr<engine::Editor> editor;
     long lastBrushCheck = -1000;
+    engine::Renderer* renderer = nullptr;
+    engine::EventPump* pump = nullptr;
 };
 
 EditorMode::EditorMode(std::unique_ptr<Impl> i) : impl(std::move(i)) {}
-EditorMode::~EditorMode() = default;
+EditorMode::~EditorMode() {
+    if (impl->renderer) impl->renderer->SetViewport({});
+    if (impl->pump) impl->pump->SetViewport({});
+}
 
 engine::Result<std::unique_ptr<EditorMode>> EditorMode::Open(engine::Scene& scene, SDL_Window* window,
                                                              engine::SceneRenderer& view) {
@@ -81,23 +119,33 @@ engine::Result<std::unique_ptr<EditorMode>> EditorMode::Open(engine::Scene& scen
     impl->scene = &scene;
     impl->editor = std::move(editor.Value());
     ConfigureEditor(*impl->editor);
-    engine::Editor* e = impl->editor.get();
-    e->OverlayHooks.push_back([e](engine::Overlay& o) {
-        if (!e->PointerOverPanel()) DrawBrushCursor(static_cast<CreatorUtilityMesh*>(e->Brush()), o);
-    });
     impl->editor->AttachView(view);
     InstallAuthoringBrush(scene);
     return std::unique_ptr<EditorMode>(new EditorMode(std::move(impl)));
 }
 
+void EditorMode::ShowGameIn(engine::Renderer* renderer, engine::EventPump* pump) {
+    impl->renderer = renderer;
+    impl->pump = pump;
+    BeforeFrame();
+}
+
 void EditorMode::BeforeFrame() {
+    // The game's viewport in drawable pixels from the bottom-left corner.
+    engine::Editor& e = *impl->editor;
+    engine::EditorRect v = e.GameViewport();
+    float s = e.PixelScale(), h = e.DisplaySize().y;
+    int x = int(std::lround(v.X * s)), y = int(std::lround((h - v.Y - v.H) * s));
+    int w = int(std::lround(v.W * s)), vh = int(std::lround(v.H * s));
+    if (impl->renderer) impl->renderer->SetViewport({x, y, w, vh});
+    if (impl->pump) impl->pump->SetViewport({x, y, w, vh});
     impl->editor->RoutePointer();
     // A restart loads the scene again with the level's plain brush; swap it
     // within half a second (a scan of the scene is too dear for every frame).
     long frame = engine::Time::FrameCount();
     if (frame - impl->lastBrushCheck >= 30 || frame < impl->lastBrushCheck) {
         impl->lastBrushCheck = frame;
-        if (!impl->editor->Brush()) InstallAuthoringBrush(*impl->scene);
+        if (!impl->editor->Brush() && InstallAuthoringBrush(*impl->scene) > 0) impl->editor->ForgetBrush();
     }
 }
 
@@ -106,6 +154,14 @@ void EditorMode::Draw() { impl->editor->Draw(); }
 bool EditorMode::WantsPointer() const { return impl->editor->WantsPointer(); }
 bool EditorMode::HandleEvent(const void* sdlEvent) { return impl->editor->HandleEvent(sdlEvent); }
 engine::Editor& EditorMode::Get() { return *impl->editor; }
+
+EditorMode::Report EditorMode::LayoutReport() const {
+    Report r;
+    engine::EditorRect g = impl->editor->GameViewport();
+    r.GameViewport = {g.X, g.Y, g.W, g.H};
+    for (const engine::EditorRect& p : impl->editor->PanelRects()) r.Panels.push_back({p.X, p.Y, p.W, p.H});
+    return r;
+}
 
 #else
 
@@ -117,7 +173,9 @@ engine::Result<std::unique_ptr<EditorMode>> EditorMode::Open(engine::Scene&, SDL
     return engine::Result<std::unique_ptr<EditorMode>>::Fail(
         "this build has no editor (configure with -DBURROW_EDITOR=ON)");
 }
+void EditorMode::ShowGameIn(engine::Renderer*, engine::EventPump*) {}
 void EditorMode::BeforeFrame() {}
+EditorMode::Report EditorMode::LayoutReport() const { return {}; }
 float EditorMode::FrameDelta(float realDelta) { return realDelta; }
 void EditorMode::Draw() {}
 bool EditorMode::WantsPointer() const { return false; }

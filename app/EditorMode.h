@@ -2,7 +2,9 @@
 // `burrow --editor`: the level editor over the game's window, with the
 // level's dig brush swapped for the authoring brush. Builds without the
 // editor (-DBURROW_EDITOR=OFF) keep this file; Open then says there is none.
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Result.h"
 
@@ -14,6 +16,8 @@ namespace engine {
 class Overlay;
 class Scene;
 class SceneRenderer;
+class Renderer;
+class EventPump;
 class Editor;
 }  // namespace engine
 
@@ -27,9 +31,20 @@ public:
                                                             engine::SceneRenderer& view);
     ~EditorMode();
 
-    /// After the window's events were read, before the frame: presses on a
-    /// panel stay away from the game; a newly loaded level gets the authoring brush.
+    /// The game is drawn into the editor's game viewport of this renderer and
+    /// the pump counts pointer positions in it (the window's loop sets this).
+    void ShowGameIn(engine::Renderer* renderer, engine::EventPump* pump);
+    /// After the window's events were read, before the frame: presses meant
+    /// for the editor stay away from the game; a newly loaded level gets the
+    /// authoring brush; the game's viewport follows the window's size.
     void BeforeFrame();
+    /// The report's "editor" part: the game viewport and every panel shown,
+    /// [x, y, w, h] in window pixels from the top-left, as last drawn.
+    struct Report {
+        std::vector<std::array<float, 4>> Panels;
+        std::array<float, 4> GameViewport{};
+    };
+    Report LayoutReport() const;
     /// The time the next frame advances: 0 while paused, one step when asked.
     float FrameDelta(float realDelta);
     /// Draws the editor over the rendered scene (in the render hook, after the scene).

@@ -19,7 +19,8 @@ void NoteLevelStarted() { levelAtStart = GamePrefs::GetCurrentLevel(); }
 std::string ProbeOutcome() {
     GameManager* gm = GameManager::Instance.Get();
     if (!gm || gm->GamIsPlaing) return "running";
-    return GamePrefs::GetCurrentLevel() != levelAtStart ? "won" : "lost";
+    // Not from the stored level: at the last level number a win leaves it as it was.
+    return gm->HasWon() ? "won" : "lost";
 }
 
 int ProbeStoredLevel() { return GamePrefs::GetCurrentLevel(); }

@@ -51,6 +51,11 @@ std::string ReportJson(const RunReport& r) {
     doc["analytics"] = events;
     doc["board"] = {{"dug", r.Dug}, {"blocked", r.Blocked}};
     if (r.View) doc["view"] = viewJson(*r.View);
+    if (r.Editor) {
+        ordered_json panels = ordered_json::array();
+        for (auto& p : r.Editor->Panels) panels.push_back(p);
+        doc["editor"] = {{"gameViewport", r.Editor->GameViewport}, {"panels", panels}};
+    }
     return doc.dump(2) + "\n";
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The JSON report of a headless run.
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,13 @@ struct RunReport {
     int Coins = 0;
     std::vector<engine::AnalyticsEvent> Analytics;
     int Dug = 0, Blocked = 0;
+    /// An editor run: where the game view and the panels were, [x, y, w, h]
+    /// in window pixels from the top-left corner.
+    struct EditorLayout {
+        std::array<float, 4> GameViewport{};
+        std::vector<std::array<float, 4>> Panels;
+    };
+    std::optional<EditorLayout> Editor;
     /// Written as "view" when measured.
     std::optional<ViewFigures> View;
 };

@@ -1,5 +1,6 @@
 #include "app/SceneView.h"
 
+#include "app/FeedbackView.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/render/OffscreenContext.h"
@@ -22,7 +23,12 @@ SceneView::~SceneView() = default;
 
 namespace {
 // The game's look around the board: the dig site sits in a meadow.
-void configureView(engine::SceneRenderer& view) { view.Background = {0.42f, 0.60f, 0.33f, 1}; }
+void configureView(engine::SceneRenderer& view) {
+    view.Background = {0.42f, 0.60f, 0.33f, 1};
+    view.Contributors.push_back([](const engine::Scene&, engine::DrawList& out) {
+        if (FeedbackView::Instance) FeedbackView::Instance->Contribute(out);
+    });
+}
 
 engine::Result<std::unique_ptr<SceneView::Impl>> finish(std::unique_ptr<SceneView::Impl> impl) {
     auto renderer = engine::Renderer::Create(*impl->context);
@@ -36,9 +42,10 @@ engine::Result<std::unique_ptr<SceneView::Impl>> finish(std::unique_ptr<SceneVie
 
 engine::Result<std::unique_ptr<SceneView>> SceneView::OpenWindow(int width, int height, bool editor) {
     engine::WindowOptions options;
-    // The editor's panels sit beside the portrait game rather than over it.
-    options.Width = editor ? width + 560 : width;
+    // The editor's panels sit beside the portrait game: it takes the screen.
+    options.Width = editor ? width + 1120 : width;
     options.Height = height;
+    options.FillScreen = editor;
     if (editor) options.Title = "Burrow Brawl - editor";
     auto window = engine::WindowContext::Create(options);
     if (!window) return engine::Result<std::unique_ptr<SceneView>>::Fail(window.Error());
@@ -84,6 +91,7 @@ engine::Status SceneView::Screenshot(const std::string& path) { return impl->ren
 
 SDL_Window* SceneView::NativeWindow() const { return impl->window ? impl->window->NativeWindow() : nullptr; }
 engine::SceneRenderer& SceneView::Drawer() { return *impl->drawer; }
+engine::Renderer& SceneView::GetRenderer() { return *impl->renderer; }
 engine::EventPump* SceneView::Events() { return impl->pump.get(); }
 
 engine::Status RenderScreenshot(engine::Scene& scene, int width, int height, const std::string& path) {

@@ -13,14 +13,15 @@ struct SDL_Window;
 namespace engine {
 class Scene;
 class SceneRenderer;
+class Renderer;
 }
 
 namespace burrow {
 
 class SceneView {
 public:
-    /// Opens the game window (720 x 1280 points by default). Fails with
-    /// "no display: ..." when there is none.
+    /// Opens the game window (720 x 1280 points by default; the editor's
+    /// covers the screen). Fails with "no display: ..." when there is none.
     static engine::Result<std::unique_ptr<SceneView>> OpenWindow(int width, int height, bool editor);
     /// An offscreen target of the given size in pixels.
     static engine::Result<std::unique_ptr<SceneView>> OpenOffscreen(int width, int height);
@@ -36,6 +37,7 @@ public:
     /// The window (null offscreen) and the scene drawer, for the editor.
     SDL_Window* NativeWindow() const;
     engine::SceneRenderer& Drawer();
+    engine::Renderer& GetRenderer();
     engine::EventPump* Events();
 
 public:

@@ -3,7 +3,8 @@
 // Crowds/RoutingSearch/cells:20/layout:L: the routing loop's per-frame search
 // while the crowd waits for a channel: 20 free candidate cells, one path query
 // each; layout 0 every pit joined, 1 nothing dug, 2 channels dug that stop short
-// of the pits (see RoutingSearch).
+// of the pits (see RoutingSearch); ground:1 changes the surface before every
+// search (as while the player digs), ground:0 leaves it (the crowd waits).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -44,17 +45,8 @@ struct CrowdWorld {
         scene = std::make_unique<Scene>();
         scene->HoldAwake(true);
         floor = scene->CreateObject("floor");
-        auto mesh = std::make_shared<Mesh>();
-        std::vector<Vec3> v;
-        std::vector<int> t;
-        for (auto& r : rects) {
-            int b = int(v.size());
-            v.insert(v.end(), {{r[0], 0, r[1]}, {r[2], 0, r[1]}, {r[2], 0, r[3]}, {r[0], 0, r[3]}});
-            for (int i : {0, 2, 1, 0, 3, 2}) t.push_back(b + i);
-        }
-        mesh->SetVertices(v);
-        mesh->SetTriangles(t);
-        floor->AddComponent<MeshFilter>()->SetSharedMesh(mesh);
+        floor->AddComponent<MeshFilter>();
+        setFloor(rects);
         GameObject* s = scene->CreateObject("surface");
         surface = s->AddComponent<NavSurface>();
         NavBuildSettings b = NavBuildSettings::ForBoardCell(1.0f);
@@ -69,6 +61,20 @@ struct CrowdWorld {
         scene->AwakeAll(floor);
         scene->AwakeAll(s);
         surface->BuildNavMesh();
+    }
+
+    void setFloor(const std::vector<std::array<float, 4>>& rects) {
+        auto mesh = std::make_shared<Mesh>();
+        std::vector<Vec3> v;
+        std::vector<int> t;
+        for (auto& r : rects) {
+            int b = int(v.size());
+            v.insert(v.end(), {{r[0], 0, r[1]}, {r[2], 0, r[1]}, {r[2], 0, r[3]}, {r[0], 0, r[3]}});
+            for (int i : {0, 2, 1, 0, 3, 2}) t.push_back(b + i);
+        }
+        mesh->SetVertices(v);
+        mesh->SetTriangles(t);
+        floor->GetComponent<MeshFilter>()->SetSharedMesh(mesh);
     }
 
     CharactersController* character(Vec3 p) {
@@ -152,6 +158,7 @@ enum class Layout { Joined, Apart, ChannelsApart };
 void RoutingSearch(benchmark::State& state) {
     const int candidates = int(state.range(0));
     const Layout layout = Layout(state.range(1));
+    const bool groundChanges = state.range(2) != 0;
     // The base pit in the middle; candidate pits along a square ring 30 units
     // out. Joined: a cross and the ring of channels reach every pit. Apart: no
     // channels. ChannelsApart: the channels are dug but stop short of the pits,
@@ -195,7 +202,19 @@ void RoutingSearch(benchmark::State& state) {
     std::vector<CharacterCell*> found;
     found.reserve(cells.size());
     int hits = 0;
+    std::vector<std::array<float, 4>> dug = rects;
     for (auto _ : state) {
+        if (groundChanges) {
+            // A pit far from everything, dug and filled in turn: a new surface version.
+            state.PauseTiming();
+            if (dug.size() == rects.size())
+                dug.push_back({40, 40, 44, 44});
+            else
+                dug.pop_back();
+            w.setFloor(dug);
+            w.surface->BuildNavMesh();
+            state.ResumeTiming();
+        }
         routing->AdmisibleCell(found);
         CharacterCell* nearest = routing->GetNearestCell(found, base->CurentCharacters[0]->Position());
         hits = int(found.size());
@@ -211,8 +230,11 @@ void RoutingSearch(benchmark::State& state) {
 BENCHMARK(Fight60v60)->Name("Crowds/Fight")->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RoutingSearch)
     ->Name("Crowds/RoutingSearch")
-    ->Args({20, int(Layout::Joined)})
-    ->Args({20, int(Layout::Apart)})
-    ->Args({20, int(Layout::ChannelsApart)})
-    ->ArgNames({"cells", "layout"})
+    ->Args({20, int(Layout::Joined), 0})
+    ->Args({20, int(Layout::Apart), 0})
+    ->Args({20, int(Layout::ChannelsApart), 0})
+    ->Args({20, int(Layout::Joined), 1})
+    ->Args({20, int(Layout::Apart), 1})
+    ->Args({20, int(Layout::ChannelsApart), 1})
+    ->ArgNames({"cells", "layout", "ground"})
     ->Unit(benchmark::kMicrosecond);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/core/Log.h"
+#include "engine/platform/PlayerServices.h"
 #include "engine/platform/ScopedCurrent.h"
 #include "engine/platform/SqlitePrefStore.h"
 #include "prefs/GamePrefs.h"
@@ -62,5 +63,32 @@ void IncreaseCoins(benchmark::State& state) {
     GamePrefs::OnCoinsRefresgEvent.Remove(handle);
 }
 BENCHMARK(IncreaseCoins)->Name("Prefs/IncreaseCoins")->Unit(benchmark::kMicrosecond);
+
+// One frame's commit of a won level, as the frame loop makes it: coins and
+// current_level (each with its check entries) and one outbox row, in one
+// transaction to a file store.
+void Commit(benchmark::State& state) {
+    auto dir = std::filesystem::temp_directory_path() / ("burrow-bench-commit-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    engine::Log::SetConsole(false);  // the outbox fills up and says so once per run
+    {
+        engine::PlayerServicesOptions o;
+        o.DataDir = dir;
+        o.SdlVibration = false;
+        engine::PlayerServices services(o);
+        int i = 0;
+        for (auto _ : state) {
+            ++i;
+            xPrefs::SetInt("coins", i);
+            xPrefs::SetInt("current_level", i);
+            engine::StatisticsService::Current()->ReportEvent(
+                "level_finish", {{"level", i}, {"result", std::string("win")}, {"time", 12}, {"progress", 100}});
+            benchmark::DoNotOptimize(services.Commit());
+        }
+    }
+    engine::Log::SetConsole(true);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(Commit)->Name("Prefs/Commit")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchGpu.h"
 #include "app/Game.h"
+#include "bench/BenchGpu.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
+#include "engine/ui/LabelLayout.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void RenderLevelFrame(benchmark::State& state) {
         for (size_t i = frameMs.size() - kTimedFrames; i < frameMs.size(); ++i) total += frameMs[i];
         state.SetIterationTime(total / 1000.0 / kTimedFrames);
         characters = view.LastList().Characters.size();
-        labels = view.LastList().Texts.size();
+        labels = view.LastList().Texts.size() + engine::ui::LabelLayout::Compute(720, 1280).size();
     }
     state.counters["median_ms"] = percentile(frameMs, 0.5);
     state.counters["p99_ms"] = percentile(frameMs, 0.99);

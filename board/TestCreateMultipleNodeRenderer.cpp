@@ -12,7 +12,8 @@ using namespace engine;
 
 BURROW_REGISTER(TestCreateMultipleNodeRenderer) {
     type.Field("RefObject", &TestCreateMultipleNodeRenderer::RefObject);
-    type.Field("AmountOnRow", &TestCreateMultipleNodeRenderer::AmountOnRow, {1, 1024});
+    // Each row of AmountOnRow cells is built at start: the loader counts them against its budget.
+    type.Field("AmountOnRow", &TestCreateMultipleNodeRenderer::AmountOnRow, {1, 1024}).SizesObjects(2);
     type.Field("PartRenderer", &TestCreateMultipleNodeRenderer::PartRenderer);
     type.Field("AutoInit", &TestCreateMultipleNodeRenderer::AutoInit);
     type.Field("BlockLastLines", &TestCreateMultipleNodeRenderer::BlockLastLines);

@@ -6,6 +6,7 @@
 #include "crowds/CharactersController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/nav/NavAgent.h"
 #include "flow/GameManager.h"
 
 using namespace engine;
@@ -79,10 +80,22 @@ std::vector<CharacterCell*> BaseCellController::AdmisibleCell() {
 void BaseCellController::AdmisibleCell(std::vector<CharacterCell*>& cells) {
     cells.clear();
     if (!BaseCell) return;
+    // The agent CanGoToDestination searches with, and where it stands.
+    CharactersController* first = BaseCell->CurentCharacters.empty() ? nullptr : BaseCell->CurentCharacters[0].Get();
+    NavAgent* agent = first ? first->Agent.Get() : nullptr;
+    const bool keyed = agent && agent->Enabled;
+    const uint64_t version = keyed ? agent->SurfaceVersion() : 0;
+    const int area = keyed ? agent->SurfaceArea() : -1;
+    reach.resize(AnotherCells.size());
     for (size_t i = 0; i < AnotherCells.size(); ++i) {
         CharacterCell* c = AnotherCells[i].Get();
-        if (c && c->curentStatus == Status::Free && BaseCell->CanGoToDestination(c->PointPosition()))
-            cells.push_back(c);
+        if (!c || c->curentStatus != Status::Free) continue;
+        const Vec3 point = c->PointPosition();
+        Reach& r = reach[i];
+        const bool same =
+            r.Known && area >= 0 && r.Version == version && r.Agent == agent && r.Area == area && r.Point == point;
+        if (!same) r = {area >= 0, BaseCell->CanGoToDestination(point), version, agent, area, point};
+        if (r.Ok) cells.push_back(c);
     }
 }
 

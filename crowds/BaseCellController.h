@@ -38,4 +38,16 @@ protected:
 private:
     engine::Routine CheckChells();
     std::vector<CharacterCell*> cellsScratch;
+    // Reachability of each cell of AnotherCells as last found, and what it was found
+    // on: the surface's version, the searching agent and the area it stood in. The
+    // same surface gives the same answer, so a waiting crowd searches only after
+    // the ground has changed.
+    struct Reach {
+        bool Known = false, Ok = false;
+        uint64_t Version = 0;
+        const void* Agent = nullptr;
+        int Area = -1;
+        engine::Vec3 Point;
+    };
+    std::vector<Reach> reach;
 };

@@ -8,5 +8,6 @@ BURROW_REGISTER(BossController) {
 
 void BossController::DealDamage() {
     Health -= 1;
+    Hit.Emit(*this);
     if (Health <= 0) Dead();
 }

@@ -11,4 +11,6 @@ public:
     int MaxHealh = 13;
 
     void DealDamage() override;
+    /// For views: a hit has taken one point of Health (it may have been the last).
+    static inline engine::Signal<BossController&> Hit;
 };

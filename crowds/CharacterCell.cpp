@@ -50,6 +50,9 @@ bool CharacterCell::CanGoToDestination(Vec3 position) {
     if (!first) return false;
     NavAgent* agent = first->Agent.Get();
     if (!agent || !agent->Enabled) return false;
+    // No polygon of the crowd's area within reach of the point: no path can end near it,
+    // and the search that would find that out explores the whole dug network first.
+    if (!agent->MayEndNear(position, 1.0f)) return false;
     if (!agent->CalculatePath(position, pathScratch)) return false;
     // A found path without corners ends nowhere: treat it as unreachable.
     if (pathScratch.Corners.empty()) return false;
@@ -99,6 +102,7 @@ void CharacterCell::ArriveToCell(CharacterCell* cell) {
 }
 
 void CharacterCell::EatCell(CharacterCell* cell) {
+    Eating.Emit(*this, *cell);
     for (size_t i = 0; i < cell->CurentCharacters.size(); ++i)
         if (CharactersController* c = cell->CurentCharacters[i].Get()) c->Collected(this);
     RumbleManager::Impact(ImpactFeedback::Medium);

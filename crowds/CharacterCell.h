@@ -10,6 +10,7 @@
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Signal.h"
 #include "engine/nav/NavSettings.h"
 
 class CharactersController;
@@ -34,6 +35,9 @@ public:
     bool BossCell = false;
     // Not authored: the crowd counter adds its "add" animation at run time.
     engine::EventHook EatAnotherCell;
+    /// For views (the pop and its sound): this cell is about to take in the
+    /// crowd of the other one, whose characters still stand where they were.
+    static inline engine::Signal<CharacterCell&, CharacterCell&> Eating;
 
     void SetCharacters();
     bool CanGoToDestination(engine::Vec3 position);

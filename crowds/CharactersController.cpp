@@ -82,6 +82,7 @@ void CharactersController::Fight(CharactersController* enemy, float DeadTime) {
     // runs its time and its damage step, which costs this fighter its life.
     if (enemy && enemy->animController) enemy->animController->SetFight();
     RumbleManager::Impact(ImpactFeedback::Light);
+    Clashed.Emit(*this, enemy);
     Ref<CharactersController> e(enemy);
     StartRoutine(WaitFortimeAtEnemy(e, DeadTime, CalbackIe([this, e] { KillEnemy(e.Get()); })));
 }
@@ -140,5 +141,6 @@ void CharactersController::Dead() {
     IsAlive = false;
     if (Cells) Cells->RemoveCharacter(this);
     if (Agent) Agent->Enabled = false;
+    Died.Emit(*this);
     Destroy(gameObject(), 1.5f);
 }

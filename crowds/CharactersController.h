@@ -8,6 +8,7 @@
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Signal.h"
 
 namespace engine {
 class NavAgent;
@@ -30,6 +31,10 @@ public:
     engine::Ref<engine::NavAgent> Agent;
     engine::Ref<CharacterAnimationController> animController;
     engine::Ref<CharacterVisual> VisualEvect;
+    /// For views (sound, hit effects): a real fight's pair meets, with the
+    /// enemy (absent when its object is gone); a character dies.
+    static inline engine::Signal<CharactersController&, CharactersController*> Clashed;
+    static inline engine::Signal<CharactersController&> Died;
 
     void Init();
     void Move(engine::Vec3 cellPositionPosition);

@@ -92,6 +92,7 @@ void FightController::FightIsFinish(bool baseWin, CharacterCell* WinedCell, Char
         Lose(WinedCell);
     }
     RumbleManager::Impact(ImpactFeedback::Medium);
+    Finished.Emit(baseWin);
 }
 
 void FightController::Lose(CharacterCell* WinedCell) {

@@ -3,6 +3,7 @@
 // the two crowds shrink and settles the result once one side is gone.
 
 #include "engine/core/Component.h"
+#include "engine/core/Signal.h"
 
 class CharacterCell;
 
@@ -12,6 +13,8 @@ public:
     static inline engine::Ref<FightController> Instance;
     float FightTimeMin = 2;
     float FightTimeMax = 3;
+    /// For views (the shake): a fight has been settled; true when the player's crowd won.
+    static inline engine::Signal<bool> Finished;
 
     void Fight(CharacterCell* baseCell, CharacterCell* enemyCell);
     void FightIsFinish(bool baseWin, CharacterCell* WinedCell, CharacterCell* loseCell);

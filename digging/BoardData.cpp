@@ -1,171 +1,29 @@
 #include "digging/BoardData.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <limits>
-#include <sstream>
 
-#include "digging/BoardJson.h"
+#include "engine/content/BoardDataReader.h"
 
-using BoardJson::Value;
 using engine::Result;
 using engine::Status;
 
-namespace {
-
-constexpr int kMaxAmountOnRow = 1024;
-constexpr size_t kMaxFileBytes = 64u << 20;
-
-std::string where(const std::string& label, int line) { return label + ": line " + std::to_string(line) + ": "; }
-
-bool readFlag(const Value& record, const char* key, bool& out, const std::string& label, size_t index,
-              std::string& error) {
-    const Value* v = record.Find(key);
-    if (!v) return true;
-    if (v->Type != Value::Kind::Bool) {
-        error = where(label, v->Line) + "record " + std::to_string(index) + ": " + key + " is " +
-                BoardJson::KindName(v->Type) + ", expected true or false";
-        return false;
-    }
-    out = v->Bool;
-    return true;
-}
-
-bool readRecords(const Value& list, BoardData& data, const std::string& label, std::string& error) {
-    if (list.Type != Value::Kind::Array) {
-        error = where(label, list.Line) + "\"records\" is " + BoardJson::KindName(list.Type) + ", expected an array";
-        return false;
-    }
-    data.DataList.reserve(list.Items.size());
-    for (size_t i = 0; i < list.Items.size(); ++i) {
-        const Value& r = list.Items[i];
-        std::string rec = "record " + std::to_string(i) + ": ";
-        if (r.Type != Value::Kind::Object) {
-            error = where(label, r.Line) + rec + "is " + BoardJson::KindName(r.Type) + ", expected an object";
-            return false;
-        }
-        for (auto& [k, v] : r.Members)
-            if (k != "Pos" && k != "Drowed" && k != "Blocked") {
-                error = where(label, v.Line) + rec + "unknown field \"" + k + "\" (fields: Pos, Drowed, Blocked)";
-                return false;
-            }
-        const Value* pos = r.Find("Pos");
-        if (!pos) {
-            error = where(label, r.Line) + rec + "Pos is missing";
-            return false;
-        }
-        if (pos->Type != Value::Kind::Number || !pos->Integral) {
-            error = where(label, pos->Line) + rec + "Pos is " +
-                    (pos->Type == Value::Kind::Number ? std::string("a fraction") : BoardJson::KindName(pos->Type)) +
-                    ", expected a whole number";
-            return false;
-        }
-        if (pos->Number < double(std::numeric_limits<int>::min()) ||
-            pos->Number > double(std::numeric_limits<int>::max())) {
-            error = where(label, pos->Line) + rec + "Pos is out of the 32-bit range";
-            return false;
-        }
-        bool drowed = false, blocked = false;
-        if (!readFlag(r, "Drowed", drowed, label, i, error) || !readFlag(r, "Blocked", blocked, label, i, error))
-            return false;
-        data.DataList.emplace_back(int(pos->Number), drowed, blocked);
-    }
-    return true;
-}
-
-bool readMap(const Value& map, BoardData& data, const std::string& label, std::string& error) {
-    if (map.Type != Value::Kind::Array) {
-        error = where(label, map.Line) + "\"map\" is " + BoardJson::KindName(map.Type) + ", expected an array of rows";
-        return false;
-    }
-    size_t n = map.Items.size();
-    if (n == 0 || n > size_t(kMaxAmountOnRow)) {
-        error = where(label, map.Line) + "the map has " + std::to_string(n) + " rows, expected 1 to " +
-                std::to_string(kMaxAmountOnRow);
-        return false;
-    }
-    for (size_t x = 0; x < n; ++x) {
-        const Value& row = map.Items[x];
-        std::string at = where(label, row.Line) + "row " + std::to_string(x);
-        if (row.Type != Value::Kind::String) {
-            error = at + " is " + BoardJson::KindName(row.Type) + ", expected a string";
-            return false;
-        }
-        if (row.Text.size() != n) {
-            error = at + " has " + std::to_string(row.Text.size()) + " characters, expected " + std::to_string(n) +
-                    " (one per row: the map is square)";
-            return false;
-        }
-        for (size_t y = 0; y < n; ++y) {
-            char c = row.Text[y];
-            bool drowed = c == 'o' || c == '@', blocked = c == '#' || c == '@';
-            if (c != '.' && !drowed && !blocked) {
-                unsigned char u = static_cast<unsigned char>(c);
-                std::string shown = (u >= 0x20 && u < 0x7f) ? std::string("'") + c + "'" : "byte " + std::to_string(u);
-                error = at + ", column " + std::to_string(y) + ": unknown character " + shown +
-                        " (use . undug, o dug, # blocked, @ dug and blocked)";
-                return false;
-            }
-            if (drowed || blocked) data.DataList.emplace_back(int(x * n + y), drowed, blocked);
-        }
-    }
-    data.AmountOnRow = int(n);
-    return true;
-}
-
-}  // namespace
-
 Result<BoardData> BoardData::Parse(std::string_view text, const std::string& label) {
-    Value doc;
-    std::string error;
-    if (!BoardJson::Parse(text, doc, error)) return Result<BoardData>::Fail(label + ": " + error);
-    if (doc.Type != Value::Kind::Object)
-        return Result<BoardData>::Fail(where(label, doc.Line) + "the file is " + BoardJson::KindName(doc.Type) +
-                                       ", expected an object with \"records\" or \"map\"");
-    for (auto& [k, v] : doc.Members)
-        if (k != "records" && k != "map" && k != "AmountOnRow")
-            return Result<BoardData>::Fail(where(label, v.Line) + "unknown key \"" + k +
-                                           "\" (keys: records, map, AmountOnRow)");
-    const Value* records = doc.Find("records");
-    const Value* map = doc.Find("map");
-    if ((records != nullptr) == (map != nullptr))
-        return Result<BoardData>::Fail(where(label, doc.Line) + "expected exactly one of \"records\" and \"map\"");
-
     BoardData data;
-    if (const Value* n = doc.Find("AmountOnRow")) {
-        if (n->Type != Value::Kind::Number || !n->Integral || n->Number < 1 || n->Number > kMaxAmountOnRow)
-            return Result<BoardData>::Fail(where(label, n->Line) + "AmountOnRow must be a whole number from 1 to " +
-                                           std::to_string(kMaxAmountOnRow));
-        data.AmountOnRow = int(n->Number);
-    }
-    if (records) {
-        data.Form = FileForm::Records;
-        if (!readRecords(*records, data, label, error)) return Result<BoardData>::Fail(error);
-    } else {
-        data.Form = FileForm::Map;
-        int declared = data.AmountOnRow;
-        if (!readMap(*map, data, label, error)) return Result<BoardData>::Fail(error);
-        if (declared != 0 && declared != data.AmountOnRow)
-            return Result<BoardData>::Fail(where(label, map->Line) + "the map has " + std::to_string(data.AmountOnRow) +
-                                           " rows but AmountOnRow is " + std::to_string(declared));
-    }
+    auto header = engine::ReadBoardData(
+        text, label, [&data](int pos, bool drowed, bool blocked) { data.DataList.emplace_back(pos, drowed, blocked); });
+    if (!header) return Result<BoardData>::Fail(header.Error());
+    data.Form = header->Form == engine::BoardDataHeader::FileForm::Map ? FileForm::Map : FileForm::Records;
+    data.AmountOnRow = header->AmountOnRow;
     return data;
 }
 
 Result<BoardData> BoardData::LoadFile(const std::string& path) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) return Result<BoardData>::Fail(path + ": cannot read the file (" + ec.message() + ")");
-    if (size > kMaxFileBytes)
-        return Result<BoardData>::Fail(path + ": the file is " + std::to_string(size) + " bytes, more than the " +
-                                       std::to_string(kMaxFileBytes) + " a board file may have");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Result<BoardData>::Fail(path + ": cannot open the file");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    auto r = Parse(ss.str(), path);
+    auto text = engine::ReadContentFile(path, engine::BoardDataLimits{}.MaxFileBytes);
+    if (!text) return Result<BoardData>::Fail(text.Error());
+    auto r = Parse(text.Value(), path);
     if (r) r->SourcePath = path;
     return r;
 }

@@ -2,20 +2,9 @@
 // A level's authored board marks: the cells that start dug and the cells the
 // brush can never dig, as an ordered list of records.
 //
-// Stored as JSON under content/boards/<name>.json, in one of two forms that
-// load into the same DataList:
-//
-//   records: {"AmountOnRow": 64,            (optional, informative)
-//             "records": [{"Pos": 130, "Drowed": true, "Blocked": false}, ...]}
-//            kept in the file's order; "Drowed" and "Blocked" default to false.
-//
-//   map:     {"map": ["....o...", "..##....", ...]}
-//            one string per board x (row r is x = r), one character per board
-//            y (column c is y = c), so reading the map left to right, top to
-//            bottom walks the flat index x * N + y upward. N rows of N
-//            characters each:  '.' undug   'o' dug   '#' blocked
-//                              '@' dug and blocked
-//            Loads as one record per marked cell, in flat-index order.
+// Stored as JSON under content/boards/<name>.json, as records or as a
+// character map; both load into the same DataList (the forms are described in
+// engine/content/BoardDataReader.h).
 //
 // Save writes the same form the data was loaded from.
 

@@ -13,6 +13,7 @@ BURROW_REGISTER(DigParticleController) {
 void DigParticleController::Awake() { Instance = this; }
 
 void DigParticleController::AddParticles(Vec3 pos) {
+    CellDug.Emit(pos);
     float now = Time::RealTimeSinceStartup();
     if (now > OldTime + DelayTime) {
         OldTime = Time::RealTimeSinceStartup();

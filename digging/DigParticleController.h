@@ -4,6 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Signal.h"
 
 class DigParticleController : public engine::Component {
     BURROW_COMPONENT(DigParticleController)
@@ -11,6 +12,9 @@ public:
     static inline engine::Ref<DigParticleController> Instance;
     engine::Ref<engine::GameObject> refParticles;
     float DelayTime = 0.1f;
+    /// Every cell the brushes dig, where its particles would start, before the
+    /// rate limit (sound and a marker under the finger listen).
+    static inline engine::Signal<engine::Vec3> CellDug;
 
 private:
     float OldTime = 0;

@@ -1,6 +1,7 @@
 #include "flow/GameManager.h"
 
 #include "analytics/LevelReports.h"
+#include "engine/core/Clamped.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "flow/TimerManager.h"
@@ -50,8 +51,10 @@ void GameManager::GameIsLoaded() {
 void GameManager::Win() {
     if (wasSeted) return;
     wasSeted = true;
+    won = true;
     SendLevelCompleteEvent();  // reads the level before it is advanced
-    GamePrefs::SetCurrentLevel(GamePrefs::GetCurrentLevel() + 1);
+    // The last level number there is stays the level to play.
+    GamePrefs::SetCurrentLevel(AddClamped(GamePrefs::GetCurrentLevel(), 1));
     if (UIManager::Instance)
         UIManager::Instance->Win();
     else

@@ -14,6 +14,7 @@ public:
 
 private:
     bool wasSeted = false;  // the outcome latch
+    bool won = false;       // which outcome the latch took
 
 public:
     engine::CalbackIe GameWasLoaded;
@@ -24,6 +25,8 @@ public:
     void Lose();
     void PlayGame();
     bool isStart() const;
+    /// Whether this level was won (not lost, not still running).
+    bool HasWon() const { return won; }
 
     void SendLevelStartedEvent();
     void SendLevelCompleteEvent();

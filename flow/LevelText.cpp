@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/Clamped.h"
 #include "engine/core/GameObject.h"
 #include "prefs/GamePrefs.h"
 
@@ -11,5 +12,5 @@ BURROW_REGISTER(LevelText) { type.Field("Leveltxt", &LevelText::Leveltxt); }
 
 void LevelText::Start() {
     if (!Leveltxt) Leveltxt = GetComponent<ui::Text>();
-    if (Leveltxt) Leveltxt->Value = "level " + std::to_string(GamePrefs::GetCurrentLevel() + 1);
+    if (Leveltxt) Leveltxt->Value = "level " + std::to_string(AddClamped(GamePrefs::GetCurrentLevel(), 1));
 }

@@ -120,17 +120,20 @@ Routine ScroolHelper::GoAnotherPages() {
     }
 }
 
+// The pages are measured first: a click before the preparation (or while the
+// game's clock stands still and its wait never ends) must not grey the buttons
+// against a page count of zero.
 void ScroolHelper::ClickNext() {
+    ensurePrepared();
     UpdatePageButtons(curentPage + 1);
     StopAllRoutines();
-    ensurePrepared();
     if (curentPage + 1 < pagesNum) StartRoutine(GoAnotherPage(curentPage + 1));
 }
 
 void ScroolHelper::ClickBackword() {
+    ensurePrepared();
     UpdatePageButtons(curentPage - 1);
     StopAllRoutines();
-    ensurePrepared();
     if (curentPage - 1 >= 0 && curentPage - 1 < pagesNum) StartRoutine(GoAnotherPage(curentPage - 1));
 }
 

@@ -37,7 +37,7 @@ public:
     bool WasClikedButton = false;  // not used
 
 private:
-    int GoPage = 0;  // not used
+    [[maybe_unused]] int GoPage = 0;  // not used
 public:
     engine::Ref<engine::GameObject> Content;
     engine::Vec2 StartPosition;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -130,7 +131,7 @@ void SkinShop::build() {
             addImage(glow, "ui/shop/glow", Color::Lerp(skin.Body, Color::White(), 0.55f))->ImageColor.a = 0.55f;
             GameObject* shadow = makeWidget("Shadow", card, {0.5f, 1}, {0.5f, 0.5f}, {0, -238}, {120, 26});
             addImage(shadow, "ui/shop/dot", {0, 0, 0, 0.16f});
-            GameObject* figure = makeWidget("Figure", card, {0.5f, 1}, {0.5f, 1}, {0, -20}, {200, 222});
+            GameObject* figure = makeWidget("Figure", card, {0.5f, 1}, {0.5f, 1}, {0, -32}, {200, 212});
             v.Figure = figure->AddComponent<ui::FigureView>();
             v.Figure->Body = skin.Body;
             v.Figure->Secondary = skin.Secondary;
@@ -244,7 +245,14 @@ void SkinShop::Choose(int index) {
         cheering = index;
         cheerLeft = outcome == PlayerSkins::Outcome::Bought ? 1.6f : 0.9f;
     }
-    if (outcome == PlayerSkins::Outcome::Bought) pop(index);
+    if (outcome == PlayerSkins::Outcome::Bought) {
+        engine::audio::Play("buy");
+        pop(index);
+    }
+    if (outcome == PlayerSkins::Outcome::TooFewCoins) {
+        shaking = index;
+        shakeLeft = 0.4f;
+    }
     refresh();
 }
 
@@ -264,12 +272,26 @@ void SkinShop::pop(int index) {
 }
 
 void SkinShop::Update() {
+    // The clock stands still while the shop is open, even when something else
+    // starts it again (the app-events service showing the game); that scale is
+    // the one Close brings back.
+    if (open && Time::TimeScale() != 0) {
+        timeScaleBefore = Time::TimeScale();
+        Time::SetTimeScale(0);
+    }
     layoutPages();
     float dt = Time::UnscaledDeltaTime();
     if (cheering >= 0 && (cheerLeft -= dt) <= 0) {
         cheering = -1;
         refresh();
     }
+    if (shaking >= 0 && shaking < int(cards.size()))
+        if (Image* price = cards[size_t(shaking)].Price.Get()) {
+            shakeLeft -= dt;
+            float x = shakeLeft > 0 ? std::sin(shakeLeft * 55) * 12 * shakeLeft / 0.4f : 0;
+            price->GetComponent<RectTransform>()->Offset.x = x;
+            if (shakeLeft <= 0) shaking = -1;
+        }
     for (Spark& s : sparks) {
         s.Age += dt;
         GameObject* o = s.Object.Get();

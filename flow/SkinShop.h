@@ -73,6 +73,8 @@ private:
     int shownPage = 0;
     int cheering = -1;
     float cheerLeft = 0;
+    int shaking = -1;  // a refused purchase shakes its price
+    float shakeLeft = 0;
     std::vector<CardView> cards;
     std::vector<engine::Ref<engine::ui::Image>> dots;
     std::vector<engine::Ref<engine::GameObject>> pages;

@@ -46,6 +46,7 @@ void UIManager::SetWin() {
     show(MainUI, false, "MainUI");
     show(WinUI, true, "WinUI");
     if (OnWinEnabled.HasListeners()) OnWinEnabled.Invoke();
+    OutcomeShown.Emit(true);
 }
 
 void UIManager::Lose() { Invoke(&UIManager::SetLose, DelayToLose); }
@@ -53,4 +54,5 @@ void UIManager::Lose() { Invoke(&UIManager::SetLose, DelayToLose); }
 void UIManager::SetLose() {
     show(MainUI, false, "MainUI");
     show(LoseUI, true, "LoseUI");
+    OutcomeShown.Emit(false);
 }

@@ -5,6 +5,7 @@
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Signal.h"
 
 class UIManager : public engine::Component {
     BURROW_COMPONENT(UIManager)
@@ -18,6 +19,8 @@ public:
     float DelayToLose = 0;  // game seconds
     static inline engine::Ref<UIManager> Instance;
     engine::EventHook OnWinEnabled;
+    /// For views (the jingle, the sting): the win (true) or lose screen has just been shown.
+    static inline engine::Signal<bool> OutcomeShown;
     engine::Ref<engine::GameObject> BaseTutor;
 
     void PlayGame();

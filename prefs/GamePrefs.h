@@ -64,6 +64,7 @@ public:
     };
     static const std::vector<Item>& Items();
     static constexpr std::string_view SkinKeyPrefix() { return BayedSkin; }
+    static constexpr std::string_view CurrentLevelKey() { return CURRENT_LEVEL_KEY; }
 
 private:
     static constexpr std::string_view COINS_KEY = "coins";

@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <optional>
 
+#include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/PlayerDataFile.h"
 #include "engine/platform/ScopedCurrent.h"
@@ -154,6 +155,12 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
                 << " (for " << item->Key << ")\n";
             return 2;
         }
+        // The game never stores a negative level; --level refuses one too.
+        if (item->Key == GamePrefs::CurrentLevelKey() && *newValue < 0) {
+            err << "burrow prefs set: the level index must be 0 or more, not '" << words[2] << "' (for "
+                << item->Key << ")\n";
+            return 2;
+        }
     }
     if (action == "reset" && !yes) {
         err << "burrow prefs reset: this clears every preference (coins, level, skins, settings); a backup copy of "
@@ -162,10 +169,17 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     if (dir.empty()) dir = engine::DefaultDataDir();
 
-    // Reading commands create nothing; problems opening the file are logged by
-    // the file itself (locked by a running game, unreadable...).
+    // Notices (read-only, damaged file, damaged log) go with the errors; the
+    // output is only what was asked for.
+    engine::LogRedirect notices([&](const engine::LogEntry& e) {
+        if (e.Level != engine::LogLevel::Info) err << "burrow prefs: " << e.Text << "\n";
+    });
+    // Reading commands create and move nothing: a file that cannot be read is
+    // left for the game to move aside, and its defaults are shown. Problems
+    // opening the file are logged by the file itself.
     engine::PlayerDataOptions options;
     options.Create = action == "set";
+    options.MoveAsideDamaged = action == "set" || action == "reset";
     auto file = PlayerDataFile::Open(dir, options);
     PlayerDataState state = file->State();
     if (state == PlayerDataState::Locked || state == PlayerDataState::Unavailable) return 1;

@@ -162,14 +162,14 @@ def star(n):
 
 
 def bag(n):
-    # A shopping bag: orange body, darker fold, white handle.
-    body, fold = (1.0, 0.62, 0.15), (0.88, 0.45, 0.08)
+    # A shopping bag: orange body, darker fold, brown handle.
+    body, fold, strap = (1.0, 0.62, 0.15), (0.88, 0.45, 0.08), (0.55, 0.28, 0.04)
     def px(x, y):
         out = (0, 0, 0, 0)
         handle = abs(math.hypot(x - n * 0.5, y - n * 0.40) - n * 0.17) - n * 0.045
         if y > n * 0.40:
             handle = 1e9
-        out = over(out, (1, 1, 1, cover(handle)))
+        out = over(out, strap + (cover(handle),))
         b = rounded_box(x, y, n * 0.5, n * 0.64, n * 0.34, n * 0.26, n * 0.07)
         out = over(out, body + (cover(b),))
         f = rounded_box(x, y, n * 0.5, n * 0.45, n * 0.34, n * 0.07, n * 0.05)

@@ -135,11 +135,8 @@ bool Paused() { return state().paused; }
 void BeginRecording() {
     State& s = state();
     std::lock_guard g(s.lock);
-    Mixer& m = mixer(s);
-    m.StopAll();
-    // Whatever still fades is mixed away, so the recording starts silent.
-    std::vector<int16_t> drain(size_t(kSampleRate / 100));
-    m.Mix(drain.data(), drain.size());
+    // A recording starts from silence: the same run gives the same bytes.
+    mixer(s).Reset();
     s.recording = true;
     s.recorded.clear();
     s.pendingSamples = 0;

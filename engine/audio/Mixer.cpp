@@ -14,7 +14,7 @@ Mixer::Mixer(MixerOptions o) : options(o) {
     options.MaxVoices = std::max(1, options.MaxVoices);
     options.MaxPerSound = std::max(1, options.MaxPerSound);
     options.MasterGain = std::max(0.f, options.MasterGain);
-    voices.resize(size_t(options.MaxVoices));
+    voices.resize(size_t(options.MaxVoices) * 2);
     fadeSamples = std::max(1, options.SampleRate / 250);  // 4 ms
     release = std::exp(-1.f / (0.08f * float(options.SampleRate)));
 }
@@ -48,23 +48,32 @@ void Mixer::fadeOut(Voice& v) {
 }
 
 Mixer::Voice* Mixer::freeVoice(std::string_view name) {
-    // Too many of this sound: the oldest one of it fades and a fresh slot is sought.
-    int same = 0;
-    Voice* oldestSame = nullptr;
-    for (Voice& v : voices)
-        if (v.Active && v.FadeLeft < 0 && v.Name == name) {
+    // A voice that gives way fades out in its own slot (there are two slots
+    // per voice), so the limits count only the voices that play on.
+    int same = 0, playing = 0;
+    Voice *oldestSame = nullptr, *oldest = nullptr;
+    for (Voice& v : voices) {
+        if (!v.Active || v.FadeLeft >= 0) continue;
+        ++playing;
+        if (!oldest || v.Started < oldest->Started) oldest = &v;
+        if (v.Name == name) {
             ++same;
             if (!oldestSame || v.Started < oldestSame->Started) oldestSame = &v;
         }
-    if (same >= options.MaxPerSound && oldestSame) fadeOut(*oldestSame);
+    }
+    if (same >= options.MaxPerSound && oldestSame) {
+        fadeOut(*oldestSame);
+    } else if (playing >= options.MaxVoices && oldest) {
+        fadeOut(*oldest);
+    }
     for (Voice& v : voices)
         if (!v.Active) return &v;
-    // Every slot busy: the oldest voice is cut. Fading would need a slot of
-    // its own, so it goes at once; its last samples were the quietest anyway.
-    Voice* oldest = &voices[0];
+    // Many voices gave way within a few milliseconds: the one nearest the end
+    // of its fade is cut.
+    Voice* nearest = &voices[0];
     for (Voice& v : voices)
-        if (v.Started < oldest->Started) oldest = &v;
-    return oldest;
+        if (v.FadeLeft >= 0 && (nearest->FadeLeft < 0 || v.FadeLeft < nearest->FadeLeft)) nearest = &v;
+    return nearest;
 }
 
 bool Mixer::Play(std::string_view name, float volume, float pitch) {
@@ -90,9 +99,16 @@ void Mixer::StopAll() {
     for (Voice& v : voices) fadeOut(v);
 }
 
+void Mixer::Reset() {
+    for (Voice& v : voices) v = Voice{};
+    for (auto& [name, bank] : sounds) bank.Next = 0;
+    started = 0;
+    envelope = 0;
+}
+
 int Mixer::ActiveVoices() const {
     int n = 0;
-    for (const Voice& v : voices) n += v.Active ? 1 : 0;
+    for (const Voice& v : voices) n += v.Active && v.FadeLeft < 0 ? 1 : 0;
     return n;
 }
 

@@ -33,16 +33,20 @@ public:
 
     /// Starts a voice of the named sound (its next variant) at volume [0, 1]
     /// and playback rate `pitch` (1: as made; [Limit: 0.25 .. 4]). When the
-    /// voice limit (or the limit per sound) is reached the oldest voice gives
-    /// way, faded out over a few milliseconds. False for an unknown name or a
-    /// volume of 0.
+    /// voice limit (or the limit per sound) is reached the oldest voice (of
+    /// that sound) gives way, faded out over a few milliseconds. False for an
+    /// unknown name or a volume of 0.
     bool Play(std::string_view name, float volume = 1, float pitch = 1);
     /// Fades every voice out (the sound switched off).
     void StopAll();
+    /// Silence at once and every counter back to its start (variants, the
+    /// limiter): the same calls then give the same samples again.
+    void Reset();
     /// Writes `frames` mono samples; silence where nothing plays. The sum
     /// passes a soft limiter, so overlapping voices never clip.
     void Mix(int16_t* out, size_t frames);
 
+    /// Voices playing on, not counting those fading out.
     int ActiveVoices() const;
     int SampleRate() const { return options.SampleRate; }
     const MixerOptions& Options() const { return options; }

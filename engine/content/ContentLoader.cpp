@@ -9,8 +9,11 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/content/JsonText.h"
 
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
@@ -30,7 +33,65 @@ struct LoadFailure {
     std::string Message;
 };
 
-struct DepthExceeded {};
+// Builds the document as the library's own reader does, but refuses a key
+// that its object already has (the library would silently keep the last) and
+// nesting beyond the limit, each the moment it is read, with its line.
+class DocumentReader {
+public:
+    DocumentReader(std::string_view t, json& root, int depthLimit) : text(t), dom(root, false), maxDepth(depthLimit) {}
+
+    bool Run() { return jsontext::Parse(text, *this, reached) && error.empty(); }
+
+    bool null() { return dom.null(); }
+    bool boolean(bool v) { return dom.boolean(v); }
+    bool number_integer(json::number_integer_t v) { return dom.number_integer(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return dom.number_unsigned(v); }
+    bool number_float(json::number_float_t v, const std::string& s) { return dom.number_float(v, s); }
+    bool string(std::string& v) { return dom.string(v); }
+    bool binary(json::binary_t& v) { return dom.binary(v); }
+    bool start_object(size_t n) {
+        if (!deeper()) return false;
+        keys.emplace_back();
+        return dom.start_object(n);
+    }
+    bool key(std::string& k) {
+        if (!keys.back().insert(k).second) return fail("the key \"" + k + "\" appears twice in one object");
+        return dom.key(k);
+    }
+    bool end_object() {
+        keys.pop_back();
+        --depth;
+        return dom.end_object();
+    }
+    bool start_array(size_t n) { return deeper() && dom.start_array(n); }
+    bool end_array() {
+        --depth;
+        return dom.end_array();
+    }
+    bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& e) {
+        reached = position;
+        return fail((e.id == 406 ? "" : "not valid JSON: ") + jsontext::PlainMessage(e));
+    }
+
+    std::string error;
+
+private:
+    bool deeper() {
+        if (++depth <= maxDepth) return true;
+        return fail("values nested deeper than " + std::to_string(maxDepth));
+    }
+    bool fail(const std::string& what) {
+        if (error.empty()) error = "line " + std::to_string(jsontext::LineAt(text, reached)) + ": " + what;
+        return false;
+    }
+
+    std::string_view text;
+    nlohmann::detail::json_sax_dom_parser<json> dom;
+    int maxDepth;
+    int depth = 0;
+    size_t reached = 0;
+    std::vector<std::unordered_set<std::string>> keys;
+};
 
 std::string describe(const json& v) {
     std::string s = v.dump();
@@ -83,6 +144,17 @@ struct ContentLoader::Impl {
     };
     std::vector<Pending> pending;
     static inline std::set<std::string> loadingTemplates;  // cycle guard
+    size_t cost = 0;  // objects this file builds once it is woken (or one copy of it, for a template)
+
+    // Objects made count for the whole load; what the file would build counts
+    // for the file, so that one copy of a template stays within bounds too.
+    void charge(double made, double builds, const std::string& where, const std::string& what) {
+        const double max = double(loader.Limits.MaxObjects);
+        if (double(loader.objectsMade) + made > max || double(cost) + builds > max)
+            fail(where, what + "; one load may make at most " + std::to_string(loader.Limits.MaxObjects) + " objects");
+        loader.objectsMade += size_t(made);
+        cost += size_t(builds);
+    }
 
     [[noreturn]] void fail(const std::string& where, const std::string& what) {
         throw LoadFailure{file + ": " + where + (where.empty() ? "" : ": ") + what};
@@ -142,6 +214,10 @@ struct ContentLoader::Impl {
                     wrong();
                 }
                 double d = number(v, where, std::max(f.Limits.Min, -2147483648.0), std::min(f.Limits.Max, 2147483647.0));
+                if (f.SizesObjects > 0) {
+                    double builds = std::pow(std::abs(d), f.SizesObjects);
+                    charge(0, builds, where, describe(v) + " builds " + shortNumber(builds) + " objects");
+                }
                 *static_cast<int*>(p) = int(d);
                 break;
             }
@@ -170,7 +246,21 @@ struct ContentLoader::Impl {
                     fail(where, "unknown value " + describe(v) + " (expected one of: " + names + ")");
                 }
                 if (!v.is_number_integer()) wrong();
-                *static_cast<int*>(p) = int(number(v, where, -1e9, 1e9));
+                int n = int(number(v, where, -1e9, 1e9));
+                // A number must still be one of the enum's values: any other
+                // value leaves the component in a state no code expects.
+                if (!f.EnumNames.empty()) {
+                    std::string names;
+                    for (auto& [name, val] : f.EnumNames) {
+                        if (val == n) {
+                            *static_cast<int*>(p) = n;
+                            return;
+                        }
+                        names += (names.empty() ? "" : ", ") + name + " = " + std::to_string(val);
+                    }
+                    fail(where, "value " + describe(v) + " is not one of the enum's values (" + names + ")");
+                }
+                *static_cast<int*>(p) = n;
                 break;
             }
             case FieldKind::IntList: {
@@ -417,20 +507,40 @@ struct ContentLoader::Impl {
             if (id.empty()) fail(where, "a repeated entry needs an \"id\"");
         }
         const json arrange = j.contains("arrange") ? j["arrange"] : json();
+        GameObject* tmpl = nullptr;
+        TemplateCost perCopy;
+        if (j.contains("template")) {
+            if (!j["template"].is_string()) fail(where + ": template", "expected a template name");
+            if (root && isTemplate) fail(where, "a template's root object cannot itself be a template instance");
+            auto t = loader.LoadTemplate(j["template"].get<std::string>());
+            if (!t) fail(where + ": template", t.Error());
+            tmpl = t.Value();
+            perCopy = loader.costOf(tmpl);
+        }
+        // Copies multiply: refuse before making any of them.
+        auto checkCopies = [&](size_t each) {
+            double total = double(count) * double(each);
+            if (count > 1 && total > double(loader.Limits.MaxObjects))
+                fail(where + ": count", std::to_string(count) + " copies of " + std::to_string(each) +
+                                            " objects each would make " + shortNumber(total) +
+                                            " objects; one load may make at most " +
+                                            std::to_string(loader.Limits.MaxObjects) + " objects");
+        };
+        if (tmpl) checkCopies(perCopy.Builds);
+        const size_t costBefore = cost;
         std::vector<GameObject*> copies;
         for (int k = 0; k < count; ++k) {
             GameObject* o = nullptr;
-            if (j.contains("template")) {
-                if (!j["template"].is_string()) fail(where + ": template", "expected a template name");
-                if (root && isTemplate) fail(where, "a template's root object cannot itself be a template instance");
-                auto t = loader.LoadTemplate(j["template"].get<std::string>());
-                if (!t) fail(where + ": template", t.Error());
-                o = loader.scene.Instantiate(t.Value(), parent);
+            if (k == 1 && !tmpl) checkCopies(cost - costBefore);
+            if (tmpl) {
+                charge(double(perCopy.Objects), double(perCopy.Builds), where,
+                       "a copy of template '" + j["template"].get<std::string>() + "' builds " +
+                           std::to_string(perCopy.Builds) + " objects");
+                o = loader.scene.Instantiate(tmpl, parent);
                 if (j.contains("name")) o->Name = name;
-            } else if (root && isTemplate) {
-                o = loader.scene.CreateTemplate(name);
             } else {
-                o = loader.scene.CreateObject(name, parent);
+                charge(1, 1, where, "one more object");
+                o = (root && isTemplate) ? loader.scene.CreateTemplate(name) : loader.scene.CreateObject(name, parent);
             }
             if (!parent) created.push_back(o);
             std::string oid = isRepeated ? id + "/" + std::to_string(k) : id;
@@ -457,20 +567,8 @@ struct ContentLoader::Impl {
             fail("", "starts with a UTF-8 byte-order mark; save it as plain UTF-8");
         if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) fail("", "the file is empty");
         json doc;
-        int maxJsonDepth = loader.Limits.MaxDepth * 4;
-        try {
-            doc = json::parse(text, [&](int depth, json::parse_event_t, json&) {
-                if (depth > maxJsonDepth) throw DepthExceeded{};
-                return true;
-            });
-        } catch (const DepthExceeded&) {
-            fail("", "values nested deeper than " + std::to_string(maxJsonDepth));
-        } catch (const json::parse_error& e) {
-            // The library's message names the line and column; keep it.
-            fail("", std::string("not valid JSON: ") + e.what());
-        } catch (const json::out_of_range& e) {
-            fail("", std::string("number out of range: ") + e.what());
-        }
+        DocumentReader reader(text, doc, loader.Limits.MaxDepth * 4);
+        if (!reader.Run()) fail("", reader.error);
         if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
             fail("", "expected {\"objects\": [...]} at the top");
         for (auto& [key, value] : doc.items())
@@ -549,7 +647,43 @@ Result<std::string> readFile(const fs::path& path) {
 }
 }  // namespace
 
+void ContentLoader::beginLoad() {
+    if (loadDepth++ == 0) {
+        objectsMade = 0;
+        templateCosts.clear();
+    }
+}
+
+void ContentLoader::endLoad() { --loadDepth; }
+
+ContentLoader::TemplateCost ContentLoader::costOf(const GameObject* t) {
+    if (auto it = templateCosts.find(t); it != templateCosts.end()) return it->second;
+    TemplateCost c;
+    const double max = double(Limits.MaxObjects) + 1;
+    double builds = 0;
+    std::vector<const GameObject*> open{t};
+    while (!open.empty()) {
+        const GameObject* o = open.back();
+        open.pop_back();
+        ++c.Objects;
+        builds += 1;
+        for (auto& comp : o->Components())
+            for (const FieldInfo& f : comp->Type().Fields)
+                if (f.SizesObjects > 0 && f.Kind == FieldKind::Int)
+                    builds += std::pow(std::abs(double(*static_cast<int*>(f.Access(comp.get())))), f.SizesObjects);
+        for (auto& ch : o->Children()) open.push_back(ch.get());
+    }
+    c.Builds = size_t(std::min(builds, max));
+    templateCosts[t] = c;
+    return c;
+}
+
 Result<std::vector<GameObject*>> ContentLoader::LoadSceneText(std::string_view text, const std::string& label) {
+    struct Scope {
+        ContentLoader& l;
+        ~Scope() { l.endLoad(); }
+    } scope{*this};
+    beginLoad();
     Impl impl{*this, label};
     bool hold = false;
     scene.HoldAwake(true);
@@ -573,7 +707,12 @@ Result<std::vector<GameObject*>> ContentLoader::LoadSceneText(std::string_view t
 }
 
 Result<std::vector<GameObject*>> ContentLoader::LoadScene(const std::string& name) {
-    if (!IsSafeName(name)) return Result<std::vector<GameObject*>>::Fail("scene name '" + name + "' is not a plain content name");
+    if (!IsSafeName(name)) {
+        std::string msg = "scene name '" + name +
+                          "' refused: not a plain content name (letters, digits, '_', '-', '/'; no '..', not absolute)";
+        Log::Error(msg);
+        return Result<std::vector<GameObject*>>::Fail(msg);
+    }
     fs::path path = fs::path(root) / "scenes" / (name + ".json");
     auto text = readFile(path);
     if (!text) {
@@ -587,6 +726,11 @@ Result<GameObject*> ContentLoader::LoadTemplateText(std::string_view text, const
     if (GameObject* t = scene.FindTemplate(name)) return t;
     if (Impl::loadingTemplates.count(name)) return Result<GameObject*>::Fail("template '" + name + "' includes itself");
     Impl::loadingTemplates.insert(name);
+    struct Scope {
+        ContentLoader& l;
+        ~Scope() { l.endLoad(); }
+    } scope{*this};
+    beginLoad();
     Impl impl{*this, "templates/" + name + ".json", true};
     std::string error;
     try {

@@ -19,6 +19,7 @@
 /// A broken file stops the load with one error naming file, object, component and field.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ struct ContentLimits {
     int MaxDepth = 32;          ///< nesting of objects (children) and of JSON values x2
     int MaxCount = 10000;       ///< copies of one repeated entry
     size_t MaxFileBytes = 64u << 20;
+    /// Objects one load may make, templates it loads included, and objects one
+    /// file (or one copy of a template) would make once it is woken: copies
+    /// multiplied through templates and what fields such as a board's
+    /// AmountOnRow size (FieldInfo::SizesObjects) all count.
+    size_t MaxObjects = 200000;
 };
 
 class ContentLoader {
@@ -71,8 +77,20 @@ public:
 
 private:
     struct Impl;
+    /// Objects made and would-be objects of a template, for the budget.
+    struct TemplateCost {
+        size_t Objects = 0;
+        size_t Builds = 0;
+    };
+    TemplateCost costOf(const GameObject* t);
+    void beginLoad();
+    void endLoad();
+
     Scene& scene;
     std::string root;
+    int loadDepth = 0;       // nested template loads share the budget of their load
+    size_t objectsMade = 0;  // by the current load
+    std::map<const GameObject*, TemplateCost> templateCosts;
 };
 
 }  // namespace engine

@@ -188,6 +188,8 @@ struct Encoder {
             case FieldKind::Hook: {
                 ojson a = ojson::array();
                 for (auto& b : static_cast<EventHook*>(p)->Bindings) {
+                    // A row the editor is still filling in would not load: it waits.
+                    if (b.Component.empty() || b.Method.empty()) continue;
                     auto target = ref(b.Target);
                     if (!target) return target;
                     if (target.Value().is_null()) continue;  // the bound object is gone

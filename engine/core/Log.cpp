@@ -49,7 +49,17 @@ void Log::RemoveSink(int handle) {
     std::erase_if(s, [&](auto& p) { return p.first == handle; });
 }
 
-void Log::SetConsole(bool on) { sinkList().console = on; }
+bool Log::SetConsole(bool on) {
+    bool was = sinkList().console;
+    sinkList().console = on;
+    return was;
+}
+
+LogRedirect::LogRedirect(Log::Sink sink) : handle(Log::AddSink(std::move(sink))), console(Log::SetConsole(false)) {}
+LogRedirect::~LogRedirect() {
+    Log::RemoveSink(handle);
+    Log::SetConsole(console);
+}
 void Log::SetConsoleMinLevel(LogLevel level) { sinkList().consoleMin = level; }
 
 LogCapture::LogCapture() {

@@ -30,7 +30,8 @@ public:
     static void RemoveSink(int handle);
     /// Whether lines also go to standard error (on by default; tests and the
     /// headless runner may quiet it).
-    static void SetConsole(bool on);
+    /// Returns the previous setting.
+    static bool SetConsole(bool on);
     static void SetConsoleMinLevel(LogLevel level);
 };
 
@@ -51,6 +52,20 @@ public:
 private:
     std::vector<LogEntry> entries;
     int handle;
+};
+
+/// While it lives, lines go to sink instead of standard error: a command
+/// prints its notices on its own error stream.
+class LogRedirect {
+public:
+    explicit LogRedirect(Log::Sink sink);
+    ~LogRedirect();
+    LogRedirect(const LogRedirect&) = delete;
+    LogRedirect& operator=(const LogRedirect&) = delete;
+
+private:
+    int handle;
+    bool console;
 };
 
 const char* ToString(LogLevel level);

@@ -19,4 +19,16 @@ public:
     static uint64_t NextBits();
 };
 
+/// A second stream for what only shows or sounds (particles, shakes, sound
+/// variations): drawing from it never moves the game's own sequence, so a run
+/// plays the same with effects or without them. Random::Seed seeds it too.
+class ViewRandom {
+public:
+    /// Uniform float in [min, max], both ends included.
+    static float Range(float min, float max);
+    /// Uniform float in [0, 1).
+    static float Value();
+    static uint64_t NextBits();
+};
+
 }  // namespace engine

@@ -63,6 +63,10 @@ struct FieldInfo {
     std::function<RefBase*(void*, size_t)> ListAt;
     /// Enum: names and values.
     std::vector<std::pair<std::string, int>> EnumNames;
+    /// Int fields that size what their component builds when it starts (a
+    /// board's cells per row): the content loader counts value^SizesObjects
+    /// objects against a load's object budget. 0: the field builds nothing.
+    int SizesObjects = 0;
 };
 
 struct CommandInfo {
@@ -167,6 +171,13 @@ public:
     TypeBuilder& Enum(const char* name, E C::*member, std::initializer_list<std::pair<const char*, E>> names) {
         Field(name, member);
         for (auto& [n, v] : names) type.Fields.back().EnumNames.emplace_back(n, int(v));
+        return *this;
+    }
+
+    /// Marks the field registered last as sizing what the component builds:
+    /// its value to this power is the number of objects (2 for rows of a square).
+    TypeBuilder& SizesObjects(int power) {
+        type.Fields.back().SizesObjects = power;
         return *this;
     }
 

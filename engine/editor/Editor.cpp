@@ -14,18 +14,21 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/editor/EditorInternal.h"
 #include "engine/editor/FieldWidgets.h"
 #include "engine/editor/ImGuiGles.h"
+#include "engine/editor/LogPanel.h"
 #include "engine/input/Input.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/SceneRenderer.h"
 
 namespace engine {
 
+using namespace editorinternal;
+
 namespace {
 
 constexpr float kStep = 1.f / 60.f;
-constexpr float kPanelWidth = 340.f;
 
 /// Makes the editor's ImGui context current for a scope and puts back the one before.
 class ContextScope {
@@ -36,22 +39,6 @@ public:
 private:
     ImGuiContext* previous;
 };
-
-int indexOfType(const Component* c) {
-    int k = 0;
-    for (auto& other : c->gameObject()->Components()) {
-        if (other.get() == c) return k;
-        if (other->IsAlive() && other->Type().Name == c->Type().Name) ++k;
-    }
-    return k;
-}
-
-template <class F>
-void walkObjects(GameObject* o, F& f) {
-    if (!o->IsAlive()) return;
-    f(o);
-    for (auto& ch : o->Children()) walkObjects(ch.get(), f);
-}
 
 }  // namespace
 
@@ -66,15 +53,17 @@ Editor::Editor(Scene& s, SDL_Window* w) : ContentRoot(ContentLoader::DefaultCont
     io.ConfigWindowsMoveFromTitleBarOnly = true;
     ImGui::StyleColorsDark();
     ImGuiStyle& style = ImGui::GetStyle();
-    style.WindowRounding = 4;
-    style.Colors[ImGuiCol_WindowBg].w = 0.82f;
+    style.WindowRounding = 0;  // docked panels: square corners meet the game view
+    style.WindowBorderSize = 0;
     ImGui::SetCurrentContext(previous);
+    logPanel = std::make_unique<LogPanel>();
 }
 
 Editor::~Editor() {
     *alive = false;
     // Closing the window does not save: say what was left, so it is no silent loss.
-    if (size_t n = edits.size() + copiesEdits.size())
+    logPanel.reset();
+    if (int n = PendingEdits())
         Log::Warning("editor: closed with " + std::to_string(n) + " edited value" + (n == 1 ? "" : "s") + " not saved");
     if (watching) SDL_DelEventWatch(reinterpret_cast<SDL_EventFilter>(&Editor::watch), this);
     ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -109,6 +98,7 @@ std::unique_ptr<Editor> Editor::CreateHeadless(Scene& scene, Vec2 displaySize) {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = {displaySize.x, displaySize.y};
     io.Fonts->Build();
+    e->headlessSize = displaySize;
     return e;
 }
 
@@ -121,38 +111,62 @@ bool Editor::HandleEvent(const void* raw) {
     const auto* e = static_cast<const SDL_Event*>(raw);
     ContextScope scope(context);
     if (platformReady) ImGui_ImplSDL2_ProcessEvent(e);
+    auto begin = [&](Vec2 at) {
+        lastPointer = pressAt = at;
+        press = IsOverPanel(at) ? Press::Panel : GameViewport().Contains(at) ? Press::View : Press::Outside;
+        releaseSeen = false;
+        // Only a press in the view with the Play tool is the game's.
+        return WantsPointer();
+    };
     switch (e->type) {
         case SDL_MOUSEMOTION:
             if (e->motion.which != SDL_TOUCH_MOUSEID) lastPointer = {float(e->motion.x), float(e->motion.y)};
             return false;
         case SDL_MOUSEBUTTONDOWN:
             if (e->button.which == SDL_TOUCH_MOUSEID || e->button.button != SDL_BUTTON_LEFT) return false;
-            lastPointer = {float(e->button.x), float(e->button.y)};
-            pressOnPanel = IsOverPanel(lastPointer);
-            return pressOnPanel;
+            return begin({float(e->button.x), float(e->button.y)});
         case SDL_FINGERDOWN: {
-            int w = 1, h = 1;
-            if (window) SDL_GetWindowSize(window, &w, &h);
-            lastPointer = {e->tfinger.x * float(w), e->tfinger.y * float(h)};
-            pressOnPanel = IsOverPanel(lastPointer);
-            return pressOnPanel;
+            Vec2 size = DisplaySize();
+            return begin({e->tfinger.x * size.x, e->tfinger.y * size.y});
         }
         // Releases always reach the game, so its pointer never sticks down.
         case SDL_MOUSEBUTTONUP:
-            if (e->button.which != SDL_TOUCH_MOUSEID && e->button.button == SDL_BUTTON_LEFT) releaseSeen = true;
+            if (e->button.which != SDL_TOUCH_MOUSEID && e->button.button == SDL_BUTTON_LEFT) {
+                lastPointer = {float(e->button.x), float(e->button.y)};
+                releaseSeen = true;
+            }
             return false;
         case SDL_FINGERUP:
             releaseSeen = true;
             return false;
-        case SDL_KEYDOWN:
-            if (ImGui::GetIO().WantCaptureKeyboard) return true;
+        case SDL_KEYDOWN: {
+            // Keys typed into a field are the field's (its own Ctrl+Z too);
+            // otherwise the editor's shortcuts apply wherever the pointer is.
+            if (ImGui::GetIO().WantTextInput) return true;
+            SDL_Keycode key = e->key.keysym.sym;
+            bool ctrl = (e->key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+            bool shift = (e->key.keysym.mod & KMOD_SHIFT) != 0;
+            if (ctrl && key == SDLK_z) {
+                shift ? Redo() : Undo();
+                return true;
+            }
+            if (ctrl && key == SDLK_y) {
+                Redo();
+                return true;
+            }
             // Space pauses and resumes, '.' steps one frame while paused.
-            if (e->key.repeat == 0 && e->key.keysym.sym == SDLK_SPACE) Paused = !Paused;
-            if (e->key.keysym.sym == SDLK_PERIOD && Paused) RequestStep();
+            if (e->key.repeat == 0 && key == SDLK_SPACE) Paused = !Paused;
+            if (key == SDLK_PERIOD && Paused) RequestStep();
             return false;
+        }
         case SDL_KEYUP:
         case SDL_TEXTINPUT:
             return ImGui::GetIO().WantCaptureKeyboard;
+        case SDL_QUIT:
+            // Closing the window with edits not saved asks first: they would be lost.
+            if (quitConfirmed || PendingEdits() == 0) return false;
+            quitAsked = true;
+            return true;
         default:
             return false;
     }
@@ -161,21 +175,46 @@ bool Editor::HandleEvent(const void* raw) {
 void Editor::FeedPointer(Vec2 pos, bool held) {
     ContextScope scope(context);
     ImGuiIO& io = ImGui::GetIO();
-    if (held && !io.MouseDown[0]) pressOnPanel = IsOverPanel(pos);
+    lastPointer = pos;
+    if (held && !io.MouseDown[0]) {
+        pressAt = pos;
+        press = IsOverPanel(pos) ? Press::Panel : GameViewport().Contains(pos) ? Press::View : Press::Outside;
+        releaseSeen = false;
+    }
     if (!held && io.MouseDown[0]) releaseSeen = true;
     io.MousePos = {pos.x, pos.y};
-    lastPointer = pos;
     io.MouseDown[0] = held;
 }
 
+bool Editor::WantsPointer() const {
+    return press != Press::None && !(press == Press::View && Tool == EditorTool::Play);
+}
+
 void Editor::RoutePointer() {
-    if (pressOnPanel) Input::SetPointer(false, Input::PointerPosition());
+    // The game's screen is the viewport: its size is what the HUD lays out in
+    // and what pointer rays are cast through.
+    EditorRect v = GameViewport();
+    float s = PixelScale();
+    Input::SetScreenSize(std::max(1, int(std::lround(v.W * s))), std::max(1, int(std::lround(v.H * s))));
+    Vec2 game = WindowToGame(lastPointer);
+    if (WantsPointer()) Input::SetPointer(false, game);
+    if (press == Press::View && Tool == EditorTool::Paint && Game.Paint) {
+        Game.Paint(game, !painting);
+        painting = true;
+    }
     // The release ends the editor's press once this frame has been kept from the game.
-    if (releaseSeen) pressOnPanel = false;
+    if (releaseSeen) {
+        if (painting && Game.PaintEnd) Game.PaintEnd();
+        painting = false;
+        Vec2 d = lastPointer - pressAt;
+        bool click = d.x * d.x + d.y * d.y <= 36;
+        if (press == Press::View && Tool == EditorTool::Select && click) PickAt(WindowToGame(pressAt));
+        press = Press::None;
+    }
     releaseSeen = false;
 }
 
-bool Editor::PointerOverPanel() const { return IsOverPanel(lastPointer); }
+bool Editor::PointerOverPanel() const { return IsOverPanel(lastPointer) || !GameViewport().Contains(lastPointer); }
 
 bool Editor::IsOverPanel(Vec2 pos) const {
     for (const PanelRect& r : panels)
@@ -192,6 +231,82 @@ float Editor::FrameDelta(float realDelta) {
     return 0;
 }
 
+Vec2 Editor::DisplaySize() const {
+    if (!window) return headlessSize;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return {float(w), float(h)};
+}
+
+float Editor::PixelScale() const {
+    if (!window) return 1;
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    return w > 0 && dw > 0 ? float(dw) / float(w) : 1;
+}
+
+EditorLayout Editor::Layout() const {
+    const auto& aspects = EditorLayout::Aspects();
+    int i = std::clamp(AspectIndex, 0, int(aspects.size()) - 1);
+    return EditorLayout::For(DisplaySize(), aspects[size_t(i)].Ratio);
+}
+
+std::vector<EditorRect> Editor::PanelRects() const { return docked; }
+
+Vec2 Editor::GameToWindow(Vec2 g) const {
+    EditorRect r = GameViewport();
+    float s = PixelScale();
+    return {r.X + g.x / s, r.Y + r.H - g.y / s};
+}
+
+Vec2 Editor::WindowToGame(Vec2 w) const {
+    EditorRect r = GameViewport();
+    float s = PixelScale();
+    return {(w.x - r.X) * s, (r.Y + r.H - w.y) * s};
+}
+
+bool Editor::BlockedShown() {
+    std::string mode = Tool == EditorTool::Paint ? BrushMode() : std::string();
+    return ShowBlocked ||
+           std::find(brush.OverlayModes.begin(), brush.OverlayModes.end(), mode) != brush.OverlayModes.end();
+}
+
+bool Editor::DugShown() {
+    std::string mode = Tool == EditorTool::Paint ? BrushMode() : std::string();
+    return ShowDug || std::find(brush.OverlayModes.begin(), brush.OverlayModes.end(), mode) != brush.OverlayModes.end();
+}
+
+GameObject* Editor::PickAt(Vec2 game) {
+    std::vector<GameObject*> found = Game.Pick ? Game.Pick(game) : std::vector<GameObject*>{};
+    // A click on what is selected goes to the next object under it (a
+    // crowd's cell, then a character, then the board).
+    size_t pick = 0;
+    for (size_t i = 0; i < found.size(); ++i)
+        if (found[i] == selected.Get()) pick = (i + 1) % found.size();
+    GameObject* o = found.empty() ? nullptr : found[pick];
+    selected = o;
+    revealSelection = o != nullptr;
+    StatusLine = o ? "picked " + editorui::ObjectLabel(o) +
+                         (found.size() > 1 ? " (click again for what lies under it)" : std::string())
+                   : "nothing to pick there";
+    return o;
+}
+
+bool Editor::Undo() {
+    std::string label;
+    bool ok = history.Undo(label);
+    StatusLine = ok ? "undid " + label : label;
+    return ok;
+}
+
+bool Editor::Redo() {
+    std::string label;
+    bool ok = history.Redo(label);
+    StatusLine = ok ? "redid " + label : label;
+    return ok;
+}
+
 void Editor::AttachView(SceneRenderer& v) {
     view = &v;
     // The editor collects the overlay itself, so that it carries the selection.
@@ -199,9 +314,20 @@ void Editor::AttachView(SceneRenderer& v) {
     std::weak_ptr<bool> token = alive;
     v.Contributors.push_back([this, token](const Scene&, DrawList& out) {
         auto live = token.lock();
-        if (!live || !*live || !ShowOverlay) return;
+        if (!live || !*live) return;
         Overlay overlay;
-        CollectOverlay(overlay);
+        if (ShowOverlay) CollectOverlay(overlay);
+        // The selection shows with the overlay off too: it is what the inspector edits.
+        GameObject* o = selected.Get();
+        if (o && Game.Outline) {
+            Game.Outline(overlay, o);
+        } else if (o) {
+            // A yellow marker that reads over any ground.
+            Vec3 p = o->transform()->Position();
+            overlay.CurrentColor = Color{1, 0.85f, 0.1f, 1};
+            overlay.DrawWireSphere(p, 0.35f);
+            overlay.DrawLine(p, p + Vec3{0, 2, 0});
+        }
         out.DrawDebug = true;
         for (const Overlay::Command& cmd : overlay.Commands()) {
             bool wire = cmd.Kind == Overlay::Shape::WireCube || cmd.Kind == Overlay::Shape::WireSphere;
@@ -212,12 +338,6 @@ void Editor::AttachView(SceneRenderer& v) {
             else
                 out.DebugSpheres.push_back({cmd.A, cmd.B.x, cmd.Tint, wire});
         }
-        GameObject* o = selected.Get();
-        if (!o) return;
-        // The selection: a yellow marker that reads over any ground.
-        Vec3 p = o->transform()->Position();
-        out.DebugSpheres.push_back({p, 0.35f, Color{1, 0.85f, 0.1f, 1}, true});
-        out.DebugLines.push_back({p, p + Vec3{0, 2, 0}, Color{1, 0.85f, 0.1f, 1}});
     });
 }
 
@@ -245,8 +365,17 @@ void Editor::Draw() {
         io.DeltaTime = kStep;
     }
     dropStaleTemplates();
+    followTool();
+    if (Game.ShowOverlays) Game.ShowOverlays(BlockedShown(), DugShown());
+    if (Component* b = brushComponent.GetObject() ? Brush() : nullptr) {
+        if (const FieldInfo* f = b->Type().FindField(brush.ModeField); f && f->Kind == FieldKind::Enum)
+            brushMode = *static_cast<int*>(f->Access(b));
+        if (const FieldInfo* f = b->Type().FindField(brush.RadiusField); f && f->Kind == FieldKind::Int)
+            brushRadius = *static_cast<int*>(f->Access(b));
+    }
     ImGui::NewFrame();
     panels.clear();
+    docked.clear();
     widgets.clear();
     buildUi();
     // Popups (an open enum or reference list) reach beyond their panel.
@@ -272,206 +401,75 @@ bool Editor::WidgetCenter(const Component* c, std::string_view name, Vec2& cente
 void Editor::rememberPanel() {
     ImVec2 p = ImGui::GetWindowPos(), s = ImGui::GetWindowSize();
     panels.push_back({p.x, p.y, p.x + s.x, p.y + s.y});
+    docked.push_back({p.x, p.y, s.x, s.y});
+}
+
+void Editor::unsavedQuitDialog() {
+    if (quitAsked) {
+        ImGui::OpenPopup("Unsaved edits");
+        quitAsked = false;
+    }
+    ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos({display.x * 0.5f, display.y * 0.5f}, ImGuiCond_Always, {0.5f, 0.5f});
+    if (!ImGui::BeginPopupModal("Unsaved edits", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    int n = PendingEdits();
+    ImGui::Text("%d edited value%s not saved. Quit anyway?", n, n == 1 ? " is" : "s are");
+    auto quit = [this] {
+        quitConfirmed = true;
+        if (!window) return;
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    };
+    if (ImGui::Button("Save and quit")) {
+        if (SaveAll()) quit();  // a failed save stays open, with the reason in the status line
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Quit without saving")) {
+        quit();
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel")) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+}
+
+void Editor::placePanel(const char* name, const EditorRect& r) {
+    ImGui::SetNextWindowPos({r.X, r.Y}, ImGuiCond_Always);
+    ImGui::SetNextWindowSize({r.W, r.H}, ImGuiCond_Always);
+    ImGui::Begin(name, nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
 }
 
 void Editor::buildUi() {
-    // The play controls at the top; the tree and the inspector low on the
-    // screen, where a portrait level leaves room below its board.
-    ImGuiIO& io = ImGui::GetIO();
-    float w = io.DisplaySize.x, h = io.DisplaySize.y;
-    float low = std::max(240.f, h * 0.68f);
-    float lowHeight = std::max(160.f, h - low - 8);
-    // Below the top row of the game's own screen, whose Restart button sits at the top left.
-    ImGui::SetNextWindowPos({8, std::min(150.f, h * 0.12f)}, ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSizeConstraints({kPanelWidth, 0}, {kPanelWidth, FLT_MAX});
-    if (ImGui::Begin("Editor", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) controlPanel();
+    // Docked beside the game view, never over it: the tree and the inspector
+    // on the left, the controls and the messages on the right.
+    EditorLayout l = Layout();
+    placePanel("Scene", l.Tree);
+    sceneTree();
     rememberPanel();
     ImGui::End();
 
-    ImGui::SetNextWindowPos({8, low}, ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize({std::min(kPanelWidth, w * 0.5f - 12), lowHeight}, ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Scene")) sceneTree();
+    placePanel("Inspector", l.Inspector);
+    inspector();
     rememberPanel();
     ImGui::End();
 
-    float inspectorWidth = std::max(kPanelWidth, w * 0.5f - 12);
-    ImGui::SetNextWindowPos({std::max(8.f, w - inspectorWidth - 8), low}, ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize({inspectorWidth, lowHeight}, ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Inspector")) inspector();
+    placePanel("Editor", l.Control);
+    controlPanel();
     rememberPanel();
     ImGui::End();
-}
 
-void Editor::controlPanel() {
-    if (ImGui::Button(Paused ? "Play" : "Pause", {70, 0})) Paused = !Paused;
-    ImGui::SameLine();
-    ImGui::BeginDisabled(!Paused);
-    if (ImGui::Button("Step")) RequestStep();
-    ImGui::EndDisabled();
-    ImGui::SameLine();
-    ImGui::Text("frame %ld  t %.2f s", Time::FrameCount(), double(Time::GameTime()));
-    ImGui::Checkbox("Overlay", &ShowOverlay);
-    ImGui::SameLine();
-    ImGui::TextDisabled("space: pause  .: step");
+    unsavedQuitDialog();
 
-    if (Component* b = Brush()) {
-        ImGui::Separator();
-        ImGui::TextUnformatted("Brush");
-        ImGui::PushID(b);
-        if (const FieldInfo* mode = brushField(brush.ModeField); mode && mode->Kind == FieldKind::Enum) {
-            int& v = *static_cast<int*>(mode->Access(b));
-            for (size_t i = 0; i < mode->EnumNames.size(); ++i) {
-                if (i % 3) ImGui::SameLine();
-                ImGui::RadioButton(mode->EnumNames[i].first.c_str(), &v, mode->EnumNames[i].second);
-            }
-        }
-        if (const FieldInfo* radius = brushField(brush.RadiusField); radius && radius->Kind == FieldKind::Int) {
-            int& r = *static_cast<int*>(radius->Access(b));
-            ImGui::SetNextItemWidth(160);
-            ImGui::SliderInt("radius", &r, 0, brush.MaxRadius);
-        }
-        ImGui::PopID();
-    } else if (!brush.Component.empty()) {
-        ImGui::TextDisabled("no %s in the scene", brush.Component.c_str());
-    }
-
-    ImGui::Separator();
-    if (ImGui::Button("Save fields")) SaveFields();
-    ImGui::SameLine();
-    if (ImGui::Button("Restart")) Restart();
-    ImGui::SameLine();
-    size_t pending = edits.size() + copiesEdits.size();
-    ImGui::TextDisabled("%zu edited value%s", pending, pending == 1 ? "" : "s");
-    for (size_t i = 0; i < SaveCommands.size(); ++i) {
-        ImGui::PushID(int(i));
-        if (i) ImGui::SameLine();
-        std::string label = SaveCommands[i].Component + "." + SaveCommands[i].Command;
-        if (ImGui::Button(label.c_str())) RunSaveCommand(SaveCommands[i]);
-        ImGui::PopID();
-    }
+    placePanel("Messages", l.Log);
     if (!StatusLine.empty()) {
-        ImGui::PushTextWrapPos(kPanelWidth - 16);
-        ImGui::TextUnformatted(StatusLine.c_str());
-        ImGui::PopTextWrapPos();
+        ImGui::TextWrapped("%s", StatusLine.c_str());
+        ImGui::Separator();
     }
-}
-
-void Editor::sceneTree() {
-    ImGui::SetNextItemWidth(-FLT_MIN);
-    ImGui::InputTextWithHint("##treefilter", "find by name or id", &treeFilter);
-    ImGui::BeginChild("tree");
-    if (!treeFilter.empty()) {
-        // A flat list of matches: a board's thousands of cells make a deep tree slow to browse.
-        int shown = 0;
-        auto match = [&](GameObject* o) {
-            if (shown >= 300) return;
-            if (o->Name.find(treeFilter) == std::string::npos && o->Id.find(treeFilter) == std::string::npos) return;
-            ImGui::PushID(o);
-            if (ImGui::Selectable(editorui::ObjectLabel(o).c_str(), selected.Get() == o)) selected = o;
-            ImGui::PopID();
-            ++shown;
-        };
-        for (auto& r : scene.Roots()) walkObjects(r.get(), match);
-    } else {
-        for (auto& r : scene.Roots())
-            if (r->IsAlive()) treeNode(r.get());
-    }
-    ImGui::EndChild();
-}
-
-void Editor::treeNode(GameObject* o) {
-    ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
-    if (o->Children().empty()) flags |= ImGuiTreeNodeFlags_Leaf;
-    if (selected.Get() == o) flags |= ImGuiTreeNodeFlags_Selected;
-    if (!o->ActiveInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    bool open = ImGui::TreeNodeEx(o, flags, "%s", o->Name.c_str());
-    if (!o->ActiveInHierarchy()) ImGui::PopStyleColor();
-    if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) selected = o;
-    if (open) {
-        for (auto& ch : o->Children())
-            if (ch->IsAlive()) treeNode(ch.get());
-        ImGui::TreePop();
-    }
-}
-
-void Editor::inspector() {
-    GameObject* o = selected.Get();
-    if (!o) {
-        ImGui::TextDisabled("select an object in the scene tree");
-        return;
-    }
-    ImGui::PushID(o);
-    ImGui::Text("%s", o->Name.c_str());
-    if (!o->Id.empty()) {
-        ImGui::SameLine();
-        ImGui::TextDisabled("id %s", o->Id.c_str());
-    }
-    bool active = o->ActiveSelf();
-    if (ImGui::Checkbox("active", &active)) {
-        o->SetActive(active);
-        MarkEdited(o, nullptr, "active");
-    }
-    Transform* t = o->transform();
-    Vec3 p = t->LocalPosition(), r = t->LocalEulerAngles(), s = t->LocalScale();
-    if (ImGui::DragFloat3("position", &p.x, 0.05f, 0, 0, "%.4g")) {
-        t->SetLocalPosition(p);
-        MarkEdited(o, nullptr, "position");
-    }
-    if (ImGui::DragFloat3("rotation", &r.x, 0.5f, 0, 0, "%.4g")) {
-        t->SetLocalEulerAngles(r);
-        MarkEdited(o, nullptr, "rotation");
-    }
-    if (ImGui::DragFloat3("scale", &s.x, 0.01f, 0, 0, "%.4g")) {
-        t->SetLocalScale(s);
-        MarkEdited(o, nullptr, "scale");
-    }
-    if (int copies = Copies(o); copies >= 0) {
-        // The crowd on screen stays as loaded; the saved level has the new number.
-        ImGui::SetNextItemWidth(120);
-        if (ImGui::InputInt("copies", &copies, 1, 5)) SetCopies(o, std::clamp(copies, 1, MaxCopies));
-        rememberWidget(nullptr, "copies");
-        ImGui::SameLine();
-        ImGui::TextDisabled("of %s (save, then Restart)", ContentWriter::RepeatedEntryId(o).c_str());
-    }
-
-    const auto& components = o->Components();
-    for (size_t i = 0; i < components.size(); ++i) {
-        Component* c = components[i].get();
-        if (!c->IsAlive()) continue;
-        const ComponentType& type = c->Type();
-        ImGui::PushID(c);
-        bool open = ImGui::CollapsingHeader(type.Name.c_str(), ImGuiTreeNodeFlags_DefaultOpen);
-        if (open) {
-            if (ImGui::Checkbox("enabled", &c->Enabled)) MarkEdited(o, c, "enabled");
-            if (ImGui::BeginTable("fields", 2, ImGuiTableFlags_SizingStretchProp)) {
-                ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthFixed, 120);
-                ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
-                for (const FieldInfo& f : type.Fields) {
-                    ImGui::PushID(f.Name.c_str());
-                    ImGui::TableNextRow();
-                    ImGui::TableSetColumnIndex(0);
-                    ImGui::AlignTextToFramePadding();
-                    ImGui::TextUnformatted(f.Name.c_str());
-                    ImGui::TableSetColumnIndex(1);
-                    if (editorui::EditField(*c, f, scene)) MarkEdited(o, c, f.Name);
-                    rememberWidget(c, f.Name);
-                    ImGui::PopID();
-                }
-                ImGui::EndTable();
-            }
-            for (size_t k = 0; k < type.Commands.size(); ++k) {
-                const CommandInfo& cmd = type.Commands[k];
-                if (k % 3) ImGui::SameLine();
-                if (ImGui::Button(cmd.Name.c_str())) {
-                    cmd.Run(c);
-                    StatusLine = "ran " + type.Name + "." + cmd.Name;
-                }
-                rememberWidget(c, cmd.Name);
-            }
-        }
-        ImGui::PopID();
-    }
-    ImGui::PopID();
+    logPanel->Draw();
+    rememberPanel();
+    ImGui::End();
 }
 
 bool Editor::RunCommand(GameObject* o, std::string_view component, std::string_view command) {
@@ -488,16 +486,18 @@ bool Editor::RunCommand(GameObject* o, std::string_view component, std::string_v
 }
 
 void Editor::MarkEdited(GameObject* o, const Component* c, const std::string& field) {
-    ContentEdit e{Ref<GameObject>(o), c ? c->Type().Name : std::string(), c ? indexOfType(c) : 0, field};
+    ContentEdit e{Ref<GameObject>(o), c ? c->Type().Name : std::string(), c ? IndexOfType(c) : 0, field};
     if (std::find(edits.begin(), edits.end(), e) == edits.end()) edits.push_back(std::move(e));
 }
 
 Component* Editor::Brush() {
     if (Object* b = brushComponent.GetObject()) return static_cast<Component*>(b);
     if (brush.Component.empty()) return nullptr;
-    // Looked for again at most twice a second: a level may have no brush at all.
+    // Looked for again at most twice a second: a level may have no brush at
+    // all. One that just went (a restart) is looked for at once.
     long frame = Time::FrameCount();
-    if (frame - brushSearchFrame < 30 && frame >= brushSearchFrame) return nullptr;
+    bool lost = brushComponent.RawObject() != nullptr;
+    if (!lost && frame - brushSearchFrame < 30 && frame >= brushSearchFrame) return nullptr;
     brushSearchFrame = frame;
     const ComponentType* type = Registry::Find(brush.Component);
     if (!type) return nullptr;
@@ -510,9 +510,21 @@ Component* Editor::Brush() {
                 return;
             }
     };
-    for (auto& r : scene.Roots()) walkObjects(r.get(), look);
+    for (auto& r : scene.Roots()) WalkObjects(r.get(), look);
     brushComponent.Reset(found);
+    // A new level's brush paints as the last one did.
+    if (found && brushMode >= 0)
+        if (const FieldInfo* f = found->Type().FindField(brush.ModeField); f && f->Kind == FieldKind::Enum)
+            *static_cast<int*>(f->Access(found)) = brushMode;
+    if (found && brushRadius >= 0)
+        if (const FieldInfo* f = found->Type().FindField(brush.RadiusField); f && f->Kind == FieldKind::Int)
+            *static_cast<int*>(f->Access(found)) = brushRadius;
     return found;
+}
+
+void Editor::ForgetBrush() {
+    brushComponent.Reset(nullptr);
+    brushSearchFrame = -1000;
 }
 
 const FieldInfo* Editor::brushField(const std::string& name) {
@@ -520,7 +532,7 @@ const FieldInfo* Editor::brushField(const std::string& name) {
     return b ? b->Type().FindField(name) : nullptr;
 }
 
-bool Editor::SetBrushMode(std::string_view modeName) {
+bool Editor::setBrushModeOnly(std::string_view modeName) {
     const FieldInfo* f = brushField(brush.ModeField);
     if (!f || f->Kind != FieldKind::Enum) return false;
     for (auto& [name, value] : f->EnumNames)
@@ -529,6 +541,26 @@ bool Editor::SetBrushMode(std::string_view modeName) {
             return true;
         }
     return false;
+}
+
+bool Editor::SetBrushMode(std::string_view modeName) {
+    if (!setBrushModeOnly(modeName)) return false;
+    Tool = EditorTool::Paint;  // choosing a mode is choosing to paint
+    playMode.clear();
+    return true;
+}
+
+void Editor::followTool() {
+    // In play the brush under the finger digs, whatever mode painting used;
+    // the painting mode comes back with the Paint tool.
+    if (brush.PlayMode.empty() || !Brush()) return;
+    if (Tool == EditorTool::Play && playMode.empty()) {
+        playMode = BrushMode();
+        setBrushModeOnly(brush.PlayMode);
+    } else if (Tool != EditorTool::Play && !playMode.empty()) {
+        setBrushModeOnly(playMode);
+        playMode.clear();
+    }
 }
 
 std::string Editor::BrushMode() {
@@ -551,203 +583,6 @@ int Editor::BrushRadius() {
     const FieldInfo* f = brushField(brush.RadiusField);
     if (!f || f->Kind != FieldKind::Int) return -1;
     return *static_cast<int*>(f->Access(Brush()));
-}
-
-std::vector<Editor::NamedDocument> Editor::documents() const {
-    std::vector<NamedDocument> docs;
-    std::vector<GameObject*> sceneRoots;
-    std::erase_if(templateRoots, [](auto& t) { return !t.first.Get(); });
-    for (auto& r : scene.Roots()) {
-        if (!r->IsAlive()) continue;
-        std::string name;
-        for (auto& [root, templateName] : templateRoots)
-            if (root.Get() == r.get()) name = templateName;
-        if (name.empty()) {
-            GameObject* t = scene.FindTemplate(r->Name);
-            if (t && t->Id == r->Id) {
-                name = r->Name;
-                templateRoots.push_back({Ref<GameObject>(r.get()), name});
-            }
-        }
-        if (!name.empty()) {
-            docs.push_back({ContentDocument::ForTemplate(ContentRoot, name, r.get()), name});
-            continue;
-        }
-        sceneRoots.push_back(r.get());
-    }
-    if (!scene.ActiveSceneName.empty())
-        docs.insert(docs.begin(), {ContentDocument::ForScene(ContentRoot, scene.ActiveSceneName, sceneRoots), ""});
-    return docs;
-}
-
-std::vector<ContentDocument> Editor::Documents() const {
-    std::vector<ContentDocument> out;
-    for (auto& d : documents()) out.push_back(std::move(d.Doc));
-    return out;
-}
-
-Editor::CopiesEdit* Editor::findCopiesEdit(GameObject* copy) {
-    std::string entry = ContentWriter::RepeatedEntryId(copy);
-    for (CopiesEdit& e : copiesEdits)
-        if (e.Entry == entry && e.Parent.Get() == copy->Parent() && (e.Parent.Get() || !copy->Parent())) return &e;
-    return nullptr;
-}
-
-GameObject* Editor::liveCopy(CopiesEdit& e) const {
-    if (GameObject* c = e.Copy.Get()) return c;
-    // The copy it was set on died in play: any copy of the same entry finds the entry.
-    auto match = [&](const std::unique_ptr<GameObject>& o) {
-        return o->IsAlive() && ContentWriter::RepeatedEntryId(o.get()) == e.Entry;
-    };
-    if (GameObject* parent = e.Parent.Get()) {
-        for (auto& ch : parent->Children())
-            if (match(ch)) return ch.get();
-    } else if (!e.Parent.RawObject()) {
-        for (auto& r : scene.Roots())
-            if (match(r)) return r.get();
-    }
-    return nullptr;
-}
-
-int Editor::Copies(GameObject* copy) {
-    if (!copy || !copy->IsAlive() || ContentWriter::RepeatedEntryId(copy).empty()) return -1;
-    if (CopiesEdit* e = findCopiesEdit(copy)) return e->Count;
-    for (auto& d : documents()) {
-        if (!d.Doc.Contains(copy)) continue;
-        std::string key = d.Doc.Path + "|" + copy->Id;
-        if (auto it = authoredCounts.find(key); it != authoredCounts.end()) return it->second;
-        auto n = ContentWriter::AuthoredCount(d.Doc, copy);
-        // Remembered either way: the inspector asks every frame and the file is read once.
-        authoredCounts[key] = n ? n.Value() : -1;
-        return n ? n.Value() : -1;
-    }
-    return -1;
-}
-
-bool Editor::SetCopies(GameObject* copy, int count) {
-    if (count < 1 || count > MaxCopies || Copies(copy) < 0) return false;
-    if (CopiesEdit* e = findCopiesEdit(copy)) {
-        e->Copy = copy;
-        e->Count = count;
-    } else {
-        copiesEdits.push_back(
-            {ContentWriter::RepeatedEntryId(copy), Ref<GameObject>(copy), Ref<GameObject>(copy->Parent()), count});
-    }
-    return true;
-}
-
-bool Editor::Restart() {
-    if (scene.ActiveSceneName.empty()) {
-        StatusLine = "no scene file to load again";
-        return false;
-    }
-    scene.LoadScene(scene.ActiveSceneName);
-    StatusLine = "loaded " + scene.ActiveSceneName + " again";
-    return true;
-}
-
-int Editor::RunSaveCommand(const EditorSaveCommand& sc) {
-    const ComponentType* type = Registry::Find(sc.Component);
-    const CommandInfo* cmd = type ? type->FindCommand(sc.Command) : nullptr;
-    if (!cmd) {
-        StatusLine = sc.Component + " has no command " + sc.Command;
-        return 0;
-    }
-    std::vector<Component*> targets;
-    auto look = [&](GameObject* o) {
-        for (auto& c : o->Components())
-            if (c->IsAlive() && type->Matches(c.get())) targets.push_back(c.get());
-    };
-    for (auto& r : scene.Roots()) walkObjects(r.get(), look);
-    for (Component* c : targets) cmd->Run(c);
-    StatusLine = "ran " + sc.Component + "." + sc.Command + " on " + std::to_string(targets.size()) + " component" +
-                 (targets.size() == 1 ? "" : "s") + " (see the log)";
-    return int(targets.size());
-}
-
-void Editor::dropStaleTemplates() {
-    std::erase_if(staleTemplates, [&](auto& stale) {
-        if (stale.second.Get()) return false;
-        if (GameObject* t = stale.first.Get()) scene.DiscardTemplate(t);
-        return true;
-    });
-}
-
-Status Editor::SaveFields() {
-    dropStaleTemplates();
-    std::string message;
-    int written = 0;
-    std::vector<std::string> problems;
-    std::vector<ContentEdit> kept;
-    std::vector<CopiesEdit> keptCopies;
-    auto docs = documents();
-    // The numbers of copies go with the field edits, each on a live copy of its entry.
-    std::vector<ContentEdit> all = edits;
-    std::vector<std::pair<size_t, CopiesEdit>> copiesAt;  // index in all
-    for (CopiesEdit& c : copiesEdits) {
-        GameObject* copy = liveCopy(c);
-        if (!copy) {
-            problems.push_back("copies of '" + c.Entry +
-                               "': no copy is left in the scene to find its entry by; set it again after a restart");
-            continue;
-        }
-        copiesAt.push_back({all.size(), c});
-        all.push_back({Ref<GameObject>(copy), "", 0, "count", c.Count});
-    }
-    for (const ContentEdit& e : all) {
-        GameObject* o = e.Object.Get();
-        bool inSome = false;
-        for (auto& d : docs) inSome = inSome || (o && d.Doc.Contains(o));
-        if (!inSome)
-            problems.push_back((o ? editorui::ObjectLabel(o) : std::string("(gone)")) + " " + e.Field +
-                               ": not loaded from a content file");
-    }
-    bool failed = false;
-    bool copiesWritten = false;
-    for (auto& nd : docs) {
-        const ContentDocument& d = nd.Doc;
-        bool has = false;
-        for (const ContentEdit& e : all) has = has || (e.Object.Get() && d.Contains(e.Object.Get()));
-        if (!has) continue;
-        auto r = ContentWriter::Save(d, all);
-        if (!r) {
-            failed = true;
-            problems.push_back(r.Error());
-            for (const ContentEdit& e : edits)
-                if (e.Object.Get() && d.Contains(e.Object.Get())) kept.push_back(e);  // try again later
-            for (auto& [index, c] : copiesAt)
-                if (d.Contains(all[index].Object.Get())) keptCopies.push_back(c);
-            continue;
-        }
-        written += r.Value().Written;
-        for (auto& s : r.Value().Skipped) problems.push_back(s);
-        if (r.Value().Written) {
-            message += "wrote " + std::to_string(r.Value().Written) + " to " + d.Path + ". ";
-            for (auto& [index, c] : copiesAt) copiesWritten = copiesWritten || d.Contains(all[index].Object.Get());
-            // The scene keeps loaded templates across loads: this one steps
-            // aside so the next load of the level reads what was just written.
-            // It stays (renamed) while the level made from it lives, as the
-            // level list still refers to it.
-            if (!nd.Template.empty())
-                if (GameObject* t = scene.FindTemplate(nd.Template)) {
-                    t->Name += " (before save)";
-                    staleTemplates.push_back({Ref<GameObject>(t), Ref<GameObject>(d.Roots.front())});
-                }
-        }
-    }
-    edits = std::move(kept);
-    copiesEdits = std::move(keptCopies);
-    authoredCounts.clear();
-    if (written == 0 && !failed) message += "nothing to save. ";
-    if (copiesWritten) message += "Restart to play the new crowd sizes. ";
-    for (auto& p : problems) {
-        message += "\nnot saved: " + p;
-        Log::Warning("editor: not saved: " + p);
-    }
-    StatusLine = message;
-    if (!message.empty()) Log::Info("editor: " + message);
-    if (failed) return Status::Fail(message);
-    return {};
 }
 
 }  // namespace engine

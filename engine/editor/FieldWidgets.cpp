@@ -10,6 +10,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/editor/HookWidget.h"
 
 namespace engine::editorui {
 
@@ -45,9 +46,11 @@ void collect(GameObject* o, const ComponentType* type, const std::string& filter
     for (auto& ch : o->Children()) collect(ch.get(), type, filter, out);
 }
 
+}  // namespace
+
 /// A combo that picks a reference from the scene (and, for objects, the
 /// loaded templates as "@name"); true when r changed.
-bool pickRef(const char* id, RefBase& r, const ComponentType* type, Scene& scene) {
+bool PickRef(const char* id, RefBase& r, const ComponentType* type, Scene& scene, bool templates) {
     static std::string filter;  // one picker is open at a time
     std::string current = r.GetObject() ? ObjectLabel(r.GetObject()) : "(none)";
     bool changed = false;
@@ -64,7 +67,7 @@ bool pickRef(const char* id, RefBase& r, const ComponentType* type, Scene& scene
         }
         std::vector<Candidate> candidates;
         for (auto& root : scene.Roots()) collect(root.get(), type, filter, candidates);
-        if (!type)
+        if (!type && templates)
             for (auto& t : scene.Templates())
                 if (int(candidates.size()) < kMaxCandidates &&
                     (filter.empty() || t->Name.find(filter) != std::string::npos))
@@ -82,6 +85,8 @@ bool pickRef(const char* id, RefBase& r, const ComponentType* type, Scene& scene
     }
     return changed;
 }
+
+namespace {
 
 /// Add and remove buttons under a list; true when the size changed.
 template <class V>
@@ -162,13 +167,13 @@ bool EditField(Component& c, const FieldInfo& f, Scene& scene) {
             return changed;
         }
         case FieldKind::Ref:
-            return pickRef(id, *static_cast<RefBase*>(p), f.RefTarget(), scene);
+            return PickRef(id, *static_cast<RefBase*>(p), f.RefTarget(), scene);
         case FieldKind::RefList: {
             bool changed = false;
             size_t n = f.ListSize(p);
             for (size_t i = 0; i < n; ++i) {
                 ImGui::PushID(int(i));
-                changed |= pickRef(id, *f.ListAt(p, i), f.RefTarget(), scene);
+                changed |= PickRef(id, *f.ListAt(p, i), f.RefTarget(), scene);
                 ImGui::PopID();
             }
             if (ImGui::SmallButton("+")) {
@@ -236,17 +241,8 @@ bool EditField(Component& c, const FieldInfo& f, Scene& scene) {
             }
             return listButtons(list, Vec3{}) || changed;
         }
-        case FieldKind::Hook: {
-            // Bindings are shown, not edited: a binding names a command, which
-            // the content file states more clearly than a row of pickers.
-            auto& hook = *static_cast<EventHook*>(p);
-            if (hook.Bindings.empty()) ImGui::TextDisabled("(no bindings)");
-            for (auto& b : hook.Bindings)
-                ImGui::BulletText("%s: %s.%s", ObjectLabel(b.Target.GetObject()).c_str(), b.Component.c_str(),
-                                  b.Method.c_str());
-            if (hook.ListenerList::HasListeners()) ImGui::TextDisabled("+ %zu run-time listeners", hook.Count());
-            return false;
-        }
+        case FieldKind::Hook:
+            return EditHook(*static_cast<EventHook*>(p), scene);
         case FieldKind::Value:
             if (f.Type == typeid(GridPoint)) return ImGui::InputInt2(id, &static_cast<GridPoint*>(p)->x);
             ImGui::TextDisabled("(not editable here)");

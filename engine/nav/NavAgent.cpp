@@ -111,6 +111,23 @@ bool NavAgent::CalculatePath(Vec3 target, NavPath& path) const {
     return s && s->Crowd()->CalculatePath(rt.Id, target, path);
 }
 
+bool NavAgent::MayEndNear(Vec3 target, float within) const {
+    NavSurface* s = live();
+    if (!s || !s->Crowd()->OnSurface(rt.Id)) return true;
+    return s->World()->MayEndNear(s->Crowd()->Position(rt.Id), target, within);
+}
+
+uint64_t NavAgent::SurfaceVersion() const {
+    NavSurface* s = live();
+    return s ? s->World()->SurfaceVersion() : 0;
+}
+
+int NavAgent::SurfaceArea() const {
+    NavSurface* s = live();
+    if (!s || !s->Crowd()->OnSurface(rt.Id)) return -1;
+    return s->World()->AreaAt(s->Crowd()->Position(rt.Id));
+}
+
 bool NavAgent::OnSurface() const {
     NavSurface* s = live();
     return s && s->Crowd()->OnSurface(rt.Id);

@@ -50,6 +50,13 @@ public:
     /// Invalid, empty path) when the agent is switched off or off the surface.
     /// A target that can't be reached gives a Partial path ending at the nearest reachable point.
     bool CalculatePath(Vec3 target, NavPath& path) const;
+    /// False when no path of this agent can end within `within` of target (see
+    /// NavWorld::MayEndNear); true also when the agent is off any surface.
+    bool MayEndNear(Vec3 target, float within) const;
+    /// The version of the agent's surface (NavWorld::SurfaceVersion) and the
+    /// connected area the agent stands in (NavWorld::AreaAt); 0 and -1 without one.
+    uint64_t SurfaceVersion() const;
+    int SurfaceArea() const;
     /// Switched on and standing on a surface.
     bool OnSurface() const;
     /// Moves the agent (and its transform) at once.

@@ -18,6 +18,13 @@ constexpr int CheckLookahead = 10;
 // Closer than this share of its radius to the end of its path an agent has arrived, whatever its stopping distance.
 constexpr float ArriveShare = 0.1f;
 constexpr float StuckSeconds = 0.5f;
+// Avoidance sampling is most of an agent's cost: each walking agent samples on
+// every second frame (half of the crowd in each), and its velocity, which can
+// change by only so much a frame, carries the steering over the frame between.
+constexpr uint32_t AvoidEvery = 2;
+// The corridor's shortcut test (a raycast ahead) runs every fourth frame per agent,
+// and in the frame after a new path.
+constexpr uint32_t ShortcutEvery = 4;
 
 Vec3 toVec(const float* p) { return {p[0], p[1], p[2]}; }
 
@@ -45,6 +52,7 @@ struct NavCrowd::Impl {
         bool NeedsRequest = false;  // destination set but not yet handed to the crowd
         bool RetryOnNewGround = false;
         bool ShortPath = false;  // stopped at the end of a path that fell short of the destination
+        bool FreshPath = false;  // a path was requested since its last shortcut test
         Vec3 Destination;
         float BestRemaining = 0;  // closest the agent got to the end of its path, and how long ago
         float StuckTime = 0;
@@ -57,6 +65,7 @@ struct NavCrowd::Impl {
     uint64_t MeshGeneration = 0;  // of the world's navigation mesh the crowd was made on
     size_t RetryCursor = 0;
     float MaxRadius = 0.25f;
+    uint32_t Frame = 0;
 
     const dtCrowdAgent* Crowded(const Agent& a) const {
         return a.CrowdIndex >= 0 ? Crowd->getAgent(a.CrowdIndex) : nullptr;
@@ -279,6 +288,7 @@ bool NavCrowd::SetDestination(NavAgentId id, Vec3 p) {
     }
     bool ok = request(impl->Crowd, world, a.CrowdIndex, p, a.DestinationOff);
     a.NeedsRequest = !ok;
+    a.FreshPath = a.FreshPath || ok;
     return ok;
 }
 
@@ -408,6 +418,7 @@ void NavCrowd::Update(float dt) {
         if (!a.Used || !a.Enabled || a.CrowdIndex < 0 || !a.NeedsRequest) continue;
         if (request(crowd, world, a.CrowdIndex, a.Destination, a.DestinationOff)) {
             a.NeedsRequest = false;
+            a.FreshPath = true;
             a.Arrived = false;
             a.ShortPath = false;
             a.BestRemaining = INFINITY;
@@ -420,6 +431,7 @@ void NavCrowd::Update(float dt) {
         if (!a.Used || !a.Enabled || a.CrowdIndex < 0 || !a.RetryOnNewGround) continue;
         a.RetryOnNewGround = false;
         if (request(crowd, world, a.CrowdIndex, a.Destination, a.DestinationOff)) {
+            a.FreshPath = true;
             a.Arrived = false;
             a.ShortPath = false;
             a.BestRemaining = INFINITY;
@@ -444,7 +456,21 @@ void NavCrowd::Update(float dt) {
             top = std::min(top, std::max(brake, 0.05f * top));
         }
         ag->params.maxSpeed = top;
+
+        // What this frame's update does for the agent; see AvoidEvery and ShortcutEvery.
+        const uint32_t slot = uint32_t(a.CrowdIndex);
+        const unsigned char all = (unsigned char)toDetour(a.Params, impl->MaxRadius).updateFlags;
+        unsigned char flags = all & ~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_OPTIMIZE_VIS);
+        const bool moving = ag->targetState != DT_CROWDAGENT_TARGET_NONE || dtVlenSqr(ag->vel) > 1e-4f;
+        if ((all & DT_CROWD_OBSTACLE_AVOIDANCE) && moving && (impl->Frame + slot) % AvoidEvery == 0)
+            flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+        if ((all & DT_CROWD_OPTIMIZE_VIS) && (a.FreshPath || newGround || (impl->Frame + slot) % ShortcutEvery == 0)) {
+            flags |= DT_CROWD_OPTIMIZE_VIS;
+            a.FreshPath = false;
+        }
+        ag->params.updateFlags = flags;
     }
+    ++impl->Frame;
 
     if (dt > 0 && std::isfinite(dt)) crowd->update(dt, nullptr);
 

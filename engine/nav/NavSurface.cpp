@@ -102,13 +102,17 @@ NavBuildSettings NavSurface::BuildSettings() const {
     return s;
 }
 
-void NavSurface::ensureWorld() {
-    if (rt.World) return;
-    rt.World = std::make_unique<NavWorld>(BuildSettings());
+NavCrowdSettings NavSurface::CrowdSettings() const {
     NavCrowdSettings cs;
     cs.MaxAgents = std::clamp(MaxAgents, 1, 4096);
     cs.MaxAgentRadius = std::max(0.25f, AgentRadius * 4);
-    rt.Crowd = std::make_unique<NavCrowd>(*rt.World, cs);
+    return cs;
+}
+
+void NavSurface::ensureWorld() {
+    if (rt.World) return;
+    rt.World = std::make_unique<NavWorld>(BuildSettings());
+    rt.Crowd = std::make_unique<NavCrowd>(*rt.World, CrowdSettings());
 }
 
 void NavSurface::Awake() {

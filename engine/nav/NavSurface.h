@@ -62,6 +62,8 @@ public:
     uint64_t TotalTilesBuilt() const { return rt.TotalTilesBuilt; }
     /// The settings the authored fields describe.
     NavBuildSettings BuildSettings() const;
+    /// The crowd's limits the authored fields describe.
+    NavCrowdSettings CrowdSettings() const;
 
     /// The surface and crowd underneath; null before the component wakes.
     NavWorld* World() { return rt.World.get(); }

@@ -341,6 +341,62 @@ dtPolyRef NavWorld::Impl::Nearest(Vec3 p, const float* halfExtents, float* neare
     return dtStatusSucceed(st) ? ref : 0;
 }
 
+int NavWorld::Impl::AreaOf(dtPolyRef ref) const {
+    if (!ref || !Mesh) return -1;
+    const dtNavMesh& mesh = *Mesh;
+    if (AreasVersion != Version || AreasGeneration != MeshGeneration) {
+        // Label every polygon by flood fill over the links between polygons.
+        AreasVersion = Version;
+        AreasGeneration = MeshGeneration;
+        const int maxTiles = mesh.getMaxTiles();
+        AreaTileBase.assign(size_t(maxTiles), -1);
+        int total = 0;
+        for (int i = 0; i < maxTiles; ++i) {
+            const dtMeshTile* tile = mesh.getTile(i);
+            if (!tile || !tile->header) continue;
+            AreaTileBase[size_t(i)] = total;
+            total += tile->header->polyCount;
+        }
+        AreaLabels.assign(size_t(total), -1);
+        auto slot = [&](dtPolyRef r) -> int* {
+            unsigned salt = 0, it = 0, ip = 0;
+            mesh.decodePolyId(r, salt, it, ip);
+            if (it >= unsigned(maxTiles) || AreaTileBase[it] < 0) return nullptr;
+            return &AreaLabels[size_t(AreaTileBase[it]) + ip];
+        };
+        int next = 0;
+        for (int i = 0; i < maxTiles; ++i) {
+            const dtMeshTile* tile = mesh.getTile(i);
+            if (!tile || !tile->header) continue;
+            const dtPolyRef base = mesh.getPolyRefBase(tile);
+            for (int j = 0; j < tile->header->polyCount; ++j) {
+                if (AreaLabels[size_t(AreaTileBase[size_t(i)] + j)] >= 0) continue;
+                const int label = next++;
+                AreaLabels[size_t(AreaTileBase[size_t(i)] + j)] = label;
+                AreaStack.assign(1, base | dtPolyRef(j));
+                while (!AreaStack.empty()) {
+                    dtPolyRef r = AreaStack.back();
+                    AreaStack.pop_back();
+                    const dtMeshTile* t = nullptr;
+                    const dtPoly* poly = nullptr;
+                    if (dtStatusFailed(mesh.getTileAndPolyByRef(r, &t, &poly))) continue;
+                    for (unsigned k = poly->firstLink; k != DT_NULL_LINK; k = t->links[k].next) {
+                        int* l = slot(t->links[k].ref);
+                        if (!l || *l >= 0) continue;
+                        *l = label;
+                        AreaStack.push_back(t->links[k].ref);
+                    }
+                }
+            }
+        }
+    }
+    unsigned salt = 0, it = 0, ip = 0;
+    mesh.decodePolyId(ref, salt, it, ip);
+    if (it >= AreaTileBase.size() || AreaTileBase[it] < 0) return -1;
+    size_t at = size_t(AreaTileBase[it]) + ip;
+    return at < AreaLabels.size() ? AreaLabels[at] : -1;
+}
+
 void NavWorld::Impl::WideExtents(Vec3 p, float* ext) const {
     const float tw = Grid.TileWorld;
     float x0 = Settings.Origin.x + float(TileMinX) * tw, x1 = Settings.Origin.x + float(TileMaxX + 1) * tw;
@@ -438,6 +494,7 @@ bool NavWorld::HasSource(NavSourceId id) const { return impl->Sources.count(id.V
 int NavWorld::SourceCount() const { return int(impl->Sources.size()); }
 int NavWorld::PendingTileCount() const { return int(impl->Dirty.size()); }
 uint64_t NavWorld::SurfaceVersion() const { return impl->Version; }
+uint64_t NavWorld::PathSearches() const { return impl->PathSearches; }
 const std::vector<NavTileCoord>& NavWorld::LastChangedTiles() const { return impl->LastChanged; }
 int NavWorld::TileCount() const { return int(impl->Tiles.size()); }
 Vec3 NavWorld::QueryHalfExtents() const {
@@ -575,6 +632,34 @@ bool NavWorld::FindNearestPoint(Vec3 p, Vec3 halfExtents, Vec3& nearest) const {
     return true;
 }
 
+int NavWorld::AreaAt(Vec3 p) const {
+    const float ext[3] = {settings.PlacementRadius, settings.PlacementHeight, settings.PlacementRadius};
+    float pt[3];
+    return impl->AreaOf(impl->Nearest(p, ext, pt));
+}
+
+bool NavWorld::MayEndNear(Vec3 from, Vec3 to, float within) const {
+    if (!impl->Query || !std::isfinite(to.x + to.y + to.z) || !(within > 0)) return true;  // let the search say
+    const int area = AreaAt(from);
+    if (area < 0) return true;
+    // A path ends on a polygon of its start's area: one of them must reach into the ball around `to`.
+    // A hair wider than asked, so rounding can only make the answer "maybe".
+    const float reach = within * 1.0001f + 1e-5f;
+    const float centre[3] = {to.x, to.y, to.z}, ext[3] = {reach, reach, reach};
+    dtPolyRef polys[256];
+    int count = 0;
+    impl->Query->queryPolygons(centre, ext, &impl->Filter, polys, &count, 256);
+    if (count == 256) return true;  // more than we looked at: no answer
+    for (int i = 0; i < count; ++i) {
+        if (impl->AreaOf(polys[i]) != area) continue;
+        float closest[3];
+        if (dtStatusSucceed(impl->Query->closestPointOnPoly(polys[i], centre, closest, nullptr)) &&
+            dtVdist(closest, centre) < reach)
+            return true;
+    }
+    return false;
+}
+
 bool NavWorld::CalculatePath(Vec3 from, Vec3 to, NavPath& path) const {
     path.Clear();
     const float ext[3] = {settings.PlacementRadius, settings.PlacementHeight, settings.PlacementRadius};
@@ -597,6 +682,7 @@ bool NavWorld::CalculatePath(Vec3 from, Vec3 to, NavPath& path) const {
     const dtNavMeshQuery* q = impl->Query;
     int count = 0;
     const float target[3] = {to.x, to.y, to.z};
+    ++impl->PathSearches;
     dtStatus st = q->findPath(startRef, endRef, start, end, &impl->Filter, impl->PathPolys.data(), &count,
                               int(impl->PathPolys.size()));
     if (dtStatusFailed(st) || count == 0) return false;

@@ -87,8 +87,19 @@ public:
     /// at the nearest reachable point; no surface near `from` gives Invalid.
     /// Returns whether a path (complete or partial) was found.
     bool CalculatePath(Vec3 from, Vec3 to, NavPath& path) const;
+    /// Path searches run so far (CalculatePath calls that got as far as searching).
+    uint64_t PathSearches() const;
     /// Box in which a start or target point looks for the surface.
     Vec3 QueryHalfExtents() const;
+
+    /// The connected walkable area (polygons joined by shared edges) holding the
+    /// surface point nearest p (within QueryHalfExtents), numbered from 0; -1 when
+    /// there is none. Areas are found once per surface version, when first asked.
+    int AreaAt(Vec3 p) const;
+    /// False when no path from `from` can end within `within` of `to`: no polygon
+    /// of from's area comes that close. Much cheaper than the path search, which
+    /// explores the whole area before it gives up on a target it cannot reach.
+    bool MayEndNear(Vec3 from, Vec3 to, float within) const;
 
     /// Tile that holds a world point.
     NavTileCoord TileAt(Vec3 p) const;

@@ -56,6 +56,8 @@ struct NavWorld::Impl {
     void ReportTile(uint64_t key, const std::string& what);
 
     dtPolyRef Nearest(Vec3 p, const float* halfExtents, float* nearest) const;
+    /// Connected area of a polygon (see NavWorld::AreaAt); -1 for no polygon.
+    int AreaOf(dtPolyRef ref) const;
     /// Half extents that reach every tile of the surface from p.
     void WideExtents(Vec3 p, float* ext) const;
 
@@ -85,6 +87,12 @@ struct NavWorld::Impl {
     mutable std::vector<Slice> DenseScratch;
     mutable std::vector<dtPolyRef> PathPolys;
     mutable std::vector<float> StraightVerts;
+    // Connected areas, labelled per polygon (tile base + polygon index) for one surface version.
+    mutable uint64_t AreasVersion = ~0ull, AreasGeneration = ~0ull;
+    mutable std::vector<int> AreaTileBase;
+    mutable std::vector<int> AreaLabels;
+    mutable std::vector<dtPolyRef> AreaStack;
+    mutable uint64_t PathSearches = 0;
 };
 
 }  // namespace engine

@@ -20,6 +20,10 @@ BURROW_REGISTER_AS(engine::ParticleSystem, "ParticleSystem") {
     type.Field("EndSize", &ParticleSystem::EndSize, {0, 1e3});
     type.Field("StartColor", &ParticleSystem::StartColor);
     type.Field("EndColor", &ParticleSystem::EndColor);
+    type.Field("AltColor", &ParticleSystem::AltColor);
+    type.Field("AltShare", &ParticleSystem::AltShare, {0, 1});
+    type.Field("Round", &ParticleSystem::Round);
+    type.Field("EmitOffset", &ParticleSystem::EmitOffset);
     type.Field("PlayOnStart", &ParticleSystem::PlayOnStart);
     type.Command("Play", &ParticleSystem::Play);
 }
@@ -43,21 +47,22 @@ void ParticleSystem::Emit(int n) {
         std::erase_if(l, [](const Ref<ParticleSystem>& r) { return !r; });
         l.emplace_back(this);
     }
-    Vec3 origin = transform()->Position();
+    Vec3 origin = transform()->Position() + EmitOffset;
     particles.reserve(particles.size() + size_t(n));
     for (int i = 0; i < n; ++i) {
         // A random direction on the sphere, its height pulled toward the top.
-        float y = Random::Range(-1.f, 1.f);
+        float y = ViewRandom::Range(-1.f, 1.f);
         y = Lerp(y, std::fabs(y), std::clamp(UpwardBias, 0.f, 1.f));
-        float a = Random::Range(0.f, 6.2831853f);
+        float a = ViewRandom::Range(0.f, 6.2831853f);
         float r = std::sqrt(std::max(0.f, 1 - y * y));
         Vec3 dir{r * std::cos(a), y, r * std::sin(a)};
         Particle p;
         p.Position = origin;
-        p.Velocity = dir * (Speed * (1 + SpeedSpread * Random::Range(-1.f, 1.f)));
-        p.Lifetime = std::max(1e-3f, Lifetime * (1 + LifetimeSpread * Random::Range(-1.f, 1.f)));
+        p.Velocity = dir * (Speed * (1 + SpeedSpread * ViewRandom::Range(-1.f, 1.f)));
+        p.Lifetime = std::max(1e-3f, Lifetime * (1 + LifetimeSpread * ViewRandom::Range(-1.f, 1.f)));
         p.Size = StartSize;
-        p.Tint = StartColor;
+        p.Alt = AltShare > 0 && ViewRandom::Value() < AltShare;
+        p.Tint = p.Alt ? AltColor : StartColor;
         particles.push_back(p);
     }
 }
@@ -72,7 +77,10 @@ void ParticleSystem::Update() {
         p.Position += p.Velocity * dt;
         float k = std::clamp(p.Age / p.Lifetime, 0.f, 1.f);
         p.Size = Lerp(StartSize, EndSize, k);
-        p.Tint = Color::Lerp(StartColor, EndColor, k);
+        Color from = p.Alt ? AltColor : StartColor;
+        // EndColor fades the base colour; an alternate one fades to its own clear.
+        Color to = p.Alt ? Color{AltColor.r, AltColor.g, AltColor.b, EndColor.a} : EndColor;
+        p.Tint = Color::Lerp(from, to, k);
     }
     std::erase_if(particles, [](const Particle& p) { return p.Age >= p.Lifetime; });
     if (particles.empty())

@@ -2,6 +2,7 @@
 /// @file A burst particle effect: on start it emits Count particles from its
 /// object's position in random directions; each frame they move, fall, fade
 /// and shrink until their lifetime is over. The renderer draws Particles().
+/// Their randomness comes from ViewRandom: effects never move the game's numbers.
 
 #include <vector>
 
@@ -19,6 +20,7 @@ public:
         float Lifetime = 1;
         float Size = 0.1f;
         Color Tint = Color::White();
+        bool Alt = false;  ///< drawn in AltColor
     };
 
     int Count = 12;               ///< particles per burst; [Limit: 0 .. 10000]
@@ -33,6 +35,14 @@ public:
     float EndSize = 0.02f;
     Color StartColor{0.62f, 0.45f, 0.27f, 1};
     Color EndColor{0.62f, 0.45f, 0.27f, 0};
+    /// A second colour for a share of the particles (light and dark dirt chunks),
+    /// fading to EndColor's alpha. AltShare: [Limit: 0 .. 1]
+    Color AltColor{0.35f, 0.24f, 0.13f, 1};
+    float AltShare = 0;
+    bool Round = true;  ///< soft discs; false: square chunks
+    /// Where the burst starts, from the object's position in world units (an
+    /// effect placed at a trench's floor can start at the ground's top).
+    Vec3 EmitOffset;
     bool PlayOnStart = true;
 
     /// Emits Count particles at the object's current position.

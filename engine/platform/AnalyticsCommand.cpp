@@ -3,6 +3,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/platform/AnalyticsOutbox.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/PlayerDataFile.h"
@@ -10,6 +11,10 @@
 namespace engine {
 
 namespace {
+
+// Texts in the outbox come from the game or from an edited file: bytes that
+// are not UTF-8 print as U+FFFD instead of stopping the listing.
+constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
 
 std::string isoTime(int64_t ms) {
     std::time_t t = std::time_t(ms / 1000);
@@ -29,7 +34,7 @@ std::string valueText(const EventValue& v) {
         case 1:
             return nlohmann::json(std::get<double>(v)).dump();
         default:
-            return nlohmann::json(std::get<std::string>(v)).dump();
+            return nlohmann::json(std::get<std::string>(v)).dump(-1, ' ', false, kReplace);
     }
 }
 
@@ -58,7 +63,7 @@ void PrintOutbox(const std::vector<OutboxEvent>& events, bool json, std::ostream
             item["sent"] = e.Sent;
             list.push_back(std::move(item));
         }
-        out << list.dump(2) << "\n";
+        out << list.dump(2, ' ', false, kReplace) << "\n";
         return;
     }
     for (auto& e : events) {
@@ -98,15 +103,22 @@ int RunAnalyticsCommand(const std::vector<std::string>& args, std::ostream& out,
     }
     if (dir.empty()) dir = DefaultDataDir();
 
-    // Opening logs its own problems (locked, unreadable...) as errors.
+    // Opening logs its own problems (locked, unreadable...) as errors, here
+    // with the command's own errors; a listing moves nothing aside.
+    LogRedirect notices([&](const LogEntry& e) {
+        if (e.Level != LogLevel::Info) err << "burrow analytics: " << e.Text << "\n";
+    });
     PlayerDataOptions opts;
     opts.Create = optChange >= 0;
+    opts.MoveAsideDamaged = optChange >= 0;
     auto file = PlayerDataFile::Open(dir, opts);
     switch (file->State()) {
         case PlayerDataState::Missing:
+        case PlayerDataState::Damaged:
             if (json) out << "[]\n";
             return 0;
         case PlayerDataState::Ready:
+        case PlayerDataState::Recovered:
         case PlayerDataState::ReadOnly:
             break;
         default:

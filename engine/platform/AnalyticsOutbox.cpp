@@ -1,5 +1,6 @@
 #include "engine/platform/AnalyticsOutbox.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -38,7 +39,28 @@ void AnalyticsOutbox::Record(AnalyticsEvent event) {
     e.Session = session;
     e.TimeMs = now();
     waiting.push_back(std::move(e));
-    flush();
+    if (options.CommitEachEvent)
+        flush();
+    else
+        trimWaiting();
+}
+
+void AnalyticsOutbox::Committed(const Status& st, size_t count, int64_t dropped) {
+    if (!st.Ok()) {
+        if (!failing)
+            Log::Error("Analytics outbox could not be saved to " + (file ? file->Path().string() : std::string("?")) +
+                       " (" + st.Error() + "): events wait in memory");
+        failing = true;
+        trimWaiting();
+        return;
+    }
+    failing = false;
+    waiting.erase(waiting.begin(), waiting.begin() + int64_t(std::min(count, waiting.size())));
+    if (dropped > 0 && !warnedFull) {
+        Log::Warning("Analytics outbox is full (" + std::to_string(options.Cap) +
+                     " events): the oldest events are dropped");
+        warnedFull = true;
+    }
 }
 
 void AnalyticsOutbox::flush() {
@@ -62,6 +84,10 @@ void AnalyticsOutbox::flush() {
             }
         }
     }
+    trimWaiting();
+}
+
+void AnalyticsOutbox::trimWaiting() {
     // Events that cannot be written wait under the same cap, so memory stays
     // flat however long the file is unavailable; the file trims itself when
     // they reach it.

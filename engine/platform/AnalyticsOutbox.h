@@ -21,12 +21,16 @@ struct AnalyticsOutboxOptions {
     std::function<int64_t()> Clock;
     /// Id of this run; a random one when empty.
     std::string Session;
+    /// Commit each event as it is reported; false leaves the commit to the
+    /// owner's end of the frame (PlayerServices), together with the
+    /// preferences written in that frame.
+    bool CommitEachEvent = true;
 };
 
-/// Records events durably: each one is committed on its own as it is reported,
-/// so a crash loses nothing already reported. When the file is not writable,
-/// or a commit fails, events wait in memory (under the same cap) and a failed
-/// commit is retried with the next event.
+/// Records events durably: each one is committed as it is reported (or at the
+/// end of its frame), so a crash loses nothing already committed. When the
+/// file is not writable, or a commit fails, events wait in memory (under the
+/// same cap) and a failed commit is retried with the next one.
 class AnalyticsOutbox {
 public:
     /// The name of the opt-out setting in the file's analytics settings.
@@ -52,8 +56,16 @@ public:
     /// For an uploader: marks every event up to seq as sent.
     bool MarkSent(int64_t seq);
 
+    /// Events recorded and not yet committed, oldest first.
+    const std::deque<OutboxEvent>& Waiting() const { return waiting; }
+    /// The outcome of the owner's commit of the first count waiting events:
+    /// on success they leave the queue; a failure is logged once.
+    void Committed(const Status& status, size_t count, int64_t dropped);
+    int64_t Cap() const { return options.Cap; }
+
 private:
     void flush();
+    void trimWaiting();
     int64_t now() const;
 
     std::shared_ptr<PlayerDataFile> file;

@@ -2,7 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <stdlib.h>
+
+#include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <climits>
 #include <ctime>
 #include <map>
@@ -53,7 +60,81 @@ std::string utcStamp() {
 
 std::string pathText(const fs::path& p) { return p.string(); }
 
+// A path free for a kept copy: base, or base with -2, -3... before suffix.
+fs::path freeName(const std::string& base, const std::string& suffix) {
+    std::error_code ec;
+    fs::path target = base + suffix;
+    for (int n = 2; fs::exists(fs::symlink_status(target, ec)); ++n) target = base + "-" + std::to_string(n) + suffix;
+    return target;
+}
+
+// A URI for SQLite: the path with the characters URIs reserve escaped.
+std::string fileUri(const fs::path& p, const char* query) {
+    std::string uri = "file:";
+    for (unsigned char c : p.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri.push_back(char(c));
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            uri += buf;
+        }
+    }
+    return uri + "?" + query;
+}
+
+uint32_t be32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// SQLite's log checksum: pairs of 32-bit words summed into (s0, s1).
+void logChecksum(bool bigEndian, const unsigned char* data, size_t n, uint32_t& s0, uint32_t& s1) {
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+        const unsigned char* w = data + i;
+        uint32_t x0 = bigEndian ? be32(w) : uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
+        uint32_t x1 = bigEndian ? be32(w + 4)
+                                : uint32_t(w[4]) | uint32_t(w[5]) << 8 | uint32_t(w[6]) << 16 | uint32_t(w[7]) << 24;
+        s0 += x0 + s1;
+        s1 += x1 + s0;
+    }
+}
+
 }  // namespace
+
+PlayerDataFile::LogVerdict PlayerDataFile::CheckLog(const fs::path& logPath) {
+    std::ifstream in(logPath, std::ios::binary);
+    if (!in) return {LogState::None, {}};
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (bytes.empty()) return {LogState::None, {}};
+    auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    if (size < 32) return {LogState::Damaged, "its header is cut short"};
+    uint32_t magic = be32(b);
+    uint32_t pageSize = be32(b + 8);
+    if ((magic & ~1u) != 0x377f0682u || be32(b + 4) != 3007000u) return {LogState::Damaged, "its header is not a log header"};
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return {LogState::Damaged, "its header names no valid page size"};
+    const bool bigEndian = magic & 1u;
+    uint32_t s0 = 0, s1 = 0;
+    logChecksum(bigEndian, b, 24, s0, s1);
+    if (s0 != be32(b + 24) || s1 != be32(b + 28)) return {LogState::Damaged, "its header fails its checksum"};
+    // Frames count up to the last commit frame of an unbroken chain. Frames
+    // with another salt are left over from before the log restarted, and a
+    // chain that simply ends is a write the process did not finish: neither
+    // lost anything committed. A frame of this log that fails its checksum
+    // before any commit is damage.
+    for (size_t at = 32; at + 24 + pageSize <= size; at += 24 + pageSize) {
+        const unsigned char* frame = b + at;
+        if (std::memcmp(frame + 8, b + 16, 8) != 0) break;
+        logChecksum(bigEndian, frame, 8, s0, s1);
+        logChecksum(bigEndian, frame + 24, pageSize, s0, s1);
+        if (be32(frame) == 0 || s0 != be32(frame + 16) || s1 != be32(frame + 20))
+            return {LogState::Damaged, "frame " + std::to_string((at - 32) / (24 + pageSize) + 1) +
+                                           " fails its checksum before any complete save"};
+        if (be32(frame + 4) != 0) return {LogState::Frames, {}};
+    }
+    return {LogState::Unfinished, {}};
+}
 
 const char* ToString(PlayerDataState state) {
     switch (state) {
@@ -69,6 +150,8 @@ const char* ToString(PlayerDataState state) {
             return "unavailable";
         case PlayerDataState::Missing:
             return "missing";
+        case PlayerDataState::Damaged:
+            return "damaged";
     }
     return "?";
 }
@@ -133,9 +216,16 @@ struct PlayerDataFile::Db {
     }
 };
 
-PlayerDataFile::~PlayerDataFile() = default;
+PlayerDataFile::~PlayerDataFile() { closeDb(); }
 
-void PlayerDataFile::closeDb() { db.reset(); }
+void PlayerDataFile::closeDb() {
+    db.reset();
+    if (!privateCopy.empty()) {
+        std::error_code ec;
+        fs::remove_all(privateCopy, ec);
+        privateCopy.clear();
+    }
+}
 
 std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, const PlayerDataOptions& options) {
     std::shared_ptr<PlayerDataFile> f(new PlayerDataFile);
@@ -173,31 +263,91 @@ std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, con
             f->state = PlayerDataState::Missing;
             return f;
         }
-    } else if (!fs::is_regular_file(fs::status(f->path, ec))) {
+    } else if (fs::is_symlink(status) && !fs::exists(fs::status(f->path, ec))) {
         return fail(PlayerDataState::Unavailable,
-                    "Player data file " + where +
-                        " is not a regular file (a directory?); it is left as it is and this run uses defaults "
-                        "and saves nothing");
+                    "Player data file " + where + " is a symbolic link to " + pathText(fs::read_symlink(f->path, ec)) +
+                        ", which does not exist; it is left as it is and this run uses defaults and saves nothing");
+    } else if (auto target = fs::status(f->path, ec); !fs::is_regular_file(target)) {
+        return fail(PlayerDataState::Unavailable,
+                    "Player data file " + where + (fs::is_directory(target) ? " is a directory" : " is not a regular file") +
+                        "; it is left as it is and this run uses defaults and saves nothing");
     }
 
-    Attempt a = f->openAndCheck(false);
+    // A log that SQLite cannot verify is dropped by it without a word, and
+    // the next commit overwrites it: keep a copy first.
+    bool keepLogAsItIs = false;
+    const fs::path logPath = f->path.string() + "-wal";
+    if (LogVerdict log = CheckLog(logPath); log.State == LogState::Damaged) {
+        fs::path copy = freeName(f->path.string() + ".corrupt-" + utcStamp(), "-wal");
+        fs::copy_file(logPath, copy, ec);
+        if (!ec) {
+            f->keptLog = copy;
+            Log::Error("Player data log " + pathText(logPath) + " is damaged (" + log.Why +
+                       ") and holds no save that can be read: a copy is kept at " + pathText(copy) +
+                       " and the game goes on with the last readable save");
+        } else {
+            keepLogAsItIs = true;
+            Log::Error("Player data log " + pathText(logPath) + " is damaged (" + log.Why +
+                       ") and no copy can be kept beside it (" + ec.message() +
+                       "): it is left as it is and this run reads the file without writing");
+        }
+    }
+
+    // Opening for writing creates an empty log beside a file in WAL mode; a
+    // file that is then left alone keeps nothing of this run beside it.
+    const bool hadLog = fs::exists(fs::symlink_status(logPath, ec));
+    auto closeLeavingNoTrace = [&] {
+        f->closeDb();
+        std::error_code e;
+        if (!hadLog && fs::exists(logPath, e) && fs::file_size(logPath, e) == 0 && !e) fs::remove(logPath, e);
+    };
+
+    Attempt a = keepLogAsItIs ? Attempt{Outcome::Unwritable, "its damaged log is kept as it is"}
+                              : f->openAndCheck(Mode::Write);
     switch (a.outcome) {
         case Outcome::Ok:
             f->state = PlayerDataState::Ready;
             return f;
+        case Outcome::Newer: {
+            closeLeavingNoTrace();
+            std::string note;
+            Attempt ro = f->openReadOnly(note);
+            if (ro.outcome != Outcome::Newer) {
+                f->closeDb();
+                f->loadedPrefs.clear();
+                return fail(PlayerDataState::Unavailable, "Player data file " + where +
+                                                              " was written by a newer version of the game (" +
+                                                              a.reason + ") and cannot be read (" + ro.reason +
+                                                              "): it is left as it is and this run uses defaults");
+            }
+            return fail(PlayerDataState::ReadOnly, "Player data file " + where + " was written by a newer version of "
+                                                       "the game (" + a.reason + ")" + note +
+                                                       ": this run plays with its saved progress and saves nothing; "
+                                                       "the file is left as it is");
+        }
         case Outcome::Busy:
             f->closeDb();
-            return fail(PlayerDataState::Locked, "Player data file " + where +
-                                                     " is in use by another running copy of the game (" + a.reason +
-                                                     "): this run uses defaults and saves nothing");
+            return fail(PlayerDataState::Locked,
+                        "Player data file " + where + " is locked by another program (" + a.reason +
+                            "; another running copy of the game, or a tool that has it open): this run uses defaults "
+                            "and saves nothing");
         case Outcome::Damaged: {
+            if (!options.MoveAsideDamaged) {
+                closeLeavingNoTrace();
+                f->state = PlayerDataState::Damaged;
+                f->problem = "Player data file " + where + " cannot be read (" + a.reason +
+                             "): it is left as it is and defaults are shown; the game moves it aside and starts "
+                             "afresh when it next starts";
+                Log::Error(f->problem);
+                return f;
+            }
             f->closeDb();
             std::string moveError;
             if (!f->moveAside(moveError))
                 return fail(PlayerDataState::Unavailable, "Player data file " + where + " cannot be read (" + a.reason +
                                                               ") and cannot be moved aside (" + moveError +
                                                               "): it is left as it is and this run uses defaults");
-            Attempt fresh = f->openAndCheck(false);
+            Attempt fresh = f->openAndCheck(Mode::Write);
             if (fresh.outcome != Outcome::Ok) {
                 f->closeDb();
                 return fail(PlayerDataState::Unavailable,
@@ -212,10 +362,15 @@ std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, con
         case Outcome::Unwritable: {
             f->closeDb();
             if (fs::exists(f->path, ec)) {
-                Attempt ro = f->openAndCheck(true);
-                if (ro.outcome == Outcome::Ok)
-                    return fail(PlayerDataState::ReadOnly, "Player data file " + where + " cannot be written (" +
-                                                               a.reason + "): this run keeps changes in memory only");
+                std::string note;
+                Attempt ro = f->openReadOnly(note);
+                if (ro.outcome == Outcome::Ok || ro.outcome == Outcome::Newer)
+                    return fail(PlayerDataState::ReadOnly,
+                                "Player data file " + where + " cannot be written (" + a.reason + ")" + note +
+                                    (ro.outcome == Outcome::Newer ? "; it was written by a newer version of the game (" +
+                                                                        ro.reason + ")"
+                                                                  : std::string()) +
+                                    ": this run plays with its saved progress and nothing will be saved");
                 f->closeDb();
                 f->loadedPrefs.clear();
                 a.reason += "; reading only: " + ro.reason;
@@ -227,7 +382,68 @@ std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, con
     return f;
 }
 
-PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
+// The file cannot be written (a read-only folder or mount): read it without
+// creating anything beside it. SQLite reads a log only where it could write
+// its index, so a log with saves is read from a private copy of the pair.
+PlayerDataFile::Attempt PlayerDataFile::openReadOnly(std::string& note) {
+    std::error_code ec;
+    fs::path logPath = path.string() + "-wal";
+    if (fs::exists(logPath, ec) && fs::file_size(logPath, ec) > 0 && !ec) {
+        std::string tmpl = (fs::temp_directory_path(ec) / "burrow-player-data-XXXXXX").string();
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        if (!ec && mkdtemp(buf.data())) {
+            privateCopy = buf.data();
+            fs::path copy = privateCopy / FileName;
+            fs::copy_file(path, copy, ec);
+            if (!ec) fs::copy_file(logPath, copy.string() + "-wal", ec);
+            if (!ec) {
+                Attempt a = openAndCheck(Mode::ReadCopy, copy);
+                if (a.outcome == Outcome::Ok || a.outcome == Outcome::Newer) return a;
+            }
+            closeDb();
+        }
+        note = " and its log could not be read (the saves since the last full save are not shown)";
+    }
+    return openAndCheck(Mode::ReadImmutable);
+}
+
+int PlayerDataFile::readPrefs(int& skipped) {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db->handle, "SELECT key, type, value FROM prefs ORDER BY key", -1, &s, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return rc;
+    }
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        auto text = [&](int col) {
+            const unsigned char* t = sqlite3_column_text(s, col);
+            return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(s, col)))
+                     : std::string();
+        };
+        std::string key = text(0), type = text(1);
+        if (type == "int") {
+            // A value edited outside the game may not fit: clamp it; its
+            // check fails anyway.
+            int64_t v = sqlite3_column_int64(s, 2);
+            loadedPrefs.emplace_back(std::move(key),
+                                     PrefValue(std::in_place_type<int>, int(std::clamp<int64_t>(v, INT_MIN, INT_MAX))));
+        } else if (type == "float") {
+            loadedPrefs.emplace_back(std::move(key),
+                                     PrefValue(std::in_place_type<float>, float(sqlite3_column_double(s, 2))));
+        } else if (type == "string") {
+            loadedPrefs.emplace_back(std::move(key), PrefValue(std::in_place_type<std::string>, text(2)));
+        } else {
+            ++skipped;
+        }
+    }
+    sqlite3_finalize(s);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+PlayerDataFile::Attempt PlayerDataFile::openAndCheck(Mode mode, const fs::path& copy) {
+    const bool readOnly = mode != Mode::Write;
+    bool newer = false, tablesKnown = true;
     db = std::make_unique<Db>();
     loadedPrefs.clear();
     auto classify = [&](int rc, const std::string& what) -> Attempt {
@@ -244,8 +460,21 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
         }
     };
 
-    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (options.Create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(path.c_str(), &db->handle, flags, nullptr);
+    int rc;
+    const char* vfs = options.Vfs.empty() ? nullptr : options.Vfs.c_str();
+    if (mode == Mode::Write) {
+        rc = sqlite3_open_v2(path.c_str(), &db->handle,
+                             SQLITE_OPEN_READWRITE | (options.Create ? SQLITE_OPEN_CREATE : 0), vfs);
+    } else if (mode == Mode::ReadCopy) {
+        // A private copy in the temporary folder: SQLite may build its log
+        // index there; the player's own file is not opened at all.
+        rc = sqlite3_open_v2(copy.c_str(), &db->handle, SQLITE_OPEN_READWRITE, nullptr);
+    } else {
+        // No log to read and nothing may be written: SQLite is told the file
+        // will not change, so it needs no lock or index file beside it.
+        rc = sqlite3_open_v2(fileUri(path, "immutable=1").c_str(), &db->handle,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, vfs);
+    }
     if (rc != SQLITE_OK) return classify(rc, "open");
     sqlite3_extended_result_codes(db->handle, 1);
     sqlite3_busy_timeout(db->handle, options.BusyTimeoutMs);
@@ -254,10 +483,11 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
     sqlite3_db_config(db->handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
     // Exclusive locking before the first access: this copy holds the file for
-    // its whole run and the WAL index lives in memory (no -shm file). A reader
-    // that cannot write needs the shared-memory index instead.
-    if (!readOnly && (rc = db->Exec("PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK) return classify(rc, "lock");
-    if ((rc = db->Exec(readOnly ? "BEGIN" : "BEGIN EXCLUSIVE")) != SQLITE_OK) return classify(rc, "lock");
+    // its whole run and the WAL index lives in memory (no -shm file).
+    if (mode != Mode::ReadImmutable && (rc = db->Exec("PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK)
+        return classify(rc, "lock");
+    if ((rc = db->Exec(mode == Mode::ReadImmutable ? "BEGIN" : "BEGIN EXCLUSIVE")) != SQLITE_OK)
+        return classify(rc, "lock");
 
     int64_t version = db->IntPragma("PRAGMA user_version", rc);
     if (rc != SQLITE_OK) return classify(rc, "read header");
@@ -271,7 +501,10 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
         if (appId != ApplicationId)
             return {Outcome::Damaged,
                     "not a Burrow Brawl player data file (application id " + std::to_string(appId) + ")"};
-        if (version != SchemaVersion)
+        // A newer build's file is not damaged: it is read as far as this
+        // build understands it and never written.
+        newer = version > SchemaVersion;
+        if (version < SchemaVersion)
             return {Outcome::Damaged, "schema version " + std::to_string(version) + ", this build reads version " +
                                           std::to_string(SchemaVersion)};
         for (const char* probe : {"SELECT key, type, value FROM prefs LIMIT 0",
@@ -282,6 +515,11 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
             rc = sqlite3_prepare_v2(db->handle, probe, -1, &s, nullptr);
             sqlite3_finalize(s);
             if (rc != SQLITE_OK) {
+                // A newer build may have changed its tables: read what fits.
+                if (newer && (rc & 0xff) == SQLITE_ERROR) {
+                    tablesKnown = false;
+                    break;
+                }
                 if ((rc & 0xff) == SQLITE_ERROR) return {Outcome::Damaged, "tables missing: " + db->Message()};
                 return classify(rc, "read schema");
             }
@@ -303,40 +541,17 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
         if (stepRc != SQLITE_ROW) return classify(stepRc, "check");
         if (verdict != "ok") return {Outcome::Damaged, "damaged: " + verdict};
 
-        s = nullptr;
-        rc = sqlite3_prepare_v2(db->handle, "SELECT key, type, value FROM prefs ORDER BY key", -1, &s, nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(s);
-            return classify(rc, "read preferences");
+        if (tablesKnown) {
+            int skipped = 0;
+            if ((rc = readPrefs(skipped)) != SQLITE_OK) return classify(rc, "read preferences");
+            if (skipped) Log::Warning("Player data: skipped " + std::to_string(skipped) + " entries of unknown type");
         }
-        int skipped = 0;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            auto text = [&](int col) {
-                const unsigned char* t = sqlite3_column_text(s, col);
-                return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(s, col)))
-                         : std::string();
-            };
-            std::string key = text(0), type = text(1);
-            if (type == "int") {
-                // A value edited outside the game may not fit: clamp it; its
-                // check fails anyway.
-                int64_t v = sqlite3_column_int64(s, 2);
-                loadedPrefs.emplace_back(
-                    std::move(key), PrefValue(std::in_place_type<int>, int(std::clamp<int64_t>(v, INT_MIN, INT_MAX))));
-            } else if (type == "float") {
-                loadedPrefs.emplace_back(std::move(key),
-                                         PrefValue(std::in_place_type<float>, float(sqlite3_column_double(s, 2))));
-            } else if (type == "string") {
-                loadedPrefs.emplace_back(std::move(key), PrefValue(std::in_place_type<std::string>, text(2)));
-            } else {
-                ++skipped;
-            }
-        }
-        sqlite3_finalize(s);
-        if (rc != SQLITE_DONE) return classify(rc, "read preferences");
-        if (skipped) Log::Warning("Player data: skipped " + std::to_string(skipped) + " entries of unknown type");
     }
     if ((rc = db->Exec("COMMIT")) != SQLITE_OK) return classify(rc, "read");
+    if (newer)  // never written, not even by the checkpoint on closing
+        return {Outcome::Newer, "data version " + std::to_string(version) + ", this build writes version " +
+                                    std::to_string(SchemaVersion) +
+                                    (tablesKnown ? "" : "; its preferences are laid out differently and are not read")};
     sqlite3_db_config(db->handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if (readOnly) return {Outcome::Ok, {}};
 
@@ -353,19 +568,22 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(bool readOnly) {
         }
     }
     // WAL: a commit appends to the log, and a commit that returned survives the
-    // process being killed; FULL also syncs the log on every commit, so that
-    // Save() survives a power cut too.
+    // process being killed. NORMAL leaves the sync to Sync() (the app pausing
+    // or quitting) and to checkpoints, so a frame's commit costs no fsync.
     sqlite3_stmt* s = nullptr;
     rc = sqlite3_prepare_v2(db->handle, "PRAGMA journal_mode=WAL", -1, &s, nullptr);
-    std::string mode;
+    std::string journal;
     if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-        mode = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        journal = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
         rc = SQLITE_OK;
     }
     sqlite3_finalize(s);
     if (rc != SQLITE_OK) return classify(rc, "journal mode");
-    if (mode != "wal") return {Outcome::Unwritable, "journal mode " + mode + " instead of wal"};
-    if ((rc = db->Exec("PRAGMA synchronous=FULL")) != SQLITE_OK) return classify(rc, "synchronous");
+    if (journal != "wal") return {Outcome::Unwritable, "journal mode " + journal + " instead of wal"};
+    if ((rc = db->Exec("PRAGMA synchronous=NORMAL")) != SQLITE_OK) return classify(rc, "synchronous");
+    // Statement journals in memory: a commit of a few rows should not create,
+    // grow and delete a temporary file (that alone cost 0.1 ms per commit).
+    if ((rc = db->Exec("PRAGMA temp_store=MEMORY")) != SQLITE_OK) return classify(rc, "temp store");
     if (options.MaxPageCount > 0) {
         std::string sql = "PRAGMA max_page_count=" + std::to_string(options.MaxPageCount);
         db->Exec(sql.c_str());
@@ -395,23 +613,22 @@ bool PlayerDataFile::moveAside(std::string& error) {
 }
 
 Status PlayerDataFile::WritePrefs(const std::vector<PrefChange>& changes, bool clearFirst) {
-    if (!Writable() || !db) return Status::Fail("player data file not writable");
-    if (changes.empty() && !clearFirst) return {};
-    int rc = db->Exec("BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK) return Status::Fail(db->Message());
-    if (clearFirst && (rc = db->Exec("DELETE FROM prefs")) != SQLITE_OK) {
-        std::string e = db->Message();
-        db->RollbackIfOpen();
-        return Status::Fail(e);
-    }
+    std::vector<OutboxEvent> none;
+    int64_t dropped = 0;
+    return Commit(changes, clearFirst, none, 0, dropped);
+}
+
+// The statements of one commit, inside the transaction the caller opened.
+int PlayerDataFile::writePrefsIn(const std::vector<PrefChange>& changes, bool clearFirst) {
+    int rc = SQLITE_OK;
+    if (clearFirst && (rc = db->Exec("DELETE FROM prefs")) != SQLITE_OK) return rc;
     for (auto& c : changes) {
-        rc = SQLITE_ERROR;  // a statement that cannot be prepared stops the whole commit
         sqlite3_stmt* s;
         if (c.Value) {
             s = db->Prepare(
                 "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
                 "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
-            if (!s) break;
+            if (!s) return SQLITE_ERROR;  // a statement that cannot be prepared stops the whole commit
             sqlite3_bind_text(s, 1, c.Key.data(), int(c.Key.size()), SQLITE_TRANSIENT);
             sqlite3_bind_text(s, 2, ToString(TypeOf(*c.Value)), -1, SQLITE_STATIC);
             std::visit(
@@ -427,17 +644,46 @@ Status PlayerDataFile::WritePrefs(const std::vector<PrefChange>& changes, bool c
                 *c.Value);
         } else {
             s = db->Prepare("DELETE FROM prefs WHERE key = ?1");
-            if (!s) break;
+            if (!s) return SQLITE_ERROR;
             sqlite3_bind_text(s, 1, c.Key.data(), int(c.Key.size()), SQLITE_TRANSIENT);
         }
-        if ((rc = db->Step(s)) != SQLITE_OK) break;
+        if ((rc = db->Step(s)) != SQLITE_OK) return rc;
     }
-    std::string error;
-    if (rc == SQLITE_OK && db->Exec("COMMIT") == SQLITE_OK) return {};
-    error = db->Message();
-    if (error.empty() || error == "not an error") error = "commit failed";
-    db->RollbackIfOpen();
-    return Status::Fail(error);
+    return SQLITE_OK;
+}
+
+Status PlayerDataFile::Commit(const std::vector<PrefChange>& changes, bool clearFirst, std::vector<OutboxEvent>& events,
+                              int64_t cap, int64_t& dropped) {
+    dropped = 0;
+    if (!Writable() || !db) return Status::Fail("player data file not writable");
+    if (changes.empty() && !clearFirst && events.empty()) return {};
+    if (db->Exec("BEGIN IMMEDIATE") != SQLITE_OK) return Status::Fail(db->Message());
+    auto failed = [&] {
+        std::string m = db->Message();
+        if (m.empty() || m == "not an error") m = "commit failed";
+        db->RollbackIfOpen();
+        for (auto& e : events) e.Seq = 0;
+        dropped = 0;
+        outboxRows = -1;  // counted again at the next commit
+        return Status::Fail(m);
+    };
+    if (writePrefsIn(changes, clearFirst) != SQLITE_OK) return failed();
+    for (auto& e : events)
+        if (appendEventIn(e) != SQLITE_OK) return failed();
+    if (!events.empty() && cap > 0 && trimOutboxIn(cap, int64_t(events.size()), dropped) != SQLITE_OK)
+        return failed();
+    if (db->Exec("COMMIT") != SQLITE_OK) return failed();
+    ++commits;
+    return {};
+}
+
+Status PlayerDataFile::Sync() {
+    if (!Writable() || !db) return Status::Fail("player data file not writable");
+    // Copies the log into the file; in WAL with synchronous=NORMAL a
+    // checkpoint syncs the log before and the file after.
+    int rc = sqlite3_wal_checkpoint_v2(db->handle, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+    if (rc != SQLITE_OK) return Status::Fail(db->Message());
+    return {};
 }
 
 Status PlayerDataFile::BackupTo(const fs::path& target) {
@@ -492,20 +738,20 @@ EventParams paramsFromJson(std::string_view text) {
 }  // namespace
 
 Status PlayerDataFile::AppendEvent(const OutboxEvent& e, int64_t cap, int64_t& seq, int64_t& dropped) {
-    seq = 0;
-    dropped = 0;
-    if (!Writable() || !db) return Status::Fail("player data file not writable");
-    if (db->Exec("BEGIN IMMEDIATE") != SQLITE_OK) return Status::Fail(db->Message());
-    auto failed = [&] {
-        std::string m = db->Message();
-        db->RollbackIfOpen();
-        return Status::Fail(m);
-    };
+    std::vector<OutboxEvent> one{e};
+    Status st = Commit({}, false, one, cap, dropped);
+    seq = one[0].Seq;
+    return st;
+}
+
+int PlayerDataFile::appendEventIn(OutboxEvent& e) {
     sqlite3_stmt* s = db->Prepare(
         "INSERT INTO analytics_outbox (service, name, params, value_to_sum, session, time_ms) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-    if (!s) return failed();
-    std::string params = paramsToJson(e.Event.Params).dump();
+    if (!s) return SQLITE_ERROR;
+    // A parameter text that is not UTF-8 is kept with U+FFFD in its place
+    // rather than losing the event.
+    std::string params = paramsToJson(e.Event.Params).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     sqlite3_bind_text(s, 1, e.Event.Service.data(), int(e.Event.Service.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(s, 2, e.Event.Name.data(), int(e.Event.Name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(s, 3, params.data(), int(params.size()), SQLITE_TRANSIENT);
@@ -515,27 +761,35 @@ Status PlayerDataFile::AppendEvent(const OutboxEvent& e, int64_t cap, int64_t& s
         sqlite3_bind_null(s, 4);
     sqlite3_bind_text(s, 5, e.Session.data(), int(e.Session.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(s, 6, e.TimeMs);
-    if (db->Step(s) != SQLITE_OK) return failed();
-    seq = sqlite3_last_insert_rowid(db->handle);
+    int rc = db->Step(s);
+    if (rc != SQLITE_OK) return rc;
+    e.Seq = sqlite3_last_insert_rowid(db->handle);
+    return SQLITE_OK;
+}
 
-    sqlite3_stmt* count = db->Prepare("SELECT count(*) FROM analytics_outbox");
-    if (!count || sqlite3_step(count) != SQLITE_ROW) return failed();
-    int64_t n = sqlite3_column_int64(count, 0);
-    sqlite3_reset(count);
-    if (cap > 0 && n > cap) {
-        sqlite3_stmt* d = db->Prepare(
-            "DELETE FROM analytics_outbox WHERE seq IN (SELECT seq FROM analytics_outbox ORDER BY seq LIMIT ?1)");
-        if (!d) return failed();
-        sqlite3_bind_int64(d, 1, n - cap);
-        if (db->Step(d) != SQLITE_OK) return failed();
-        dropped = sqlite3_changes(db->handle);
+int PlayerDataFile::trimOutboxIn(int64_t cap, int64_t added, int64_t& dropped) {
+    // The count is kept across commits: counting a full outbox on every
+    // frame's commit would cost more than the commit itself.
+    if (outboxRows < 0) {
+        sqlite3_stmt* count = db->Prepare("SELECT count(*) FROM analytics_outbox");
+        if (!count) return SQLITE_ERROR;
+        int rc = sqlite3_step(count);
+        int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(count, 0) : 0;
+        sqlite3_reset(count);
+        if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
+        outboxRows = n;
+    } else {
+        outboxRows += added;
     }
-    if (db->Exec("COMMIT") != SQLITE_OK) {
-        seq = 0;
-        dropped = 0;
-        return failed();
-    }
-    return {};
+    if (outboxRows <= cap) return SQLITE_OK;
+    sqlite3_stmt* d = db->Prepare(
+        "DELETE FROM analytics_outbox WHERE seq IN (SELECT seq FROM analytics_outbox ORDER BY seq LIMIT ?1)");
+    if (!d) return SQLITE_ERROR;
+    sqlite3_bind_int64(d, 1, outboxRows - cap);
+    if (int rc = db->Step(d); rc != SQLITE_OK) return rc;
+    dropped = sqlite3_changes(db->handle);
+    outboxRows -= dropped;
+    return SQLITE_OK;
 }
 
 std::vector<OutboxEvent> PlayerDataFile::ReadOutbox(std::optional<std::string_view> session) const {

@@ -11,7 +11,7 @@
 ///
 /// The file is opened in exclusive locking mode with WAL journaling: one
 /// running copy owns it for its whole run, and a committed transaction survives
-/// the process being killed. Keys, values and event texts reach SQL only as
+/// the process being killed; Sync() makes it survive a power cut. Keys, values and event texts reach SQL only as
 /// bound parameters.
 
 #include <cstdint>
@@ -36,6 +36,7 @@ enum class PlayerDataState {
     ReadOnly,     ///< read, but it cannot be written: changes stay in memory
     Unavailable,  ///< nothing could be opened or created: defaults in memory, nothing written
     Missing,      ///< opened with Create = false and there is no file (nothing created)
+    Damaged,      ///< cannot be read and, with MoveAsideDamaged = false, left in place: defaults, nothing written
 };
 
 const char* ToString(PlayerDataState state);
@@ -46,6 +47,12 @@ struct PlayerDataOptions {
     /// Cap on the file's size in database pages (0: none). Tests use it to run
     /// into a full disk.
     int64_t MaxPageCount = 0;
+    /// Move a file that cannot be read aside and start a fresh one; false
+    /// leaves it in place for the game to recover (the reading commands).
+    bool MoveAsideDamaged = true;
+    /// SQLite VFS for the player's file (empty: the default). Tests use one
+    /// that behaves like a read-only mount.
+    std::string Vfs;
 };
 
 /// A pending change of one preference entry: its new value, or none to delete it.
@@ -74,6 +81,8 @@ public:
     const std::filesystem::path& Path() const { return path; }
     /// Where an unreadable file was moved (Recovered only).
     const std::filesystem::path& MovedAside() const { return movedAside; }
+    /// Where a copy of a damaged log was kept, empty when there was none.
+    const std::filesystem::path& KeptLog() const { return keptLog; }
     /// The error logged at open, empty when there was none.
     const std::string& Problem() const { return problem; }
 
@@ -82,6 +91,17 @@ public:
     /// Applies the changes in one transaction (after removing every entry when
     /// clearFirst): all of them land or none.
     Status WritePrefs(const std::vector<PrefChange>& changes, bool clearFirst = false);
+    /// One transaction for a frame: the preference changes (after removing
+    /// every entry when clearFirst), then the events appended in order (their
+    /// Seq assigned) and the outbox trimmed to cap events (0: no cap); all of
+    /// it lands or none. dropped: how many old events the trim removed.
+    Status Commit(const std::vector<PrefChange>& changes, bool clearFirst, std::vector<OutboxEvent>& events,
+                  int64_t cap, int64_t& dropped);
+    /// Transactions committed by this connection (each Commit() that wrote).
+    int64_t Commits() const { return commits; }
+    /// Makes every commit so far durable against a power cut (the app pausing
+    /// or quitting); commits alone survive the process being killed.
+    Status Sync();
     /// Writes a consistent copy of the whole file to target (which must not exist).
     Status BackupTo(const std::filesystem::path& target);
 
@@ -99,25 +119,44 @@ public:
     std::optional<std::string> Setting(std::string_view name) const;
     Status SetSetting(std::string_view name, std::string_view value);
 
+    /// What a -wal file beside the store holds: nothing, at least one complete
+    /// save, only a save that was cut off (nothing committed lost), or damage.
+    enum class LogState { None, Frames, Unfinished, Damaged };
+    struct LogVerdict {
+        LogState State;
+        std::string Why;
+    };
+    static LogVerdict CheckLog(const std::filesystem::path& logPath);
+
 private:
     PlayerDataFile() = default;
     struct Db;
-    enum class Outcome { Ok, Busy, Damaged, Unwritable };
+    enum class Outcome { Ok, Newer, Busy, Damaged, Unwritable };
+    enum class Mode { Write, ReadImmutable, ReadCopy };
     struct Attempt {
         Outcome outcome;
         std::string reason;
     };
-    Attempt openAndCheck(bool readOnly);
+    Attempt openAndCheck(Mode mode, const std::filesystem::path& copy = {});
+    Attempt openReadOnly(std::string& note);
+    int readPrefs(int& skipped);
     void closeDb();
     bool moveAside(std::string& error);
+    int writePrefsIn(const std::vector<PrefChange>& changes, bool clearFirst);
+    int appendEventIn(OutboxEvent& event);
+    int trimOutboxIn(int64_t cap, int64_t added, int64_t& dropped);
 
     std::unique_ptr<Db> db;
     PlayerDataOptions options;
     PlayerDataState state = PlayerDataState::Unavailable;
     std::filesystem::path path;
     std::filesystem::path movedAside;
+    std::filesystem::path keptLog;
+    std::filesystem::path privateCopy;  // a temporary folder holding a copy read instead of the file
     std::string problem;
     std::vector<std::pair<std::string, PrefValue>> loadedPrefs;
+    int64_t commits = 0;
+    int64_t outboxRows = -1;  // rows in the outbox once counted; -1: not known
 };
 
 }  // namespace engine

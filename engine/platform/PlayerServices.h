@@ -29,9 +29,16 @@ public:
     PlayerServices(const PlayerServices&) = delete;
     PlayerServices& operator=(const PlayerServices&) = delete;
 
-    /// Commits the preferences now (going to the background, quitting). The
-    /// outbox commits each event as it comes and needs no call.
-    bool Commit() { return prefs->Save(); }
+    /// Commits the preference writes and analytics events made since the last
+    /// commit, in one transaction. The frame loop calls it at the end of every
+    /// frame; it does nothing when nothing changed. False when something could
+    /// not be committed (it stays in memory and is tried again).
+    bool Commit();
+    /// Commit() and then a full sync of the file, so that everything survives
+    /// a power cut too: the app going to the background or quitting.
+    bool CommitAndSync();
+    /// Whether writes or events wait for Commit().
+    bool HasPending() const { return prefs->HasPending() || !outbox->Waiting().empty(); }
 
     PlayerDataFile& File() { return *file; }
     SqlitePrefStore& Prefs() { return *prefs; }

@@ -10,6 +10,7 @@ SqlitePrefStore::SqlitePrefStore(std::shared_ptr<PlayerDataFile> f) : file(std::
 }
 
 SqlitePrefStore::~SqlitePrefStore() {
+    deferSave = false;
     if (HasPending()) Save();
 }
 
@@ -60,6 +61,7 @@ std::vector<std::string> SqlitePrefStore::Keys() const {
 }
 
 bool SqlitePrefStore::Save() {
+    if (deferSave) return Persistent();
     dirty = false;
     if (!Persistent()) {
         // Said once when the file was opened; nothing will ever be written.
@@ -69,22 +71,39 @@ bool SqlitePrefStore::Save() {
     }
     if (!HasPending()) return true;
     std::vector<PrefChange> changes;
+    bool clearFirst = false;
+    StagedChanges(changes, clearFirst);
+    Status st = file->WritePrefs(changes, clearFirst);
+    Committed(st);
+    return st.Ok();
+}
+
+void SqlitePrefStore::StagedChanges(std::vector<PrefChange>& changes, bool& clearFirst) const {
+    changes.clear();
     changes.reserve(pending.size());
     for (auto& [k, v] : pending) changes.push_back({k, v});
-    Status st = file->WritePrefs(changes, clearPending);
+    clearFirst = clearPending;
+}
+
+void SqlitePrefStore::Committed(const Status& st) {
+    dirty = false;
+    if (!Persistent()) {
+        pending.clear();
+        clearPending = false;
+        return;
+    }
     if (!st.Ok()) {
         // Keep what is pending for the next try; one error per run of failures.
         if (!failing)
             Log::Error("Player data could not be saved to " + file->Path().string() + " (" + st.Error() +
                        "): play goes on with the values in memory and the last saved values are kept");
         failing = true;
-        return false;
+        return;
     }
     if (failing) Log::Info("Player data saved again to " + file->Path().string());
     failing = false;
     pending.clear();
     clearPending = false;
-    return true;
 }
 
 }  // namespace engine

@@ -37,6 +37,16 @@ public:
     bool HasPending() const { return clearPending || !pending.empty(); }
     const std::shared_ptr<PlayerDataFile>& File() const { return file; }
 
+    /// With deferred saves, Save() leaves the commit to the owner's end of the
+    /// frame (PlayerServices), which puts the frame's writes and events into
+    /// one transaction. Returns whether writes will reach the file.
+    void SetDeferredSave(bool deferred) { deferSave = deferred; }
+    /// The changes waiting for a commit, for a commit made by the owner.
+    void StagedChanges(std::vector<PrefChange>& changes, bool& clearFirst) const;
+    /// The outcome of the owner's commit of StagedChanges(): on success they
+    /// are no longer pending; a failure is logged once and kept for the next try.
+    void Committed(const Status& status);
+
 private:
     std::shared_ptr<PlayerDataFile> file;
     std::map<std::string, PrefValue, std::less<>> entries;
@@ -45,6 +55,7 @@ private:
     bool clearPending = false;
     bool dirty = false;
     bool failing = false;
+    bool deferSave = false;
 };
 
 }  // namespace engine

@@ -654,16 +654,32 @@ std::string Renderer::DeviceName() const {
 
 Status Renderer::Screenshot(const std::string& path) { return context.ReadPixels().WritePng(path); }
 
+PixelSize Renderer::ScreenSize() const {
+    PixelSize whole = context.DrawableSize();
+    if (viewport.Empty()) return whole;
+    return {std::min(viewport.Width, whole.Width), std::min(viewport.Height, whole.Height)};
+}
+
 FrameStats Renderer::Render(const DrawList& list) {
     Impl& s = *impl;
     FrameStats stats;
     context.BindTarget();
-    PixelSize size = context.DrawableSize();
+    PixelSize size = ScreenSize();
     float aspect = size.Height > 0 ? float(size.Width) / float(size.Height) : 1;
     const Camera& cam = list.MainCamera;
     Mat4 viewProj = cam.ViewProjection(aspect);
 
     glDepthMask(GL_TRUE);
+    bool inset = !viewport.Empty();
+    if (inset) {
+        // Around the game's picture: the editor's backdrop, then only the
+        // viewport is drawn into.
+        glClearColor(Surround.r, Surround.g, Surround.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glViewport(viewport.X, viewport.Y, size.Width, size.Height);
+        glScissor(viewport.X, viewport.Y, size.Width, size.Height);
+        glEnable(GL_SCISSOR_TEST);
+    }
     glClearColor(cam.Background.r, cam.Background.g, cam.Background.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -777,7 +793,9 @@ FrameStats Renderer::Render(const DrawList& list) {
         s.UiParts.clear();
         FigureLook look = f->Figure.Look;
         look.Body = f->Figure.Tint;
-        if (tall > 0) HumanoidFigure::AppendParts(root, f->Figure.Pose, look, s.UiParts);
+        // Off the target (a shop's other pages): nothing to draw.
+        bool seen = r.X + r.Width > 0 && r.X < float(size.Width) && r.Y + r.Height > 0 && r.Y < float(size.Height);
+        if (tall > 0 && seen) HumanoidFigure::AppendParts(root, f->Figure.Pose, look, s.UiParts);
         Impl::UiFigureRun run;
         // A dark rim, as drawn characters have, keeps the figure off its card.
         Color dark{look.Body.r * 0.2f + 0.02f, look.Body.g * 0.2f + 0.02f, look.Body.b * 0.2f + 0.03f, 1};
@@ -1007,11 +1025,16 @@ FrameStats Renderer::Render(const DrawList& list) {
                 }
             };
             if (txt->OutlinePixels > 0 && txt->Outline.a > 0) {
-                // Sixteen directions: a closed rim even around thin strokes at any width.
-                float o = txt->OutlinePixels;
-                for (int k = 0; k < 16; ++k) {
-                    float a = float(k) * kPi / 8;
-                    emit(o * std::cos(a), o * std::sin(a), txt->Outline);
+                // Rings of copies no more than 2.5 pixels apart, sixteen around each:
+                // a wide rim stays solid right up to strokes thinner than itself.
+                float o = std::min(txt->OutlinePixels, 64.f);
+                int rings = std::max(1, int(std::ceil(o / 2.5f)));
+                for (int ring = 1; ring <= rings; ++ring) {
+                    float rr = o * float(ring) / float(rings);
+                    for (int k = 0; k < 16; ++k) {
+                        float a = (float(k) + (ring % 2 ? 0.f : 0.5f)) * kPi / 8;
+                        emit(rr * std::cos(a), rr * std::sin(a), txt->Outline);
+                    }
                 }
             }
             emit(0, 0, txt->Tint);
@@ -1067,6 +1090,11 @@ FrameStats Renderer::Render(const DrawList& list) {
         glDisable(GL_BLEND);
     }
     glBindVertexArray(0);
+    if (inset) {
+        glDisable(GL_SCISSOR_TEST);
+        PixelSize whole = context.DrawableSize();
+        glViewport(0, 0, whole.Width, whole.Height);
+    }
     return stats;
 }
 

@@ -63,8 +63,19 @@ public:
 
     GpuContext& Context() { return context; }
     Font& TextFont() { return *font; }
-    /// Drawable size of the target, the UI's pixel space.
-    PixelSize ScreenSize() const { return context.DrawableSize(); }
+    /// Drawable size of the game's picture, the UI's pixel space: the viewport
+    /// when one is set, else the whole target.
+    PixelSize ScreenSize() const;
+    /// Draws the game into this part of the target (drawable pixels from the
+    /// bottom-left corner) and fills the rest with Surround: the editor keeps
+    /// its panels beside the game. An empty rectangle means the whole target.
+    struct ViewportRect {
+        int X = 0, Y = 0, Width = 0, Height = 0;
+        bool Empty() const { return Width <= 0 || Height <= 0; }
+    };
+    void SetViewport(ViewportRect rect) { viewport = rect; }
+    ViewportRect Viewport() const { return viewport; }
+    Color Surround{0.11f, 0.12f, 0.13f, 1};
     /// GL_RENDERER and GL_VERSION, for logs.
     std::string DeviceName() const;
 
@@ -74,6 +85,7 @@ private:
     GpuContext& context;
     std::shared_ptr<Font> font;
     std::unique_ptr<Impl> impl;
+    ViewportRect viewport;
 };
 
 }  // namespace engine

@@ -146,9 +146,10 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas, Colo
             auto* img = static_cast<const ui::Image*>(c);
             ui::ScreenRect r = ui::RectTransform::RectOf(o);
             TextureHandle pic = img->Sprite.empty() ? TextureHandle{} : sprite(img->Sprite);
-            out.Ui.push_back(
-                UiImage{UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY),
-                        times(img->ImageColor, dim), pic, img->ClampedFill()});
+            UiImage drawn{UiRect::Pixels(r.X * uiScaleX, r.Y * uiScaleY, r.Width * uiScaleX, r.Height * uiScaleY),
+                          times(img->ImageColor, dim), pic, img->ClampedFill()};
+            drawn.CornerRadius = img->CornerRadius * ui::RectTransform::ScaleOf(o) * uiScaleY;
+            out.Ui.push_back(drawn);
         } else if (type == &ui::Text::StaticType() && !inCanvas && badgeLabels.count(c)) {
             // Drawn as its badge, in screen space (appendBadges).
         } else if (type == &ui::Text::StaticType() && !inCanvas) {
@@ -176,6 +177,8 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas, Colo
             label.Tint = times(txt->TextColor, dim);
             label.Align = alignOf(txt->Alignment);
             label.Wrap = txt->Wrap;
+            label.Outline = times(txt->OutlineColor, dim);
+            label.OutlinePixels = txt->OutlineWidth * ui::RectTransform::ScaleOf(o) * uiScaleY;
             out.Ui.push_back(std::move(label));
         } else if (type == &ui::Scrollbar::StaticType()) {
             // The bar's own look comes from its images; the handle shows the value.
@@ -248,7 +251,7 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
     for (const auto& ref : ParticleSystem::Live()) {
         const ParticleSystem* ps = ref.Get();
         if (!ps || !ps->IsActiveAndEnabled()) continue;
-        for (const auto& p : ps->Particles()) out.Particles.push_back({p.Position, p.Size, p.Tint, true});
+        for (const auto& p : ps->Particles()) out.Particles.push_back({p.Position, p.Size, p.Tint, ps->Round});
     }
 
     if (DrawOverlay) {
@@ -327,9 +330,15 @@ void SceneRenderer::appendBadges(DrawList& out) {
     std::vector<ui::PlacedBadge> placed =
         ui::LabelLayout::Compute(float(Input::ScreenWidth()), float(Input::ScreenHeight()));
     if (placed.empty()) return;
-    std::vector<UiElement> badges;
+    // Pills first, then every number: badges never overlap, so the order between
+    // them does not show, and the whole layout costs a draw call or two.
+    std::vector<UiElement> badges, numbers;
     badges.reserve(placed.size() * 5);
+    numbers.reserve(placed.size());
     float sx = uiScaleX, sy = uiScaleY;
+    // A shadow reaches no further than the gap the layout keeps between badges.
+    float unit = std::min(float(Input::ScreenWidth()) / 720.f, float(Input::ScreenHeight()) / 1280.f);
+    float shadowRoom = ui::LabelLayout::GapPixels * unit * 0.9f;
     auto pixels = [&](float x, float y, float w, float h) { return UiRect::Pixels(x * sx, y * sy, w * sx, h * sy); };
     for (const ui::PlacedBadge& p : placed) {
         const ui::ScreenRect& r = p.Rect;
@@ -337,7 +346,8 @@ void SceneRenderer::appendBadges(DrawList& out) {
         float rim = std::max(1.5f, r.Height * 0.08f);
         Color dark{p.Fill.r * 0.55f, p.Fill.g * 0.55f, p.Fill.b * 0.6f, p.Fill.a};
         Color light = Color::Lerp(p.Fill, Color::White(), 0.35f);
-        UiImage shadow{pixels(r.X, r.Y - rim * 1.2f, r.Width, r.Height), {0, 0, 0, 0.3f * p.Fill.a}, {}, 1};
+        UiImage shadow{
+            pixels(r.X, r.Y - std::min(rim * 1.2f, shadowRoom), r.Width, r.Height), {0, 0, 0, 0.3f * p.Fill.a}, {}, 1};
         shadow.CornerRadius = radius * sy;
         UiImage edge{pixels(r.X, r.Y, r.Width, r.Height), dark, {}, 1};
         edge.CornerRadius = radius * sy;
@@ -358,9 +368,15 @@ void SceneRenderer::appendBadges(DrawList& out) {
         number.Tint = p.NumberColor;
         number.Outline = p.NumberOutline;
         number.OutlinePixels = std::max(1.5f, p.FontPixels * 0.09f) * sy;
-        for (UiElement e : {UiElement{shadow}, UiElement{edge}, UiElement{body}, UiElement{shine}, UiElement{number}})
+        for (UiElement e : {UiElement{shadow}, UiElement{edge}, UiElement{body}, UiElement{shine}})
             badges.push_back(std::move(e));
+        numbers.push_back(std::move(number));
     }
+    // Numbers of one size share their font atlas: kept together they batch.
+    std::stable_sort(numbers.begin(), numbers.end(), [](const UiElement& a, const UiElement& b) {
+        return Font::AtlasSizeFor(std::get<UiText>(a).FontSize) < Font::AtlasSizeFor(std::get<UiText>(b).FontSize);
+    });
+    for (UiElement& e : numbers) badges.push_back(std::move(e));
     // Under the HUD and the screens: badges belong to the world.
     out.Ui.insert(out.Ui.begin(), std::make_move_iterator(badges.begin()), std::make_move_iterator(badges.end()));
 }

@@ -44,18 +44,28 @@ Result<std::unique_ptr<WindowContext>> WindowContext::Create(const WindowOptions
     // A tall portrait window may not fit a landscape desktop: shrink it keeping
     // the aspect, so that the whole playfield stays visible.
     int w = options.Width, h = options.Height;
+    int x = int(SDL_WINDOWPOS_CENTERED), y = int(SDL_WINDOWPOS_CENTERED);
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && h > usable.h) {
+    bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    if (known && h > usable.h) {
         w = std::max(1, int(float(w) * float(usable.h) / float(h)));
         h = usable.h;
     }
-    SDL_Window* window =
-        SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    SDL_Window* window = SDL_CreateWindow(options.Title.c_str(), x, y, w, h, flags);
     if (!window && options.Samples > 0) {
         // Some drivers offer no multisampled visual; a plain one still plays.
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-        window = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        window = SDL_CreateWindow(options.Title.c_str(), x, y, w, h, flags);
+    }
+    if (window && options.FillScreen) {
+        // Cover the display the window came up on, whichever it is.
+        int display = SDL_GetWindowDisplayIndex(window);
+        SDL_Rect on;
+        if (display >= 0 && SDL_GetDisplayUsableBounds(display, &on) == 0 && on.w > 0 && on.h > 0) {
+            SDL_SetWindowPosition(window, on.x, on.y);
+            SDL_SetWindowSize(window, on.w, on.h);
+        }
     }
     if (!window) {
         std::string err = SDL_GetError();

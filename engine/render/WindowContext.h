@@ -20,6 +20,9 @@ struct WindowOptions {
     bool VSync = true;
     int Samples = 4;      ///< Multisampling of the window's back buffer; 0 turns it off.
     bool Hidden = false;  ///< Create without showing (tests under a virtual display).
+    /// Cover the usable area of the display it opens on instead (the editor);
+    /// Width and Height are the fallback when the display's size is unknown.
+    bool FillScreen = false;
 };
 
 class WindowContext final : public GpuContext {

@@ -74,7 +74,8 @@ std::vector<ScreenRect> Solve(std::span<const LabelBox> boxes, ScreenRect bounds
         // Spots touching a placed badge on one side, then (for a badge hemmed
         // in on two sides) touching a second one as well.
         candidates.clear();
-        auto around = [&](const ScreenRect& from, const ScreenRect& p) {
+        // `from` by value: it may be one of the candidates, which push_back moves.
+        auto around = [&](ScreenRect from, const ScreenRect& p) {
             ScreenRect c = from;
             c.Y = p.Y + p.Height + gap;
             candidates.push_back(c);
@@ -92,7 +93,8 @@ std::vector<ScreenRect> Solve(std::span<const LabelBox> boxes, ScreenRect bounds
         size_t firstRound = candidates.size();
         for (size_t i = 0; i < firstRound; ++i)
             for (const ScreenRect& p : out)
-                if (crowds(candidates[i], p, gap)) around(candidates[i], p);
+                // A copy: around() appends to candidates, which may move them.
+                if (ScreenRect c = candidates[i]; crowds(c, p, gap)) around(c, p);
         const ScreenRect* best = nullptr;
         float bestCost = 0;
         for (const ScreenRect& c : candidates) {
@@ -128,7 +130,8 @@ std::vector<PlacedBadge> Compute(float width, float height) {
                      [](const Badge* a, const Badge* b) { return a->Priority < b->Priority; });
     std::vector<LabelBox> boxes;
     for (const Badge* b : order) {
-        Vec3 s = cam->WorldToScreenPoint(b->Label->gameObject()->transform()->Position(), width, height);
+        // Where the world is drawn (a camera shake included), so badges stay on their crowds.
+        Vec3 s = cam->WorldToViewPoint(b->Label->gameObject()->transform()->Position(), width, height);
         if (s.z <= 0) continue;
         PlacedBadge p;
         p.Source = b;

@@ -57,7 +57,7 @@ std::vector<ScreenRect> Solve(std::span<const LabelBox> boxes, ScreenRect bounds
 Vec2 BadgeSize(const std::string& text, float fontPixels);
 
 /// The live badges laid out for a screen of width x height pixels through the
-/// main camera (none without one); badges behind the camera are left out.
+/// main camera's drawn view (none without a camera); badges behind the camera are left out.
 std::vector<PlacedBadge> Compute(float width, float height);
 
 /// Whether two rectangles share any area (touching edges do not).

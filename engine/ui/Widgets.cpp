@@ -15,6 +15,8 @@ BURROW_REGISTER(Text) {
     type.Field("TextColor", &Text::TextColor);
     type.Enum("Alignment", &Text::Alignment, kAlignments);
     type.Field("Wrap", &Text::Wrap);
+    type.Field("OutlineColor", &Text::OutlineColor);
+    type.Field("OutlineWidth", &Text::OutlineWidth, {0, 64});
 }
 
 BURROW_REGISTER(TextMesh) {
@@ -28,6 +30,7 @@ BURROW_REGISTER(Image) {
     type.Field("Sprite", &Image::Sprite);
     type.Field("ImageColor", &Image::ImageColor);
     type.Field("FillAmount", &Image::FillAmount, {0, 1});
+    type.Field("CornerRadius", &Image::CornerRadius, {0, 4096});
 }
 
 BURROW_REGISTER(Button) {
@@ -39,6 +42,7 @@ BURROW_REGISTER(Button) {
 bool Button::Click() {
     if (!Interactable || !IsActiveAndEnabled()) return false;
     OnClick.Invoke();
+    Clicked.Emit(*this);
     return true;
 }
 

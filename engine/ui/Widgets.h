@@ -10,6 +10,7 @@
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Signal.h"
 #include "engine/ui/Canvas.h"
 
 namespace engine::ui {
@@ -25,6 +26,10 @@ public:
     Color TextColor = Color::Black();
     TextAlignment Alignment = TextAlignment::Center;
     bool Wrap = false;  ///< break lines at spaces to fit the width
+    /// A rim around the glyphs, OutlineWidth reference pixels wide (0: none):
+    /// titles and numbers that read over any background.
+    Color OutlineColor = Color::Clear();
+    float OutlineWidth = 0;  ///< [Limit: 0..64]
 };
 
 /// Text placed in the world at its object's position, facing the camera.
@@ -46,6 +51,9 @@ public:
     std::string Sprite;
     Color ImageColor = Color::White();
     float FillAmount = 1;
+    /// Rounds the corners of a plain rectangle by this many reference pixels
+    /// (at most half its shorter side): pills, panels and buttons.
+    float CornerRadius = 0;  ///< [Limit: 0..4096]
 
     float ClampedFill() const { return FillAmount < 0 ? 0 : (FillAmount > 1 ? 1 : FillAmount); }
 };
@@ -60,6 +68,8 @@ public:
     bool Interactable = true;
     Color DisabledTint{0.6f, 0.6f, 0.6f, 0.45f};
     EventHook OnClick;
+    /// Any button's click, after its listeners (the click sound listens).
+    static inline Signal<Button&> Clicked;
 
     /// Clicks the button as a finger would: runs OnClick when the button is
     /// interactable and active. Returns whether it ran.

@@ -33,7 +33,9 @@ Vec2 EventPump::toPixels(float x, float y, bool normalised) const {
     SDL_GL_GetDrawableSize(window, &dw, &dh);
     float px = normalised ? x * float(dw) : x * float(dw) / float(std::max(ww, 1));
     float py = normalised ? y * float(dh) : y * float(dh) / float(std::max(wh, 1));
-    return {px, float(dh) - py};
+    Vec2 p{px, float(dh) - py};
+    if (!viewport.Empty()) p = p - Vec2{float(viewport.X), float(viewport.Y)};
+    return p;
 }
 
 void EventPump::Poll() {
@@ -104,7 +106,8 @@ void EventPump::Poll() {
     Input::SetPointer(mouseDown || fingerDown, last);
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window, &dw, &dh);
-    if (dw > 0 && dh > 0) Input::SetScreenSize(dw, dh);
+    if (!viewport.Empty()) Input::SetScreenSize(viewport.Width, viewport.Height);
+    else if (dw > 0 && dh > 0) Input::SetScreenSize(dw, dh);
 }
 
 }  // namespace engine

@@ -40,6 +40,16 @@ public:
     /// Reads every waiting event, feeds Input and reports lifecycle moments.
     void Poll();
 
+    /// The part of the drawable the game is shown in (drawable pixels from the
+    /// bottom-left corner; empty: all of it). The game's screen is then that
+    /// rectangle: pointer positions count from its corner, its size is the
+    /// screen size.
+    struct Viewport {
+        int X = 0, Y = 0, Width = 0, Height = 0;
+        bool Empty() const { return Width <= 0 || Height <= 0; }
+    };
+    void SetViewport(Viewport v) { viewport = v; }
+
 private:
     static int filter(void* self, void* event);
     Vec2 toPixels(float x, float y, bool normalised) const;
@@ -55,6 +65,7 @@ private:
     bool releaseMouseNext = false;
     bool releaseFingerNext = false;
     Vec2 last{};
+    Viewport viewport;
 };
 
 }  // namespace engine

@@ -136,6 +136,45 @@ TEST_F(RoutingTest, ReachableOnlyWhenThePathEndsLessThanOneShort) {
     EXPECT_FALSE(base->CanGoToDestination({5, 0, 5}));
 }
 
+// While the crowd waits for a channel, a target no channel comes near costs no
+// path search at all, and one that needs a search to tell (a point a whole unit
+// over the floor) is searched once per change of the ground, not every frame.
+TEST_F(RoutingTest, AWaitingCrowdSearchesOnlyWhenTheGroundChanged) {
+    Dig(0, 0, 8, 8);    // base pit
+    Dig(30, 0, 36, 6);  // a pit no channel reaches yet
+    auto mine = MakeCrowd({4, 0, 4}, 3);
+    auto food = MakeCrowd({33, 0, 3}, 2);
+    auto* base = MakeCell(CharacterType::Player, {4, 0, 4}, mine);
+    auto* far = MakeCell(CharacterType::Collectable, {33, 0, 3}, food);
+    Frame();
+    base->SetCharacters();
+    NavPath path;
+    ASSERT_TRUE(mine[0].Agent->CalculatePath({6, 0, 6}, path));
+    Vec3 floor = path.Corners.back();
+    auto* high = MakeCell(CharacterType::Collectable, floor + Vec3{0, 1.0f, 0}, {});
+    ASSERT_FALSE(base->CanGoToDestination(floor + Vec3{0, 1.0f, 0}));
+    MakeControllers(base, {far, high});
+    Flow.Game->GameIsLoaded();
+    NavWorld& world = *Surface->World();
+
+    uint64_t before = world.PathSearches();
+    Frames(30);
+    EXPECT_EQ(base->curentStatus, Status::Free);
+    EXPECT_LE(world.PathSearches() - before, 1u) << "the same ground, the same answer";
+
+    Dig(10, 20, 14, 24);  // new ground elsewhere
+    before = world.PathSearches();
+    Frames(30);
+    EXPECT_EQ(world.PathSearches() - before, 1u) << "one search for the point over the floor, none for the far pit";
+    EXPECT_EQ(base->curentStatus, Status::Free);
+    EXPECT_TRUE(Routing->AdmisibleCell().empty());
+
+    Dig(8, 2, 30, 4);  // the channel
+    Frame();
+    EXPECT_EQ(base->curentStatus, Status::Move) << "found on the next frame's search";
+    EXPECT_EQ(Flat(mine[0].Agent->Destination()), (Vec3{33, 0, 3}));
+}
+
 TEST_F(RoutingTest, ABeatenCrowdStopsTheRoutingWithoutAnotherMove) {
     Dig(0, 0, 8, 6);
     Dig(16, 0, 24, 6);

@@ -69,9 +69,9 @@ TEST(BoardDataTest, BadFilesNameFileLineAndFault) {
         std::vector<const char*> Expected;  // parts of the one error
     } cases[] = {
         {"empty", "", {"bad.json: line 1", "empty"}},
-        {"not JSON", "{\"records\": [\n{\"Pos\": 1,,}]}", {"bad.json: line 2", "quoted key"}},
-        {"cut short", "{\"records\": [\n{\"Pos\": 1}", {"line 2", "not closed"}},
-        {"trailing text", "{\"map\": [\".\"]} x", {"line 1", "after the end"}},
+        {"not JSON", "{\"records\": [\n{\"Pos\": 1,,}]}", {"bad.json: line 2", "object key"}},
+        {"cut short", "{\"records\": [\n{\"Pos\": 1}", {"line 2", "end of input"}},
+        {"trailing text", "{\"map\": [\".\"]} x", {"line 1", "expected end of input"}},
         {"top level array", "[1, 2]", {"line 1", "an array, expected an object"}},
         {"neither form", "{\"AmountOnRow\": 4}", {"exactly one of"}},
         {"both forms", "{\"map\": [\".\"], \"records\": []}", {"exactly one of"}},
@@ -94,7 +94,14 @@ TEST(BoardDataTest, BadFilesNameFileLineAndFault) {
         {"map size disagrees", "{\"AmountOnRow\": 3, \"map\": [\".\"]}", {"1 rows but AmountOnRow is 3"}},
         {"AmountOnRow out of range", "{\"AmountOnRow\": 5000, \"records\": []}", {"AmountOnRow must be"}},
         {"duplicate key", "{\"records\": [], \"records\": []}", {"appears twice"}},
-        {"deep nesting", "{\"records\": [[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]}", {"nesting deeper"}},
+        {"duplicate field",
+         "{\"records\": [\n{\"Pos\": 1, \"Pos\": 2}]}",
+         {"line 2", "record 0", "\"Pos\" appears twice"}},
+        {"nested in a row", "{\"map\": [[\".\"]]}", {"row 0 is an array, expected a string"}},
+        {"more rows than columns", "{\"map\": [\"..\", \"..\",\n \"..\"]}", {"line 2", "row 2", "more rows"}},
+        {"deep nesting",
+         "{\"records\": [[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]}",
+         {"record 0: is an array, expected an object"}},
     };
     for (auto& c : cases) {
         auto r = BoardData::Parse(c.Text, "bad.json");

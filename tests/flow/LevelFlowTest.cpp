@@ -60,6 +60,32 @@ TEST_F(LevelFlowTest, WinReportsTheLevelBeforeAdvancingIt) {
     EXPECT_EQ(GamePrefs::GetCurrentLevel(), 4);
 }
 
+// The last level number there is: the win and its reports stay at the int
+// limit instead of wrapping to negative levels.
+TEST_F(LevelFlowTest, TheLastLevelNumberStaysPlayable) {
+    GamePrefs::SetCurrentLevel(2147483647);
+    auto l = MakeLevel();
+    l.Game->GameIsLoaded();
+    l.Game->Win();
+    ASSERT_EQ(Journal.size(), 4u);
+    EXPECT_EQ(IntParam(Journal[0], "level"), 2147483647) << "level_start";
+    EXPECT_EQ(IntParam(Journal[1], "index"), 2147483647) << "Level_Started";
+    EXPECT_EQ(IntParam(Journal[2], "level"), 2147483647) << "level_finish";
+    EXPECT_EQ(IntParam(Journal[3], "index"), 2147483647) << "Level_Completed";
+    EXPECT_EQ(GamePrefs::GetCurrentLevel(), 2147483647);
+    EXPECT_TRUE(l.Game->HasWon());
+
+    scene->Clear();
+    Journal.clear();
+    GamePrefs::SetCurrentLevel(2147483646);
+    auto next = MakeLevel();
+    next.Game->GameIsLoaded();
+    EXPECT_EQ(IntParam(Journal[0], "level"), 2147483647) << "2147483646 + 2 held at the limit";
+    next.Game->Lose();
+    EXPECT_FALSE(next.Game->HasWon());
+    EXPECT_EQ(IntParam(Journal[2], "level"), 2147483647);
+}
+
 TEST_F(LevelFlowTest, TapBandAtTheTopOfTheScreen) {
     struct Case {
         bool held;
@@ -224,6 +250,34 @@ TEST_F(LevelFlowTest, TimerCountsRealTimeAlsoAtTimeScaleZero) {
     Frames(120);
     EXPECT_NEAR(TimerManager::GetTimeLength(), 2.0f, 1e-3f);
     EXPECT_NEAR(Time::GameTime(), 0.5f, 1e-3f) << "game time stood still";
+}
+
+// The level timer after hours of play: a 60 s level is 60 s, whether real time
+// is the sum of fixed steps (headless) or a monotonic clock (the window, where
+// a stalled frame's game time is capped but its real time is not).
+TEST_F(LevelFlowTest, TheLevelTimerStaysTrueAfterHoursOfPlay) {
+    for (double hours : {1.0, 10.0}) {
+        SCOPED_TRACE(hours);
+        Time::Reset();
+        const long frames = long(hours * 3600 * 60);
+        for (long i = 0; i < frames; ++i) Time::BeginFrame(1.f / 60.f);
+        TimerManager::StartTime = Time::RealTimeSinceStartup();
+        for (int i = 0; i < 3600; ++i) Time::BeginFrame(1.f / 60.f);
+        EXPECT_NEAR(TimerManager::GetTimeLength(), 60.0f, 0.01f);
+    }
+    double clock = 36000;  // ten hours in
+    Time::Reset();
+    Time::SetRealClock([&clock] { return clock; });
+    Time::BeginFrame(1.f / 60.f);
+    TimerManager::StartTime = Time::RealTimeSinceStartup();
+    float gameBefore = Time::GameTime();
+    clock += 5.0;               // a five-second stall
+    Time::BeginFrame(0.1f);     // the window caps the frame's game time
+    clock += 55.0;
+    Time::BeginFrame(1.f / 60.f);
+    EXPECT_NEAR(TimerManager::GetTimeLength(), 60.0f, 0.01f) << "the stall counts in full";
+    EXPECT_NEAR(Time::GameTime() - gameBefore, 0.1f + 1.f / 60.f, 1e-4f) << "game time as before";
+    Time::Reset();
 }
 
 }  // namespace

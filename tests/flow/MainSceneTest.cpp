@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Widgets.h"
+#include "flow/CoinFlight.h"
 #include "flow/LevelManager.h"
 #include "flow/Manetki.h"
 #include "tests/flow/FlowFixture.h"
@@ -130,6 +131,68 @@ TEST_F(MainSceneTest, HudButtonsWorkByFinger) {
     EXPECT_FALSE(oldLevel) << "restart reloads the first scene";
     EXPECT_TRUE(scene->FindById("level"));
     EXPECT_FALSE(GamePrefs::GetVibrate()) << "the setting is kept";
+}
+
+// The progress bar ends at the level's goal: a flag, or the boss on a boss
+// level. The finger of the start prompt moves. On the win screen the coins fly
+// from the "+N" to the count while it counts up, never in the way of Next.
+TEST_F(MainSceneTest, TheHudShowsTheGoalThePromptMovesAndCoinsFlyToTheCount) {
+    struct Case {
+        int level;
+        bool boss;
+    };
+    for (Case c : {Case{0, false}, Case{4, true}}) {
+        SCOPED_TRACE(c.level);
+        GamePrefs::SetCurrentLevel(c.level);
+        if (c.level == 0) {
+            LoadMain();
+        } else {
+            scene->LoadScene("main");
+            Frame();
+            Frame();
+        }
+        GameObject* finger = Find("start_drag_finger");
+        Vec2 before = finger->GetComponent<ui::RectTransform>()->Offset;
+        RunFor(1.0f);
+        EXPECT_NE(finger->GetComponent<ui::RectTransform>()->Offset, before) << "the finger drags";
+        EXPECT_GT(finger->GetComponent<ui::Image>()->ImageColor.a, 0.9f);
+        UntilLoaded();
+        Tap({360, 500});
+        ASSERT_TRUE(Shown("play"));
+        EXPECT_EQ(Shown("progress_goal_boss"), c.boss);
+        EXPECT_EQ(Shown("progress_goal_flag"), !c.boss);
+        // The runner rides the fill's front.
+        Find("progress_fill")->GetComponent<ui::Image>()->FillAmount = 0.4f;
+        Frame();
+        EXPECT_NEAR(Find("progress_runner")->GetComponent<ui::RectTransform>()->AnchorMin.x,
+                    Find("progress_fill")->GetComponent<ui::Image>()->FillAmount, 1e-6f);
+        Stats.Events.clear();
+        Journal.clear();
+    }
+
+    GameManager::Instance->Win();
+    RunFor(1.5f);
+    ASSERT_TRUE(Shown("win"));
+    auto* flight = Find("reward_flight")->GetComponent<CoinFlight>();
+    ASSERT_TRUE(flight);
+    ui::Canvas* canvas = scene->FindObjectOfType<ui::Canvas>();
+    int framesWithCoins = 0, coinsWhileCounting = 0;
+    std::string finalText;
+    for (int i = 0; i < 90; ++i) {
+        Frame();
+        int flying = 0;
+        for (auto& coin : flight->Coins) flying += coin->gameObject()->ActiveInHierarchy() ? 1 : 0;
+        framesWithCoins += flying > 0;
+        // The card slides in at first: the button is wherever it is drawn now.
+        GameObject* hit = canvas->HitTest(ui::RectTransform::RectOf(Find("next")).Center());
+        EXPECT_TRUE(hit == Find("next") || (hit && hit->Parent() == Find("next"))) << "frame " << i;
+        if (flying > 0 && TextOf("reward_total") != "0" && GamePrefs::GetCoins() == 0) ++coinsWhileCounting;
+    }
+    EXPECT_GT(framesWithCoins, 10);
+    EXPECT_GT(coinsWhileCounting, 0) << "coins land while the count rises";
+    EXPECT_EQ(flight->Landed(), int(flight->Coins.size()));
+    for (auto& coin : flight->Coins) EXPECT_FALSE(coin->gameObject()->ActiveInHierarchy()) << "all landed";
+    EXPECT_GT(GamePrefs::GetCoins(), 0);
 }
 
 }  // namespace

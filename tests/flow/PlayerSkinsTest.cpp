@@ -5,7 +5,10 @@
 
 #include "engine/platform/PlayerDataFile.h"
 #include "engine/platform/SqlitePrefStore.h"
+#include <sstream>
+
 #include "prefs/GamePrefs.h"
+#include "prefs/PrefsCommand.h"
 #include "tests/engine/platform/TempDir.h"
 #include "tests/prefs/PrefsTestSupport.h"
 
@@ -98,6 +101,26 @@ TEST(PlayerSkins, TheWornSkinSurvivesARestart) {
     engine::ScopedCurrent<engine::PrefStore> scope(&store);
     EXPECT_EQ(PlayerSkins::Worn(), 4);
     EXPECT_EQ(GamePrefs::GetCoins(), 400 - PlayerSkins::All()[4].Price);
+}
+
+TEST(PlayerSkins, TheSkinSetWithThePrefsToolIsWornOnTheNextRun) {
+    TempDir dir;
+    auto prefs = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--data-dir", dir.Path.string()});
+        std::ostringstream out, err;
+        EXPECT_EQ(RunPrefsCommand(args, out, err), 0) << err.str();
+        return out.str();
+    };
+    prefs({"set", "CurentCharacterSkin", "3"});
+    auto worn = [&] {
+        engine::SqlitePrefStore store(engine::PlayerDataFile::Open(dir.Path));
+        engine::ScopedCurrent<engine::PrefStore> scope(&store);
+        return PlayerSkins::Worn();
+    };
+    EXPECT_EQ(worn(), 0) << "chosen but not bought";
+    prefs({"set", "BayedSkin3", "1"});
+    EXPECT_EQ(worn(), 3);
+    EXPECT_EQ(prefs({"get", "CurentCharacterSkin"}), "3\n");
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ TEST_F(ScreensTest, TutorialHintAndLevelTextFollowTheStoredLevel) {
         bool hint;
         const char* text;
     };
-    for (Case c : {Case{0, true, "level 1"}, Case{1, false, "level 2"}, Case{41, false, "level 42"}}) {
+    for (Case c : {Case{0, true, "level 1"}, Case{1, false, "level 2"}, Case{41, false, "level 42"},
+                   Case{2147483647, false, "level 2147483647"}}) {
         SCOPED_TRACE(c.stored);
         scene->Clear();
         GamePrefs::SetCurrentLevel(c.stored);

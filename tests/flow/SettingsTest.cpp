@@ -1,7 +1,15 @@
-// The vibration toggle, the page scroller and the gradient blend.
+// The vibration and sound toggles, the page scroller and the gradient blend.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
 #include "flow/Gradient.h"
 #include "flow/ScroolHelper.h"
+#include "flow/SoundButton.h"
 #include "flow/VibrationButton.h"
 #include "tests/flow/FlowFixture.h"
 
@@ -33,6 +41,46 @@ TEST_F(SettingsTest, VibrationButtonTogglesTheSettingAndItsPicture) {
         EXPECT_EQ(GamePrefs::GetVibrate(), s.stored);
         EXPECT_EQ(image->Sprite, s.picture);
     }
+}
+
+TEST_F(SettingsTest, SoundButtonTogglesTheSettingItsPictureAndWhatPlays) {
+    auto* o = Make("Sound");
+    auto* image = o->AddComponent<ui::Image>();
+    auto* button = o->AddComponent<ui::Button>();
+    scene->HoldAwake(true);
+    auto* toggle = o->AddComponent<SoundButton>();
+    toggle->img = image;
+    toggle->OnSprite = "ui/sound_on";
+    toggle->OffSprite = "ui/sound_off";
+    scene->HoldAwake(false);
+    scene->AwakeAll(o);
+    Frame();
+    EXPECT_EQ(image->Sprite, "ui/sound_on") << "never set reads as on";
+    audio::SetGate([] { return GamePrefs::GetSound(); });
+    audio::BeginRecording();
+    struct Step {
+        bool stored;
+        const char* picture;
+    };
+    for (Step s : {Step{false, "ui/sound_off"}, Step{true, "ui/sound_on"}, Step{false, "ui/sound_off"}}) {
+        audio::Play("win");  // a long sound, still ringing at the click
+        audio::AdvanceRecording(0.1f);
+        button->Click();
+        EXPECT_EQ(GamePrefs::GetSound(), s.stored);
+        EXPECT_EQ(image->Sprite, s.picture);
+        EXPECT_EQ(audio::SoundOn(), s.stored);
+    }
+    // Switched off: what was playing has faded within a few milliseconds.
+    std::string path = ::testing::TempDir() + "sound-toggle.wav";
+    audio::AdvanceRecording(0.05f);
+    ASSERT_TRUE(audio::WriteRecording(path));
+    audio::EndRecording();
+    audio::SetGate(nullptr);
+    std::ifstream f(path, std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(f), {}};
+    std::remove(path.c_str());
+    ASSERT_GT(bytes.size(), 44u + 2 * 1000u);
+    EXPECT_TRUE(std::all_of(bytes.end() - 2 * 1000, bytes.end(), [](char c) { return c == 0; }));
 }
 
 class ScrollerTest : public flowtest::FlowFixture {
@@ -250,14 +298,17 @@ TEST_F(ScrollerTest, FewPagesAndAnEarlyDragStayInRange) {
     auto* o = Make("Early");
     for (int i = 0; i < 3; ++i) Make("Page", o);
     auto* bar = Make("Bar")->AddComponent<ui::Scrollbar>();
+    auto* next = Make("Next")->AddComponent<ui::Button>();
     scene->HoldAwake(true);
     auto* h = o->AddComponent<UI::ScroolHelper>();
     h->Content = o;
     h->_Scroolbar = bar->gameObject();
+    h->nextButton = next->gameObject();
     scene->HoldAwake(false);
     scene->AwakeAll(o);
     Frame();
     h->ClickNext();  // inside the first 0.02 s: the pages are measured at once
+    EXPECT_TRUE(next->Interactable) << "page 1 of 3 is not the last";
     Frames(60);
     EXPECT_EQ(h->pagesNum, 3);
     EXPECT_EQ(h->curentPage, 1);

@@ -7,6 +7,7 @@
 #include "board/TestCreateMultipleNodeRenderer.h"
 #include "crowds/CharacterVisual.h"
 #include "crowds/CharactersController.h"
+#include "engine/audio/Audio.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/input/Input.h"
 #include "engine/render/FigureRenderer.h"
@@ -110,6 +111,9 @@ TEST_F(ShopSceneTest, OpensFromTheTopBandOwnsThePointerAndStopsTheClock) {
     EXPECT_FALSE(Shown("play"));
     EXPECT_EQ(Dug(), dug);
     EXPECT_EQ(Time::GameTime(), gameTime) << "game time stands still";
+    Time::SetTimeScale(1);  // the app-events service shows the game again
+    Frame();
+    EXPECT_EQ(Time::TimeScale(), 0.f) << "still standing while the shop is open";
 
     Tap(CenterOf("shop_close"));
     EXPECT_FALSE(shop->IsOpen());
@@ -122,6 +126,16 @@ TEST_F(ShopSceneTest, OpensFromTheTopBandOwnsThePointerAndStopsTheClock) {
     Tap({360, 500});
     EXPECT_FALSE(Shown("start"));
     EXPECT_TRUE(Shown("play"));
+}
+
+TEST_F(ShopSceneTest, ASceneGoneWithTheShopOpenGivesThePointerAndTheClockBack) {
+    LoadMain();
+    OpenShop();
+    pager->PageChanged.Remove(pageHandle);
+    pager = nullptr;
+    scene->Clear();  // as a reload of the first scene does
+    EXPECT_FALSE(Input::PointerOwnedByUi());
+    EXPECT_EQ(Time::TimeScale(), 1.f);
 }
 
 TEST_F(ShopSceneTest, TapsBuyWhatTheCoinsAllowAndChooseWhatIsOwned) {
@@ -137,7 +151,23 @@ TEST_F(ShopSceneTest, TapsBuyWhatTheCoinsAllowAndChooseWhatIsOwned) {
     EXPECT_EQ(missing(1), "");
     EXPECT_EQ(missing(3), "need 30 more") << "150 for 120 coins";
 
+    // Hears every sound while it lives (also when an assertion ends the test early).
+    struct Sounds : std::vector<std::string> {
+        Sounds() {
+            audio::SetObserver([this](std::string_view name, float) { emplace_back(name); });
+        }
+        ~Sounds() { audio::SetObserver(nullptr); }
+    } sounds;
+    auto sparks = [&](int skin) {
+        int n = 0;
+        for (auto& ch : shop->Card(skin)->Children()) n += ch->Name == "Spark";
+        return n;
+    };
     TapCard(1);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "buy"), 1);
+    EXPECT_GT(sparks(1), 0) << "a pop over the card";
+    for (int i = 0; i < 70; ++i) Frame();  // the pop runs on real time: the clock stands still
+    EXPECT_EQ(sparks(1), 0);
     EXPECT_EQ(GamePrefs::GetCoins(), 70);
     EXPECT_TRUE(GamePrefs::IsSkinBayed(1));
     EXPECT_EQ(GamePrefs::GetCurentSkin(), 1);
@@ -156,7 +186,9 @@ TEST_F(ShopSceneTest, TapsBuyWhatTheCoinsAllowAndChooseWhatIsOwned) {
     EXPECT_EQ(GamePrefs::GetCoins(), 70);
     GamePrefs::IncreaseCoins(100);  // coins earned elsewhere show at once
     EXPECT_EQ(coins->Value, "170");
+    EXPECT_EQ(Find("start_coins_text")->GetComponent<ui::Text>()->Value, "170") << "and on the start screen";
     EXPECT_EQ(missing(2), "");
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "buy"), 1) << "choosing and refusals sound no purchase";
 }
 
 TEST_F(ShopSceneTest, PagesMoveWithSlowDragsFlicksAndButtons) {
@@ -222,7 +254,7 @@ TEST_F(ShopSceneTest, PagesMoveWithSlowDragsFlicksAndButtons) {
     EXPECT_EQ(PageEvents, std::vector<int>{0});
 }
 
-TEST_F(ShopSceneTest, ASkinBoughtOnTheSecondPageIsWornInTheNextLevel) {
+TEST_F(ShopSceneTest, ASkinBoughtOnTheSecondPageIsWornAtOnceAndInTheNextLevel) {
     GamePrefs::IncreaseCoins(500);
     LoadMain();
     OpenShop();
@@ -234,35 +266,45 @@ TEST_F(ShopSceneTest, ASkinBoughtOnTheSecondPageIsWornInTheNextLevel) {
     EXPECT_EQ(GamePrefs::GetCoins(), 500 - PlayerSkins::All()[5].Price);
     Tap(CenterOf("shop_close"));
 
+    const PlayerSkin& skin = PlayerSkins::All()[5];
+    auto check = [&] {
+        int players = 0, others = 0;
+        for (CharacterVisual* v : scene->FindObjectsOfType<CharacterVisual>()) {
+            FigureRenderer* f = v->renderer.Get();
+            ASSERT_TRUE(f);
+            if (v->WearsPlayerSkin) {
+                ++players;
+                EXPECT_EQ(f->Color, skin.Body);
+                EXPECT_EQ(f->Accessory, skin.Accessory);
+            } else {
+                ++others;
+                EXPECT_NE(f->Color, skin.Body);
+                EXPECT_EQ(f->Accessory, 0) << "enemies and neutral crowds never wear a skin";
+            }
+        }
+        EXPECT_GT(players, 0);
+        EXPECT_GT(others, 0);
+    };
+    {
+        SCOPED_TRACE("the crowd waiting on the board");
+        check();
+    }
     // The next level, loaded as the game does after a restart.
     scene->Clear();
     LoadMain();
     for (int i = 0; i < 5; ++i) Frame();
-    const PlayerSkin& skin = PlayerSkins::All()[5];
-    int players = 0, others = 0;
-    for (CharacterVisual* v : scene->FindObjectsOfType<CharacterVisual>()) {
-        FigureRenderer* f = v->renderer.Get();
-        ASSERT_TRUE(f);
-        if (v->WearsPlayerSkin) {
-            ++players;
-            EXPECT_EQ(f->Color, skin.Body);
-            EXPECT_EQ(f->Accessory, skin.Accessory);
-        } else {
-            ++others;
-            EXPECT_NE(f->Color, skin.Body);
-            EXPECT_EQ(f->Accessory, 0) << "enemies and neutral crowds never wear a skin";
-        }
-    }
-    EXPECT_GT(players, 0);
-    EXPECT_GT(others, 0);
+    SCOPED_TRACE("the next level");
+    check();
 }
 
 TEST_F(ShopSceneTest, TheSecondPageShowsItsSkinsAndTheIndicator) {
     LoadMain();
     OpenShop();
-    Tap(CenterOf("shop_next"));
+    Tap(CenterOf("shop_next"));  // the first touch of the pages: the clock stood still since opening
     Settle();
     ASSERT_EQ(pager->curentPage, 1);
+    EXPECT_TRUE(Interactable("shop_next")) << "the middle page";
+    EXPECT_TRUE(Interactable("shop_back"));
     std::string path = testing::TempDir() + "shop_page2.png";
     auto shot = SceneRenderer::Screenshot(*scene, 720, 1280, path);
     if (!shot) GTEST_SKIP() << "no offscreen GPU: " << shot.Error();

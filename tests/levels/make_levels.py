@@ -32,7 +32,7 @@ LOOK = {"character": 4.5, "boss": 12.5}
 TEMPLATE = {"base": "character_player", "collect": "character_collectable", "enemy": "character", "boss": "boss"}
 CELLTYPE = {"base": "Player", "collect": "Collectable", "enemy": "Enemy", "boss": "Enemy"}
 # Badge colours tell the kinds apart at a glance, as the characters' colours do up close.
-BADGE = {"base": "#2f80ed", "collect": "#8d949c", "enemy": "#e5483b", "boss": "#8e44ad"}
+BADGE = {"base": "#2f7be0", "collect": "#9c978a", "enemy": "#e0473d", "boss": "#97202c"}
 
 
 def pit_radius(kind, n):
@@ -457,7 +457,9 @@ def level_template(index, level):
             cells.append(cid)
             if kind in ("enemy", "boss"):
                 last_target = (x, y)
-    objects.append({"id": "finish", "name": "Finish", "position": [last_target[0], 0, last_target[1]]})
+    # The progress bar runs to the last thing to beat; its end shows the boss or a flag.
+    objects.append({"id": "finish", "name": "Finish", "position": [last_target[0], 0, last_target[1]],
+                    "components": [{"type": "LevelGoal", "Boss": any(c[0] == "boss" for c in level["crowds"])}]})
     objects.append({
         "id": "controllers", "name": "CrowdControllers",
         "components": [{"type": "BaseCellController", "BaseCell": "base", "AnotherCells": cells},

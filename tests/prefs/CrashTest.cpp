@@ -16,6 +16,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/AnalyticsOutbox.h"
+#include "engine/platform/PlayerServices.h"
 #include "engine/platform/ScopedCurrent.h"
 #include "engine/platform/SqlitePrefStore.h"
 #include "prefs/xPrefs.h"
@@ -24,6 +25,28 @@
 using namespace engine;
 
 namespace {
+
+// The game's way: the frame's writes and its event in one commit at the end
+// of the frame (PlayerServices), reported through the pipe. It never returns.
+[[noreturn]] void commitFramesUntilKilled(const std::filesystem::path& dir, int ackFd) {
+    Log::SetConsole(false);
+    PlayerServicesOptions o;
+    o.DataDir = dir;
+    o.SdlVibration = false;
+    o.Data.BusyTimeoutMs = 2000;
+    PlayerServices services(o);
+    if (!services.File().Writable()) _exit(3);
+    PrefStore& store = PrefStore::Current();
+    for (int i = xPrefs::GetInt("counter", 0) + 1;; ++i) {
+        xPrefs::SetInt("counter", i);
+        xPrefs::SetString("label", "round-" + std::to_string(i));
+        xPrefs::SetFloat("half", float(i) * 0.5f);
+        store.SetInt("k" + std::to_string(i % 7), i);
+        StatisticsService::Current()->ReportEvent("tick", {{"i", i}});
+        if (!services.Commit()) _exit(4);
+        if (write(ackFd, &i, sizeof i) != sizeof i) _exit(5);
+    }
+}
 
 // The child: continues the counter where the last run left it and reports
 // each completed Save() through the pipe. It never returns.
@@ -47,7 +70,7 @@ namespace {
     }
 }
 
-TEST(PrefsCrash, KilledWriterLosesNoCommittedSave) {
+void killWriterAgainAndAgain(bool frameCommits) {
     TempDir dir;
     unsigned seed = unsigned(std::chrono::steady_clock::now().time_since_epoch().count());
     std::mt19937 rng(seed);
@@ -61,6 +84,7 @@ TEST(PrefsCrash, KilledWriterLosesNoCommittedSave) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             close(fds[0]);
+            if (frameCommits) commitFramesUntilKilled(dir.Path, fds[1]);
             writeUntilKilled(dir.Path, fds[1]);
         }
         close(fds[1]);
@@ -118,5 +142,9 @@ TEST(PrefsCrash, KilledWriterLosesNoCommittedSave) {
     }
     EXPECT_GE(lastAck, 18) << "the writer got far enough to be killed inside commits";
 }
+
+TEST(PrefsCrash, KilledWriterLosesNoCommittedSave) { killWriterAgainAndAgain(false); }
+
+TEST(PrefsCrash, KilledGameLosesNoCommittedFrame) { killWriterAgainAndAgain(true); }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <functional>
 #include <sstream>
 
 #include "engine/platform/AnalyticsOutbox.h"
@@ -32,6 +35,8 @@ TEST(PrefsCommand, SetThenGetReadsAsTheGameDoes) {
     EXPECT_EQ(prefs(dir, {"get", "Sound"}).Out, "true\n") << "never set: its default";
     EXPECT_EQ(prefs(dir, {"get", "BayedSkin4"}).Out, "true\n");
     EXPECT_EQ(prefs(dir, {"get", "BayedSkin5"}).Out, "false\n");
+    EXPECT_EQ(prefs(dir, {"set", "current_level", "2147483647"}).Code, 0) << "the last level there is";
+    EXPECT_EQ(prefs(dir, {"get", "current_level"}).Out, "2147483647\n");
 }
 
 TEST(PrefsCommand, ATamperedValuePrintsItsDefaultAndListShowsTheFailedCheck) {
@@ -75,6 +80,7 @@ TEST(PrefsCommand, BadArgumentsAreRefusedWithExitCode2) {
         {{"set", "coins", "12abc"}, "'12abc' is not a whole number"},
         {{"set", "coins", "99999999999"}, "is not a whole number"},
         {{"set", "Sound", "maybe"}, "is not true or false"},
+        {{"set", "current_level", "-5"}, "the level index must be 0 or more, not '-5'"},
         {{"list", "--verbose"}, "unknown flag '--verbose'"},
     };
     for (auto& c : cases) {
@@ -114,6 +120,63 @@ TEST(PrefsCommand, ResetAsksForYesKeepsABackupAndClearsOnlyPreferences) {
     std::ostringstream out, err;
     RunPrefsCommand({"--data-dir", restored.Path.string(), "get", "coins"}, out, err);
     EXPECT_EQ(out.str(), "250\n");
+}
+
+// The reading commands print only the value on standard output; what they
+// found about the file goes to standard error, and they move nothing.
+TEST(PrefsCommand, ReadingCommandsTellTheTruthAboutTheFileOnStandardError) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> prepare;
+        const char* coins;   // what `get coins` prints
+        const char* notice;  // in standard error
+    };
+    auto store = [](const TempDir& d) { return d / engine::PlayerDataFile::FileName; };
+    const Case cases[] = {
+        {"a file that is not a database",
+         [&](const TempDir& d) { WriteFile(store(d), std::string(5000, 'z')); },
+         "0",
+         "it is left as it is and defaults are shown; the game moves it aside"},
+        {"a file from a newer build",
+         [&](const TempDir& d) {
+             prefs(d, {"set", "coins", "250"});
+             sqlite3* db = nullptr;
+             sqlite3_open(store(d).c_str(), &db);
+             sqlite3_exec(db, "PRAGMA user_version = 7", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         "250",
+         "written by a newer version of the game"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.prepare(dir);
+        std::string bytes = ReadFile(store(dir));
+        CommandRun get = prefs(dir, {"get", "coins"});
+        EXPECT_EQ(get.Code, 0) << get.Err;
+        EXPECT_EQ(get.Out, std::string(c.coins) + "\n") << "only the value";
+        EXPECT_NE(get.Err.find(c.notice), std::string::npos) << get.Err;
+        CommandRun list = prefs(dir, {"list"});
+        EXPECT_EQ(list.Code, 0) << list.Err;
+        EXPECT_NE(list.Out.find("coins"), std::string::npos);
+        EXPECT_EQ(list.Out.find("Player data"), std::string::npos) << "notices are not in the listing";
+        int entries = 0;
+        for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.Path)) ++entries;
+        EXPECT_EQ(entries, 1) << "nothing moved aside or created";
+        EXPECT_EQ(ReadFile(store(dir)), bytes);
+        CommandRun set = prefs(dir, {"set", "coins", "5"});
+        if (std::string(c.coins) == "250") {
+            EXPECT_EQ(set.Code, 1) << "a newer build's file is not written";
+        }
+    }
+    {
+        TempDir dir;
+        WriteFile(store(dir), std::string(5000, 'z'));
+        auto file = engine::PlayerDataFile::Open(dir.Path);
+        EXPECT_EQ(file->State(), engine::PlayerDataState::Recovered) << "the game itself moves it aside";
+    }
 }
 
 TEST(PrefsCommand, AStoreInUseIsNotTouched) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -69,8 +70,8 @@ TEST(MixerTest, ManyLoudVoicesNeverClip) {
     // The curve: untouched below the knee, monotonic and below full scale above it.
     struct {
         float in, lo, hi;
-    } cases[] = {{0, 0, 0}, {0.3f, 0.3f, 0.3f}, {-0.5f, -0.5f, -0.5f}, {0.8f, 0.65f, 0.8f},
-                 {2, 0.8f, 0.95f}, {100, 0.99f, 1}, {-100, -1, -0.99f}};
+    } cases[] = {{0, 0, 0},        {0.3f, 0.3f, 0.3f}, {-0.5f, -0.5f, -0.5f}, {0.8f, 0.65f, 0.8f},
+                 {2, 0.8f, 0.95f}, {100, 0.99f, 1},    {-100, -1, -0.99f}};
     for (auto c : cases) {
         float y = Mixer::Limit(c.in);
         EXPECT_GE(y, c.lo) << c.in;
@@ -78,6 +79,20 @@ TEST(MixerTest, ManyLoudVoicesNeverClip) {
         EXPECT_LT(std::fabs(y), 1.f) << c.in;
     }
     for (float x = 0; x < 4; x += 0.01f) EXPECT_LE(Mixer::Limit(x), Mixer::Limit(x + 0.01f));
+}
+
+TEST(MixerTest, VoicesThatGiveWayFadeInsteadOfClicking) {
+    // A steady tone, then a burst of new voices that takes its slot.
+    Mixer m({48000, 2, 2, 1});
+    m.AddSound({"dc", {std::vector<float>(48000, 0.3f)}});
+    m.AddSound({"quiet", {std::vector<float>(48000, 0.f)}});
+    m.Play("dc");
+    mix(m, 100);
+    for (int i = 0; i < 6; ++i) m.Play("quiet");
+    auto out = mix(m, 400);
+    for (size_t i = 1; i < out.size(); ++i) EXPECT_LE(std::abs(out[i] - out[i - 1]), 200) << i;
+    EXPECT_EQ(out.back(), 0);
+    EXPECT_EQ(m.ActiveVoices(), 2);
 }
 
 TEST(MixerTest, StoppedVoicesFadeInsteadOfClicking) {
@@ -118,7 +133,9 @@ TEST(WavFileTest, HeaderDescribesSixteenBitPcm) {
     std::vector<int16_t> samples{0, 1000, -1000, 32767, -32768};
     auto b = EncodeWav(samples, 48000, 1);
     ASSERT_EQ(b.size(), 44u + 10u);
-    auto u32 = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
+    auto u32 = [&](size_t at) {
+        return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    };
     auto u16 = [&](size_t at) { return uint16_t(b[at] | b[at + 1] << 8); };
     EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
     EXPECT_EQ(u32(4), 36u + 10u);
@@ -166,4 +183,23 @@ TEST(AudioTest, RecordsInGameTimeAndHonoursTheGate) {
     EXPECT_FALSE(std::all_of(on.begin() + 44, on.end(), [](char c) { return c == 0; }));
     EXPECT_EQ(on, record(true)) << "same calls, same bytes";
     EXPECT_EQ(heard, (std::vector<std::string>{"click", "click", "collect"}));
+}
+
+TEST(AudioTest, TheDeviceOpensPlaysPausesAndCloses) {
+    // SDL's dummy driver: a device that consumes the mix without speakers.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto opened = OpenDevice();
+    ASSERT_TRUE(opened) << opened.Error();
+    EXPECT_TRUE(DeviceOpen());
+    EXPECT_TRUE(OpenDevice()) << "opening twice is harmless";
+    Play("click");
+    SetPaused(true);
+    EXPECT_TRUE(Paused());
+    Play("collect");  // held, not lost: it sounds when the app comes back
+    SetPaused(false);
+    EXPECT_FALSE(Paused());
+    CloseDevice();
+    EXPECT_FALSE(DeviceOpen());
+    Play("click");  // closed again: nothing to do
+    unsetenv("SDL_AUDIODRIVER");
 }

@@ -27,6 +27,7 @@ public:
     std::vector<Ref<GameObject>> Members;
     std::vector<int> Steps;
     GridPoint Cell;
+    int Rows = 0;  // builds Rows x Rows objects when it starts, as a board does
     EventHook OnWin;
     int Wins = 0;
     bool Woken = false;
@@ -50,6 +51,7 @@ BURROW_REGISTER(Crowd) {
     type.Field("Members", &Crowd::Members);
     type.Field("Steps", &Crowd::Steps);
     type.Field("Cell", &Crowd::Cell);
+    type.Field("Rows", &Crowd::Rows, {0, 100000}).SizesObjects(2);
     type.Field("OnWin", &Crowd::OnWin);
     type.Command("Win", &Crowd::Win);
 }
@@ -158,6 +160,10 @@ TEST_F(ContentLoaderTest, HostileFilesAreRefusedWithOneClearError) {
          "field 'Rival': object 'b' has no Crowd component"},
         {"unknown enum", R"({"objects":[{"id":"a","components":[{"type":"Crowd","Kind":"Dig"}]}]})",
          "field 'Kind': unknown value \"Dig\" (expected one of: Drow, Block)"},
+        {"enum number too large", R"({"objects":[{"id":"a","components":[{"type":"Crowd","Kind":99}]}]})",
+         "field 'Kind': value 99 is not one of the enum's values (Drow = 0, Block = 1)"},
+        {"enum number negative", R"({"objects":[{"id":"a","components":[{"type":"Crowd","Kind":-7}]}]})",
+         "field 'Kind': value -7 is not one of the enum's values"},
         {"hook to a missing command", R"({"objects":[{"id":"a","components":[{"type":"Crowd","OnWin":[{"target":"a","component":"Crowd","method":"Lose"}]}]}]})",
          "field 'OnWin': Crowd has no command 'Lose'"},
         {"count beyond the limit", R"({"objects":[{"id":"c","template":"member","count":100000}]})",
@@ -170,6 +176,10 @@ TEST_F(ContentLoaderTest, HostileFilesAreRefusedWithOneClearError) {
         {"unsafe template name", R"({"objects":[{"id":"a","template":"../../etc/passwd"}]})", "not a plain content name"},
         {"nesting too deep", deep, "nested deeper than 32"},
         {"JSON nesting too deep", deepJson, "nested deeper than"},
+        {"repeated field", "{\"objects\":[{\"id\":\"a\",\"components\":[{\"type\":\"Crowd\",\n\"Count\":64,\"Count\":8}]}]}",
+         "level.json: line 2: the key \"Count\" appears twice"},
+        {"repeated id key", R"({"objects":[{"id":"a","id":"b"}]})", "level.json: line 1: the key \"id\" appears twice"},
+        {"repeated top key", "{\"objects\":[],\n\n\"objects\":[{\"id\":\"a\"}]}", "line 3: the key \"objects\" appears twice"},
     };
     for (auto& c : cases) {
         LogCapture log;
@@ -179,5 +189,59 @@ TEST_F(ContentLoaderTest, HostileFilesAreRefusedWithOneClearError) {
         EXPECT_EQ(log.Count(LogLevel::Error, ""), 1) << c.name;
         Frame();
         EXPECT_TRUE(scene->Roots().empty()) << c.name << ": a failed load leaves nothing behind";
+    }
+}
+
+TEST_F(ContentLoaderTest, CopiesMultipliedThroughTemplatesStayWithinOneBudget) {
+    // 10,001 objects, each copy of "many" as many again.
+    write("templates/many.json", R"({"objects":[{"id":"many","children":[{"id":"kid","template":"member","count":10000}]}]})");
+    write("templates/rows.json", R"({"objects":[{"id":"rows","components":[{"type":"Crowd","Rows":400}]}]})");
+    write("templates/huge_rows.json", R"({"objects":[{"id":"rows","components":[{"type":"Crowd","Rows":1024}]}]})");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;  // empty: the load succeeds
+    } cases[] = {
+        {"copies of a template of copies", R"({"objects":[{"id":"many","template":"many","count":10000}]})",
+         "level.json: object 'many': count: 10000 copies of 10001 objects each would make 1.0001e+08 objects; one load "
+         "may make at most 200000 objects"},
+        {"a few copies fit", R"({"objects":[{"id":"many","template":"many","count":3}]})", ""},
+        {"copies of an entry with children",
+         R"({"objects":[{"id":"p","count":100,"children":[{"id":"c","template":"member","count":5000}]}]})",
+         "object 'p': count: 100 copies of 5001 objects each"},
+        {"a field that sizes what it builds", R"({"objects":[{"id":"a","components":[{"type":"Crowd","Rows":1024}]}]})",
+         "object 'a': component 'Crowd': field 'Rows': 1024 builds 1.04858e+06 objects"},
+        {"a template whose field builds too much", R"({"objects":[{"id":"a","template":"huge_rows"}]})",
+         "templates/huge_rows.json: object 'rows': component 'Crowd': field 'Rows': 1024 builds"},
+        {"one sized template fits", R"({"objects":[{"id":"a","template":"rows"}]})", ""},
+        {"two sized copies do not", R"({"objects":[{"id":"a","template":"rows"},{"id":"b","template":"rows"}]})",
+         "object 'b': a copy of template 'rows' builds 160001 objects; one load may make at most 200000"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene = std::make_unique<Scene>();  // no templates cached from the case before
+        LogCapture log;
+        auto r = load(c.text);
+        if (c.expected.empty()) {
+            EXPECT_TRUE(r) << r.Error();
+            continue;
+        }
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.Error().find(c.expected), std::string::npos) << r.Error();
+        EXPECT_EQ(log.Count(LogLevel::Error, ""), 1);
+        Frame();
+        EXPECT_TRUE(scene->Roots().empty()) << "a failed load leaves nothing behind";
+    }
+}
+
+TEST_F(ContentLoaderTest, UnsafeSceneNamesAreRefusedAloud) {
+    for (const char* name : {"../x", "/etc/passwd", "a/../../b", "sp ace"}) {
+        SCOPED_TRACE(name);
+        LogCapture log;
+        ContentLoader loader(*scene, root.string());
+        auto r = loader.LoadScene(name);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(log.Count(LogLevel::Error, std::string("scene name '") + name + "' refused"), 1);
+        EXPECT_EQ(log.Count(LogLevel::Error, ""), 1);
     }
 }

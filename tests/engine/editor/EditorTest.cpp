@@ -21,15 +21,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kWidth = 720, kHeight = 1280;
+constexpr float kWidth = 1920, kHeight = 1080;
 
 // A board under a camera looking straight down, a plain dig brush swapped for
 // the authoring brush as the editor does, and a headless editor on a
-// portrait screen.
+// landscape desktop, the game in its portrait viewport.
 class EditorTest : public DiggingFixture {
 protected:
     EditorTest() {
-        Input::SetScreenSize(int(kWidth), int(kHeight));
         MakeCamera();
         camera->transform()->SetPosition({32, 60, 32});  // the board fills the screen, under the panels too
         MakeGround();
@@ -43,7 +42,8 @@ protected:
         swapped = burrow::InstallAuthoringBrush(*scene);
         editor = Editor::CreateHeadless(*scene, {kWidth, kHeight});
         burrow::ConfigureEditor(*editor);
-        editor->Draw();  // lays the panels out
+        editor->Draw();          // lays the panels out
+        editor->RoutePointer();  // the game's screen is the viewport
     }
 
     // What the window loop does with one pointer sample: the pump feeds Input
@@ -56,9 +56,10 @@ protected:
         scene->Frame(editor->FrameDelta(kStep));
         editor->Draw();
     }
+    // Where a world point shows in the window (pixels from its top-left).
     Vec2 TopLeft(Vec3 world) const {
         Vec3 s = camera->WorldToScreenPoint(world);
-        return {s.x, kHeight - s.y};
+        return editor->GameToWindow({s.x, s.y});
     }
     void Click(Vec3 world) {
         Step(world, true);
@@ -145,8 +146,9 @@ TEST_F(EditorTest, APressOnAPanelDoesNotDigButADragFromTheGroundGoesOn) {
 
     ASSERT_FALSE(editor->IsOverPanel(TopLeft(open))) << TopLeft(open).x << "," << TopLeft(open).y;
     Step(open, true);
-    EXPECT_FALSE(editor->WantsPointer());
-    EXPECT_TRUE(Input::PointerHeld()) << TopLeft(open).x << "," << TopLeft(open).y;
+    // Painting is the editor's: the game never sees the press (no tap starts the level).
+    EXPECT_TRUE(editor->WantsPointer());
+    EXPECT_FALSE(Input::PointerHeld()) << TopLeft(open).x << "," << TopLeft(open).y;
     Step(underPanel, true);  // a dig that began on the ground crosses the panel
     Step(underPanel, false);
     EXPECT_TRUE(CellAt(open)->Drowed);
@@ -154,6 +156,7 @@ TEST_F(EditorTest, APressOnAPanelDoesNotDigButADragFromTheGroundGoesOn) {
 }
 
 TEST_F(EditorTest, PausedPlayStandsStillButStillPaintsAndStepsOneFrameAtATime) {
+    ASSERT_TRUE(editor->SetBrushMode("Drow"));
     editor->Paused = true;
     float t0 = Time::GameTime();
     Vec3 spot{20.3f, 0, 40.3f};

@@ -1,6 +1,7 @@
 // The editor in a real window over a shipped level (needs a display, e.g.
-// xvfb-run): the UI draws with GL ES 3 over the scene, the overlay shows, and
-// a screenshot is written when BURROW_EDITOR_SHOT names a file.
+// xvfb-run): the game draws in its viewport, the UI beside it with GL ES 3,
+// the overlay shows, and a screenshot is written when BURROW_EDITOR_SHOT
+// names a file.
 #include <SDL.h>
 
 #include <cstdlib>
@@ -24,8 +25,8 @@ using namespace engine;
 
 TEST(WindowEditorTest, DrawsOverALevelInAWindow) {
     WindowOptions options;
-    options.Width = 720;
-    options.Height = 1280;
+    options.Width = 1600;
+    options.Height = 900;
     auto window = WindowContext::Create(options);
     if (!window) GTEST_SKIP() << window.Error();
     auto renderer = Renderer::Create(*window.Value());
@@ -49,6 +50,7 @@ TEST(WindowEditorTest, DrawsOverALevelInAWindow) {
     ASSERT_TRUE(mode) << mode.Error();
     Editor& editor = mode.Value()->Get();
     pump.RawEvent = [&](const void* ev) { return mode.Value()->HandleEvent(ev); };  // as app/Game.cpp does
+    mode.Value()->ShowGameIn(renderer.Value().get(), &pump);
     ASSERT_NE(editor.Brush(), nullptr);
     static_cast<CreatorUtilityMesh*>(editor.Brush())->ShowBlocked = true;
     if (GameObject* board = scene.FindById("board"))
@@ -76,13 +78,18 @@ TEST(WindowEditorTest, DrawsOverALevelInAWindow) {
     };
     ASSERT_TRUE(editor.SetBrushMode("Block"));
     ASSERT_TRUE(editor.SetBrushRadius(3));
+    EditorRect v = editor.GameViewport();
+    ASSERT_NEAR(v.W / v.H, 9.f / 16.f, 0.01f);
+    auto at = [&](float fx, float fy) { return Vec2{v.X + v.W * fx, v.Y + v.H * fy}; };
+    Vec2 from = at(0.25f, 0.45f), to = at(0.7f, 0.45f), rest = at(0.75f, 0.55f);
     int frames = 90;
     for (int i = 0; i < frames; ++i) {
         // A blocked stroke across the board, then the cursor resting beside it.
-        if (i == 20) push(SDL_MOUSEBUTTONDOWN, 200, 520);
-        if (i > 20 && i < 40) push(SDL_MOUSEMOTION, 200 + (i - 20) * 12, 520);
-        if (i == 40) push(SDL_MOUSEBUTTONUP, 440, 520);
-        if (i == 50) push(SDL_MOUSEMOTION, 470, 640);
+        Vec2 p = from + (to - from) * (float(i - 20) / 20.f);
+        if (i == 20) push(SDL_MOUSEBUTTONDOWN, int(from.x), int(from.y));
+        if (i > 20 && i < 40) push(SDL_MOUSEMOTION, int(p.x), int(p.y));
+        if (i == 40) push(SDL_MOUSEBUTTONUP, int(to.x), int(to.y));
+        if (i == 50) push(SDL_MOUSEMOTION, int(rest.x), int(rest.y));
         pump.Poll();
         mode.Value()->BeforeFrame();
         scene.RenderHook = [&] {
@@ -98,8 +105,11 @@ TEST(WindowEditorTest, DrawsOverALevelInAWindow) {
     }
     EXPECT_FALSE(view.LastList().DebugSpheres.empty()) << "the blocked cells and the selection in the overlay";
 
+    EXPECT_GT(editor.PendingEdits(), 0) << "the stroke painted cells";
+    for (const EditorRect& panel : editor.PanelRects()) EXPECT_FALSE(panel.Intersects(v)) << "no panel over the game";
+
     // SDL's own events: a press on a panel stays with the editor, one in the
-    // open reaches the game.
+    // view reaches the game with the Play tool only.
     auto press = [&](int x, int y, bool down) {
         SDL_Event e{};
         e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -118,19 +128,30 @@ TEST(WindowEditorTest, DrawsOverALevelInAWindow) {
         scene.Frame(1.f / 60.f);
         window.Value()->Present();
     };
-    // The control panel, below the game's top row.
-    ASSERT_FALSE(editor.IsOverPanel({100, 60}));
-    ASSERT_TRUE(editor.IsOverPanel({100, 250}));
-    press(100, 250, true);
+    // The control panel, right of the game.
+    int px = int(v.X + v.W + 100), py = 250;
+    ASSERT_TRUE(editor.IsOverPanel({float(px), float(py)}));
+    Vec2 inView = at(0.5f, 0.6f);
+    ASSERT_FALSE(editor.IsOverPanel(inView));
+    editor.Tool = EditorTool::Play;
+    press(px, py, true);
     EXPECT_TRUE(editor.WantsPointer());
     EXPECT_FALSE(Input::PointerHeld());
-    press(100, 250, false);
+    press(px, py, false);
     EXPECT_FALSE(editor.WantsPointer());
-    ASSERT_FALSE(editor.IsOverPanel({360, 500}));
-    press(360, 500, true);
+    press(int(inView.x), int(inView.y), true);
     EXPECT_FALSE(editor.WantsPointer());
     EXPECT_TRUE(Input::PointerHeld());
-    press(360, 500, false);
+    // The game counts the pointer from the viewport's bottom-left corner.
+    EXPECT_NEAR(Input::PointerPosition().x, v.W * 0.5f, 2);
+    EXPECT_NEAR(Input::PointerPosition().y, v.H * 0.4f, 2);
+    EXPECT_EQ(Input::ScreenHeight(), int(v.H));
+    press(int(inView.x), int(inView.y), false);
+    editor.Tool = EditorTool::Paint;
+    press(int(inView.x), int(inView.y), true);
+    EXPECT_TRUE(editor.WantsPointer());
+    EXPECT_FALSE(Input::PointerHeld()) << "a press that paints is not the game's";
+    press(int(inView.x), int(inView.y), false);
     scene.Clear(true);
 }
 

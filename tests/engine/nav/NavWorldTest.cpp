@@ -328,3 +328,33 @@ TEST(NavSettingsTest, NewSettingsRebuildFromTheKeptSources) {
 }
 
 }  // namespace
+
+// Areas and the cheap reachability test: two pits are two areas until a channel
+// joins them, and MayEndNear never says no where a path does end that close.
+TEST(NavAreas, PitsAreAreasAndMayEndNearNeverContradictsAPath) {
+    Pits level(1.f);
+    const int a = level.world.AreaAt(level.A()), b = level.world.AreaAt(level.B());
+    EXPECT_GE(a, 0);
+    EXPECT_GE(b, 0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(level.world.AreaAt(level.board.CellCenter(15, 4)), -1) << "undug ground has no area";
+    int saidNo = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (int x = 0; x < 32; ++x)
+            for (float within : {0.5f, 1.0f, 3.0f}) {
+                Vec3 target = level.board.CellCenter(x, 15) + Vec3{0, 0.3f, 0};
+                NavPath path;
+                bool found = level.world.CalculatePath(level.A(), target, path);
+                bool ends = found && !path.Corners.empty() && Vec3::Distance(path.Corners.back(), target) < within;
+                bool may = level.world.MayEndNear(level.A(), target, within);
+                if (ends) {
+                    EXPECT_TRUE(may) << "x " << x << " within " << within;
+                }
+                saidNo += !may;
+            }
+        level.DigChannel();
+        level.Sync();
+        EXPECT_EQ(level.world.AreaAt(level.A()), level.world.AreaAt(level.B())) << "joined";
+    }
+    EXPECT_GT(saidNo, 10) << "the test does rule targets out";
+}

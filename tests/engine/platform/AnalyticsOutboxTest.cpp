@@ -150,6 +150,27 @@ TEST(AnalyticsCommand, PrintsTheOutboxInOrderAsTextAndJson) {
     EXPECT_EQ(list[1]["name"], "Level_Completed");
 }
 
+// An invalid byte in an event's texts (from the game or an edited file) is
+// printed as U+FFFD; the listing goes on.
+TEST(AnalyticsCommand, BytesThatAreNotUtf8PrintAsReplacementCharacters) {
+    TempDir dir;
+    int64_t now = 1'700'000'000'000;
+    const std::string bad = std::string("lev\xff") + "el";
+    {
+        AnalyticsOutbox outbox(PlayerDataFile::Open(dir.Path), at(&now, "abc"));
+        outbox.Record({"statistics", bad, {{bad, bad}}, std::nullopt});
+        outbox.Record({"statistics", "level_start", {{"level", 2}}, std::nullopt});
+    }
+    std::ostringstream json, text, err;
+    ASSERT_EQ(RunAnalyticsCommand({"--json", "--data-dir", dir.Path.string()}, json, err), 0) << err.str();
+    auto list = nlohmann::json::parse(json.str());
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["name"], "lev\uFFFDel");
+    EXPECT_EQ(list[1]["name"], "level_start");
+    ASSERT_EQ(RunAnalyticsCommand({"--data-dir", dir.Path.string()}, text, err), 0) << err.str();
+    EXPECT_NE(text.str().find("level_start"), std::string::npos);
+}
+
 TEST(AnalyticsCommand, BadArgumentsAndMissingDataCreateNothing) {
     TempDir dir;
     std::ostringstream out, err;

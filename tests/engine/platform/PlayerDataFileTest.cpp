@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <random>
 
 #include "engine/core/Log.h"
 #include "engine/platform/SqlitePrefStore.h"
+#include "tests/engine/platform/ReadOnlyVfs.h"
 #include "tests/engine/platform/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -147,7 +149,7 @@ TEST(PlayerDataFile, ForeignDatabasesAreNotReadButKept) {
     };
     const Case cases[] = {
         {"another program's database", "CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('mine');"},
-        {"a newer schema", nullptr},
+        {"an older schema", nullptr},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +163,7 @@ TEST(PlayerDataFile, ForeignDatabasesAreNotReadButKept) {
             writeValues(dir);
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open(storePath(dir).c_str(), &db), SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 0", nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(db);
         }
         std::string bytes = ReadFile(storePath(dir));
@@ -172,6 +174,32 @@ TEST(PlayerDataFile, ForeignDatabasesAreNotReadButKept) {
         EXPECT_EQ(ReadFile(file->MovedAside()), bytes);
         EXPECT_TRUE(file->LoadedPrefs().empty());
     }
+}
+
+// A file a newer build wrote is not damaged: its saved progress is played,
+// it is never written (not even checkpointed) and it stays where it is.
+TEST(PlayerDataFile, AFileFromANewerBuildIsPlayedReadOnlyAndLeftAsItIs) {
+    TempDir dir;
+    writeValues(dir);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath(dir).c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    auto before = filesIn(dir.Path);
+    std::string bytes = ReadFile(storePath(dir));
+    LogCapture log;
+    {
+        SqlitePrefStore store(PlayerDataFile::Open(dir.Path));
+        EXPECT_EQ(store.File()->State(), PlayerDataState::ReadOnly);
+        EXPECT_FALSE(store.File()->Writable());
+        EXPECT_EQ(store.GetInt("coins"), 250);
+        store.SetInt("coins", 1);
+        EXPECT_FALSE(store.Save());
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error, "written by a newer version of the game (data version 99"), 1);
+    EXPECT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(filesIn(dir.Path), before) << "nothing moved aside or created";
+    EXPECT_EQ(ReadFile(storePath(dir)), bytes);
 }
 
 // The log of a damaged file may hold the player's last commits: it goes aside
@@ -222,7 +250,13 @@ TEST(PlayerDataFile, PlacesThatCannotHoldTheFileRunInMemory) {
              WriteFile(storePath(d) / "keep" / "x", "player's");
              return d.Path;
          },
-         "not a regular file"},
+         "is a directory"},
+        {"a link to a file that is not there",
+         [](const TempDir& d) {
+             fs::create_symlink(d / "gone" / "player-data.sqlite", storePath(d));
+             return d.Path;
+         },
+         "is a symbolic link to"},
         {"a folder that cannot be created",
          [](const TempDir& d) {
              WriteFile(d / "file", "in the way");
@@ -304,6 +338,121 @@ TEST(PlayerDataFile, AnUnwritableEmptyFolderRunsInMemory) {
     EXPECT_TRUE(filesIn(dir.Path).empty());
 }
 
+// writeValues, then a run that commits coins = 300 and is killed: that commit
+// is only in the log beside the file.
+void writeValuesThenCrash(const TempDir& dir) {
+    writeValues(dir);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Log::SetConsole(false);
+        SqlitePrefStore* store = new SqlitePrefStore(PlayerDataFile::Open(dir.Path));  // never closed
+        store->SetInt("coins", 300);
+        _exit(store->Save() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GT(fs::file_size(storePath(dir).string() + "-wal"), 0u);
+}
+
+// A log whose saves SQLite cannot verify is dropped by SQLite; a copy of it is
+// kept and said. A save cut off by a crash lost nothing committed: no word.
+TEST(PlayerDataFile, ADamagedLogLeavesACopyAndAMessage) {
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        int coins;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a complete log", [](std::string&) {}, 300, false},
+        {"a damaged frame", [](std::string& w) { w[32 + 24 + 100] ^= 0x5a; }, 250, true},
+        {"a damaged header", [](std::string& w) { w[12] ^= 0x01; }, 250, true},
+        {"a save cut off in its first frame", [](std::string& w) { w.resize(32 + 24 + 10); }, 250, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeValuesThenCrash(dir);
+        fs::path log = storePath(dir).string() + "-wal";
+        std::string wal = ReadFile(log);
+        c.damage(wal);
+        WriteFile(log, wal);
+        LogCapture capture;
+        SqlitePrefStore store(PlayerDataFile::Open(dir.Path));
+        EXPECT_EQ(store.File()->State(), PlayerDataState::Ready);
+        EXPECT_EQ(store.GetInt("coins"), c.coins);
+        if (c.kept) {
+            fs::path kept = store.File()->KeptLog();
+            ASSERT_FALSE(kept.empty());
+            EXPECT_EQ(kept.parent_path(), dir.Path);
+            EXPECT_NE(kept.filename().string().find("player-data.sqlite.corrupt-"), std::string::npos);
+            EXPECT_EQ(kept.string().substr(kept.string().size() - 4), "-wal");
+            EXPECT_EQ(ReadFile(kept), wal) << "the damaged log as it was";
+            EXPECT_EQ(capture.Count(LogLevel::Error, "is damaged"), 1);
+            EXPECT_EQ(capture.Count(LogLevel::Error, kept.string()), 1);
+        } else {
+            EXPECT_TRUE(store.File()->KeptLog().empty());
+            EXPECT_TRUE(capture.Entries().empty());
+        }
+    }
+}
+
+// The ways a folder cannot be written: a read-only medium (an SQLite VFS that
+// behaves like one, so the path runs as root too) and a folder the OS refuses
+// to write (permissions, or the immutable flag as root). The saved progress
+// is read, also what only the log holds, and nothing is created beside it.
+TEST(PlayerDataFile, AReadOnlyFolderPlaysWithTheSavedProgress) {
+    struct Case {
+        const char* name;
+        bool crashed;   // the last commit is only in the log
+        bool medium;    // read-only medium rather than folder permissions
+    };
+    const Case cases[] = {
+        {"read-only medium", false, true},
+        {"read-only medium, last save in the log", true, true},
+        {"read-only folder", false, false},
+        {"read-only folder, last save in the log", true, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.crashed)
+            writeValuesThenCrash(dir);
+        else
+            writeValues(dir);
+        PlayerDataOptions o;
+        if (c.medium) {
+            o.Vfs = testsupport::ReadOnlyVfs::Register();
+        } else {
+            // As on a read-only mount: neither the folder nor its files.
+            for (auto& f : filesIn(dir.Path))
+                if (!setWritable(f, false)) GTEST_SKIP() << "cannot make the files unwritable here";
+            if (!setWritable(dir.Path, false)) GTEST_SKIP() << "cannot make the folder unwritable here";
+        }
+        auto before = filesIn(dir.Path);
+        std::string bytes = ReadFile(storePath(dir));
+        LogCapture log;
+        {
+            SqlitePrefStore store(PlayerDataFile::Open(dir.Path, o));
+            EXPECT_EQ(store.File()->State(), PlayerDataState::ReadOnly) << store.File()->Problem();
+            EXPECT_EQ(store.GetInt("coins"), c.crashed ? 300 : 250);
+            EXPECT_EQ(store.GetString("name"), "O'Brien\"; DROP TABLE prefs; --");
+            store.SetInt("coins", 1);
+            EXPECT_FALSE(store.Save());
+        }
+        if (!c.medium) {
+            setWritable(dir.Path, true);
+            for (auto& f : filesIn(dir.Path)) setWritable(f, true);
+        }
+        EXPECT_EQ(log.Count(LogLevel::Error, "nothing will be saved"), 1);
+        EXPECT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(filesIn(dir.Path), before) << "no -shm, no -wal, nothing moved";
+        EXPECT_EQ(ReadFile(storePath(dir)), bytes);
+    }
+}
+
 TEST(PlayerDataFile, AFileHeldByAnotherCopyIsLeftUntouched) {
     TempDir dir;
     writeValues(dir);
@@ -321,7 +470,7 @@ TEST(PlayerDataFile, AFileHeldByAnotherCopyIsLeftUntouched) {
         second.SetInt("coins", 1);
         EXPECT_FALSE(second.Save());
     }
-    EXPECT_EQ(log.Count(LogLevel::Error, "in use by another running copy"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error, "is locked by another program"), 1);
     EXPECT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(ReadFile(storePath(dir)), bytes);
     owner.reset();

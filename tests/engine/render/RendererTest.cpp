@@ -341,6 +341,13 @@ TEST_F(RenderTest, UiFiguresStandInTheirRectanglesBetweenTheOtherElements) {
     blue.Rect = UiRect::Pixels(100, 20, 50, 100);
     blue.Figure.Tint = {0.1f, 0.2f, 1, 1};
     list.Ui.push_back(blue);
+    UiFigure away = green;  // wholly off the target: costs no draw
+    away.Rect = UiRect::Pixels(400, 20, 50, 100);
+    list.Ui.push_back(away);
+    FrameStats withAway = renderer->Render(list);
+    list.Ui.pop_back();
+    FrameStats without = renderer->Render(list);
+    EXPECT_EQ(withAway.DrawCalls, without.DrawCalls);
     Image img = Draw(list);
     ASSERT_TRUE(img.WritePng(rendertest::OutPath("ui_figures.png")));
     auto count = [&](int x0, int y0, int x1, int y1, auto pred) {

@@ -1,0 +1,316 @@
+#include "app/FeedbackView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "crowds/BossController.h"
+#include "crowds/CharacterCell.h"
+#include "crowds/CharactersController.h"
+#include "crowds/FightController.h"
+#include "digging/DigParticleController.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/SceneCamera.h"
+#include "engine/render/FigureRenderer.h"
+#include "engine/ui/Widgets.h"
+#include "flow/UIManager.h"
+
+using namespace engine;
+
+BURROW_REGISTER_AS(burrow::FeedbackView, "FeedbackView") {}
+
+namespace burrow {
+
+struct FeedbackView::Burst {
+    int Count = 10;
+    float Lifetime = 0.4f, Speed = 3, UpwardBias = 0.6f, Gravity = 0.5f;
+    float StartSize = 0.5f, EndSize = 0.1f;
+    Color Start = Color::White(), End{1, 1, 1, 0};
+    Color Alt = Color::White();
+    float AltShare = 0;
+    bool Round = true;
+};
+
+namespace {
+
+constexpr float kCrunchEvery = 0.085f;    // seconds between dig crunches
+constexpr float kMarkerRadius = 3.2f;     // world units around the finger's point
+constexpr float kMarkerShowsFor = 0.25f;  // seconds after the last dug cell
+constexpr float kMaxShake = 1.2f;         // world units at full trauma (a board cell is one)
+
+float pitchJitter(float spread) { return 1 + ViewRandom::Range(-spread, spread); }
+
+Vec3 centreOf(const CharacterCell& cell, Vec3 fallback) {
+    Vec3 sum{};
+    int n = 0;
+    for (const auto& r : cell.CurentCharacters)
+        if (const CharactersController* c = r.Get()) {
+            sum += c->Position();
+            ++n;
+        }
+    return n ? sum * (1.f / float(n)) : fallback;
+}
+
+Color figureColour(const CharactersController& c) {
+    if (auto* f = c.gameObject()->GetComponentInChildren<FigureRenderer>()) return f->Color;
+    return {0.85f, 0.85f, 0.85f, 1};
+}
+
+// Effects are sized by the figures they answer, whatever size a level draws them.
+float figureHeight(const CharactersController& c) {
+    if (auto* f = c.gameObject()->GetComponentInChildren<FigureRenderer>()) return std::max(0.2f, f->Height);
+    return 1;
+}
+
+}  // namespace
+
+void FeedbackView::Awake() {
+    Instance = this;
+    Ref<FeedbackView> self(this);
+    auto guard = [self](auto fn) {
+        return [self, fn](auto&&... args) {
+            if (self) fn(*self.Get(), args...);
+        };
+    };
+    connections.emplace_back(DigParticleController::CellDug, guard([](FeedbackView& v, Vec3 at) { v.cellDug(at); }));
+    connections.emplace_back(CharacterCell::Eating, guard([](FeedbackView& v, CharacterCell& eater,
+                                                             CharacterCell& eaten) { v.collected(eater, eaten); }));
+    connections.emplace_back(CharactersController::Clashed, guard([](FeedbackView& v, CharactersController& a,
+                                                                     CharactersController* b) { v.clashed(a, b); }));
+    connections.emplace_back(CharactersController::Died,
+                             guard([](FeedbackView& v, CharactersController& c) { v.died(c); }));
+    connections.emplace_back(BossController::Hit, guard([](FeedbackView& v, BossController& boss) {
+                                 audio::Play("boss_hit", 0.9f, pitchJitter(0.04f));
+                                 if (auto* f = boss.gameObject()->GetComponentInChildren<FigureRenderer>()) f->Hit();
+                                 v.shake(0.5f);
+                             }));
+    connections.emplace_back(FightController::Finished, guard([](FeedbackView& v, bool) { v.shake(0.6f); }));
+    connections.emplace_back(UIManager::OutcomeShown,
+                             guard([](FeedbackView&, bool won) { audio::Play(won ? "win" : "lose", 0.9f); }));
+    connections.emplace_back(ui::Button::Clicked,
+                             guard([](FeedbackView&, ui::Button&) { audio::Play("click", 0.8f); }));
+}
+
+void FeedbackView::OnDestroy() {
+    connections.clear();
+    if (SceneCamera* cam = SceneCamera::Main()) cam->ViewOffset -= appliedOffset;
+    appliedOffset = {};
+}
+
+void FeedbackView::burst(Vec3 at, const Burst& look) {
+    Scene* scene = Scene::Current();
+    if (!scene) return;
+    // Under the view, so the editor's scene tree keeps one entry for all of them.
+    GameObject* o = scene->CreateObject("Effect", gameObject());
+    o->transform()->SetPosition(at);
+    auto* ps = o->AddComponent<ParticleSystem>();
+    ps->Count = look.Count;
+    ps->Lifetime = look.Lifetime;
+    ps->LifetimeSpread = 0.25f;
+    ps->Speed = look.Speed;
+    ps->SpeedSpread = 0.4f;
+    ps->UpwardBias = look.UpwardBias;
+    ps->GravityScale = look.Gravity;
+    ps->StartSize = look.StartSize;
+    ps->EndSize = look.EndSize;
+    ps->StartColor = look.Start;
+    ps->EndColor = look.End;
+    ps->AltColor = look.Alt;
+    ps->AltShare = look.AltShare;
+    ps->Round = look.Round;
+    Destroy(o, look.Lifetime * 1.3f + 0.1f);
+}
+
+void FeedbackView::cellDug(Vec3 at) {
+    now = Time::RealTimeSinceStartup();
+    lastDig = now;
+    markerCentre.y = at.y;
+    // One crunch per short while, however many cells a stroke opens.
+    if (lastCrunch < 0 || now - lastCrunch >= kCrunchEvery) {
+        lastCrunch = now;
+        audio::Play("dig", ViewRandom::Range(0.5f, 0.65f), pitchJitter(0.12f));
+    }
+}
+
+void FeedbackView::collected(CharacterCell& eater, CharacterCell& eaten) {
+    Vec3 at = centreOf(eaten, centreOf(eater, eaten.transform()->Position()));
+    float h = 1;
+    for (const auto& r : eaten.CurentCharacters)
+        if (r) h = figureHeight(*r.Get());
+    audio::Play("collect", 0.9f, pitchJitter(0.03f));
+    Burst pop;
+    // Above the heads, spraying up and out: the crowd would hide it lower down.
+    pop.Count = 26;
+    pop.Lifetime = 0.5f;
+    pop.Speed = 2.4f * h;
+    pop.UpwardBias = 1;
+    pop.Gravity = 0.25f * h;
+    pop.StartSize = 0.3f * h;
+    pop.EndSize = 0.08f * h;
+    pop.Start = {1, 0.86f, 0.3f, 1};
+    pop.End = {1, 0.97f, 0.75f, 0};
+    burst(at + Vec3{0, 1.0f * h, 0}, pop);
+    Burst flash;
+    flash.Count = 1;
+    flash.Lifetime = 0.18f;
+    flash.Speed = 0;
+    flash.Gravity = 0;
+    flash.StartSize = 0.9f * h;
+    flash.EndSize = 1.8f * h;
+    flash.Start = {1, 0.98f, 0.85f, 0.85f};
+    flash.End = {1, 1, 1, 0};
+    burst(at + Vec3{0, 1.0f * h, 0}, flash);
+    shake(0.55f);
+}
+
+void FeedbackView::clashed(CharactersController& a, CharactersController* b) {
+    now = Time::RealTimeSinceStartup();
+    Vec3 at = b ? (a.Position() + b->Position()) * 0.5f : a.Position();
+    float h = figureHeight(a);
+    if (lastClash < 0 || now - lastClash >= 0.06f) {
+        lastClash = now;
+        audio::Play("clash", ViewRandom::Range(0.55f, 0.75f), pitchJitter(0.08f));
+    }
+    Burst sparks;
+    sparks.Count = 7;
+    sparks.Lifetime = 0.22f;
+    sparks.Speed = 1.6f * h;
+    sparks.UpwardBias = 0.7f;
+    sparks.Gravity = 0.3f * h;
+    sparks.StartSize = 0.13f * h;
+    sparks.EndSize = 0.03f * h;
+    sparks.Start = {1, 0.92f, 0.55f, 1};
+    sparks.End = {1, 0.55f, 0.2f, 0};
+    burst(at + Vec3{0, 0.6f * h, 0}, sparks);
+    fights.push_back(
+        {Ref<CharactersController>(&a), Ref<CharactersController>(b), now + ViewRandom::Range(0.35f, 0.6f)});
+}
+
+void FeedbackView::died(CharactersController& c) {
+    now = Time::RealTimeSinceStartup();
+    bool boss = c.gameObject()->GetComponent<BossController>() != nullptr;
+    if (lastDeath < 0 || now - lastDeath >= 0.07f || boss) {
+        lastDeath = now;
+        // The boss's last hit already sounds; its fall is a deep, long poof.
+        if (boss)
+            audio::Play("death", 1.f, 0.6f);
+        else
+            audio::Play("death", ViewRandom::Range(0.55f, 0.7f), pitchJitter(0.1f));
+    }
+    float h = figureHeight(c);
+    // Around the head: lower down the crowd around it would hide the puff.
+    Vec3 at = c.Position() + Vec3{0, 0.8f * h, 0};
+    Burst puff;
+    puff.Count = boss ? 22 : 11;
+    puff.Lifetime = 0.5f;
+    puff.Speed = 0.7f * h;
+    puff.UpwardBias = 0.5f;
+    puff.Gravity = 0.03f * h;
+    puff.StartSize = 0.4f * h;
+    puff.EndSize = 0.75f * h;
+    puff.Start = {0.96f, 0.94f, 0.9f, 0.9f};
+    puff.End = {0.92f, 0.92f, 0.92f, 0};
+    puff.Alt = figureColour(c);
+    puff.AltShare = 0.35f;
+    burst(at, puff);
+    Burst flash;
+    flash.Count = 1;
+    flash.Lifetime = 0.14f;
+    flash.Speed = 0;
+    flash.Gravity = 0;
+    flash.StartSize = 0.8f * h;
+    flash.EndSize = 1.4f * h;
+    flash.Start = {1, 1, 1, 0.95f};
+    flash.End = {1, 1, 1, 0};
+    burst(at + Vec3{0, 0.1f * h, 0}, flash);
+    if (boss) shake(1);
+}
+
+void FeedbackView::shake(float amount) { trauma = std::min(1.f, trauma + amount); }
+
+void FeedbackView::LateUpdate() {
+    float dt = Time::UnscaledDeltaTime();
+    now = Time::RealTimeSinceStartup();
+    updateMarker(dt);
+    updateFights();
+    updateShake(dt);
+}
+
+void FeedbackView::updateFights() {
+    // While a pair fights, blades keep meeting now and then.
+    std::erase_if(fights,
+                  [](const Fight& f) { return !f.A || !f.A->IsAlive || !f.A->IsFight || !f.B || !f.B->IsAlive; });
+    for (Fight& f : fights) {
+        if (now < f.Next) continue;
+        f.Next = now + ViewRandom::Range(0.45f, 0.8f);
+        if (now - lastClash < 0.09f) continue;
+        lastClash = now;
+        audio::Play("clash", ViewRandom::Range(0.3f, 0.45f), pitchJitter(0.1f));
+    }
+}
+
+void FeedbackView::updateMarker(float dt) {
+    bool digging = lastDig >= 0 && now - lastDig <= kMarkerShowsFor;
+    bool held = Input::PointerHeld() && !Input::PointerOwnedByUi();
+    if (held) {
+        if (SceneCamera* cam = SceneCamera::Main()) {
+            RaycastHit hit;
+            Ray ray = cam->ScreenPointToRay(Input::PointerPosition());
+            if (Physics::Raycast(ray, hit, Infinity, Layers::GetMask("Ground"))) {
+                markerCentre = hit.Point;
+            } else {
+                held = false;
+            }
+        }
+    }
+    // Fades in fast, out a little slower; brightest while cells give way.
+    float target = held ? (digging ? 0.9f : 0.5f) : 0.f;
+    float rate = target > markerAlpha ? 14.f : 6.f;
+    markerAlpha += (target - markerAlpha) * std::min(1.f, rate * dt);
+    markerPulse += dt * (digging ? 11.f : 4.f);
+}
+
+void FeedbackView::updateShake(float dt) {
+    SceneCamera* cam = SceneCamera::Main();
+    trauma = std::max(0.f, trauma - 1.6f * dt);
+    shakeTime += dt;
+    Vec3 offset{};
+    if (trauma > 0) {
+        // Smooth wobble from a few sines: no noise texture and no game randomness.
+        float t = shakeTime, k = kMaxShake * trauma * trauma;
+        offset = {k * (std::sin(t * 47.f) * 0.7f + std::sin(t * 83.f + 1.3f) * 0.3f), 0,
+                  k * (std::sin(t * 53.f + 2.1f) * 0.7f + std::sin(t * 71.f + 0.4f) * 0.3f)};
+    }
+    if (cam) {
+        // Additive: other view offsets on the camera stay as they are.
+        cam->ViewOffset += offset - appliedOffset;
+        appliedOffset = offset;
+    }
+}
+
+void FeedbackView::Contribute(DrawList& out) const {
+    if (markerAlpha <= 0.01f) return;
+    constexpr int kDots = 72;
+    float r = kMarkerRadius * (1 + 0.05f * std::sin(markerPulse));
+    // Above the undug ground's top (trench floors lie at the ground plane, y 0).
+    Vec3 c = markerCentre + Vec3{0, 0.6f, 0};
+    for (int i = 0; i < kDots; ++i) {
+        float a = 6.2831853f * float(i) / float(kDots);
+        Vec3 p = c + Vec3{std::cos(a) * r, 0, std::sin(a) * r};
+        // A dark rim under a light ring: it reads on sand and in trenches alike.
+        out.Particles.push_back({p, 0.95f, {0.2f, 0.13f, 0.06f, 0.45f * markerAlpha}, true});
+    }
+    for (int i = 0; i < kDots; ++i) {
+        float a = 6.2831853f * float(i) / float(kDots);
+        Vec3 p = c + Vec3{std::cos(a) * r, 0.02f, std::sin(a) * r};
+        out.Particles.push_back({p, 0.6f, {1, 0.97f, 0.86f, markerAlpha}, true});
+    }
+}
+
+}  // namespace burrow

@@ -1,0 +1,84 @@
+#include "flow/DragHint.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+
+using namespace engine;
+
+BURROW_REGISTER(DragHint) {
+    type.Field("Finger", &DragHint::Finger);
+    type.Field("Dots", &DragHint::Dots);
+    type.Field("Path", &DragHint::Path);
+    type.Field("Duration", &DragHint::Duration, {0.1, 60});
+}
+
+namespace {
+float smooth(float t) {
+    t = std::clamp(t, 0.f, 1.f);
+    return t * t * (3 - 2 * t);
+}
+
+ui::RectTransform* rectOf(const Ref<ui::Image>& image) {
+    return image ? image->gameObject()->GetComponent<ui::RectTransform>() : nullptr;
+}
+}  // namespace
+
+DragHint::Pose DragHint::PoseAt(float loop) {
+    // Appear and press (0-15 %), drag (15-70 %), rest (70-85 %), lift and fade (85-100 %).
+    float u = loop - std::floor(loop);
+    Pose p;
+    p.Along = smooth((u - 0.15f) / 0.55f);
+    p.Opacity = u < 0.1f ? u / 0.1f : (u > 0.85f ? std::max(0.f, 1 - (u - 0.85f) / 0.12f) : 1);
+    float press = u < 0.15f ? smooth(u / 0.15f) : (u > 0.78f ? 1 - smooth((u - 0.78f) / 0.1f) : 1);
+    p.Size = 1.15f - 0.15f * press;
+    return p;
+}
+
+Vec2 DragHint::PointAt(float along) const {
+    if (Path.empty()) return {};
+    if (Path.size() == 1) return {Path[0].x, Path[0].y};
+    float total = 0;
+    for (size_t i = 1; i < Path.size(); ++i)
+        total += Vec2{Path[i].x - Path[i - 1].x, Path[i].y - Path[i - 1].y}.Length();
+    float want = std::clamp(along, 0.f, 1.f) * total;
+    for (size_t i = 1; i < Path.size(); ++i) {
+        Vec2 a{Path[i - 1].x, Path[i - 1].y}, b{Path[i].x, Path[i].y};
+        float len = (b - a).Length();
+        if (want <= len || i + 1 == Path.size()) return a + (b - a) * (len > 0 ? std::min(want / len, 1.f) : 0);
+        want -= len;
+    }
+    return {Path.back().x, Path.back().y};
+}
+
+void DragHint::Start() {
+    if (auto* r = rectOf(Finger)) fingerSize = r->Size;
+    apply();
+}
+
+void DragHint::Update() {
+    time += Time::DeltaTime();
+    apply();
+}
+
+void DragHint::apply() {
+    float loop = Duration > 0 ? time / Duration : 0;
+    Pose pose = PoseAt(loop);
+    if (auto* r = rectOf(Finger)) {
+        Vec2 at = PointAt(pose.Along);
+        r->Offset = at;
+        r->Size = fingerSize * pose.Size;
+        Finger->ImageColor.a = pose.Opacity;
+    }
+    for (size_t i = 0; i < Dots.size(); ++i) {
+        auto* r = rectOf(Dots[i]);
+        if (!r) continue;
+        float at = Dots.size() > 1 ? float(i) / float(Dots.size() - 1) : 0;
+        r->Offset = PointAt(at);
+        // A dot shows once the fingertip has passed it and fades with the finger.
+        bool passed = pose.Along > 0 && pose.Along + 1e-4f >= at;
+        Dots[i]->ImageColor.a = passed ? 0.85f * pose.Opacity : 0;
+    }
+}

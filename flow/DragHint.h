@@ -1,0 +1,42 @@
+#pragma once
+// The start screen's prompt: a finger that presses, drags along a short path
+// leaving a dotted trail, lifts and fades, again and again until play starts.
+// Only the drawing moves; the hint never touches the pointer.
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Widgets.h"
+
+class DragHint : public engine::Component {
+    BURROW_COMPONENT(DragHint)
+
+public:
+    /// The finger picture; its pivot is the fingertip, its Offset follows the path.
+    engine::Ref<engine::ui::Image> Finger;
+    /// The trail, spread evenly along the path; each shows once the finger has passed it.
+    std::vector<engine::Ref<engine::ui::Image>> Dots;
+    /// The path in reference pixels from the anchor point shared by the finger
+    /// and the dots (x, y; z unused), a polyline of at least two points.
+    std::vector<engine::Vec3> Path;
+    float Duration = 2.4f;  // one press, drag and lift, seconds [Limit: > 0]
+
+    /// Where along the loop (0..1) a time falls, and the finger's path fraction,
+    /// its opacity and its size there.
+    struct Pose {
+        float Along = 0, Opacity = 0, Size = 1;
+    };
+    static Pose PoseAt(float loop);
+    /// The point at a fraction of the path's length.
+    engine::Vec2 PointAt(float along) const;
+
+protected:
+    void Start() override;
+    void Update() override;
+
+private:
+    void apply();
+    float time = 0;
+    engine::Vec2 fingerSize;
+};

@@ -1,0 +1,18 @@
+#include "flow/LevelGoal.h"
+
+#include "engine/core/GameObject.h"
+
+using namespace engine;
+
+BURROW_REGISTER(LevelGoal) { type.Field("Boss", &LevelGoal::Boss); }
+
+BURROW_REGISTER(ProgressGoal) {
+    type.Field("BossIcon", &ProgressGoal::BossIcon);
+    type.Field("FlagIcon", &ProgressGoal::FlagIcon);
+}
+
+void ProgressGoal::show() {
+    bool boss = LevelGoal::Instance && LevelGoal::Instance->Boss;
+    if (BossIcon && BossIcon->ActiveSelf() != boss) BossIcon->SetActive(boss);
+    if (FlagIcon && FlagIcon->ActiveSelf() != !boss) FlagIcon->SetActive(!boss);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// What waits at the end of a level, for the progress bar's end marker: the
+// boss, or (without one) a finish flag. Authored on the level's finish object.
+
+#include "engine/core/Component.h"
+
+class LevelGoal : public engine::Component {
+    BURROW_COMPONENT(LevelGoal)
+
+public:
+    bool Boss = false;
+    static inline engine::Ref<LevelGoal> Instance;  // set when it wakes
+
+protected:
+    void Awake() override { Instance = this; }
+};
+
+// Shows the boss's head or the flag at the end of the progress bar, as the
+// level's goal says (the flag when the level names none).
+class ProgressGoal : public engine::Component {
+    BURROW_COMPONENT(ProgressGoal)
+
+public:
+    engine::Ref<engine::GameObject> BossIcon;
+    engine::Ref<engine::GameObject> FlagIcon;
+
+protected:
+    void Start() override { show(); }
+    void LateUpdate() override { show(); }
+
+private:
+    void show();
+};

@@ -1,0 +1,259 @@
+// The game's feedback in whole headless runs: the sound lands on the moments
+// it answers, the Sound setting silences it, the effects show under the
+// finger, and none of it changes how a run plays.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/FeedbackView.h"
+#include "app/Game.h"
+#include "app/SceneView.h"
+#include "crowds/CharacterCell.h"
+#include "crowds/CharactersController.h"
+#include "crowds/FightController.h"
+#include "digging/DigParticleController.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/physics/SceneCamera.h"
+#include "engine/render/Image.h"
+#include "flow/UIManager.h"
+#include "prefs/PrefsCommand.h"
+
+using namespace burrow;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Folder {
+    fs::path Path;
+    Folder() {
+        static std::atomic<int> n{0};
+        Path = fs::temp_directory_path() / ("burrow-feedback-" + std::to_string(getpid()) + "-" + std::to_string(n++));
+        fs::remove_all(Path);
+        fs::create_directories(Path);
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(Path, ec);
+    }
+    std::string operator/(const std::string& name) const { return (Path / name).string(); }
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Mono 16-bit samples of a WAV this game wrote (a 44-byte header).
+std::vector<int16_t> samplesOf(const std::string& bytes) {
+    std::vector<int16_t> s;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+        s.push_back(int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8));
+    return s;
+}
+
+// dBFS of the RMS over [from, from + seconds).
+double rmsDb(const std::vector<int16_t>& s, double from, double seconds) {
+    size_t a = size_t(std::max(0.0, from) * 48000), b = std::min(s.size(), size_t((from + seconds) * 48000));
+    double sum = 0;
+    for (size_t i = a; i < b; ++i) sum += double(s[i]) * s[i];
+    if (b <= a || sum == 0) return -200;
+    return 10 * std::log10(sum / double(b - a) / (32768.0 * 32768.0));
+}
+
+struct PlayedRun {
+    std::string Report, Wav;
+    // Game time of the first moment of each kind (-1: never came).
+    double Dig = -1, Collect = -1, Clash = -1, Outcome = -1;
+};
+
+// Autoplays level index `level` (or replays `input`) from the data in `dir`,
+// recording when the moments came.
+PlayedRun play(const Folder& dir, int level, bool effects, const std::string& tag, const std::string& input = "") {
+    Options o;
+    o.Headless = true;
+    o.Autoplay = input.empty();
+    o.InputFile = input;
+    if (!input.empty()) o.Frames = 1500;
+    o.Level = level;
+    o.DataDir = dir.Path.string();
+    o.AudioOut = dir / (tag + ".wav");
+    o.Report = dir / (tag + ".json");
+    o.Effects = effects;
+    PlayedRun run;
+    auto first = [](double& at) {
+        if (at < 0) at = engine::Time::GameTime();
+    };
+    engine::SignalConnection dug(DigParticleController::CellDug, [&](engine::Vec3) { first(run.Dig); });
+    engine::SignalConnection ate(CharacterCell::Eating, [&](CharacterCell&, CharacterCell&) { first(run.Collect); });
+    engine::SignalConnection met(CharactersController::Clashed,
+                                 [&](CharactersController&, CharactersController*) { first(run.Clash); });
+    engine::SignalConnection shown(UIManager::OutcomeShown, [&](bool) { first(run.Outcome); });
+    auto game = HeadlessGame::Start(o);
+    EXPECT_TRUE(game) << game.Error();
+    if (!game) return run;
+    while (game.Value()->Step()) {
+    }
+    EXPECT_EQ(game.Value()->Finish(), 0);
+    game.Value().reset();
+    run.Report = readFile(o.Report);
+    run.Wav = readFile(o.AudioOut);
+    return run;
+}
+
+// The report without the figures that only describe the view.
+nlohmann::json playFigures(const std::string& report) {
+    auto j = nlohmann::json::parse(report);
+    j.erase("view");
+    return j;
+}
+
+}  // namespace
+
+TEST(FeedbackTest, IsHeardAtDigCollectFightAndOutcomeAndSilentWithSoundOff) {
+    Folder on, off;
+    // Level 2 (index 1): a dig, a crowd to collect, then a fight.
+    PlayedRun heard = play(on, 1, true, "on");
+    ASSERT_EQ(playFigures(heard.Report)["outcome"], "won");
+    ASSERT_GE(heard.Dig, 0);
+    ASSERT_GE(heard.Collect, 0);
+    ASSERT_GE(heard.Clash, 0);
+    auto s = samplesOf(heard.Wav);
+    ASSERT_GT(s.size(), 48000u * 5);
+    struct {
+        const char* moment;
+        double at;
+    } moments[] = {{"dig", heard.Dig}, {"collect", heard.Collect}, {"clash", heard.Clash}, {"win", heard.Outcome}};
+    for (auto m : moments) {
+        EXPECT_GT(rmsDb(s, m.at - 0.05, 0.3), -45) << m.moment << " at " << m.at;
+    }
+    EXPECT_LT(rmsDb(s, 0, 0.5), -120) << "nothing happens in the first half second";
+    int peak = 0;
+    for (int16_t x : s) peak = std::max(peak, std::abs(int(x)));
+    EXPECT_LT(peak, 32767 / 2) << "peaks stay below -6 dBFS";
+
+    // Level 2 dug straight to the bigger enemy: lost, and the sting says so.
+    Folder lost;
+    PlayedRun sting =
+        play(lost, 1, true, "lost", std::string(BURROW_CONTENT_DIR) + "/../tests/levels/fight_first_level2.json");
+    ASSERT_EQ(playFigures(sting.Report)["outcome"], "lost");
+    ASSERT_GE(sting.Outcome, 0);
+    EXPECT_GT(rmsDb(samplesOf(sting.Wav), sting.Outcome, 0.5), -35);
+
+    std::ostringstream out, err;
+    ASSERT_EQ(RunPrefsCommand({"--data-dir", off.Path.string(), "set", "Sound", "0"}, out, err), 0) << err.str();
+    PlayedRun silent = play(off, 1, true, "off");
+    EXPECT_EQ(playFigures(silent.Report), playFigures(heard.Report));
+    auto q = samplesOf(silent.Wav);
+    EXPECT_EQ(q.size(), s.size());
+    EXPECT_TRUE(std::all_of(q.begin(), q.end(), [](int16_t x) { return x == 0; }));
+}
+
+TEST(FeedbackTest, EffectsNeverChangeTheRunAndTheSameRunSoundsTheSame) {
+    // Level 5 (index 4) has the boss: hits, flinches, deaths and shakes.
+    for (int level : {1, 4}) {
+        Folder a, b, c;
+        PlayedRun with = play(a, level, true, "with"), again = play(b, level, true, "again"),
+                  without = play(c, level, false, "without");
+        EXPECT_EQ(playFigures(with.Report), playFigures(without.Report)) << "level index " << level;
+        EXPECT_EQ(with.Report, again.Report);
+        EXPECT_TRUE(with.Wav == again.Wav) << "same seed and input, same bytes; level index " << level;
+        EXPECT_GT(with.Wav.size(), 44u);
+    }
+}
+
+TEST(FeedbackTest, DigParticlesAndTheRingShowUnderADraggedFinger) {
+    Folder dir;
+    // A slow drag across the sand below the middle of level 1, still held when the picture is taken.
+    std::ostringstream script;
+    script << "[{\"t\":0,\"x\":360,\"y\":200,\"down\":false}";
+    for (int i = 0; i <= 60; ++i)
+        script << ",{\"t\":" << 0.5 + i / 60.0 << ",\"x\":" << 200 + 5 * i << ",\"y\":600,\"down\":true}";
+    script << "]";
+    std::ofstream(dir / "drag.json") << script.str();
+    Options o;
+    o.Headless = true;
+    o.Level = 0;
+    o.DataDir = dir.Path.string();
+    o.InputFile = dir / "drag.json";
+    o.Frames = 82;
+    auto game = HeadlessGame::Start(o);
+    ASSERT_TRUE(game) << game.Error();
+    while (game.Value()->Step()) {
+    }
+    engine::Scene& scene = game.Value()->GetScene();
+    ASSERT_TRUE(FeedbackView::Instance);
+    EXPECT_TRUE(FeedbackView::Instance->MarkerShown());
+    size_t live = 0;
+    for (const auto& ps : engine::ParticleSystem::Live())
+        if (ps) live += ps->Particles().size();
+    ASSERT_GT(live, 0u) << "dirt is flying";
+
+    // The same frame with and without the particles: they change the picture near the finger.
+    auto shot = [&](const std::string& name) -> engine::Image {
+        auto s = RenderScreenshot(scene, 720, 1280, dir / name);
+        if (!s) return {};
+        auto img = engine::Image::Load(dir / name);
+        return img ? img.Value() : engine::Image{};
+    };
+    engine::Image with = shot("with.png");
+    if (with.Empty()) GTEST_SKIP() << "no offscreen GPU";
+    std::vector<engine::ParticleSystem*> hidden;
+    for (const auto& ps : engine::ParticleSystem::Live())
+        if (ps) {
+            hidden.push_back(ps.Get());
+            ps->Enabled = false;
+        }
+    engine::Image without = shot("without.png");
+    for (auto* ps : hidden) ps->Enabled = true;
+    ASSERT_FALSE(without.Empty());
+    engine::Vec3 finger =
+        engine::SceneCamera::Main()->WorldToScreenPoint(FeedbackView::Instance->MarkerCentre(), 720, 1280);
+    int changed = 0;
+    for (int y = 0; y < 1280; ++y)
+        for (int x = 0; x < 720; ++x) {
+            float dx = float(x) - finger.x, dy = float(1280 - y) - finger.y;
+            if (dx * dx + dy * dy > 120.f * 120.f) continue;
+            engine::Color p = with.At(x, y), q = without.At(x, y);
+            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 0.15f) ++changed;
+        }
+    EXPECT_GT(changed, 40) << "dirt chunks show within 120 px of the finger";
+    game.Value()->Finish();
+}
+
+TEST(FeedbackTest, ASettledFightShakesTheDrawnViewBriefly) {
+    Folder dir;
+    Options o;
+    o.Headless = o.Autoplay = true;
+    o.Level = 0;
+    o.DataDir = dir.Path.string();
+    double settled = -1;
+    engine::SignalConnection done(FightController::Finished, [&](bool) { settled = engine::Time::GameTime(); });
+    auto game = HeadlessGame::Start(o);
+    ASSERT_TRUE(game) << game.Error();
+    float most = 0, after = 0, last = -1;
+    while (game.Value()->Step()) {
+        engine::SceneCamera* cam = engine::SceneCamera::Main();
+        ASSERT_TRUE(cam);
+        float shake = cam->ViewOffset.Length();
+        most = std::max(most, shake);
+        double since = engine::Time::GameTime() - settled;
+        if (settled >= 0 && since < 0.3) after = std::max(after, shake);
+        if (settled >= 0 && since > 1.5) last = shake;
+    }
+    ASSERT_GE(settled, 0) << "the level's fight was settled";
+    EXPECT_GT(after, 0.1f) << "a visible shake follows the fight's end";
+    EXPECT_LT(most, 1.5f) << "small: about a board cell at most";
+    EXPECT_LT(last, 1e-4f) << "and it dies away";
+    game.Value()->Finish();
+}

@@ -1,0 +1,459 @@
+// The editor over the game as the player gets it (the main scene playing a
+// shipped level, copied to a scratch content folder), driven as the window
+// loop drives it: the pump's pointer into Input, the same press into the
+// editor, the editor's routing, the frame, the panels. Picking, painting,
+// undo and redo of each kind of edit, live crowd sizes and a new level.
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/EditorMode.h"
+#include "app/EditorTools.h"
+#include "board/MeshCreator.h"
+#include "board/TestCreateMultipleNodeRenderer.h"
+#include "crowds/CharacterCell.h"
+#include "crowds/CharactersController.h"
+#include "digging/CreatorUtilityMesh.h"
+#include "engine/content/ContentLoader.h"
+#include "engine/content/ContentWriter.h"
+#include "engine/editor/Editor.h"
+#include "engine/editor/LogPanel.h"
+#include "engine/input/Input.h"
+#include "engine/physics/SceneCamera.h"
+#include "engine/platform/MemoryPrefStore.h"
+#include "engine/platform/ScopedCurrent.h"
+#include "flow/LevelManager.h"
+#include "flow/UIManager.h"
+#include "prefs/GamePrefs.h"
+#include "tests/engine/editor/EditorProbe.h"
+#include "tests/support/SceneFixture.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class EditorToolsTest : public testsupport::SceneFixture {
+protected:
+    EditorToolsTest() {
+        root = fs::temp_directory_path() / ("burrow-editor-tools-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+        for (const char* dir : {"templates", "scenes", "boards"})
+            fs::copy(ContentLoader::DefaultContentRoot() + "/" + dir, root / dir, fs::copy_options::recursive);
+        // Board data is found through the same folder.
+        const char* was = std::getenv("BURROW_CONTENT");
+        oldContent = was ? was : "";
+        hadContent = was != nullptr;
+        ::setenv("BURROW_CONTENT", root.c_str(), 1);
+        ContentLoader::InstallSceneLoader(*scene, root.string());
+        GamePrefs::SetCurrentLevel(3);  // level04: two collectable crowds and an enemy
+        scene->ActiveSceneName = "main";
+        scene->LoadScene("main");
+        editor = Editor::CreateHeadless(*scene, {1920, 1080});
+        burrow::ConfigureEditor(*editor);
+        editor->ContentRoot = root.string();
+        burrow::InstallAuthoringBrush(*scene);
+        settle();
+    }
+    ~EditorToolsTest() override {
+        editor.reset();
+        scene->Clear(true);
+        if (hadContent)
+            ::setenv("BURROW_CONTENT", oldContent.c_str(), 1);
+        else
+            ::unsetenv("BURROW_CONTENT");
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    // One frame of the window loop.
+    void frame() {
+        // EditorMode does this after a load.
+        if (!editor->Brush() && burrow::InstallAuthoringBrush(*scene) > 0) editor->ForgetBrush();
+        editor->RoutePointer();
+        scene->Frame(editor->FrameDelta(kStep));
+        editor->Draw();
+    }
+    void settle(int n = 90) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    // The pointer at a window point: the pump feeds the game, the editor sees the same press.
+    void pointer(Vec2 at, bool held) {
+        Input::SetPointer(held, editor->WindowToGame(at));
+        editor->FeedPointer(at, held);
+        frame();
+    }
+    void click(Vec2 at) {
+        pointer(at, true);
+        pointer(at, false);
+    }
+    void drag(Vec2 from, Vec2 to, int steps = 12) {
+        for (int i = 0; i <= steps; ++i) pointer(from + (to - from) * (float(i) / float(steps)), true);
+        pointer(to, false);
+    }
+    // Where a point of the level shows in the window.
+    Vec2 onScreen(Vec3 world) {
+        Vec3 s = SceneCamera::Main()->WorldToScreenPoint(world);
+        return editor->GameToWindow({s.x, s.y});
+    }
+    void key(SDL_Keycode sym, Uint16 mod) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        editor->HandleEvent(&e);
+    }
+    void undoKey() { key(SDLK_z, KMOD_LCTRL); }
+    void redoKey() { key(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT); }
+
+    GameObject* byId(const char* id) { return scene->FindById(id); }
+    CharacterCell* cell(const char* id) { return byId(id)->GetComponent<CharacterCell>(); }
+    TestCreateMultipleNodeRenderer* board() { return TestCreateMultipleNodeRenderer::Instance.Get(); }
+    CreatorUtilityMesh* brush() { return static_cast<CreatorUtilityMesh*>(editor->Brush()); }
+    MeshCreator* cellAt(Vec3 world) {
+        GridPoint p = brush()->CalculatePoint(world);
+        return board()->Meshes[size_t(board()->GetNormalIndex(p.x, p.y))].Get();
+    }
+    bool playing() { return UIManager::Instance && UIManager::Instance->MainUI->ActiveSelf(); }
+    int liveCopies(const std::string& entry) {
+        int n = 0;
+        for (auto* c : scene->FindObjectsOfType<CharactersController>())
+            n += ContentWriter::RepeatedEntryId(c->gameObject()) == entry;
+        return n;
+    }
+
+    MemoryPrefStore store;
+    ScopedCurrent<PrefStore> storeScope{&store};
+    fs::path root;
+    std::string oldContent;
+    bool hadContent = false;
+    std::unique_ptr<Editor> editor;
+};
+
+// Open ground between the crowds of level 4, on the board.
+const Vec3 kOpenA{20, 0, 18}, kOpenB{44, 0, 18};
+
+}  // namespace
+
+TEST_F(EditorToolsTest, TheGameViewIsAPhoneBesideThePanels) {
+    struct Case {
+        int Aspect;
+        float Ratio;
+    };
+    for (Case c : {Case{0, 9.f / 16.f}, Case{1, 9.f / 19.5f}, Case{2, 3.f / 4.f}}) {
+        editor->AspectIndex = c.Aspect;
+        frame();
+        EditorRect v = editor->GameViewport();
+        EXPECT_NEAR(v.W / v.H, c.Ratio, c.Ratio * 0.02f) << EditorLayout::Aspects()[size_t(c.Aspect)].Name;
+        EXPECT_EQ(v.H, 1080) << "as tall as the window";
+        ASSERT_EQ(editor->PanelRects().size(), 4u) << "tree, inspector, control panel, log";
+        for (const EditorRect& p : editor->PanelRects()) EXPECT_FALSE(p.Intersects(v));
+        EXPECT_EQ(Input::ScreenWidth(), int(v.W)) << "the game's screen is the viewport";
+        EXPECT_EQ(Input::ScreenHeight(), int(v.H));
+    }
+    // A narrow window keeps the side columns usable and the view a phone.
+    EditorLayout narrow = EditorLayout::For({1000, 1000}, 9.f / 16.f);
+    EXPECT_GE(narrow.Tree.W, EditorLayout::MinSide);
+    EXPECT_GE(narrow.Control.W, EditorLayout::MinSide);
+    EXPECT_NEAR(narrow.Game.W / narrow.Game.H, 9.f / 16.f, 0.01f);
+    for (const EditorRect& p : {narrow.Tree, narrow.Inspector, narrow.Control, narrow.Log})
+        EXPECT_FALSE(p.Intersects(narrow.Game));
+}
+
+TEST_F(EditorToolsTest, AClickInTheViewPicksACellThenItsCharacterThenTheBoard) {
+    ASSERT_EQ(editor->Tool, EditorTool::Select) << "a new editor picks; it does not paint";
+    Vec2 crowd = onScreen(cell("cell3")->PointPosition());
+    click(crowd);
+    EXPECT_EQ(editor->Selected(), byId("cell3")) << editor->StatusLine;
+    EXPECT_FALSE(playing()) << "a pick is no tap";
+    // The tree opens down to the pick.
+    EXPECT_NE(std::find(editor->TreeRows().begin(), editor->TreeRows().end(), "EnemyCell3"), editor->TreeRows().end());
+    Overlay outline;
+    burrow::OutlineSelection(outline, editor->Selected());
+    EXPECT_FALSE(outline.Commands().empty()) << "the selection is outlined in the view";
+
+    CharactersController* someone = cell("cell3")->CurentCharacters.at(0).Get();
+    click(onScreen(someone->transform()->Position()));
+    ASSERT_NE(editor->Selected(), nullptr);
+    EXPECT_NE(editor->Selected()->GetComponent<CharactersController>(), nullptr) << "again: a character of the crowd";
+    click(onScreen(someone->transform()->Position()));
+    EXPECT_EQ(editor->Selected(), board()->gameObject()) << "and again: the board under it";
+
+    click(onScreen(kOpenA));
+    EXPECT_EQ(editor->Selected(), board()->gameObject()) << "open ground is the board";
+    click(onScreen(cell("cell1")->PointPosition()));
+    EXPECT_EQ(editor->Selected(), byId("cell1"));
+    // Beside the view (on no panel either): nothing changes.
+    EditorRect v = editor->GameViewport();
+    ASSERT_TRUE(editor->IsOverPanel({v.X - 20, 500}));
+    click({v.X - 20, 500});
+    EXPECT_EQ(editor->Selected(), byId("cell1"));
+}
+
+TEST_F(EditorToolsTest, PaintingNeverReachesTheGameAndShowsWhatItBlocks) {
+    ASSERT_TRUE(editor->SetBrushMode("Block"));
+    EXPECT_TRUE(editor->BlockedShown()) << "painting blocks shows the blocked cells";
+    EXPECT_TRUE(editor->DugShown());
+    frame();
+    EXPECT_TRUE(brush()->ShowBlocked);
+    ASSERT_FALSE(cellAt(kOpenA)->Blocked);
+    Vec2 from = onScreen(kOpenA), to = onScreen(kOpenB);
+    for (int i = 0; i <= 12; ++i) {
+        pointer(from + (to - from) * (float(i) / 12.f), true);
+        EXPECT_FALSE(Input::PointerHeld()) << "the game never sees a painting press";
+    }
+    pointer(to, false);
+    for (float x = kOpenA.x; x <= kOpenB.x; x += 1) EXPECT_TRUE(cellAt({x, 0, kOpenA.z})->Blocked) << x;
+    settle(30);
+    EXPECT_FALSE(playing()) << "painting does not start the level";
+    EXPECT_GT(editor->PendingEdits(), 20) << "painted cells count as edited values";
+
+    ASSERT_TRUE(editor->SetBrushMode("Drow"));
+    EXPECT_FALSE(editor->BlockedShown());
+    editor->ShowBlocked = true;
+    EXPECT_TRUE(editor->BlockedShown()) << "the toggle on the control panel";
+    editor->Tool = EditorTool::Select;
+    frame();
+    EXPECT_TRUE(brush()->ShowBlocked);
+
+    // With the Play tool the view is the phone: the finger digs, a tap starts the level.
+    ASSERT_TRUE(editor->SetBrushMode("Block"));
+    editor->Tool = EditorTool::Play;
+    frame();
+    EXPECT_EQ(editor->BrushMode(), "Drow") << "in play the brush digs";
+    editor->Tool = EditorTool::Paint;
+    frame();
+    EXPECT_EQ(editor->BrushMode(), "Block") << "and paints as before once the Paint tool is back";
+    editor->Tool = EditorTool::Play;
+    frame();
+    pointer(onScreen(kOpenA), true);
+    EXPECT_TRUE(Input::PointerHeld());
+    pointer(onScreen(kOpenA), false);
+    settle(5);
+    EXPECT_TRUE(playing());
+}
+
+TEST_F(EditorToolsTest, EveryKindOfEditUndoesAndRedoesFromTheKeyboard) {
+    // A field, through its widget in the inspector.
+    click(onScreen(cell("cell3")->PointPosition()));
+    ASSERT_EQ(editor->Selected(), byId("cell3"));
+    frame();
+    Vec2 at;
+    ASSERT_TRUE(editor->WidgetCenter(cell("cell3"), "BossCell", at));
+    click(at);
+    ASSERT_TRUE(cell("cell3")->BossCell);
+    EXPECT_EQ(editor->PendingEdits(), 1);
+    ASSERT_TRUE(editor->History().CanUndo()) << editor->History().Size();
+    undoKey();
+    EXPECT_FALSE(cell("cell3")->BossCell) << editor->StatusLine;
+    EXPECT_EQ(editor->PendingEdits(), 0) << "a value set back is not an edit";
+    redoKey();
+    EXPECT_TRUE(cell("cell3")->BossCell);
+    EXPECT_EQ(editor->PendingEdits(), 1);
+    undoKey();
+
+    // A crowd's size.
+    ASSERT_EQ(cell("cell3")->CharacterCount(), 9);
+    ASSERT_TRUE(editor->SetCrowdSize(byId("cell3"), 12));
+    undoKey();
+    EXPECT_EQ(cell("cell3")->CharacterCount(), 9);
+    frame();
+    EXPECT_EQ(liveCopies("cell3_crowd"), 9) << "the characters added went again";
+    redoKey();
+    EXPECT_EQ(cell("cell3")->CharacterCount(), 12);
+
+    // A stroke of the brush.
+    ASSERT_TRUE(editor->SetBrushMode("Block"));
+    drag(onScreen(kOpenA), onScreen(kOpenB));
+    ASSERT_TRUE(cellAt(kOpenA)->Blocked);
+    ASSERT_TRUE(cellAt(kOpenB)->Blocked);
+    undoKey();
+    EXPECT_FALSE(cellAt(kOpenA)->Blocked);
+    EXPECT_FALSE(cellAt(kOpenB)->Blocked);
+    redoKey();
+    EXPECT_TRUE(cellAt(kOpenB)->Blocked);
+    ASSERT_TRUE(editor->SetBrushMode("Drow"));
+    Vec3 dig{30, 0, 50};
+    drag(onScreen(dig), onScreen(dig + Vec3{4, 0, 0}), 4);
+    ASSERT_TRUE(cellAt(dig)->Drowed);
+    undoKey();
+    EXPECT_FALSE(cellAt(dig)->Drowed) << "a dug stroke fills in again";
+
+    // A long session: far more than a hundred steps come back.
+    for (int i = 0; i < 120; ++i) ASSERT_TRUE(editor->SetCrowdSize(byId("cell1"), 5 + i % 7));
+    for (int i = 0; i < 120; ++i) ASSERT_TRUE(editor->Undo()) << i;
+    EXPECT_EQ(cell("cell1")->CharacterCount(), 4);
+    EXPECT_TRUE(editor->Redo());
+    EXPECT_EQ(cell("cell1")->CharacterCount(), 5);
+}
+
+TEST_F(EditorToolsTest, ACellsCrowdChangesLiveAndIsSaved) {
+    editor->Select(byId("cell1"));
+    frame();
+    Vec2 at;
+    ASSERT_TRUE(editor->WidgetCenter(nullptr, "crowd size", at)) << "the cell's inspector shows its crowd";
+    EXPECT_EQ(editor->CrowdSize(byId("cell1")), 4);
+    EXPECT_EQ(editor->CrowdSize(byId("cell1_point")), -1);
+    ASSERT_TRUE(editor->SetCrowdSize(byId("cell1"), 7));
+    EXPECT_EQ(cell("cell1")->CharacterCount(), 7) << "at once, in the running scene";
+    EXPECT_EQ(liveCopies("cell1_crowd"), 7);
+    GameObject* added = byId("cell1_crowd/6");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->GetComponent<CharactersController>()->Cells.Get(), cell("cell1")) << "the newcomer is the cell's";
+    ASSERT_TRUE(editor->SetCrowdSize(byId("cell1"), 3));
+    frame();
+    EXPECT_EQ(liveCopies("cell1_crowd"), 3);
+    EXPECT_FALSE(editor->SetCrowdSize(byId("cell1"), 0));
+    // The base crowd has a lead besides its copies: at least the lead and one copy.
+    ASSERT_EQ(editor->CrowdSize(byId("base")), 5);
+    EXPECT_FALSE(editor->SetCrowdSize(byId("base"), 1));
+    EXPECT_NE(editor->StatusLine.find("at least 2"), std::string::npos) << editor->StatusLine;
+    ASSERT_TRUE(editor->SetCrowdSize(byId("base"), 8));
+    // Characters the base crowd collected in play come after its own: they are
+    // not what its size in the file counts.
+    auto* base = cell("base");
+    CharactersController* collected = cell("cell2")->CurentCharacters.at(0).Get();
+    base->CurentCharacters.push_back(collected);
+    ASSERT_TRUE(editor->SetCrowdSize(byId("base"), 10));
+    EXPECT_EQ(liveCopies("base_crowd"), 8);
+    EXPECT_EQ(liveCopies("cell2_crowd"), 5);
+    std::erase_if(base->CurentCharacters, [&](const auto& r) { return r.Get() == collected; });
+    ASSERT_TRUE(editor->SetCrowdSize(byId("base"), 8));
+
+    Status saved = editor->SaveAll();
+    ASSERT_TRUE(saved) << saved.Error();
+    fs::path level = root / "templates" / "levels" / "level04.json";
+    EXPECT_NE(editor->StatusLine.find(level.string()), std::string::npos) << editor->StatusLine;
+    EXPECT_EQ(editor->PendingEdits(), 0);
+    ASSERT_TRUE(editor->Restart());
+    settle();
+    EXPECT_EQ(cell("cell1")->CharacterCount(), 3);
+    EXPECT_EQ(cell("base")->CharacterCount(), 8);
+}
+
+TEST_F(EditorToolsTest, ANewLevelIsMadeFromTheOneOnScreenPaintedSavedAndPlayed) {
+    fs::path shippedLevel = root / "templates" / "levels" / "level04.json",
+             shippedBoard = root / "boards" / "level04.json";
+    std::string levelBefore = readText(shippedLevel), boardBefore = readText(shippedBoard);
+    Status made = editor->Game.NewLevel();
+    ASSERT_TRUE(made) << made.Error();
+    settle();
+    fs::path newLevel = root / "templates" / "levels" / "level11.json", newBoard = root / "boards" / "level11.json";
+    EXPECT_TRUE(fs::exists(newLevel)) << editor->StatusLine;
+    EXPECT_TRUE(fs::exists(newBoard));
+    EXPECT_NE(readText(root / "scenes" / "main.json").find("\"@levels/level11\""), std::string::npos)
+        << "listed after the others";
+    EXPECT_EQ(GamePrefs::GetCurrentLevel(), 10);
+    ASSERT_NE(scene->FindByName("levels/level11"), nullptr) << "the new level is open";
+    EXPECT_NE(editor->StatusLine.find("level11"), std::string::npos);
+
+    // Paint it and change a crowd, save, and play it again.
+    ASSERT_TRUE(editor->SetBrushMode("Block"));
+    drag(onScreen(kOpenA), onScreen(kOpenB));
+    ASSERT_TRUE(cellAt(kOpenA)->Blocked);
+    ASSERT_TRUE(editor->SetCrowdSize(byId("cell2"), 9));
+    Status saved = editor->SaveAll();
+    ASSERT_TRUE(saved) << saved.Error();
+    EXPECT_NE(editor->StatusLine.find(newBoard.string()), std::string::npos) << editor->StatusLine;
+    EXPECT_NE(editor->StatusLine.find(newLevel.string()), std::string::npos) << editor->StatusLine;
+    bool logged = false;
+    for (const LogEntry& e : editor->Log().Entries())
+        logged = logged || e.Text.find(newBoard.string()) != std::string::npos;
+    EXPECT_TRUE(logged) << "the log panel tells where the board went";
+    EXPECT_EQ(readText(shippedLevel), levelBefore) << "the template level is left as it was";
+    EXPECT_EQ(readText(shippedBoard), boardBefore);
+
+    ASSERT_TRUE(editor->Restart());
+    settle();
+    ASSERT_NE(scene->FindByName("levels/level11"), nullptr);
+    EXPECT_TRUE(cellAt(kOpenA)->Blocked) << "the saved board";
+    EXPECT_TRUE(cellAt(kOpenB)->Blocked);
+    EXPECT_EQ(cell("cell2")->CharacterCount(), 9) << "the saved crowd";
+    EXPECT_EQ(editor->BrushMode(), "Block") << "the brush of the level loaded again paints as before";
+    Status play = editor->Game.PlayFromHere();
+    ASSERT_TRUE(play) << play.Error();
+    settle(5);
+    EXPECT_TRUE(playing());
+
+    // Another new level takes the next number and leaves the first alone.
+    std::string first = readText(newLevel);
+    ASSERT_TRUE(editor->Game.NewLevel());
+    settle(5);
+    EXPECT_TRUE(fs::exists(root / "templates" / "levels" / "level12.json"));
+    EXPECT_EQ(readText(newLevel), first);
+}
+
+TEST_F(EditorToolsTest, TheTreeListsOnlyLiveObjects) {
+    GameObject* gone = scene->CreateObject("ShortLived");
+    frame();
+    auto listed = [&](const char* name) {
+        return std::count(editor->TreeRows().begin(), editor->TreeRows().end(), name);
+    };
+    EXPECT_EQ(listed("ShortLived"), 1);
+    scene->Destroy(gone);
+    editor->Draw();  // before the frame's end sweeps it away
+    EXPECT_EQ(listed("ShortLived"), 0);
+    EXPECT_EQ(listed("FacebookInit"), 1);
+    ASSERT_TRUE(editor->Restart());
+    settle(3);
+    // The service's object from the first load lives on, the newcomer stays empty.
+    EXPECT_EQ(listed("FacebookInit"), 2);
+}
+
+TEST_F(EditorToolsTest, HookBindingsAreAddedInTheInspectorAndUndone) {
+    GameObject* o = scene->CreateObject("probe");
+    o->Id = "probe";
+    auto* probe = o->AddComponent<EditorProbe>();
+    editor->Select(o);
+    frame();
+    Vec2 at;
+    ASSERT_TRUE(editor->WidgetCenter(probe, "Hook", at));
+    ASSERT_TRUE(editor->IsOverPanel(at));
+    click(at);  // "+ binding"
+    ASSERT_EQ(probe->Hook.Bindings.size(), 1u);
+    // An unfinished row is not written: the level would not load with it.
+    ContentDocument doc = ContentDocument::ForScene(root.string(), "x", {o});
+    auto json = ContentWriter::EncodeField(*probe, *probe->Type().FindField("Hook"), doc);
+    ASSERT_TRUE(json) << json.Error();
+    EXPECT_TRUE(json.Value().empty());
+    probe->Hook.Bindings[0] = {RefBase(o), "EditorProbe", "Bump"};
+    auto bound = ContentWriter::EncodeField(*probe, *probe->Type().FindField("Hook"), doc);
+    ASSERT_TRUE(bound) << bound.Error();
+    EXPECT_EQ(bound.Value().size(), 1u);
+    probe->Hook.Invoke();
+    EXPECT_EQ(probe->Bumps, 1);
+    ASSERT_TRUE(editor->Undo());
+    EXPECT_TRUE(probe->Hook.Bindings.empty()) << "the added binding goes";
+    ASSERT_TRUE(editor->Redo());
+    EXPECT_EQ(probe->Hook.Bindings.size(), 1u);
+}
+
+TEST_F(EditorToolsTest, ClosingTheWindowWithUnsavedEditsAsksFirst) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    EXPECT_FALSE(editor->HandleEvent(&quit)) << "nothing to lose: the window closes";
+    ASSERT_TRUE(editor->SetCrowdSize(byId("cell1"), 6));
+    EXPECT_TRUE(editor->HandleEvent(&quit)) << "the quit waits for the designer's answer";
+    frame();
+    frame();  // a dialog sizes itself in its first frame
+    Vec2 middle{960, 540};
+    EXPECT_TRUE(editor->IsOverPanel(middle)) << "the dialog is up";
+    ASSERT_TRUE(editor->SaveAll());
+    EXPECT_FALSE(editor->HandleEvent(&quit)) << "all saved";
+}
