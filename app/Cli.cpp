@@ -12,7 +12,7 @@ namespace {
 const char* kUsage =
     "Usage: burrow [options]\n"
     "       burrow prefs [--data-dir DIR] list|get KEY|set KEY VALUE|reset [--yes]\n"
-    "       burrow analytics [--data-dir DIR] [--json]\n"
+    "       burrow analytics [--data-dir DIR] [--json] [--opt-out | --opt-in]\n"
     "\n"
     "Plays Burrow Brawl in a window; drag with the mouse (or a finger) to dig.\n"
     "\n"
@@ -21,11 +21,11 @@ const char* kUsage =
     "  --scene NAME        first scene to load (default main)\n"
     "  --level N           store the zero-based level index N before the first scene loads\n"
     "  --frames N          stop after N frames (headless default 36000; a window runs until closed)\n"
-    "  --input FILE        replay a scripted pointer (JSON list of {t, x, y, down})\n"
-    "  --autoplay          let a bot dig the level\n"
+    "  --input FILE        replay a scripted pointer (JSON list of {t, x, y, down}), also in a window\n"
+    "  --autoplay          let a bot dig the level (headless or on screen)\n"
     "  --size WxH          screen size in pixels (default 720x1280)\n"
     "  --data-dir DIR      where the player's data lives (default $XDG_DATA_HOME/burrow-brawl)\n"
-    "  --seed S            random seed (default 1)\n"
+    "  --seed S            random seed (default: 1 headless, a new one each launch in a window)\n"
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --report FILE       write a JSON report of the run\n"
     "  --audio-out FILE    headless: write the run's sound (16-bit mono WAV, 48 kHz, game time)\n"
@@ -91,10 +91,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--seed") {
             auto v = value(a);
             if (!v) return std::nullopt;
-            if (!parseNumber(*v, o.Seed)) {
+            uint64_t seed = 0;
+            if (!parseNumber(*v, seed)) {
                 error = "--seed wants a non-negative integer, not '" + *v + "'";
                 return std::nullopt;
             }
+            o.Seed = seed;
         } else if (a == "--size") {
             auto v = value(a);
             if (!v) return std::nullopt;

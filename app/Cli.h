@@ -16,7 +16,7 @@ struct Options {
     std::string InputFile, DataDir, Screenshot, Report;
     std::string AudioOut;  // headless: the run's mixed sound as WAV
     bool Effects = true;   // sounds and effects that only show (tests switch them off)
-    uint64_t Seed = 1;
+    std::optional<uint64_t> Seed;  // none: see RunSeed
     int Width = 720, Height = 1280;
     std::vector<std::string> Subcommand;  // "prefs ..." or "analytics ..."
 };

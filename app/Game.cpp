@@ -1,10 +1,17 @@
 #include "app/Game.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <random>
 #include <thread>
 
 #include "app/AppLifecycle.h"
@@ -109,16 +116,52 @@ int runWindow(const Options& o) {
     if (!view) {
         std::fprintf(stderr, "burrow: %s\n", view.Error().c_str());
         if (view.Error().rfind("no display", 0) != 0) return 1;
+        if (o.Editor) {
+            std::fprintf(stderr, "burrow: the level editor needs a display; nothing was opened\n");
+            return 1;
+        }
         // Nothing to show a window on: play the level by itself instead of failing.
         Options demo = o;
         demo.Headless = true;
         demo.Autoplay = true;
         demo.Frames = std::min(o.Frames, 3600L);
-        std::fprintf(stderr, "burrow: running the headless demo instead (--headless --autoplay --frames %ld)\n",
-                     demo.Frames);
-        return runHeadless(demo);
+        // A demo never plays in the player's saved game: without --data-dir
+        // it gets a folder of its own, removed afterwards.
+        std::filesystem::path scratch;
+        if (demo.DataDir.empty()) {
+            std::error_code ec;
+            std::string tmpl = (std::filesystem::temp_directory_path(ec) / "burrow-demo-XXXXXX").string();
+            if (ec || !mkdtemp(tmpl.data())) {
+                std::fprintf(stderr, "burrow: no folder for the demo's data (%s)\n", std::strerror(errno));
+                return 1;
+            }
+            scratch = tmpl;
+            demo.DataDir = tmpl;
+        }
+        std::fprintf(stderr,
+                     "burrow: running the headless demo instead (--headless --autoplay --frames %ld --data-dir %s)\n",
+                     demo.Frames, demo.DataDir.c_str());
+        int rc = runHeadless(demo);
+        std::error_code ec;
+        if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
+        return rc;
     }
+    // A recorded pointer or the bot can play on screen too.
+    std::optional<InputScript> script;
+    if (!o.InputFile.empty()) {
+        auto r = InputScript::Load(o.InputFile);
+        if (!r) {
+            std::fprintf(stderr, "burrow: %s\n", r.Error().c_str());
+            return 2;
+        }
+        script = std::move(r.Value());
+    }
+    using clock = std::chrono::steady_clock;
     engine::Time::Reset();
+    // Real time from a monotonic clock: the level timer and the fight time
+    // lose nothing to summed frame times or to a stalled frame's cap.
+    const auto started = clock::now();
+    engine::Time::SetRealClock([started] { return std::chrono::duration<double>(clock::now() - started).count(); });
     Session s(o);
     AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); }, [&] { s.services.CommitAndSync(); },
                             [](bool paused) { engine::audio::SetPaused(paused); }});
@@ -144,12 +187,19 @@ int runWindow(const Options& o) {
         if (editor) editor->Draw();
     };
 
-    using clock = std::chrono::steady_clock;
+    std::unique_ptr<Autoplay> bot;
+    if (o.Autoplay) bot = MakeAutoplay();
     auto last = clock::now();
     long frames = 0;
     while (!lifecycle.QuitRequested() && (!o.FramesGiven || frames < o.Frames)) {
         view.Value()->PollEvents();
         if (editor) editor->BeforeFrame();
+        // The script's pointer replaces the mouse, on the real clock as headless.
+        if (script) {
+            PointerSample p = script->At(float(engine::Time::RealTimeSeconds()));
+            engine::Input::SetPointer(p.Down, {p.X, p.Y});
+        }
+        if (bot) bot->Step(s.scene);
         auto now = clock::now();
         // A long stall (a debugger, a dragged window) counts as one slow frame.
         float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
@@ -212,7 +262,7 @@ engine::Result<std::unique_ptr<HeadlessGame>> HeadlessGame::Start(const Options&
         if (!r) return R::Fail(r.Error());
         script = std::move(r.Value());
     }
-    engine::Random::Seed(o.Seed);
+    engine::Random::Seed(RunSeed(o));
     engine::Time::Reset();
     engine::Input::Reset();
     engine::Input::SetScreenSize(o.Width, o.Height);
@@ -276,13 +326,48 @@ int HeadlessGame::Finish() {
     return rc;
 }
 
+uint64_t RunSeed(const Options& options) {
+    if (options.Seed) return *options.Seed;
+    // Headless runs repeat exactly; play draws new rewards and key indices.
+    if (options.Headless) return 1;
+    std::random_device entropy;
+    return uint64_t(entropy()) << 32 | entropy();
+}
+
+engine::Status CheckOutputs(const Options& options) {
+    // Found before the run rather than after it: a probe file is created and
+    // removed beside each target (permissions alone say nothing for root).
+    for (auto [flag, target] : {std::pair{"--screenshot", &options.Screenshot}, std::pair{"--report", &options.Report},
+                                std::pair{"--audio-out", &options.AudioOut}}) {
+        if (target->empty()) continue;
+        std::error_code ec;
+        std::filesystem::path path(*target);
+        if (std::filesystem::is_directory(path, ec))
+            return engine::Status::Fail(std::string(flag) + " " + *target + " is a directory");
+        std::filesystem::path probe = path.string() + ".probe";
+        std::FILE* f = std::fopen(probe.c_str(), "wb");
+        if (!f)
+            return engine::Status::Fail(std::string(flag) + " " + *target + " cannot be written (" +
+                                        std::strerror(errno) + ")");
+        std::fclose(f);
+        std::filesystem::remove(probe, ec);
+    }
+    return {};
+}
+
 int RunGame(const Options& options) {
-    engine::Random::Seed(options.Seed);
+    if (auto st = CheckOutputs(options); !st.Ok()) {
+        std::fprintf(stderr, "burrow: %s; nothing was run\n", st.Error().c_str());
+        return 2;
+    }
+    engine::Random::Seed(RunSeed(options));
     if (options.Headless) return runHeadless(options);
     return runWindow(options);
 }
 
 int RunSubcommand(const Options& options) {
+    // Each write of a checked value picks its key index at random.
+    engine::Random::Seed(RunSeed(options));
     std::vector<std::string> rest(options.Subcommand.begin() + 1, options.Subcommand.end());
     if (options.Subcommand[0] == "prefs") return RunPrefsCommand(rest, std::cout, std::cerr);
     return engine::RunAnalyticsCommand(rest, std::cout, std::cerr);

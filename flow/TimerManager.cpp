@@ -6,6 +6,14 @@ using namespace engine;
 
 BURROW_REGISTER(TimerManager) {}
 
-void TimerManager::Awake() { StartTime = Time::RealTimeSinceStartup(); }
+void TimerManager::Awake() {
+    startSeconds = Time::RealTimeSeconds();
+    StartTime = float(startSeconds);
+}
 
-float TimerManager::GetTimeLength() { return Time::RealTimeSinceStartup() - StartTime; }
+// In double precision: after hours of play a float clock would lose tenths of
+// a second of the level's length.
+float TimerManager::GetTimeLength() {
+    double start = float(startSeconds) == StartTime ? startSeconds : double(StartTime);
+    return float(Time::RealTimeSeconds() - start);
+}

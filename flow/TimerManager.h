@@ -16,4 +16,9 @@ public:
 
 protected:
     void Awake() override;
+
+private:
+    // StartTime as read, in double precision; used while StartTime still
+    // holds it (a float far from the start of the run loses milliseconds).
+    static inline double startSeconds = 0;
 };

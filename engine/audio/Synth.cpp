@@ -286,7 +286,7 @@ std::vector<float> lose(int sr) {
     // Round off the top so the square-ish tone stays mellow.
     float a = onePole(2200.f, sr), y = 0;
     for (float& x : s) x = y += a * (x - y);
-    finish(s, sr, 0.22f);
+    finish(s, sr, 0.18f);  // sustained: it sounds louder than its peak says
     return s;
 }
 

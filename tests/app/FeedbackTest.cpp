@@ -25,6 +25,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/physics/SceneCamera.h"
 #include "engine/render/Image.h"
+#include "flow/UIManager.h"
 #include "prefs/PrefsCommand.h"
 
 using namespace burrow;
@@ -72,13 +73,17 @@ double rmsDb(const std::vector<int16_t>& s, double from, double seconds) {
 struct PlayedRun {
     std::string Report, Wav;
     // Game time of the first moment of each kind (-1: never came).
-    double Dig = -1, Collect = -1, Clash = -1;
+    double Dig = -1, Collect = -1, Clash = -1, Outcome = -1;
 };
 
-// Autoplays level index `level` from the data in `dir`, recording when the moments came.
-PlayedRun play(const Folder& dir, int level, bool effects, const std::string& tag) {
+// Autoplays level index `level` (or replays `input`) from the data in `dir`,
+// recording when the moments came.
+PlayedRun play(const Folder& dir, int level, bool effects, const std::string& tag, const std::string& input = "") {
     Options o;
-    o.Headless = o.Autoplay = true;
+    o.Headless = true;
+    o.Autoplay = input.empty();
+    o.InputFile = input;
+    if (!input.empty()) o.Frames = 1500;
     o.Level = level;
     o.DataDir = dir.Path.string();
     o.AudioOut = dir / (tag + ".wav");
@@ -92,6 +97,7 @@ PlayedRun play(const Folder& dir, int level, bool effects, const std::string& ta
     engine::SignalConnection ate(CharacterCell::Eating, [&](CharacterCell&, CharacterCell&) { first(run.Collect); });
     engine::SignalConnection met(CharactersController::Clashed,
                                  [&](CharactersController&, CharactersController*) { first(run.Clash); });
+    engine::SignalConnection shown(UIManager::OutcomeShown, [&](bool) { first(run.Outcome); });
     auto game = HeadlessGame::Start(o);
     EXPECT_TRUE(game) << game.Error();
     if (!game) return run;
@@ -113,7 +119,7 @@ nlohmann::json playFigures(const std::string& report) {
 
 }  // namespace
 
-TEST(FeedbackTest, AutoplayIsHeardAtDigCollectAndFightAndSilentWithSoundOff) {
+TEST(FeedbackTest, IsHeardAtDigCollectFightAndOutcomeAndSilentWithSoundOff) {
     Folder on, off;
     // Level 2 (index 1): a dig, a crowd to collect, then a fight.
     PlayedRun heard = play(on, 1, true, "on");
@@ -126,7 +132,7 @@ TEST(FeedbackTest, AutoplayIsHeardAtDigCollectAndFightAndSilentWithSoundOff) {
     struct {
         const char* moment;
         double at;
-    } moments[] = {{"dig", heard.Dig}, {"collect", heard.Collect}, {"clash", heard.Clash}};
+    } moments[] = {{"dig", heard.Dig}, {"collect", heard.Collect}, {"clash", heard.Clash}, {"win", heard.Outcome}};
     for (auto m : moments) {
         EXPECT_GT(rmsDb(s, m.at - 0.05, 0.3), -45) << m.moment << " at " << m.at;
     }
@@ -134,6 +140,13 @@ TEST(FeedbackTest, AutoplayIsHeardAtDigCollectAndFightAndSilentWithSoundOff) {
     int peak = 0;
     for (int16_t x : s) peak = std::max(peak, std::abs(int(x)));
     EXPECT_LT(peak, 32767 / 2) << "peaks stay below -6 dBFS";
+
+    // Level 2 dug straight to the bigger enemy: lost, and the sting says so.
+    Folder lost;
+    PlayedRun sting = play(lost, 1, true, "lost", std::string(BURROW_CONTENT_DIR) + "/../tests/levels/fight_first_level2.json");
+    ASSERT_EQ(playFigures(sting.Report)["outcome"], "lost");
+    ASSERT_GE(sting.Outcome, 0);
+    EXPECT_GT(rmsDb(samplesOf(sting.Wav), sting.Outcome, 0.5), -35);
 
     std::ostringstream out, err;
     ASSERT_EQ(RunPrefsCommand({"--data-dir", off.Path.string(), "set", "Sound", "0"}, out, err), 0) << err.str();

@@ -252,4 +252,32 @@ TEST_F(LevelFlowTest, TimerCountsRealTimeAlsoAtTimeScaleZero) {
     EXPECT_NEAR(Time::GameTime(), 0.5f, 1e-3f) << "game time stood still";
 }
 
+// The level timer after hours of play: a 60 s level is 60 s, whether real time
+// is the sum of fixed steps (headless) or a monotonic clock (the window, where
+// a stalled frame's game time is capped but its real time is not).
+TEST_F(LevelFlowTest, TheLevelTimerStaysTrueAfterHoursOfPlay) {
+    for (double hours : {1.0, 10.0}) {
+        SCOPED_TRACE(hours);
+        Time::Reset();
+        const long frames = long(hours * 3600 * 60);
+        for (long i = 0; i < frames; ++i) Time::BeginFrame(1.f / 60.f);
+        TimerManager::StartTime = Time::RealTimeSinceStartup();
+        for (int i = 0; i < 3600; ++i) Time::BeginFrame(1.f / 60.f);
+        EXPECT_NEAR(TimerManager::GetTimeLength(), 60.0f, 0.01f);
+    }
+    double clock = 36000;  // ten hours in
+    Time::Reset();
+    Time::SetRealClock([&clock] { return clock; });
+    Time::BeginFrame(1.f / 60.f);
+    TimerManager::StartTime = Time::RealTimeSinceStartup();
+    float gameBefore = Time::GameTime();
+    clock += 5.0;               // a five-second stall
+    Time::BeginFrame(0.1f);     // the window caps the frame's game time
+    clock += 55.0;
+    Time::BeginFrame(1.f / 60.f);
+    EXPECT_NEAR(TimerManager::GetTimeLength(), 60.0f, 0.01f) << "the stall counts in full";
+    EXPECT_NEAR(Time::GameTime() - gameBefore, 0.1f + 1.f / 60.f, 1e-4f) << "game time as before";
+    Time::Reset();
+}
+
 }  // namespace

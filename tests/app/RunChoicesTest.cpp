@@ -1,0 +1,123 @@
+// What a run decides before it starts: its random seed, whether its output
+// files can be written, whether it can open what it was asked to.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "app/Game.h"
+#include "engine/core/Random.h"
+#include "engine/platform/PlayerDataFile.h"
+#include "engine/platform/PrefStore.h"
+#include "engine/platform/SqlitePrefStore.h"
+#include "tests/engine/platform/TempDir.h"
+
+using namespace burrow;
+
+namespace {
+
+TEST(RunSeedTest, HeadlessRepeatsAndPlayDrawsAnew) {
+    Options headless;
+    headless.Headless = true;
+    EXPECT_EQ(RunSeed(headless), 1u) << "headless runs repeat exactly";
+    Options window;
+    std::set<uint64_t> seeds;
+    for (int i = 0; i < 4; ++i) seeds.insert(RunSeed(window));
+    EXPECT_EQ(seeds.size(), 4u) << "a new seed on every launch";
+    window.Seed = 42;
+    headless.Seed = 0;
+    EXPECT_EQ(RunSeed(window), 42u);
+    EXPECT_EQ(RunSeed(headless), 0u);
+}
+
+// Each launch of `burrow prefs set` starts the random numbers afresh, as a new
+// process does; the key index of the check entry must still vary.
+TEST(RunSeedTest, PrefsSetChoosesItsKeyIndexAtRandom) {
+    TempDir dir;
+    std::set<int> indices;
+    for (int i = 0; i < 12; ++i) {
+        engine::Random::Seed(1);  // what a fresh process starts with
+        Options o;
+        o.Subcommand = {"prefs", "--data-dir", dir.Path.string(), "set", "coins", std::to_string(i)};
+        ASSERT_EQ(RunSubcommand(o), 0);
+        engine::SqlitePrefStore store(engine::PlayerDataFile::Open(dir.Path));
+        indices.insert(store.GetInt("coins_used_key", -1));
+    }
+    EXPECT_GT(indices.size(), 1u) << "the same key index on every launch";
+}
+
+TEST(RunOutputsTest, UnwritableTargetsAreFoundBeforeTheRun) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string screenshot, report;
+        const char* message;  // empty: fine
+    };
+    const Case cases[] = {
+        {"writable targets", (dir / "s.png").string(), (dir / "r.json").string(), ""},
+        {"a report in a folder that is not there", "", (dir / "none" / "r.json").string(), "cannot be written"},
+        {"a screenshot onto a folder", dir.Path.string(), "", "is a directory"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options o;
+        o.Headless = true;
+        o.Screenshot = c.screenshot;
+        o.Report = c.report;
+        o.DataDir = (dir / "data").string();
+        auto st = CheckOutputs(o);
+        if (!*c.message) {
+            EXPECT_TRUE(st.Ok()) << st.Error();
+            continue;
+        }
+        ASSERT_FALSE(st.Ok());
+        EXPECT_NE(st.Error().find(c.message), std::string::npos) << st.Error();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunGame(o), 2);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("nothing was run"), std::string::npos) << err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "data")) << "stopped before opening the player's data";
+    }
+    int files = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.Path)) ++files;
+    EXPECT_EQ(files, 0) << "the checks leave nothing behind";
+}
+
+TEST(RunOutputsTest, TheEditorWithoutADisplaySaysSoAndStops) {
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "there is a display here";
+    TempDir dir;
+    Options o;
+    o.Editor = true;
+    o.DataDir = (dir / "data").string();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunGame(o), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("the level editor needs a display"), std::string::npos) << err;
+    EXPECT_EQ(err.find("headless demo"), std::string::npos) << err;
+}
+
+// Without a display the game plays its demo instead, in a data folder of its
+// own: the player's saved game is not moved on.
+TEST(RunOutputsTest, TheDemoWithoutADisplayLeavesThePlayersDataAlone) {
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "there is a display here";
+    TempDir home;
+    std::string xdg = (home / "xdg").string();
+    const char* old = std::getenv("XDG_DATA_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    Options o;
+    o.Frames = 30;
+    o.FramesGiven = true;
+    testing::internal::CaptureStderr();
+    int rc = RunGame(o);
+    std::string err = testing::internal::GetCapturedStderr();
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(rc, 0) << err;
+    EXPECT_NE(err.find("running the headless demo instead"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(xdg)) << "the demo wrote into the player's data";
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+# Plays level 2 in a window (under xvfb-run) three ways for the same number of
+# frames: untouched, with the bot, and with a recorded pointer. The bot and
+# the recording must dig on screen as they do headless, and each run writes
+# its report.
+#
+#   -DBURROW=<burrow binary> -DXVFB_RUN=<xvfb-run> -DINPUT=<pointer script> -DWORK=<scratch folder>
+foreach(v BURROW XVFB_RUN INPUT WORK)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "window_flags.cmake needs -D${v}=...")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(names plain autoplay input)
+set(flags_plain "")
+set(flags_autoplay --autoplay)
+set(flags_input --input ${INPUT})
+foreach(name ${names})
+  set(report ${WORK}/${name}.json)
+  execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1400x24" ${BURROW} --level 1 --frames 240
+                          ${flags_${name}} --data-dir ${WORK}/data-${name} --report ${report}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "window run '${name}' exited with ${rc}\n${out}\n${err}")
+  endif()
+  if(NOT EXISTS ${report})
+    message(FATAL_ERROR "window run '${name}' wrote no report\n${err}")
+  endif()
+  file(READ ${report} text)
+  string(JSON dug_${name} GET "${text}" board dug)
+  message(STATUS "window run ${name}: ${dug_${name}} cells dug")
+endforeach()
+foreach(name autoplay input)
+  if(NOT dug_${name} GREATER dug_plain)
+    message(FATAL_ERROR "--${name} in a window dug nothing: ${dug_${name}} cells dug, ${dug_plain} untouched")
+  endif()
+endforeach()
