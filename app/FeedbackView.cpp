@@ -86,7 +86,7 @@ void FeedbackView::Awake() {
     connections.emplace_back(CharactersController::Died,
                              guard([](FeedbackView& v, CharactersController& c) { v.died(c); }));
     connections.emplace_back(BossController::Hit, guard([](FeedbackView& v, BossController& boss) {
-                                 audio::Play("boss_hit", 0.9f, pitchJitter(0.04f));
+                                 v.bossHit();
                                  if (auto* f = boss.gameObject()->GetComponentInChildren<FigureRenderer>()) f->Hit();
                                  v.shake(0.5f);
                              }));
@@ -230,6 +230,14 @@ void FeedbackView::died(CharactersController& c) {
     flash.End = {1, 1, 1, 0};
     burst(at + Vec3{0, 0.1f * h, 0}, flash);
     if (boss) shake(1);
+}
+
+void FeedbackView::bossHit() {
+    now = Time::RealTimeSinceStartup();
+    // Fighters often land together: one deep blow per short while, or the lows pile up.
+    if (lastBossHit >= 0 && now - lastBossHit < 0.15f) return;
+    lastBossHit = now;
+    audio::Play("boss_hit", 0.8f, pitchJitter(0.04f));
 }
 
 void FeedbackView::shake(float amount) { trauma = std::min(1.f, trauma + amount); }

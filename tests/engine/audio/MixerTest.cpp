@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -182,4 +183,23 @@ TEST(AudioTest, RecordsInGameTimeAndHonoursTheGate) {
     EXPECT_FALSE(std::all_of(on.begin() + 44, on.end(), [](char c) { return c == 0; }));
     EXPECT_EQ(on, record(true)) << "same calls, same bytes";
     EXPECT_EQ(heard, (std::vector<std::string>{"click", "click", "collect"}));
+}
+
+TEST(AudioTest, TheDeviceOpensPlaysPausesAndCloses) {
+    // SDL's dummy driver: a device that consumes the mix without speakers.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto opened = OpenDevice();
+    ASSERT_TRUE(opened) << opened.Error();
+    EXPECT_TRUE(DeviceOpen());
+    EXPECT_TRUE(OpenDevice()) << "opening twice is harmless";
+    Play("click");
+    SetPaused(true);
+    EXPECT_TRUE(Paused());
+    Play("collect");  // held, not lost: it sounds when the app comes back
+    SetPaused(false);
+    EXPECT_FALSE(Paused());
+    CloseDevice();
+    EXPECT_FALSE(DeviceOpen());
+    Play("click");  // closed again: nothing to do
+    unsetenv("SDL_AUDIODRIVER");
 }
