@@ -251,6 +251,19 @@ std::vector<float> win(int sr) {
             addTone(s, sr, n);
         }
     }
+    // The top note lands on a full chord that rings out under it.
+    for (float f : {783.99f, 1318.51f}) {
+        Tone c;
+        c.Start = 0.33f;
+        c.Freq = f;
+        c.Amp = 0.22f;
+        c.Attack = 0.01f;
+        c.Decay = 0.6f;
+        c.Hold = 1.0f;
+        c.Release = 0.15f;
+        c.Harmonics = {1, 0.2f};
+        addTone(s, sr, c);
+    }
     for (auto [at, f] : {std::pair{0.42f, 1567.98f}, {0.49f, 2093.f}, {0.56f, 2637.f}}) {
         Tone sp;
         sp.Start = at;

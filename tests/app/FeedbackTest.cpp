@@ -169,6 +169,9 @@ TEST(FeedbackTest, EffectsNeverChangeTheRunAndTheSameRunSoundsTheSame) {
         EXPECT_EQ(with.Report, again.Report);
         EXPECT_TRUE(with.Wav == again.Wav) << "same seed and input, same bytes; level index " << level;
         EXPECT_GT(with.Wav.size(), 44u);
+        int peak = 0;
+        for (int16_t x : samplesOf(with.Wav)) peak = std::max(peak, std::abs(int(x)));
+        EXPECT_LT(peak, 32767 / 2) << "crowded fights stay below -6 dBFS too; level index " << level;
     }
 }
 
