@@ -1,6 +1,6 @@
 #include "flow/PlayerSkins.h"
 
-#include "engine/render/FigureRenderer.h"
+#include "engine/render/HumanoidFigure.h"
 #include "prefs/GamePrefs.h"
 
 using engine::Color;

@@ -325,6 +325,16 @@ TEST_F(EditorToolsTest, ACellsCrowdChangesLiveAndIsSaved) {
     EXPECT_FALSE(editor->SetCrowdSize(byId("base"), 1));
     EXPECT_NE(editor->StatusLine.find("at least 2"), std::string::npos) << editor->StatusLine;
     ASSERT_TRUE(editor->SetCrowdSize(byId("base"), 8));
+    // Characters the base crowd collected in play come after its own: they are
+    // not what its size in the file counts.
+    auto* base = cell("base");
+    CharactersController* collected = cell("cell2")->CurentCharacters.at(0).Get();
+    base->CurentCharacters.push_back(collected);
+    ASSERT_TRUE(editor->SetCrowdSize(byId("base"), 10));
+    EXPECT_EQ(liveCopies("base_crowd"), 8);
+    EXPECT_EQ(liveCopies("cell2_crowd"), 5);
+    std::erase_if(base->CurentCharacters, [&](const auto& r) { return r.Get() == collected; });
+    ASSERT_TRUE(editor->SetCrowdSize(byId("base"), 8));
 
     Status saved = editor->SaveAll();
     ASSERT_TRUE(saved) << saved.Error();
