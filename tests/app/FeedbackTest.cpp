@@ -144,7 +144,8 @@ TEST(FeedbackTest, IsHeardAtDigCollectFightAndOutcomeAndSilentWithSoundOff) {
 
     // Level 2 dug straight to the bigger enemy: lost, and the sting says so.
     Folder lost;
-    PlayedRun sting = play(lost, 1, true, "lost", std::string(BURROW_CONTENT_DIR) + "/../tests/levels/fight_first_level2.json");
+    PlayedRun sting =
+        play(lost, 1, true, "lost", std::string(BURROW_CONTENT_DIR) + "/../tests/levels/fight_first_level2.json");
     ASSERT_EQ(playFigures(sting.Report)["outcome"], "lost");
     ASSERT_GE(sting.Outcome, 0);
     EXPECT_GT(rmsDb(samplesOf(sting.Wav), sting.Outcome, 0.5), -35);
@@ -163,11 +164,14 @@ TEST(FeedbackTest, EffectsNeverChangeTheRunAndTheSameRunSoundsTheSame) {
     for (int level : {1, 4}) {
         Folder a, b, c;
         PlayedRun with = play(a, level, true, "with"), again = play(b, level, true, "again"),
-            without = play(c, level, false, "without");
+                  without = play(c, level, false, "without");
         EXPECT_EQ(playFigures(with.Report), playFigures(without.Report)) << "level index " << level;
         EXPECT_EQ(with.Report, again.Report);
         EXPECT_TRUE(with.Wav == again.Wav) << "same seed and input, same bytes; level index " << level;
         EXPECT_GT(with.Wav.size(), 44u);
+        int peak = 0;
+        for (int16_t x : samplesOf(with.Wav)) peak = std::max(peak, std::abs(int(x)));
+        EXPECT_LT(peak, 32767 / 2) << "crowded fights stay below -6 dBFS too; level index " << level;
     }
 }
 
@@ -176,7 +180,8 @@ TEST(FeedbackTest, DigParticlesAndTheRingShowUnderADraggedFinger) {
     // A slow drag across the sand below the middle of level 1, still held when the picture is taken.
     std::ostringstream script;
     script << "[{\"t\":0,\"x\":360,\"y\":200,\"down\":false}";
-    for (int i = 0; i <= 60; ++i) script << ",{\"t\":" << 0.5 + i / 60.0 << ",\"x\":" << 200 + 5 * i << ",\"y\":600,\"down\":true}";
+    for (int i = 0; i <= 60; ++i)
+        script << ",{\"t\":" << 0.5 + i / 60.0 << ",\"x\":" << 200 + 5 * i << ",\"y\":600,\"down\":true}";
     script << "]";
     std::ofstream(dir / "drag.json") << script.str();
     Options o;
@@ -215,7 +220,8 @@ TEST(FeedbackTest, DigParticlesAndTheRingShowUnderADraggedFinger) {
     engine::Image without = shot("without.png");
     for (auto* ps : hidden) ps->Enabled = true;
     ASSERT_FALSE(without.Empty());
-    engine::Vec3 finger = engine::SceneCamera::Main()->WorldToScreenPoint(FeedbackView::Instance->MarkerCentre(), 720, 1280);
+    engine::Vec3 finger =
+        engine::SceneCamera::Main()->WorldToScreenPoint(FeedbackView::Instance->MarkerCentre(), 720, 1280);
     int changed = 0;
     for (int y = 0; y < 1280; ++y)
         for (int x = 0; x < 720; ++x) {

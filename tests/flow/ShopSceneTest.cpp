@@ -128,6 +128,16 @@ TEST_F(ShopSceneTest, OpensFromTheTopBandOwnsThePointerAndStopsTheClock) {
     EXPECT_TRUE(Shown("play"));
 }
 
+TEST_F(ShopSceneTest, ASceneGoneWithTheShopOpenGivesThePointerAndTheClockBack) {
+    LoadMain();
+    OpenShop();
+    pager->PageChanged.Remove(pageHandle);
+    pager = nullptr;
+    scene->Clear();  // as a reload of the first scene does
+    EXPECT_FALSE(Input::PointerOwnedByUi());
+    EXPECT_EQ(Time::TimeScale(), 1.f);
+}
+
 TEST_F(ShopSceneTest, TapsBuyWhatTheCoinsAllowAndChooseWhatIsOwned) {
     GamePrefs::IncreaseCoins(120);
     LoadMain();
