@@ -78,7 +78,7 @@ void FeedbackView::Awake() {
             if (self) fn(*self.Get(), args...);
         };
     };
-    connections.emplace_back(DigParticleController::CellDug, guard([](FeedbackView& v, Vec3 at) { v.cellDug(at); }));
+    connections.emplace_back(DigParticleController::CellDug, guard([](FeedbackView& v, Vec3) { v.cellDug(); }));
     connections.emplace_back(CharacterCell::Eating, guard([](FeedbackView& v, CharacterCell& eater,
                                                              CharacterCell& eaten) { v.collected(eater, eaten); }));
     connections.emplace_back(CharactersController::Clashed, guard([](FeedbackView& v, CharactersController& a,
@@ -127,10 +127,9 @@ void FeedbackView::burst(Vec3 at, const Burst& look) {
     Destroy(o, look.Lifetime * 1.3f + 0.1f);
 }
 
-void FeedbackView::cellDug(Vec3 at) {
+void FeedbackView::cellDug() {
     now = Time::RealTimeSinceStartup();
     lastDig = now;
-    markerCentre.y = at.y;
     // One crunch per short while, however many cells a stroke opens.
     if (lastCrunch < 0 || now - lastCrunch >= kCrunchEvery) {
         lastCrunch = now;
@@ -267,15 +266,12 @@ void FeedbackView::updateMarker(float dt) {
     bool digging = lastDig >= 0 && now - lastDig <= kMarkerShowsFor;
     bool held = Input::PointerHeld() && !Input::PointerOwnedByUi();
     if (held) {
-        if (SceneCamera* cam = SceneCamera::Main()) {
-            RaycastHit hit;
-            Ray ray = cam->ScreenPointToRay(Input::PointerPosition());
-            if (Physics::Raycast(ray, hit, Infinity, Layers::GetMask("Ground"))) {
-                markerCentre = hit.Point;
-            } else {
-                held = false;
-            }
-        }
+        // The same ground point the brush finds: the marker sits where cells give way.
+        SceneCamera* cam = SceneCamera::Main();
+        RaycastHit hit;
+        held = cam && Physics::Raycast(cam->ScreenPointToRay(Input::PointerPosition()), hit, Infinity,
+                                       Layers::GetMask("Ground"));
+        if (held) markerCentre = hit.Point;
     }
     // Fades in fast, out a little slower; brightest while cells give way.
     float target = held ? (digging ? 0.9f : 0.5f) : 0.f;

@@ -45,7 +45,7 @@ private:
         engine::Ref<CharactersController> A, B;
         float Next;
     };
-    void cellDug(engine::Vec3 at);
+    void cellDug();
     void collected(CharacterCell& eater, CharacterCell& eaten);
     void clashed(CharactersController& a, CharactersController* b);
     void died(CharactersController& c);
