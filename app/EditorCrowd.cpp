@@ -53,10 +53,11 @@ CrowdResize ResizeCrowd(Scene& scene, GameObject* o, int size) {
         return out;
     }
     std::erase_if(cell->CurentCharacters, [](const Ref<CharactersController>& r) { return !r.Get(); });
-    // The crowd's copies: those of its (last) repeated entry; other members stay.
+    // The crowd's copies: those of its first repeated entry (the level's own;
+    // characters it collected in play come after them); other members stay.
     std::string entry;
     for (const auto& ref : cell->CurentCharacters)
-        if (std::string e = ContentWriter::RepeatedEntryId(ref->gameObject()); !e.empty()) entry = e;
+        if (std::string e = ContentWriter::RepeatedEntryId(ref->gameObject()); !e.empty() && entry.empty()) entry = e;
     if (entry.empty()) {
         out.Error = "its characters are not copies of one entry of the level";
         return out;

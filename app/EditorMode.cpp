@@ -65,7 +65,7 @@ void DrawBrushCursor(CreatorUtilityMesh* brush, engine::Overlay& overlay) {
 #if defined(BURROW_HAS_EDITOR)
 
 void ConfigureEditor(engine::Editor& editor) {
-    engine::EditorBrush brush{"CreatorUtilityMesh", "curentDrow", "PixelSize", 16, {"Block", "EraseBlock"}};
+    engine::EditorBrush brush{"CreatorUtilityMesh", "curentDrow", "PixelSize", 16, {"Block", "EraseBlock"}, "Drow"};
     editor.SetBrush(brush);
     editor.SaveCommands = {{"BoardSaverSeter", "Save"}};
     engine::Editor* e = &editor;

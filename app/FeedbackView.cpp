@@ -39,10 +39,10 @@ struct FeedbackView::Burst {
 
 namespace {
 
-constexpr float kCrunchEvery = 0.085f;   // seconds between dig crunches
-constexpr float kMarkerRadius = 3.2f;    // world units around the finger's point
-constexpr float kMarkerShowsFor = 0.25f; // seconds after the last dug cell
-constexpr float kMaxShake = 0.55f;       // world units at full trauma
+constexpr float kCrunchEvery = 0.085f;    // seconds between dig crunches
+constexpr float kMarkerRadius = 3.2f;     // world units around the finger's point
+constexpr float kMarkerShowsFor = 0.25f;  // seconds after the last dug cell
+constexpr float kMaxShake = 1.2f;         // world units at full trauma (a board cell is one)
 
 float pitchJitter(float spread) { return 1 + ViewRandom::Range(-spread, spread); }
 
@@ -78,50 +78,23 @@ void FeedbackView::Awake() {
             if (self) fn(*self.Get(), args...);
         };
     };
-    connections.emplace_back(DigParticleController::CellDug,
-                             guard([](FeedbackView& v, Vec3 at) { v.cellDug(at); }));
-    connections.emplace_back(CharacterCell::Eating, guard([](FeedbackView& v, CharacterCell& eater, CharacterCell& eaten) {
-                                 Vec3 at = centreOf(eaten, centreOf(eater, eaten.transform()->Position()));
-                                 float h = 1;
-                                 for (const auto& r : eaten.CurentCharacters)
-                                     if (r) h = figureHeight(*r.Get());
-                                 audio::Play("collect", 0.9f, pitchJitter(0.03f));
-                                 Burst pop;
-                                 pop.Count = 20;
-                                 pop.Lifetime = 0.42f;
-                                 pop.Speed = 2.2f * h;
-                                 pop.UpwardBias = 0;
-                                 pop.Gravity = 0;
-                                 pop.StartSize = 0.2f * h;
-                                 pop.EndSize = 0.04f * h;
-                                 pop.Start = {1, 0.93f, 0.55f, 1};
-                                 pop.End = {1, 1, 1, 0};
-                                 v.burst(at + Vec3{0, 0.5f * h, 0}, pop);
-                                 Burst flash;
-                                 flash.Count = 1;
-                                 flash.Lifetime = 0.16f;
-                                 flash.Speed = 0;
-                                 flash.Gravity = 0;
-                                 flash.StartSize = 0.8f * h;
-                                 flash.EndSize = 1.6f * h;
-                                 flash.Start = {1, 1, 0.85f, 0.75f};
-                                 flash.End = {1, 1, 1, 0};
-                                 v.burst(at + Vec3{0, 0.55f * h, 0}, flash);
-                                 v.shake(0.35f);
-                             }));
-    connections.emplace_back(CharactersController::Clashed,
-                             guard([](FeedbackView& v, CharactersController& a, CharactersController* b) { v.clashed(a, b); }));
+    connections.emplace_back(DigParticleController::CellDug, guard([](FeedbackView& v, Vec3) { v.cellDug(); }));
+    connections.emplace_back(CharacterCell::Eating, guard([](FeedbackView& v, CharacterCell& eater,
+                                                             CharacterCell& eaten) { v.collected(eater, eaten); }));
+    connections.emplace_back(CharactersController::Clashed, guard([](FeedbackView& v, CharactersController& a,
+                                                                     CharactersController* b) { v.clashed(a, b); }));
     connections.emplace_back(CharactersController::Died,
                              guard([](FeedbackView& v, CharactersController& c) { v.died(c); }));
     connections.emplace_back(BossController::Hit, guard([](FeedbackView& v, BossController& boss) {
-                                 audio::Play("boss_hit", 0.9f, pitchJitter(0.04f));
+                                 v.bossHit();
                                  if (auto* f = boss.gameObject()->GetComponentInChildren<FigureRenderer>()) f->Hit();
-                                 v.shake(0.4f);
+                                 v.shake(0.5f);
                              }));
-    connections.emplace_back(FightController::Finished, guard([](FeedbackView& v, bool) { v.shake(0.45f); }));
+    connections.emplace_back(FightController::Finished, guard([](FeedbackView& v, bool) { v.shake(0.6f); }));
     connections.emplace_back(UIManager::OutcomeShown,
                              guard([](FeedbackView&, bool won) { audio::Play(won ? "win" : "lose", 0.9f); }));
-    connections.emplace_back(ui::Button::Clicked, guard([](FeedbackView&, ui::Button&) { audio::Play("click", 0.8f); }));
+    connections.emplace_back(ui::Button::Clicked,
+                             guard([](FeedbackView&, ui::Button&) { audio::Play("click", 0.8f); }));
 }
 
 void FeedbackView::OnDestroy() {
@@ -133,7 +106,8 @@ void FeedbackView::OnDestroy() {
 void FeedbackView::burst(Vec3 at, const Burst& look) {
     Scene* scene = Scene::Current();
     if (!scene) return;
-    GameObject* o = scene->CreateObject("Feedback");
+    // Under the view, so the editor's scene tree keeps one entry for all of them.
+    GameObject* o = scene->CreateObject("Effect", gameObject());
     o->transform()->SetPosition(at);
     auto* ps = o->AddComponent<ParticleSystem>();
     ps->Count = look.Count;
@@ -153,15 +127,45 @@ void FeedbackView::burst(Vec3 at, const Burst& look) {
     Destroy(o, look.Lifetime * 1.3f + 0.1f);
 }
 
-void FeedbackView::cellDug(Vec3 at) {
+void FeedbackView::cellDug() {
     now = Time::RealTimeSinceStartup();
     lastDig = now;
-    markerCentre.y = at.y;
     // One crunch per short while, however many cells a stroke opens.
     if (lastCrunch < 0 || now - lastCrunch >= kCrunchEvery) {
         lastCrunch = now;
         audio::Play("dig", ViewRandom::Range(0.5f, 0.65f), pitchJitter(0.12f));
     }
+}
+
+void FeedbackView::collected(CharacterCell& eater, CharacterCell& eaten) {
+    Vec3 at = centreOf(eaten, centreOf(eater, eaten.transform()->Position()));
+    float h = 1;
+    for (const auto& r : eaten.CurentCharacters)
+        if (r) h = figureHeight(*r.Get());
+    audio::Play("collect", 0.9f, pitchJitter(0.03f));
+    Burst pop;
+    // Above the heads, spraying up and out: the crowd would hide it lower down.
+    pop.Count = 26;
+    pop.Lifetime = 0.5f;
+    pop.Speed = 2.4f * h;
+    pop.UpwardBias = 1;
+    pop.Gravity = 0.25f * h;
+    pop.StartSize = 0.3f * h;
+    pop.EndSize = 0.08f * h;
+    pop.Start = {1, 0.86f, 0.3f, 1};
+    pop.End = {1, 0.97f, 0.75f, 0};
+    burst(at + Vec3{0, 1.0f * h, 0}, pop);
+    Burst flash;
+    flash.Count = 1;
+    flash.Lifetime = 0.18f;
+    flash.Speed = 0;
+    flash.Gravity = 0;
+    flash.StartSize = 0.9f * h;
+    flash.EndSize = 1.8f * h;
+    flash.Start = {1, 0.98f, 0.85f, 0.85f};
+    flash.End = {1, 1, 1, 0};
+    burst(at + Vec3{0, 1.0f * h, 0}, flash);
+    shake(0.55f);
 }
 
 void FeedbackView::clashed(CharactersController& a, CharactersController* b) {
@@ -183,7 +187,8 @@ void FeedbackView::clashed(CharactersController& a, CharactersController* b) {
     sparks.Start = {1, 0.92f, 0.55f, 1};
     sparks.End = {1, 0.55f, 0.2f, 0};
     burst(at + Vec3{0, 0.6f * h, 0}, sparks);
-    fights.push_back({Ref<CharactersController>(&a), Ref<CharactersController>(b), now + ViewRandom::Range(0.35f, 0.6f)});
+    fights.push_back(
+        {Ref<CharactersController>(&a), Ref<CharactersController>(b), now + ViewRandom::Range(0.35f, 0.6f)});
 }
 
 void FeedbackView::died(CharactersController& c) {
@@ -223,7 +228,15 @@ void FeedbackView::died(CharactersController& c) {
     flash.Start = {1, 1, 1, 0.95f};
     flash.End = {1, 1, 1, 0};
     burst(at + Vec3{0, 0.1f * h, 0}, flash);
-    if (boss) shake(0.8f);
+    if (boss) shake(1);
+}
+
+void FeedbackView::bossHit() {
+    now = Time::RealTimeSinceStartup();
+    // Fighters often land together: one deep blow per short while, or the lows pile up.
+    if (lastBossHit >= 0 && now - lastBossHit < 0.15f) return;
+    lastBossHit = now;
+    audio::Play("boss_hit", 0.8f, pitchJitter(0.04f));
 }
 
 void FeedbackView::shake(float amount) { trauma = std::min(1.f, trauma + amount); }
@@ -238,7 +251,8 @@ void FeedbackView::LateUpdate() {
 
 void FeedbackView::updateFights() {
     // While a pair fights, blades keep meeting now and then.
-    std::erase_if(fights, [](const Fight& f) { return !f.A || !f.A->IsAlive || !f.A->IsFight || !f.B || !f.B->IsAlive; });
+    std::erase_if(fights,
+                  [](const Fight& f) { return !f.A || !f.A->IsAlive || !f.A->IsFight || !f.B || !f.B->IsAlive; });
     for (Fight& f : fights) {
         if (now < f.Next) continue;
         f.Next = now + ViewRandom::Range(0.45f, 0.8f);
@@ -252,15 +266,12 @@ void FeedbackView::updateMarker(float dt) {
     bool digging = lastDig >= 0 && now - lastDig <= kMarkerShowsFor;
     bool held = Input::PointerHeld() && !Input::PointerOwnedByUi();
     if (held) {
-        if (SceneCamera* cam = SceneCamera::Main()) {
-            RaycastHit hit;
-            Ray ray = cam->ScreenPointToRay(Input::PointerPosition());
-            if (Physics::Raycast(ray, hit, Infinity, Layers::GetMask("Ground"))) {
-                markerCentre = hit.Point;
-            } else {
-                held = false;
-            }
-        }
+        // The same ground point the brush finds: the marker sits where cells give way.
+        SceneCamera* cam = SceneCamera::Main();
+        RaycastHit hit;
+        held = cam && Physics::Raycast(cam->ScreenPointToRay(Input::PointerPosition()), hit, Infinity,
+                                       Layers::GetMask("Ground"));
+        if (held) markerCentre = hit.Point;
     }
     // Fades in fast, out a little slower; brightest while cells give way.
     float target = held ? (digging ? 0.9f : 0.5f) : 0.f;

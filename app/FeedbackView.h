@@ -12,6 +12,7 @@
 #include "engine/core/Signal.h"
 #include "engine/render/DrawList.h"
 
+class CharacterCell;
 class CharactersController;
 
 namespace burrow {
@@ -44,9 +45,11 @@ private:
         engine::Ref<CharactersController> A, B;
         float Next;
     };
-    void cellDug(engine::Vec3 at);
+    void cellDug();
+    void collected(CharacterCell& eater, CharacterCell& eaten);
     void clashed(CharactersController& a, CharactersController* b);
     void died(CharactersController& c);
+    void bossHit();
     struct Burst;
     void burst(engine::Vec3 at, const Burst& look);
     void shake(float amount);
@@ -57,7 +60,7 @@ private:
     std::vector<engine::SignalConnection> connections;
     std::vector<Fight> fights;
     float now = 0;  // real seconds, the view's own clock
-    float lastCrunch = -1, lastDig = -1, lastClash = -1, lastDeath = -1;
+    float lastCrunch = -1, lastDig = -1, lastClash = -1, lastDeath = -1, lastBossHit = -1;
     float trauma = 0, shakeTime = 0;
     engine::Vec3 appliedOffset;
     float markerAlpha = 0, markerPulse = 0;

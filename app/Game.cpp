@@ -223,6 +223,7 @@ int runWindow(const Options& o) {
     engine::audio::CloseDevice();
     if (!o.Report.empty()) {
         RunReport report = CollectReport(frames, s.recorder.Events());
+        report.View = s.view.Figures();
         if (editor) {
             EditorMode::Report layout = editor->LayoutReport();
             report.Editor = RunReport::EditorLayout{layout.GameViewport, layout.Panels};

@@ -68,7 +68,12 @@ void feedback(benchmark::State& state) {
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(feedback)->Name("Game/Feedback")->Args({1, 0})->Args({1, 1})->Args({4, 0})->Args({4, 1})
+BENCHMARK(feedback)
+    ->Name("Game/Feedback")
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({4, 0})
+    ->Args({4, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

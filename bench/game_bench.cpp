@@ -6,7 +6,8 @@
 // navigation tiles (the digging frames), their simulation time as median, p99
 // and max. Game/Load/<level>: from HeadlessGame::Start to the end of the first
 // frame after the board's loading wait has called back (the level is loaded
-// and the crowds have been handed to their characters).
+// and the crowds have been handed to their characters). Both count the CPU time
+// of the benchmark's thread (BenchClock.h), which a busy machine does not inflate.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "bench/BenchClock.h"
 #include "bench/BenchGpu.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -146,9 +148,9 @@ void BM_DigFrames(benchmark::State& state) {
         state.ResumeTiming();
         for (;;) {
             uint64_t before = tilesBuilt();
-            auto t0 = clock_type::now();
+            double t0 = BenchThreadSeconds();
             bool more = game.Value()->Step();
-            double ms = std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
+            double ms = (BenchThreadSeconds() - t0) * 1e3;
             if (tilesBuilt() != before) dig.push_back(ms);
             ++frames;
             if (!more) break;
@@ -174,6 +176,7 @@ void BM_Load(benchmark::State& state) {
         std::string dir = freshDataDir();
         bool loaded = false;
         state.ResumeTiming();
+        const double t0 = BenchThreadSeconds();
         auto game = burrow::HeadlessGame::Start(levelOptions(level, dir));
         if (!game || !GameManager::Instance) {
             state.SkipWithError("level did not start");
@@ -184,6 +187,7 @@ void BM_Load(benchmark::State& state) {
         bool more = true;
         while (more && !loaded) more = game.Value()->Step(), ++frames;
         if (more) game.Value()->Step(), ++frames;
+        state.SetIterationTime(BenchThreadSeconds() - t0);
         state.PauseTiming();
         if (!loaded) {
             state.SkipWithError("the loading wait never ended");
@@ -199,7 +203,7 @@ void BM_Load(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DigFrames)->Name("Game/DigFrames")->DenseRange(0, 9)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load)->Name("Game/Load")->DenseRange(0, 9)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Name("Game/Load")->DenseRange(0, 9)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Autoplay)->Name("Game/Autoplay")->DenseRange(0, 9)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutoplayRendered)
     ->Name("Game/Autoplay/render")

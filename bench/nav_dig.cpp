@@ -4,8 +4,9 @@
 // handed to the surface (finding the changed tiles), the surface is rebuilt (full or incremental) and the crowd steps.
 // Building the part meshes is the board's work and is left out of the timing.
 // The surface, the agents, the cell size and the wall height are those of the
-// first shipped level, read from its template.
+// first shipped level, read from its template. Times are the thread's CPU time.
 
+#include "bench/BenchClock.h"
 #include "board/MeshPartRenderer.h"
 #include "board/TestCreateMultipleNodeRenderer.h"
 #include "engine/content/ContentLoader.h"
@@ -154,19 +155,19 @@ struct DigScene {
 
     // The navigation share, timed.
     void Navigate(NavRebuildMode mode, FrameTimes& t) {
-        auto start = std::chrono::steady_clock::now();
+        const double start = BenchThreadSeconds();
         for (int k = 0; k < board.Parts; ++k)
             if (board.PartDirty(k)) world.UpdateSource(ids[k], verts[k], idx[k], board.ToWorld());
-        auto found = std::chrono::steady_clock::now();
+        const double found = BenchThreadSeconds();
         NavRebuildStats s = world.Rebuild(mode);
-        auto mid = std::chrono::steady_clock::now();
+        const double mid = BenchThreadSeconds();
         crowd.Update(Dt);
-        auto end = std::chrono::steady_clock::now();
-        t.Surface.push_back(std::chrono::duration<double>(mid - start).count());
-        t.Crowd.push_back(std::chrono::duration<double>(end - mid).count());
-        t.Find.push_back(std::chrono::duration<double>(found - start).count());
+        const double end = BenchThreadSeconds();
+        t.Surface.push_back(mid - start);
+        t.Crowd.push_back(end - mid);
+        t.Find.push_back(found - start);
         board.ClearDirty();
-        t.Seconds.push_back(std::chrono::duration<double>(end - start).count());
+        t.Seconds.push_back(end - start);
         t.Tiles += s.TilesBuilt;
         t.Swapped += s.TilesSwapped;
         t.Replanned += crowd.LastStats().Replanned;
@@ -248,10 +249,9 @@ void BM_Crowd(benchmark::State& state) {
     for (int i = 0; i < 30; ++i) scene.crowd.Update(Dt);  // placed and under way
     FrameTimes times;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        const double start = BenchThreadSeconds();
         scene.crowd.Update(Dt);
-        auto end = std::chrono::steady_clock::now();
-        times.Seconds.push_back(std::chrono::duration<double>(end - start).count());
+        times.Seconds.push_back(BenchThreadSeconds() - start);
         times.Replanned += scene.crowd.LastStats().Replanned;
         times.MaxInvalid = std::max(times.MaxInvalid, scene.crowd.LastStats().Invalid);
         ++times.Frames;

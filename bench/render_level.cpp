@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchGpu.h"
 #include "app/Game.h"
+#include "bench/BenchGpu.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/render/OffscreenContext.h"

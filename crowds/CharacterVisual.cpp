@@ -39,8 +39,16 @@ void CharacterVisual::Dead() {
     }
 }
 
+// A copy starts without the original's subscription.
+void CharacterVisual::Awake() { wearing = false; }
+
 void CharacterVisual::Start() {
     if (WearsPlayerSkin) wearPlayerSkin();
+}
+
+void CharacterVisual::OnDestroy() {
+    if (wearing) PlayerSkins::WornChanged.Remove(skinHandle);
+    wearing = false;
 }
 
 // A collected character joins the player's crowd: it takes the crowd's look.
@@ -52,6 +60,10 @@ void CharacterVisual::Colored() {
 // The default skin keeps the authored player material; the others bring
 // their own body colour and headwear. The death puff follows the body.
 void CharacterVisual::wearPlayerSkin() {
+    if (!wearing) {
+        wearing = true;
+        skinHandle = PlayerSkins::WornChanged.Add([this](int) { wearPlayerSkin(); });
+    }
     if (!renderer) return;
     int index = PlayerSkins::Worn();
     const PlayerSkin& skin = PlayerSkins::All()[size_t(index)];

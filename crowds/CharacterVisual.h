@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "prefs/EventList.h"
 
 namespace engine {
 class FigureRenderer;
@@ -27,8 +28,13 @@ public:
     void Colored();
 
 protected:
+    void Awake() override;
     void Start() override;
+    void OnDestroy() override;
 
 private:
     void wearPlayerSkin();
+    // Once it wears the player's skin it follows every later choice.
+    bool wearing = false;
+    EventList<int>::Handle skinHandle = 0;
 };

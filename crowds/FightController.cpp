@@ -1,10 +1,12 @@
 #include "crowds/FightController.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "crowds/BaseCellController.h"
 #include "crowds/BossController.h"
 #include "crowds/CharacterCell.h"
+#include "crowds/CharactersController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "flow/GameManager.h"
@@ -25,8 +27,11 @@ float FightController::drawFightTime() const { return Random::Range(FightTimeMin
 
 void FightController::Fight(CharacterCell* baseCell, CharacterCell* enemyCell) {
     if (!baseCell || !enemyCell) return;
-    auto& B = baseCell->CurentCharacters;
-    auto& E = enemyCell->CurentCharacters;
+    // Copies of the lists as they stand when the counts are noted: with a
+    // fight time of 0 a pair within reach dies inside GoFight, and dying takes
+    // a character out of its cell's list at once.
+    const std::vector<Ref<CharactersController>> B = baseCell->CurentCharacters;
+    const std::vector<Ref<CharactersController>> E = enemyCell->CurentCharacters;
     const int b = int(B.size()), e = int(E.size());
     const int small = std::min(b, e), large = std::max(b, e);
 
@@ -38,13 +43,13 @@ void FightController::Fight(CharacterCell* baseCell, CharacterCell* enemyCell) {
             return;
         }
         const int h = boss->Health;
-        const int n = int(B.size());
+        const int n = b;
         for (int j = 0; j < std::min(n, h); ++j) {
             float t = drawFightTime();
             if (B[j]) B[j]->GoFight(E[0].Get(), t);
         }
         if (n >= h)
-            for (int i = std::max(h, 0); i < int(B.size()); ++i) {
+            for (int i = std::max(h, 0); i < n; ++i) {
                 float t = drawFightTime();
                 if (B[i]) B[i]->GoFackeFight(E[0].Get(), t);
             }

@@ -11,7 +11,7 @@ using namespace engine;
 
 BURROW_REGISTER(BoardSaverSeter) {
     type.Field("AutoSet", &BoardSaverSeter::AutoSet);
-    type.Field("Data", &BoardSaverSeter::DataName);
+    type.Asset("Data", &BoardSaverSeter::DataName, &BoardSaverSeter::Data, &BoardData::LoadNamed);
     type.Field("Nodes", &BoardSaverSeter::Nodes);
     type.Command("Load", &BoardSaverSeter::Load);
     type.Command("Save", &BoardSaverSeter::Save);

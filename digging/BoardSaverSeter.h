@@ -17,8 +17,9 @@ public:
     bool AutoSet = true;
     std::shared_ptr<BoardData> Data;
     engine::Ref<TestCreateMultipleNodeRenderer> Nodes;
-    // Authored as "Data": the name of the file under content/boards/ that
-    // fills Data when the loader is created.
+    // Authored as "Data": the name of the file under content/boards/. The
+    // content loader reads it into Data once per load (every field naming the
+    // same file shares it); a file it cannot read fails the load.
     std::string DataName;
 
     void Load();
@@ -31,6 +32,7 @@ protected:
     void Awake() override;
 };
 
-// Fills data from the named board file unless it is already set; a broken
-// file leaves data empty and writes its error (file, line, what) to the log.
+// For components made in code: fills data from the named board file unless it
+// is already set; a broken file leaves data empty and writes its error (file,
+// line, what) to the log.
 void LoadBoardDataField(const std::string& name, std::shared_ptr<BoardData>& data);

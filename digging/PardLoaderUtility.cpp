@@ -9,7 +9,7 @@ using namespace engine;
 
 BURROW_REGISTER(PardLoaderUtility) {
     type.Field("ChangedPosition", &PardLoaderUtility::ChangedPosition);
-    type.Field("Data", &PardLoaderUtility::DataName);
+    type.Asset("Data", &PardLoaderUtility::DataName, &PardLoaderUtility::Data, &BoardData::LoadNamed);
     type.Field("Nodes", &PardLoaderUtility::Nodes);
     type.Field("RenderTransform", &PardLoaderUtility::RenderTransform);
     type.Command("Load", &PardLoaderUtility::Load);

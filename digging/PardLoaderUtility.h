@@ -18,7 +18,8 @@ public:
     std::shared_ptr<BoardData> Data;
     engine::Ref<TestCreateMultipleNodeRenderer> Nodes;
     engine::Ref<engine::GameObject> RenderTransform;
-    // Authored as "Data": the board file under content/boards/.
+    // Authored as "Data": the board file under content/boards/, read by the
+    // content loader as for BoardSaverSeter.
     std::string DataName;
 
     void Load();

@@ -5,6 +5,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/physics/SceneCamera.h"
+#include "flow/LevelGoal.h"
 
 using namespace engine;
 
@@ -13,6 +15,7 @@ BURROW_REGISTER(DragHint) {
     type.Field("Dots", &DragHint::Dots);
     type.Field("Path", &DragHint::Path);
     type.Field("Duration", &DragHint::Duration, {0.1, 60});
+    type.Field("AboveCrowd", &DragHint::AboveCrowd, {-10000, 10000});
 }
 
 namespace {
@@ -63,7 +66,32 @@ void DragHint::Update() {
     apply();
 }
 
+void DragHint::followCrowd() {
+    auto* self = gameObject()->GetComponent<ui::RectTransform>();
+    SceneCamera* cam = SceneCamera::Main();
+    GameObject* crowd = LevelGoal::Instance ? LevelGoal::Instance->Player.Get() : nullptr;
+    if (!self || !cam || !crowd) return;
+    ui::ScreenRect parent = ui::RectTransform::RectOf(gameObject()->Parent());
+    float scale = ui::RectTransform::ScaleOf(gameObject());
+    if (parent.Width <= 0 || parent.Height <= 0 || scale <= 0) return;
+    Vec3 p = cam->WorldToViewPoint(crowd->transform()->Position(), parent.Width, parent.Height);
+    if (p.z <= 0) return;
+    // From the anchor point (AnchorMin of the parent) to the crowd, in reference pixels.
+    Vec2 anchor{parent.X + parent.Width * self->AnchorMin.x, parent.Y + parent.Height * self->AnchorMin.y};
+    Vec2 at = (Vec2{p.x, p.y} - anchor) * (1 / scale) + Vec2{0, AboveCrowd};
+    // Keep the whole path on screen and clear of the top band.
+    float minX = 1e9f, maxX = -1e9f, maxY = -1e9f;
+    for (const Vec3& q : Path) minX = std::min(minX, q.x), maxX = std::max(maxX, q.x), maxY = std::max(maxY, q.y);
+    if (Path.empty()) minX = maxX = maxY = 0;
+    float left = (parent.X - anchor.x) / scale + 70, right = (parent.X + parent.Width - anchor.x) / scale - 70;
+    float top = (parent.Y + parent.Height - anchor.y) / scale - 330;
+    at.x = std::clamp(at.x, left - minX, std::max(left - minX, right - maxX));
+    at.y = std::min(at.y, top - maxY);
+    self->Offset = at;
+}
+
 void DragHint::apply() {
+    followCrowd();
     float loop = Duration > 0 ? time / Duration : 0;
     Pose pose = PoseAt(loop);
     if (auto* r = rectOf(Finger)) {

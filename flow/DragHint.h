@@ -1,7 +1,9 @@
 #pragma once
 // The start screen's prompt: a finger that presses, drags along a short path
 // leaving a dotted trail, lifts and fades, again and again until play starts.
-// Only the drawing moves; the hint never touches the pointer.
+// The path stands just above the player's crowd (the level's goal names it),
+// where the first trench goes, without hiding the crowd. Only the drawing
+// moves; the hint never touches the pointer.
 
 #include <vector>
 
@@ -21,6 +23,9 @@ public:
     /// and the dots (x, y; z unused), a polyline of at least two points.
     std::vector<engine::Vec3> Path;
     float Duration = 2.4f;  // one press, drag and lift, seconds [Limit: > 0]
+    /// Reference pixels from the player's crowd on screen up to the path; the
+    /// finger hangs below its tip, so this keeps it off the crowd.
+    float AboveCrowd = 240;
 
     /// Where along the loop (0..1) a time falls, and the finger's path fraction,
     /// its opacity and its size there.
@@ -37,6 +42,7 @@ protected:
 
 private:
     void apply();
+    void followCrowd();
     float time = 0;
     engine::Vec2 fingerSize;
 };

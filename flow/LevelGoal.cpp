@@ -4,7 +4,10 @@
 
 using namespace engine;
 
-BURROW_REGISTER(LevelGoal) { type.Field("Boss", &LevelGoal::Boss); }
+BURROW_REGISTER(LevelGoal) {
+    type.Field("Boss", &LevelGoal::Boss);
+    type.Field("Player", &LevelGoal::Player);
+}
 
 BURROW_REGISTER(ProgressGoal) {
     type.Field("BossIcon", &ProgressGoal::BossIcon);

@@ -1,6 +1,8 @@
 #pragma once
-// What waits at the end of a level, for the progress bar's end marker: the
-// boss, or (without one) a finish flag. Authored on the level's finish object.
+// What the HUD needs to know of a level: what waits at its end, for the
+// progress bar's end marker (the boss, or without one a finish flag), and where
+// the player's crowd starts, for the start prompt. Authored on the level's
+// finish object.
 
 #include "engine/core/Component.h"
 
@@ -9,6 +11,7 @@ class LevelGoal : public engine::Component {
 
 public:
     bool Boss = false;
+    engine::Ref<engine::GameObject> Player;         // the player's crowd's first character
     static inline engine::Ref<LevelGoal> Instance;  // set when it wakes
 
 protected:

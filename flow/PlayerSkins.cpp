@@ -1,6 +1,6 @@
 #include "flow/PlayerSkins.h"
 
-#include "engine/render/FigureRenderer.h"
+#include "engine/render/HumanoidFigure.h"
 #include "prefs/GamePrefs.h"
 
 using engine::Color;
@@ -48,6 +48,7 @@ PlayerSkins::Outcome PlayerSkins::Select(int index) {
     if (index < 0 || index >= Count()) return Outcome::Unknown;
     if (Owned(index)) {
         GamePrefs::SetCurentSkin(index);
+        WornChanged.Invoke(Worn());
         return Outcome::Chosen;
     }
     int price = All()[size_t(index)].Price;
@@ -56,5 +57,6 @@ PlayerSkins::Outcome PlayerSkins::Select(int index) {
     if (GamePrefs::DecreaseCoins(price) < 0) return Outcome::TooFewCoins;
     GamePrefs::BaySkin(index);
     GamePrefs::SetCurentSkin(index);
+    WornChanged.Invoke(Worn());
     return Outcome::Bought;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "prefs/EventList.h"
 
 struct PlayerSkin {
     std::string_view Name;
@@ -24,6 +25,10 @@ public:
     static bool Owned(int index);
     // The skin the player's crowd wears: the chosen one when it is owned, else 0.
     static int Worn();
+
+    // Told the worn skin after every choice or purchase, so the crowd on the
+    // board changes its looks at once.
+    static inline EventList<int> WornChanged;
 
     enum class Outcome { Chosen, Bought, TooFewCoins, Unknown };
     // A tap on a skin in the shop: an owned skin is chosen; another one is

@@ -117,17 +117,22 @@ class Canvas:
         self.paint(field, outline, grow=width)
         self.paint(field, fill, shade=shade)
 
-    def png(self):
+    def raw(self):
+        """The image as PNG scanlines (filter 0), before compression."""
         raw = bytearray()
         for row in self.px:
             raw.append(0)
             for r, g, b, a in row:
                 raw += bytes((round(r * 255), round(g * 255), round(b * 255), round(a * 255)))
+        return bytes(raw)
+
+    def png(self):
+        raw = self.raw()
 
         def chunk(kind, data):
             return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
         head = struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0)
-        return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + \
+        return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + chunk(b"IDAT", zlib.compress(raw, 9)) + \
             chunk(b"IEND", b"")
 
 
@@ -227,6 +232,24 @@ def boss():
     return c
 
 
+def stored_pixels(path):
+    """Width, height and scanlines of a PNG this script wrote (RGBA, filter 0)."""
+    data = open(path, "rb").read()
+    pos, idat, w, h = 8, b"", 0, 0
+    while pos + 8 <= len(data):
+        n = struct.unpack(">I", data[pos:pos + 4])[0]
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            w, h = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    try:
+        return w, h, zlib.decompress(idat)
+    except zlib.error:
+        return None
+
+
 PICTURES = {"finger": finger, "coin": coin, "flag": flag, "boss": boss}
 
 
@@ -235,11 +258,13 @@ def main():
     stale = []
     for name, draw in PICTURES.items():
         path = os.path.join(OUT, name + ".png")
-        data = draw().png()
+        canvas = draw()
         if check:
-            if not os.path.exists(path) or open(path, "rb").read() != data:
+            # Compare pixels, not bytes: another zlib may pack the same image differently.
+            if not os.path.exists(path) or stored_pixels(path) != (canvas.w, canvas.h, canvas.raw()):
                 stale.append(path)
             continue
+        data = canvas.png()
         os.makedirs(OUT, exist_ok=True)
         with open(path, "wb") as f:
             f.write(data)

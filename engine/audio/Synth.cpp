@@ -36,12 +36,12 @@ float rise(float t, float attack) {
 }
 
 struct Tone {
-    float Start = 0;             // seconds into the sound
+    float Start = 0;                // seconds into the sound
     float Freq = 440, FreqEnd = 0;  // FreqEnd > 0: an exponential sweep over SweepTime
     float SweepTime = 0.1f;
     float Amp = 1;
     float Attack = 0.003f, Decay = 0.2f;
-    float Hold = 10;              // seconds before the release starts
+    float Hold = 10;  // seconds before the release starts
     float Release = 0.03f;
     std::vector<float> Harmonics{1};  // amplitude of partial k+1
     float VibratoHz = 0, VibratoDepth = 0;
@@ -160,8 +160,8 @@ std::vector<float> clash(int sr, int variant) {
         float t = float(i) / float(sr);
         s[i] = 0.55f * hiss[i] * rise(t, 0.0005f) * std::exp(-t / 0.018f);
     }
-    for (auto [f, a, d] : {std::tuple{1240.f, 0.45f, 0.08f}, {1985.f, 0.32f, 0.06f}, {2870.f, 0.26f, 0.045f},
-                           {4150.f, 0.16f, 0.03f}}) {
+    for (auto [f, a, d] :
+         {std::tuple{1240.f, 0.45f, 0.08f}, {1985.f, 0.32f, 0.06f}, {2870.f, 0.26f, 0.045f}, {4150.f, 0.16f, 0.03f}}) {
         Tone ring;
         ring.Freq = f * detune;
         ring.Amp = a;
@@ -251,6 +251,19 @@ std::vector<float> win(int sr) {
             addTone(s, sr, n);
         }
     }
+    // The top note lands on a full chord that rings out under it.
+    for (float f : {783.99f, 1318.51f}) {
+        Tone c;
+        c.Start = 0.33f;
+        c.Freq = f;
+        c.Amp = 0.22f;
+        c.Attack = 0.01f;
+        c.Decay = 0.6f;
+        c.Hold = 1.0f;
+        c.Release = 0.15f;
+        c.Harmonics = {1, 0.2f};
+        addTone(s, sr, c);
+    }
     for (auto [at, f] : {std::pair{0.42f, 1567.98f}, {0.49f, 2093.f}, {0.56f, 2637.f}}) {
         Tone sp;
         sp.Start = at;
@@ -326,8 +339,8 @@ std::vector<float> buy(int sr) {
 }  // namespace
 
 const std::vector<std::string>& SoundNames() {
-    static const std::vector<std::string> names{"dig",  "collect", "clash", "death", "boss_hit",
-                                                "win",  "lose",    "click", "buy"};
+    static const std::vector<std::string> names{"dig", "collect", "clash", "death", "boss_hit",
+                                                "win", "lose",    "click", "buy"};
     return names;
 }
 

@@ -227,6 +227,7 @@ struct ContentLoader::Impl {
             case FieldKind::String:
                 if (!v.is_string()) wrong();
                 *static_cast<std::string*>(p) = v.get<std::string>();
+                if (f.ReadAsset) f.StoreAsset(c, asset(f, v.get<std::string>(), where));
                 break;
             case FieldKind::Vec2:
                 if (!v.is_array() || v.size() != 2) wrong();
@@ -311,6 +312,18 @@ struct ContentLoader::Impl {
                 break;
             }
         }
+    }
+
+    // The file an asset field names, read at most once per load.
+    std::shared_ptr<void> asset(const FieldInfo& f, const std::string& name, const std::string& where) {
+        if (name.empty()) return nullptr;
+        auto key = std::make_pair(std::type_index(f.AssetType), name);
+        if (auto it = loader.assets.find(key); it != loader.assets.end()) return it->second;
+        std::string error;
+        std::shared_ptr<void> a = f.ReadAsset(name, error);
+        if (!a) fail(where, error.empty() ? "'" + name + "' cannot be read" : error);
+        loader.assets.emplace(key, a);
+        return a;
     }
 
     Object* resolveOne(const json& v, const FieldInfo& f, const std::string& where) {
@@ -651,6 +664,7 @@ void ContentLoader::beginLoad() {
     if (loadDepth++ == 0) {
         objectsMade = 0;
         templateCosts.clear();
+        assets.clear();
     }
 }
 

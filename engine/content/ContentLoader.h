@@ -91,6 +91,8 @@ private:
     int loadDepth = 0;       // nested template loads share the budget of their load
     size_t objectsMade = 0;  // by the current load
     std::map<const GameObject*, TemplateCost> templateCosts;
+    // Files named by asset fields, read once per load.
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets;
 };
 
 }  // namespace engine

@@ -67,6 +67,13 @@ struct FieldInfo {
     /// board's cells per row): the content loader counts value^SizesObjects
     /// objects against a load's object budget. 0: the field builds nothing.
     int SizesObjects = 0;
+    /// String fields that name a content file their component needs (a
+    /// level's board data): the content loader reads each named file once per
+    /// load with ReadAsset, hands the same copy to every field naming it with
+    /// StoreAsset, and fails the load when the file cannot be read.
+    std::type_index AssetType = typeid(void);
+    std::function<std::shared_ptr<void>(const std::string& name, std::string& error)> ReadAsset;
+    std::function<void(Component*, std::shared_ptr<void>)> StoreAsset;
 };
 
 struct CommandInfo {
@@ -178,6 +185,28 @@ public:
     /// its value to this power is the number of objects (2 for rows of a square).
     TypeBuilder& SizesObjects(int power) {
         type.Fields.back().SizesObjects = power;
+        return *this;
+    }
+
+    /// Registers a String field that names a content file, and the member that
+    /// receives the file as `read` (name -> Result<A>) gives it; see
+    /// FieldInfo::ReadAsset.
+    template <class C, class A, class Read>
+    TypeBuilder& Asset(const char* name, std::string C::*nameMember, std::shared_ptr<A> C::*assetMember, Read read) {
+        Field(name, nameMember);
+        FieldInfo& f = type.Fields.back();
+        f.AssetType = typeid(A);
+        f.ReadAsset = [read](const std::string& n, std::string& error) -> std::shared_ptr<void> {
+            auto r = read(n);
+            if (!r) {
+                error = r.Error();
+                return nullptr;
+            }
+            return std::make_shared<A>(std::move(r.Value()));
+        };
+        f.StoreAsset = [assetMember](Component* c, std::shared_ptr<void> p) {
+            static_cast<C*>(static_cast<T*>(c))->*assetMember = std::static_pointer_cast<A>(std::move(p));
+        };
         return *this;
     }
 

@@ -365,6 +365,7 @@ void Editor::Draw() {
         io.DeltaTime = kStep;
     }
     dropStaleTemplates();
+    followTool();
     if (Game.ShowOverlays) Game.ShowOverlays(BlockedShown(), DugShown());
     if (Component* b = brushComponent.GetObject() ? Brush() : nullptr) {
         if (const FieldInfo* f = b->Type().FindField(brush.ModeField); f && f->Kind == FieldKind::Enum)
@@ -531,16 +532,35 @@ const FieldInfo* Editor::brushField(const std::string& name) {
     return b ? b->Type().FindField(name) : nullptr;
 }
 
-bool Editor::SetBrushMode(std::string_view modeName) {
+bool Editor::setBrushModeOnly(std::string_view modeName) {
     const FieldInfo* f = brushField(brush.ModeField);
     if (!f || f->Kind != FieldKind::Enum) return false;
     for (auto& [name, value] : f->EnumNames)
         if (name == modeName) {
             *static_cast<int*>(f->Access(Brush())) = value;
-            Tool = EditorTool::Paint;  // choosing a mode is choosing to paint
             return true;
         }
     return false;
+}
+
+bool Editor::SetBrushMode(std::string_view modeName) {
+    if (!setBrushModeOnly(modeName)) return false;
+    Tool = EditorTool::Paint;  // choosing a mode is choosing to paint
+    playMode.clear();
+    return true;
+}
+
+void Editor::followTool() {
+    // In play the brush under the finger digs, whatever mode painting used;
+    // the painting mode comes back with the Paint tool.
+    if (brush.PlayMode.empty() || !Brush()) return;
+    if (Tool == EditorTool::Play && playMode.empty()) {
+        playMode = BrushMode();
+        setBrushModeOnly(brush.PlayMode);
+    } else if (Tool != EditorTool::Play && !playMode.empty()) {
+        setBrushModeOnly(playMode);
+        playMode.clear();
+    }
 }
 
 std::string Editor::BrushMode() {

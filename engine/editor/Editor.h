@@ -62,6 +62,8 @@ struct EditorBrush {
     int MaxRadius = 16;  ///< Limit of the radius slider (and of SetBrushRadius).
     /// Modes that show the blocked and dug overlays whatever their toggles say.
     std::vector<std::string> OverlayModes;
+    /// The mode the brush takes while the Play tool hands the finger to the game.
+    std::string PlayMode;
 };
 
 /// What a press in the game's view does.
@@ -292,6 +294,9 @@ private:
     void routeKeys(const void* sdlEvent);
     void placePanel(const char* name, const EditorRect& r);
     void unsavedQuitDialog();
+    bool setBrushModeOnly(std::string_view modeName);
+    void followTool();
+    std::string playMode;  // the painting mode, kept while the Play tool digs
     void sceneTree();
     void treeNode(GameObject* o);
     void inspector();

@@ -150,16 +150,17 @@ void Editor::levelButtons() {
         ImGui::SameLine();
         ImGui::TextDisabled("%s", history.NextRedo().c_str());
     }
+    // Each part of Save on its own, for a designer who wants only one written.
+    ImGui::TextDisabled("save only:");
+    ImGui::SameLine();
+    if (ImGui::Button("fields and crowds")) SaveFields();
     for (size_t i = 0; i < SaveCommands.size(); ++i) {
         ImGui::PushID(int(i));
-        if (i == 0) ImGui::TextDisabled("on their own:");
         ImGui::SameLine();
         std::string label = SaveCommands[i].Component + "." + SaveCommands[i].Command;
         if (ImGui::Button(label.c_str())) RunSaveCommand(SaveCommands[i]);
         ImGui::PopID();
     }
-    ImGui::SameLine();
-    if (ImGui::Button("fields only")) SaveFields();
 }
 
 void Editor::sceneTree() {
@@ -260,7 +261,18 @@ void Editor::inspector() {
     crowdRow(o);
     if (int copies = Copies(o); copies >= 0) {
         ImGui::SetNextItemWidth(120);
-        if (ImGui::InputInt("copies", &copies, 1, 5)) SetCopies(o, std::clamp(copies, 1, MaxCopies));
+        int before = copies;
+        if (ImGui::InputInt("copies", &copies, 1, 5) && SetCopies(o, std::clamp(copies, 1, MaxCopies))) {
+            Ref<GameObject> r(o);
+            auto set = [this, r](int n) {
+                return [this, r, n] {
+                    GameObject* g = r.Get();
+                    return g && SetCopies(g, n);
+                };
+            };
+            history.Push({"copies of " + ContentWriter::RepeatedEntryId(o), set(before),
+                          set(std::clamp(copies, 1, MaxCopies)), ""});
+        }
         rememberWidget(nullptr, "copies");
         ImGui::SameLine();
         ImGui::TextDisabled("of %s in the file", ContentWriter::RepeatedEntryId(o).c_str());

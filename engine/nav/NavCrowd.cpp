@@ -65,6 +65,7 @@ struct NavCrowd::Impl {
     uint64_t MeshGeneration = 0;  // of the world's navigation mesh the crowd was made on
     size_t RetryCursor = 0;
     float MaxRadius = 0.25f;
+    int Refused = 0;  // agents the full crowd had no room for since the last report
     uint32_t Frame = 0;
 
     const dtCrowdAgent* Crowded(const Agent& a) const {
@@ -162,7 +163,10 @@ bool NavCrowd::live(NavAgentId id) const {
     return Contains(id);
 }
 
-NavCrowd::~NavCrowd() { dtFreeCrowd(impl->Crowd); }
+NavCrowd::~NavCrowd() {
+    reportRefused();
+    dtFreeCrowd(impl->Crowd);
+}
 
 NavAgentId NavCrowd::AddAgent(Vec3 position, const NavAgentParams& params, bool enabled) {
     follow();
@@ -224,8 +228,9 @@ void NavCrowd::SetEnabled(NavAgentId id, bool enabled) {
     const float pos[3] = {a.Position.x, a.Position.y, a.Position.z};
     dtCrowdAgentParams p = toDetour(a.Params, impl->MaxRadius);
     a.CrowdIndex = impl->Crowd->addAgent(pos, &p);
-    if (a.CrowdIndex < 0)
-        Log::Error("Navigation: no room for another agent (MaxAgents " + std::to_string(settings.MaxAgents) + ")");
+    // Said once per frame with the count, at the next update: a crowd of
+    // thousands would otherwise repeat the same line thousands of times.
+    if (a.CrowdIndex < 0) ++impl->Refused;
     if (a.HasDestination) a.NeedsRequest = true;
 }
 
@@ -368,7 +373,15 @@ bool NavCrowd::CalculatePath(NavAgentId id, Vec3 target, NavPath& path) const {
     return world.CalculatePath(Position(id), target, path);
 }
 
+void NavCrowd::reportRefused() const {
+    if (impl->Refused == 0) return;
+    std::string what = impl->Refused == 1 ? "another agent" : std::to_string(impl->Refused) + " more agents";
+    Log::Error("Navigation: no room for " + what + " (MaxAgents " + std::to_string(settings.MaxAgents) + ")");
+    impl->Refused = 0;
+}
+
 void NavCrowd::Update(float dt) {
+    reportRefused();
     follow();
     stats = {};
     if (!impl->Crowd) return;

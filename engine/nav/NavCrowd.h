@@ -112,6 +112,7 @@ private:
     void makeCrowd() const;
     /// Moves the crowd onto the world's current navigation mesh if the world made a new one.
     void follow() const;
+    void reportRefused() const;
     /// follow(), then Contains(id).
     bool live(NavAgentId id) const;
 

@@ -19,6 +19,7 @@
 #include "app/SceneView.h"
 #include "crowds/CharacterCell.h"
 #include "crowds/CharactersController.h"
+#include "crowds/FightController.h"
 #include "digging/DigParticleController.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -143,7 +144,8 @@ TEST(FeedbackTest, IsHeardAtDigCollectFightAndOutcomeAndSilentWithSoundOff) {
 
     // Level 2 dug straight to the bigger enemy: lost, and the sting says so.
     Folder lost;
-    PlayedRun sting = play(lost, 1, true, "lost", std::string(BURROW_CONTENT_DIR) + "/../tests/levels/fight_first_level2.json");
+    PlayedRun sting =
+        play(lost, 1, true, "lost", std::string(BURROW_CONTENT_DIR) + "/../tests/levels/fight_first_level2.json");
     ASSERT_EQ(playFigures(sting.Report)["outcome"], "lost");
     ASSERT_GE(sting.Outcome, 0);
     EXPECT_GT(rmsDb(samplesOf(sting.Wav), sting.Outcome, 0.5), -35);
@@ -162,11 +164,14 @@ TEST(FeedbackTest, EffectsNeverChangeTheRunAndTheSameRunSoundsTheSame) {
     for (int level : {1, 4}) {
         Folder a, b, c;
         PlayedRun with = play(a, level, true, "with"), again = play(b, level, true, "again"),
-            without = play(c, level, false, "without");
+                  without = play(c, level, false, "without");
         EXPECT_EQ(playFigures(with.Report), playFigures(without.Report)) << "level index " << level;
         EXPECT_EQ(with.Report, again.Report);
         EXPECT_TRUE(with.Wav == again.Wav) << "same seed and input, same bytes; level index " << level;
         EXPECT_GT(with.Wav.size(), 44u);
+        int peak = 0;
+        for (int16_t x : samplesOf(with.Wav)) peak = std::max(peak, std::abs(int(x)));
+        EXPECT_LT(peak, 32767 / 2) << "crowded fights stay below -6 dBFS too; level index " << level;
     }
 }
 
@@ -175,7 +180,8 @@ TEST(FeedbackTest, DigParticlesAndTheRingShowUnderADraggedFinger) {
     // A slow drag across the sand below the middle of level 1, still held when the picture is taken.
     std::ostringstream script;
     script << "[{\"t\":0,\"x\":360,\"y\":200,\"down\":false}";
-    for (int i = 0; i <= 60; ++i) script << ",{\"t\":" << 0.5 + i / 60.0 << ",\"x\":" << 200 + 5 * i << ",\"y\":600,\"down\":true}";
+    for (int i = 0; i <= 60; ++i)
+        script << ",{\"t\":" << 0.5 + i / 60.0 << ",\"x\":" << 200 + 5 * i << ",\"y\":600,\"down\":true}";
     script << "]";
     std::ofstream(dir / "drag.json") << script.str();
     Options o;
@@ -214,7 +220,8 @@ TEST(FeedbackTest, DigParticlesAndTheRingShowUnderADraggedFinger) {
     engine::Image without = shot("without.png");
     for (auto* ps : hidden) ps->Enabled = true;
     ASSERT_FALSE(without.Empty());
-    engine::Vec3 finger = engine::SceneCamera::Main()->WorldToScreenPoint(FeedbackView::Instance->MarkerCentre(), 720, 1280);
+    engine::Vec3 finger =
+        engine::SceneCamera::Main()->WorldToScreenPoint(FeedbackView::Instance->MarkerCentre(), 720, 1280);
     int changed = 0;
     for (int y = 0; y < 1280; ++y)
         for (int x = 0; x < 720; ++x) {
@@ -224,5 +231,32 @@ TEST(FeedbackTest, DigParticlesAndTheRingShowUnderADraggedFinger) {
             if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 0.15f) ++changed;
         }
     EXPECT_GT(changed, 40) << "dirt chunks show within 120 px of the finger";
+    game.Value()->Finish();
+}
+
+TEST(FeedbackTest, ASettledFightShakesTheDrawnViewBriefly) {
+    Folder dir;
+    Options o;
+    o.Headless = o.Autoplay = true;
+    o.Level = 0;
+    o.DataDir = dir.Path.string();
+    double settled = -1;
+    engine::SignalConnection done(FightController::Finished, [&](bool) { settled = engine::Time::GameTime(); });
+    auto game = HeadlessGame::Start(o);
+    ASSERT_TRUE(game) << game.Error();
+    float most = 0, after = 0, last = -1;
+    while (game.Value()->Step()) {
+        engine::SceneCamera* cam = engine::SceneCamera::Main();
+        ASSERT_TRUE(cam);
+        float shake = cam->ViewOffset.Length();
+        most = std::max(most, shake);
+        double since = engine::Time::GameTime() - settled;
+        if (settled >= 0 && since < 0.3) after = std::max(after, shake);
+        if (settled >= 0 && since > 1.5) last = shake;
+    }
+    ASSERT_GE(settled, 0) << "the level's fight was settled";
+    EXPECT_GT(after, 0.1f) << "a visible shake follows the fight's end";
+    EXPECT_LT(most, 1.5f) << "small: about a board cell at most";
+    EXPECT_LT(last, 1e-4f) << "and it dies away";
     game.Value()->Finish();
 }

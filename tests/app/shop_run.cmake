@@ -2,7 +2,7 @@
 # holds COINS coins, and checks what the report and `burrow prefs` read after.
 #
 #   -DBURROW=<burrow binary> -DWORK=<scratch folder> -DINPUT=<pointer script> -DCOINS=N
-#   -DEXPECT_COINS=N -DEXPECT_SKIN=N [-DFRAMES=N] [-DSCREENSHOT=1]
+#   -DEXPECT_COINS=N -DEXPECT_SKIN=N [-DEXPECT_BOUGHT="N;M"] [-DFRAMES=N] [-DSCREENSHOT=1]
 foreach(v BURROW WORK INPUT COINS EXPECT_COINS EXPECT_SKIN)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "shop_run.cmake needs -D${v}=...")
@@ -52,10 +52,12 @@ prefs(get CurentCharacterSkin)
 if(NOT prefs_out STREQUAL "${EXPECT_SKIN}")
   message(FATAL_ERROR "burrow prefs get CurentCharacterSkin says ${prefs_out}, expected ${EXPECT_SKIN}")
 endif()
-prefs(get BayedSkin${EXPECT_SKIN})
-if(NOT prefs_out STREQUAL "true")
-  message(FATAL_ERROR "burrow prefs get BayedSkin${EXPECT_SKIN} says ${prefs_out}, expected true")
-endif()
+foreach(skin ${EXPECT_SKIN} ${EXPECT_BOUGHT})
+  prefs(get BayedSkin${skin})
+  if(NOT prefs_out STREQUAL "true")
+    message(FATAL_ERROR "burrow prefs get BayedSkin${skin} says ${prefs_out}, expected true")
+  endif()
+endforeach()
 if(SCREENSHOT AND NOT EXISTS ${WORK}/level.png)
   message(FATAL_ERROR "no screenshot of the level")
 endif()

@@ -168,6 +168,18 @@ TEST_F(AnimationTest, OnlyThePlayersCrowdWearsTheBoughtSkin) {
         EXPECT_EQ(neutral.Figure->Color, body);
         EXPECT_EQ(neutral.Figure->Accessory, skin.Accessory);
         EXPECT_EQ(neutral.Figure->AccessoryColor, skin.AccessoryColor);
+
+        // A skin chosen in the shop meanwhile: the crowd changes at once, the enemy never.
+        GamePrefs::IncreaseCoins(1000);
+        ASSERT_EQ(PlayerSkins::Select(11), PlayerSkins::Outcome::Bought);
+        const PlayerSkin& king = PlayerSkins::All()[11];
+        EXPECT_EQ(player.Figure->Color, king.Body);
+        EXPECT_EQ(neutral.Figure->Accessory, king.Accessory);
+        EXPECT_EQ(enemy.Figure->Color, enemyColour);
+        Destroy(neutral.Visual->gameObject());
+        Frame();
+        EXPECT_EQ(PlayerSkins::Select(0), PlayerSkins::Outcome::Chosen) << "a destroyed character hears nothing";
+        EXPECT_EQ(player.Figure->Color, authoredPlayer);
     }
 }
 

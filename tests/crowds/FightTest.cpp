@@ -33,7 +33,16 @@ TEST_F(FightTest, OutcomesByCrowdSizes) {
         {"4 vs 4", 4, 4, 0, false, 0, 0, 0},          {"20 vs boss 13", 20, 1, 13, true, 7, 0, 0},
         {"13 vs boss 13", 13, 1, 13, false, 0, 0, 0}, {"12 vs boss 13", 12, 1, 13, false, 0, 1, 1},
     };
+    // The authored range, and a fight time of 0: then a pair within reach dies
+    // inside Fight(), while the pairing still walks the lists.
+    struct Timing {
+        const char* name;
+        float min, max;
+    };
+    const Timing timings[] = {{"fight time 2 to 3 s", 2, 3}, {"fight time 0", 0, 0}};
+    for (const Timing& tm : timings)
     for (const Case& c : cases) {
+        SCOPED_TRACE(tm.name);
         SCOPED_TRACE(c.name);
         scene->Clear();
         Journal.clear();
@@ -44,14 +53,21 @@ TEST_F(FightTest, OutcomesByCrowdSizes) {
             theirs.push_back(MakeCharacter({1, 0, 0}, c.bossHealth));
         else
             theirs = Line(1, c.enemy);
+        Ref<BossController> boss;
+        if (c.bossHealth > 0) boss = static_cast<BossController*>(theirs[0].Controller);
         auto* base = MakeCell(CharacterType::Player, {0, 0, 0}, mine);
         auto* enemy = MakeCell(CharacterType::Enemy, {1, 0, 0}, theirs, c.bossHealth > 0);
         MakeControllers(base, {enemy});
+        Fights->FightTimeMin = tm.min;
+        Fights->FightTimeMax = tm.max;
         base->SetCharacters();
         enemy->SetCharacters();
 
         base->GoToCell(enemy);  // arrives at once: the fight starts in this call
-        ASSERT_EQ(base->curentStatus, Status::Waithing);
+        // With no fight time the fight is settled within that call.
+        if (tm.max > 0) {
+            ASSERT_EQ(base->curentStatus, Status::Waithing);
+        }
         // Deaths per character, in frames after the start, to check the pairing.
         std::vector<int> diedB(mine.size(), -1), diedE(theirs.size(), -1);
         for (int frame = 1; frame <= 4 * 60; ++frame) {
@@ -85,18 +101,18 @@ TEST_F(FightTest, OutcomesByCrowdSizes) {
         EXPECT_EQ(std::get<std::string>(Journal[0].Params[1].Value), c.baseWins ? "win" : "lose");
 
         if (c.bossHealth > 0) {
-            auto* boss = static_cast<BossController*>(theirs[0].Controller);
-            EXPECT_EQ(boss->Health, c.bossHealthLeft);
+            // A boss that died early may already be gone: then it has no health left.
+            EXPECT_EQ(boss ? boss->Health : 0, c.bossHealthLeft);
             // The first Health characters fight for real, the rest only play it.
             for (int i = 0; i < c.base; ++i) EXPECT_EQ(diedB[i] > 0, i < c.bossHealth) << "base " << i;
         } else {
             // Paired by list position: each real pair dies in the same frame,
-            // 2 to 3 seconds after the start.
+            // within the fight time after the start.
             int small = std::min(c.base, c.enemy);
             for (int i = 0; i < small; ++i) {
                 EXPECT_EQ(diedB[i], diedE[i]) << "pair " << i;
-                EXPECT_GE(diedB[i], 2 * 60 - 1) << "pair " << i;
-                EXPECT_LE(diedB[i], 3 * 60 + 1) << "pair " << i;
+                EXPECT_GE(diedB[i], int(tm.min * 60) - 1) << "pair " << i;
+                EXPECT_LE(diedB[i], int(tm.max * 60) + 1) << "pair " << i;
             }
             for (int i = small; i < c.base; ++i) EXPECT_LT(diedB[i], 0) << "surplus base " << i;
             for (int i = small; i < c.enemy; ++i) EXPECT_LT(diedE[i], 0) << "surplus enemy " << i;

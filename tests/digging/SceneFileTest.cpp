@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
 #include "board/MeshCreator.h"
 #include "board/MeshPartRenderer.h"
 #include "board/TestCreateMultipleNodeRenderer.h"
@@ -7,6 +13,7 @@
 #include "digging/BoardSaverSeter.h"
 #include "digging/DigParticleController.h"
 #include "digging/DrowPatchController.h"
+#include "digging/PardLoaderUtility.h"
 #include "digging/ParticleDestroy.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Time.h"
@@ -82,4 +89,59 @@ TEST_F(DiggingFixture, ContentLevelLoadsItsBoardAndDigsUnderTheFinger) {
     RunFor(1.2f);
     EXPECT_TRUE(Cell(45, 45)->Blocked) << "the obstacle marker";
     EXPECT_TRUE(scene->FindObjectsOfType<ParticleSystem>().empty()) << "the puff removed itself";
+}
+
+TEST_F(DiggingFixture, BoardDataIsReadOncePerLoadAndAFileThatCannotBeReadFailsTheLoad) {
+    // Loader and stamping tool name the same file: one read, one copy, filled
+    // while the level loads (before anything wakes).
+    {
+        ContentLoader loader(*scene);
+        auto loaded = loader.LoadSceneText(R"({"objects": [
+          {"id": "loader", "components": [{"type": "BoardSaverSeter", "AutoSet": false, "Data": "sample_map"}]},
+          {"id": "stamp", "components": [{"type": "PardLoaderUtility", "Data": "sample_map"}]}
+        ]})",
+                                           "two_readers.json");
+        ASSERT_TRUE(loaded) << loaded.Error();
+        auto* saver = scene->FindById("loader")->GetComponent<BoardSaverSeter>();
+        auto* stamp = scene->FindById("stamp")->GetComponent<PardLoaderUtility>();
+        ASSERT_NE(saver->Data, nullptr);
+        EXPECT_EQ(saver->Data.get(), stamp->Data.get());
+        EXPECT_FALSE(saver->Data->DataList.empty());
+    }
+
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("burrow_scene_boards_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "boards");
+    std::ofstream(dir / "boards" / "broken.json") << "{\"map\": [\"..\",\n\".x\"]}";
+    std::ofstream(dir / "boards" / "repeated.json") << "{\"records\": [\n{\"Pos\": 1, \"Pos\": 2}]}";
+    setenv("BURROW_CONTENT", dir.c_str(), 1);
+    struct Case {
+        const char* file;
+        std::vector<std::string> expected;  // parts of the one error
+    } cases[] = {
+        {"broken", {"level.json: object 'loader': component 'BoardSaverSeter': field 'Data': ",
+                    "boards/broken.json: line 2: row 1, column 1: unknown character 'x'"}},
+        {"repeated", {"boards/repeated.json: line 2: record 0: the key \"Pos\" appears twice"}},
+        {"missing", {"field 'Data': ", "boards/missing.json: cannot read the file"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        scene = std::make_unique<Scene>();
+        LogCapture log;
+        ContentLoader loader(*scene);
+        auto loaded = loader.LoadSceneText(std::string(R"({"objects": [
+          {"id": "loader", "components": [{"type": "BoardSaverSeter", "Data": ")") +
+                                               c.file + R"("}]},
+          {"id": "stamp", "components": [{"type": "PardLoaderUtility", "Data": ")" + c.file + R"("}]}
+        ]})",
+                                           "level.json");
+        ASSERT_FALSE(loaded);
+        for (const std::string& part : c.expected) EXPECT_NE(loaded.Error().find(part), std::string::npos) << loaded.Error();
+        EXPECT_EQ(log.Count(LogLevel::Error, ""), 1) << "one line for the one fault";
+        EXPECT_EQ(log.Count(LogLevel::Error, c.file), 1);
+        Frame();
+        EXPECT_TRUE(scene->Roots().empty());
+    }
+    unsetenv("BURROW_CONTENT");
+    fs::remove_all(dir);
 }

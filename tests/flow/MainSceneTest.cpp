@@ -4,8 +4,10 @@
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/physics/SceneCamera.h"
 #include "engine/ui/Widgets.h"
 #include "flow/CoinFlight.h"
+#include "flow/LevelGoal.h"
 #include "flow/LevelManager.h"
 #include "flow/Manetki.h"
 #include "tests/flow/FlowFixture.h"
@@ -156,6 +158,19 @@ TEST_F(MainSceneTest, TheHudShowsTheGoalThePromptMovesAndCoinsFlyToTheCount) {
         RunFor(1.0f);
         EXPECT_NE(finger->GetComponent<ui::RectTransform>()->Offset, before) << "the finger drags";
         EXPECT_GT(finger->GetComponent<ui::Image>()->ImageColor.a, 0.9f);
+        // It drags just above the player's crowd, never over it, nor over the prompt's text.
+        ASSERT_TRUE(LevelGoal::Instance && LevelGoal::Instance->Player);
+        ui::ScreenRect screen = ui::RectTransform::Screen();
+        Vec3 crowd = SceneCamera::Main()->WorldToViewPoint(LevelGoal::Instance->Player->transform()->Position(),
+                                                           screen.Width, screen.Height);
+        ui::ScreenRect hint = ui::RectTransform::RectOf(Find("start_hint"));
+        for (int i = 0; i < 150; ++i) {
+            Frame();
+            ui::ScreenRect r = ui::RectTransform::RectOf(finger);
+            EXPECT_GT(r.Y, crowd.y) << "frame " << i;
+            EXPECT_LT(std::fabs(r.Center().x - crowd.x), 260) << "frame " << i;
+            EXPECT_GT(r.Y, hint.Y + hint.Height) << "frame " << i;
+        }
         UntilLoaded();
         Tap({360, 500});
         ASSERT_TRUE(Shown("play"));

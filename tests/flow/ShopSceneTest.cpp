@@ -128,6 +128,16 @@ TEST_F(ShopSceneTest, OpensFromTheTopBandOwnsThePointerAndStopsTheClock) {
     EXPECT_TRUE(Shown("play"));
 }
 
+TEST_F(ShopSceneTest, ASceneGoneWithTheShopOpenGivesThePointerAndTheClockBack) {
+    LoadMain();
+    OpenShop();
+    pager->PageChanged.Remove(pageHandle);
+    pager = nullptr;
+    scene->Clear();  // as a reload of the first scene does
+    EXPECT_FALSE(Input::PointerOwnedByUi());
+    EXPECT_EQ(Time::TimeScale(), 1.f);
+}
+
 TEST_F(ShopSceneTest, TapsBuyWhatTheCoinsAllowAndChooseWhatIsOwned) {
     GamePrefs::IncreaseCoins(120);
     LoadMain();
@@ -244,7 +254,7 @@ TEST_F(ShopSceneTest, PagesMoveWithSlowDragsFlicksAndButtons) {
     EXPECT_EQ(PageEvents, std::vector<int>{0});
 }
 
-TEST_F(ShopSceneTest, ASkinBoughtOnTheSecondPageIsWornInTheNextLevel) {
+TEST_F(ShopSceneTest, ASkinBoughtOnTheSecondPageIsWornAtOnceAndInTheNextLevel) {
     GamePrefs::IncreaseCoins(500);
     LoadMain();
     OpenShop();
@@ -256,27 +266,35 @@ TEST_F(ShopSceneTest, ASkinBoughtOnTheSecondPageIsWornInTheNextLevel) {
     EXPECT_EQ(GamePrefs::GetCoins(), 500 - PlayerSkins::All()[5].Price);
     Tap(CenterOf("shop_close"));
 
+    const PlayerSkin& skin = PlayerSkins::All()[5];
+    auto check = [&] {
+        int players = 0, others = 0;
+        for (CharacterVisual* v : scene->FindObjectsOfType<CharacterVisual>()) {
+            FigureRenderer* f = v->renderer.Get();
+            ASSERT_TRUE(f);
+            if (v->WearsPlayerSkin) {
+                ++players;
+                EXPECT_EQ(f->Color, skin.Body);
+                EXPECT_EQ(f->Accessory, skin.Accessory);
+            } else {
+                ++others;
+                EXPECT_NE(f->Color, skin.Body);
+                EXPECT_EQ(f->Accessory, 0) << "enemies and neutral crowds never wear a skin";
+            }
+        }
+        EXPECT_GT(players, 0);
+        EXPECT_GT(others, 0);
+    };
+    {
+        SCOPED_TRACE("the crowd waiting on the board");
+        check();
+    }
     // The next level, loaded as the game does after a restart.
     scene->Clear();
     LoadMain();
     for (int i = 0; i < 5; ++i) Frame();
-    const PlayerSkin& skin = PlayerSkins::All()[5];
-    int players = 0, others = 0;
-    for (CharacterVisual* v : scene->FindObjectsOfType<CharacterVisual>()) {
-        FigureRenderer* f = v->renderer.Get();
-        ASSERT_TRUE(f);
-        if (v->WearsPlayerSkin) {
-            ++players;
-            EXPECT_EQ(f->Color, skin.Body);
-            EXPECT_EQ(f->Accessory, skin.Accessory);
-        } else {
-            ++others;
-            EXPECT_NE(f->Color, skin.Body);
-            EXPECT_EQ(f->Accessory, 0) << "enemies and neutral crowds never wear a skin";
-        }
-    }
-    EXPECT_GT(players, 0);
-    EXPECT_GT(others, 0);
+    SCOPED_TRACE("the next level");
+    check();
 }
 
 TEST_F(ShopSceneTest, TheSecondPageShowsItsSkinsAndTheIndicator) {

@@ -30,6 +30,7 @@
 #include "engine/physics/SceneCamera.h"
 #include "engine/ui/Badge.h"
 #include "engine/ui/Widgets.h"
+#include "flow/LevelGoal.h"
 #include "flow/LevelManager.h"
 #include "tests/flow/FlowFixture.h"
 
@@ -278,6 +279,13 @@ TEST_F(LevelContentTest, EveryCounterIsWiredToItsNumberScaleAndBadge) {
             EXPECT_FLOAT_EQ(live->anim->gameObject()->transform()->LocalScale().x, want);
         }
         EXPECT_TRUE(All<CounterPersi>(root).empty()) << "a 3D count that never scales beside the badges";
+
+        // The progress bar's end shows the boss on a boss level, a flag elsewhere.
+        auto goals = All<LevelGoal>(root);
+        ASSERT_EQ(goals.size(), 1u);
+        bool hasBoss = false;
+        for (auto* cell : All<CharacterCell>(root)) hasBoss |= cell->BossCell;
+        EXPECT_EQ(goals[0]->Boss, hasBoss);
 
         for (auto* cell : All<CharacterCell>(root)) {
             if (cell->BossCell) {

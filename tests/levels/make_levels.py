@@ -363,7 +363,8 @@ def level_template(index, level):
                 last_target = (x, y)
     # The progress bar runs to the last thing to beat; its end shows the boss or a flag.
     objects.append({"id": "finish", "name": "Finish", "position": [last_target[0], 0, last_target[1]],
-                    "components": [{"type": "LevelGoal", "Boss": any(c[0] == "boss" for c in level["crowds"])}]})
+                    "components": [{"type": "LevelGoal", "Boss": any(c[0] == "boss" for c in level["crowds"]),
+                                    "Player": "base_crowd_lead"}]})
     objects.append({
         "id": "controllers", "name": "CrowdControllers",
         "components": [{"type": "BaseCellController", "BaseCell": "base", "AnotherCells": cells},

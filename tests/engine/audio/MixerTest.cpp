@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -69,8 +70,8 @@ TEST(MixerTest, ManyLoudVoicesNeverClip) {
     // The curve: untouched below the knee, monotonic and below full scale above it.
     struct {
         float in, lo, hi;
-    } cases[] = {{0, 0, 0}, {0.3f, 0.3f, 0.3f}, {-0.5f, -0.5f, -0.5f}, {0.8f, 0.65f, 0.8f},
-                 {2, 0.8f, 0.95f}, {100, 0.99f, 1}, {-100, -1, -0.99f}};
+    } cases[] = {{0, 0, 0},        {0.3f, 0.3f, 0.3f}, {-0.5f, -0.5f, -0.5f}, {0.8f, 0.65f, 0.8f},
+                 {2, 0.8f, 0.95f}, {100, 0.99f, 1},    {-100, -1, -0.99f}};
     for (auto c : cases) {
         float y = Mixer::Limit(c.in);
         EXPECT_GE(y, c.lo) << c.in;
@@ -132,7 +133,9 @@ TEST(WavFileTest, HeaderDescribesSixteenBitPcm) {
     std::vector<int16_t> samples{0, 1000, -1000, 32767, -32768};
     auto b = EncodeWav(samples, 48000, 1);
     ASSERT_EQ(b.size(), 44u + 10u);
-    auto u32 = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
+    auto u32 = [&](size_t at) {
+        return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    };
     auto u16 = [&](size_t at) { return uint16_t(b[at] | b[at + 1] << 8); };
     EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
     EXPECT_EQ(u32(4), 36u + 10u);
@@ -180,4 +183,23 @@ TEST(AudioTest, RecordsInGameTimeAndHonoursTheGate) {
     EXPECT_FALSE(std::all_of(on.begin() + 44, on.end(), [](char c) { return c == 0; }));
     EXPECT_EQ(on, record(true)) << "same calls, same bytes";
     EXPECT_EQ(heard, (std::vector<std::string>{"click", "click", "collect"}));
+}
+
+TEST(AudioTest, TheDeviceOpensPlaysPausesAndCloses) {
+    // SDL's dummy driver: a device that consumes the mix without speakers.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto opened = OpenDevice();
+    ASSERT_TRUE(opened) << opened.Error();
+    EXPECT_TRUE(DeviceOpen());
+    EXPECT_TRUE(OpenDevice()) << "opening twice is harmless";
+    Play("click");
+    SetPaused(true);
+    EXPECT_TRUE(Paused());
+    Play("collect");  // held, not lost: it sounds when the app comes back
+    SetPaused(false);
+    EXPECT_FALSE(Paused());
+    CloseDevice();
+    EXPECT_FALSE(DeviceOpen());
+    Play("click");  // closed again: nothing to do
+    unsetenv("SDL_AUDIODRIVER");
 }

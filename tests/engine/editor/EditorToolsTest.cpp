@@ -232,8 +232,16 @@ TEST_F(EditorToolsTest, PaintingNeverReachesTheGameAndShowsWhatItBlocks) {
     frame();
     EXPECT_TRUE(brush()->ShowBlocked);
 
-    // With the Play tool the view is the phone: a tap starts the level.
+    // With the Play tool the view is the phone: the finger digs, a tap starts the level.
+    ASSERT_TRUE(editor->SetBrushMode("Block"));
     editor->Tool = EditorTool::Play;
+    frame();
+    EXPECT_EQ(editor->BrushMode(), "Drow") << "in play the brush digs";
+    editor->Tool = EditorTool::Paint;
+    frame();
+    EXPECT_EQ(editor->BrushMode(), "Block") << "and paints as before once the Paint tool is back";
+    editor->Tool = EditorTool::Play;
+    frame();
     pointer(onScreen(kOpenA), true);
     EXPECT_TRUE(Input::PointerHeld());
     pointer(onScreen(kOpenA), false);
@@ -316,6 +324,16 @@ TEST_F(EditorToolsTest, ACellsCrowdChangesLiveAndIsSaved) {
     ASSERT_EQ(editor->CrowdSize(byId("base")), 5);
     EXPECT_FALSE(editor->SetCrowdSize(byId("base"), 1));
     EXPECT_NE(editor->StatusLine.find("at least 2"), std::string::npos) << editor->StatusLine;
+    ASSERT_TRUE(editor->SetCrowdSize(byId("base"), 8));
+    // Characters the base crowd collected in play come after its own: they are
+    // not what its size in the file counts.
+    auto* base = cell("base");
+    CharactersController* collected = cell("cell2")->CurentCharacters.at(0).Get();
+    base->CurentCharacters.push_back(collected);
+    ASSERT_TRUE(editor->SetCrowdSize(byId("base"), 10));
+    EXPECT_EQ(liveCopies("base_crowd"), 8);
+    EXPECT_EQ(liveCopies("cell2_crowd"), 5);
+    std::erase_if(base->CurentCharacters, [&](const auto& r) { return r.Get() == collected; });
     ASSERT_TRUE(editor->SetCrowdSize(byId("base"), 8));
 
     Status saved = editor->SaveAll();

@@ -1,4 +1,5 @@
 #include "engine/nav/NavCrowd.h"
+#include "engine/core/Log.h"
 #include "tests/engine/nav/NavTestBoard.h"
 
 #include <gtest/gtest.h>
@@ -287,3 +288,21 @@ TEST(NavCrowdTest, ACrowdWalksTogether) {
 }
 
 }  // namespace
+
+TEST(NavCrowdTest, AFullCrowdSaysOncePerFrameHowManyItHadNoRoomFor) {
+    Level level;
+    LogCapture log;
+    NavCrowdSettings settings;
+    settings.MaxAgents = 4;
+    NavCrowd small(level.world, settings);
+    for (int i = 0; i < 100; ++i) small.AddAgent(level.A(), level.params);
+    small.Update(Step);
+    EXPECT_EQ(log.Count(LogLevel::Error, ""), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error, "Navigation: no room for 96 more agents (MaxAgents 4)"), 1);
+    small.Update(Step);
+    EXPECT_EQ(log.Count(LogLevel::Error, ""), 1) << "nothing new to say";
+    small.AddAgent(level.A(), level.params);
+    small.Update(Step);
+    EXPECT_EQ(log.Count(LogLevel::Error, "no room for another agent (MaxAgents 4)"), 1);
+    EXPECT_EQ(small.AgentCount(), 101) << "refused agents stay known, switched on but off the crowd";
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,31 @@ TEST(LabelLayoutSolve, TheFirstKeepsItsPlaceTheOtherGoesUpAndComesBack) {
     }
     EXPECT_TRUE(stacked);
     EXPECT_EQ(lastY, 606);
+}
+
+// Crowds bunched in one part of the screen, as in a busy fight: whatever the
+// draw, no two badges overlap and all stay on screen below the HUD band.
+TEST(LabelLayoutSolve, RandomBunchesNeverOverlap) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> spread(-90, 90), size(0, 1);
+    const ScreenRect bounds{0, 0, 720, 1110};
+    for (int trial = 0; trial < 300; ++trial) {
+        int n = 2 + trial % 11;
+        Vec2 centre{100 + 520 * size(rng), 60 + 1000 * size(rng)};
+        std::vector<LabelBox> boxes;
+        for (int i = 0; i < n; ++i) {
+            float h = 34 * (1 + size(rng));  // scales 1 to 2
+            boxes.push_back({{centre.x + spread(rng), centre.y + spread(rng) * 0.5f}, {h * (1.2f + size(rng)), h}, 6});
+        }
+        auto rects = LabelLayout::Solve(boxes, bounds, 4);
+        ASSERT_EQ(LabelLayout::CountOverlaps(rects), 0) << "trial " << trial << " with " << n << " badges";
+        for (const ScreenRect& r : rects) {
+            EXPECT_GE(r.X, -1e-3f);
+            EXPECT_GE(r.Y, -1e-3f);
+            EXPECT_LE(r.X + r.Width, 720 + 1e-3f);
+            EXPECT_LE(r.Y + r.Height, 1110 + 1e-3f);
+        }
+    }
 }
 
 TEST(LabelLayoutSolve, ABoxWithNoRoomAnywhereKeepsItsSpotAndTheOverlapIsCounted) {
