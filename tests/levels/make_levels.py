@@ -356,7 +356,8 @@ def level_template(index, level):
             objects.append({"id": f"{cid}_counter", "template": "counter_character", "position": [x, lift, y],
                             "components": [{"type": "CounterCellOneCharacter", "cell": cid, "Padding": [0, lift, 0]},
                                            {"type": "Badge", "Fill": BADGE[kind],
-                                            "Priority": 0 if kind == "base" else 2}]})
+                                            "Priority": 0 if kind == "base" else 2}]
+                            + ([{"type": "SkinBadge"}] if kind == "base" else [])})
         if kind != "base":
             cells.append(cid)
             if kind in ("enemy", "boss"):

@@ -414,3 +414,29 @@ TEST_F(RenderTest, ScreenshotFileIsAPngOfTheFrame) {
     ASSERT_FALSE(bad);
     EXPECT_NE(bad.Error().find("/nonexistent-dir/x.png"), std::string::npos);
 }
+
+TEST_F(RenderTest, AViewportDrawsTheGameInsideAndTheSurroundAround) {
+    // The editor's layout: the game in a portrait part of a wider target.
+    Open(320, 240);
+    renderer->SetViewport({100, 0, 120, 240});
+    renderer->Surround = {0.1f, 0.1f, 0.1f, 1};
+    EXPECT_EQ(renderer->ScreenSize(), (PixelSize{120, 240})) << "the UI lays out in the viewport";
+    DrawList list;
+    list.MainCamera = TopDown();
+    list.Shapes.push_back({Shape::Cube, Mat4::TRS({0, 0, 0}, {}, Vec3::One()), Flat(Color::Red())});
+    // A UI bar along the bottom of the game's screen.
+    list.Ui.push_back(UiImage{UiRect::Pixels(0, 0, 120, 10), Color::White(), {}, 1});
+    Image img = Draw(list);
+    EXPECT_LT(Difference(Average(img, 10, 100, 20, 20), renderer->Surround), 0.05f) << "left of the game";
+    EXPECT_LT(Difference(Average(img, 280, 100, 20, 20), renderer->Surround), 0.05f) << "right of the game";
+    EXPECT_GT(Average(img, 110, 30, 20, 20).b, 0.9f) << "the game's background inside";
+    EXPECT_GT(Average(img, 158, 118, 4, 4).r, 0.9f) << "the cube at the middle of the game's picture";
+    Color bar = Average(img, 110, 234, 100, 4);
+    EXPECT_GT(bar.r + bar.g + bar.b, 2.7f) << "the UI counts from the viewport's corner";
+    EXPECT_LT(Difference(Average(img, 20, 234, 40, 4), renderer->Surround), 0.05f);
+
+    renderer->SetViewport({});
+    EXPECT_EQ(renderer->ScreenSize(), (PixelSize{320, 240}));
+    img = Draw(list);
+    EXPECT_GT(Average(img, 10, 100, 20, 20).b, 0.9f) << "without a viewport the game fills the target";
+}
