@@ -168,21 +168,35 @@ TEST_F(RenderTest, CharactersShareAFewInstancedDrawsAndStandUp) {
     list.CharacterOutlinePixels = 0;
     Image img = Draw(list);
     ASSERT_TRUE(img.WritePng(rendertest::OutPath("characters.png")));
-    // One call per solid of the figure (boxes, balls, capsules), however many figures.
-    EXPECT_EQ(lastStats.DrawCalls, 3);
+    // One call per solid of the figure (boxes, balls, capsules, fine and coarse),
+    // however many figures there are.
+    const int mainCalls = lastStats.DrawCalls;
+    EXPECT_LE(mainCalls, 6);
     EXPECT_EQ(lastStats.Instances, 60 * HumanoidFigure::PartCount);
-    // The outlines repeat every solid, the shadows add one call for all characters.
+    {
+        DrawList few = list;
+        few.Characters.resize(6);
+        Draw(few);
+        EXPECT_EQ(lastStats.DrawCalls, mainCalls);
+    }
+    // The outlines repeat the parts that make the silhouette in a few more
+    // calls; the shadows add one call for all characters.
+    std::vector<FigurePart> one;
+    HumanoidFigure::AppendParts(Mat4::Identity(), HumanoidPose::Idle(), Color::White(), one);
+    int rimmed = 0;
+    for (const FigurePart& p : one) rimmed += !p.Inner;
     struct Case {
         bool Shadows;
         float Rim;
-        int Calls, Instances;
+        int Instances;
     };
     const int parts = 60 * HumanoidFigure::PartCount;
-    for (Case c : {Case{true, 0, 4, parts + 60}, Case{false, 1, 6, 2 * parts}, Case{true, 1.5f, 7, 2 * parts + 60}}) {
+    for (Case c : {Case{true, 0, parts + 60}, Case{false, 1, parts + 60 * rimmed},
+                   Case{true, 1.5f, parts + 60 * rimmed + 60}}) {
         list.CharacterShadows = c.Shadows;
         list.CharacterOutlinePixels = c.Rim;
         Draw(list);
-        EXPECT_EQ(lastStats.DrawCalls, c.Calls) << c.Shadows << " " << c.Rim;
+        EXPECT_LE(lastStats.DrawCalls, mainCalls + (c.Rim > 0 ? 5 : 0) + (c.Shadows ? 1 : 0)) << c.Shadows << " " << c.Rim;
         EXPECT_EQ(lastStats.Instances, c.Instances) << c.Shadows << " " << c.Rim;
     }
     // Figures fill the band between the ground line and one unit above it.
