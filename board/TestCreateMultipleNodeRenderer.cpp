@@ -184,10 +184,12 @@ void TestCreateMultipleNodeRenderer::StardLoadWaithing(CalbackIe call) {
 // Loading wait: a large budget until the queue that the level's data caused has
 // drained to a handful, then back to the normal budget and tell the caller.
 Routine TestCreateMultipleNodeRenderer::WaithUntilRefreshComplitedStart(CalbackIe call) {
+    ++loadingWait;
     RefreshNumber = 5000;
     co_await WaitSeconds{0.1f};
     while (checkNeigbornQuene.size() > 10) co_await EndOfFrame{};
     co_await WaitSeconds{0.1f};
     RefreshNumber = 50;
+    --loadingWait;
     call.Invoke();
 }

@@ -61,6 +61,9 @@ public:
     // Membership is kept beside it so that "already queued" costs O(1).
     const std::vector<int>& CheckNeigbornQuene() const { return checkNeigbornQuene; }
     bool IsQueued(engine::GridPoint pos) const;
+    // The loading wait is running and the level's data is still working through the
+    // queue: the meshes change from frame to frame until it has drained.
+    bool LoadingRefresh() const { return loadingWait && !checkNeigbornQuene.empty(); }
 
 protected:
     void Awake() override;
@@ -78,4 +81,5 @@ private:
 
     std::vector<int> checkNeigbornQuene;
     std::vector<uint8_t> queued;  // by flat index
+    int loadingWait = 0;          // loading waits under way
 };

@@ -70,6 +70,8 @@ struct Material {
     float DepthShade = 0;
     float ShadeTop = 0;
     float ShadeRange = 1;  ///< Limit: > 0.
+    /// A procedural pattern over the colour (a SurfacePattern); 0 is none.
+    int Pattern = 0;
     bool operator==(const Material&) const = default;
 };
 
@@ -88,7 +90,8 @@ struct InstancedDraw {
     std::vector<Color> Colors;
 };
 
-enum class Shape { Cube, Sphere, Cylinder, Capsule, Plane };
+enum class Shape { Cube, Sphere, Cylinder, Capsule, Plane, Cone, Rock };
+constexpr int ShapeCount = 7;
 
 /// A built-in shape (unit sized, see MeshData.h) placed by World.
 struct ShapeDraw {

@@ -152,12 +152,15 @@ Color mixed(Color a, Color b, float t) { return {Lerp(a.r, b.r, t), Lerp(a.g, b.
 struct PartSink {
     std::vector<FigurePart>& Out;
     float Flash;
-    void Add(const Mat4& world, Color tint, PartKind kind) {
+    void Add(const Mat4& world, Color tint, PartKind kind, bool inner = false, bool coarse = false) {
         if (Flash > 0) tint = lighter(tint, std::min(Flash, 1.f) * 0.85f);
-        Out.push_back({world, tint, kind});
+        Out.push_back({world, tint, kind, inner, coarse});
     }
-    void At(const Mat4& frame, Vec3 at, Vec3 size, Color tint, PartKind kind, Quat rotation = {}) {
-        Add(frame * Mat4::TRS(at, rotation, size), tint, kind);
+    // The boss is big on screen: its small parts keep their facets.
+    bool Detailed = false;
+    void Small(const Mat4& world, Color tint, PartKind kind) { Add(world, tint, kind, false, !Detailed); }
+    void At(const Mat4& frame, Vec3 at, Vec3 size, Color tint, PartKind kind, Quat rotation = {}, bool inner = false) {
+        Add(frame * Mat4::TRS(at, rotation, size), tint, kind, inner);
     }
 };
 
@@ -243,6 +246,7 @@ void HumanoidFigure::AppendParts(const Mat4& root, const HumanoidPose& pose, con
     Color shoes{0.13f, 0.11f, 0.1f, 1};
     Color eyes = brute ? Color{1, 0.85f, 0.2f, 1} : Color{0.07f, 0.07f, 0.1f, 1};
     PartSink sink{out, look.Flash};
+    sink.Detailed = brute;
 
     // Proportions: a big head reads at a glance; the brute is broad with a
     // small head low between the shoulders and heavy fists.
@@ -259,15 +263,17 @@ void HumanoidFigure::AppendParts(const Mat4& root, const HumanoidPose& pose, con
     float legScale = root.MultiplyVector({0, 1, 0}).Length();
 
     Mat4 hips = figure * translate({0, HipHeight, 0});
-    sink.At(hips, {0, 0.02f, 0}, {torsoW * 0.85f, 0.11f, torsoD * 0.85f}, legs, PartKind::Box);
+    sink.At(hips, {0, 0.02f, 0}, {torsoW * 0.85f, 0.11f, torsoD * 0.85f}, legs, PartKind::Box, {}, true);
     Mat4 spine = hips * rotate(pose.Spine);
     sink.At(spine, {0, torsoH / 2 - 0.01f, 0}, {torsoW * 2, torsoH, torsoD * 2}, body, PartKind::Capsule);
     Mat4 neck = spine * translate({0, neckY, brute ? 0.04f : 0}) * rotate(pose.Neck);
     Mat4 head = neck * translate({0, headR * 0.9f, 0});
     sink.At(head, {}, {headR * 2, headR * 1.95f, headR * 1.95f}, skin, PartKind::Ball);
-    for (float sx : {-1.f, 1.f})
-        sink.At(head, {sx * headR * 0.4f, headR * 0.1f, headR * 0.88f}, Vec3{0.045f, 0.06f, 0.03f} * (headR / 0.135f),
-                eyes, PartKind::Ball);
+    // Both eyes in one box, split by a bridge of the head's colour in front.
+    sink.At(head, {0, headR * 0.1f, headR * 0.84f}, Vec3{0.12f, 0.05f, 0.03f} * (headR / 0.135f), eyes,
+            PartKind::Box, {}, true);
+    sink.At(head, {0, headR * 0.1f, headR * 0.87f}, Vec3{0.04f, 0.06f, 0.03f} * (headR / 0.135f), skin,
+            PartKind::Box, {}, true);
     if (brute) {
         sink.At(spine, {0, 0.03f, 0}, {torsoW * 1.02f, 0.06f, torsoD * 1.05f}, shoes, PartKind::Tube);
         sink.At(spine, {0, 0.03f, torsoD * 0.52f}, {0.09f, 0.07f, 0.03f}, {0.95f, 0.78f, 0.25f, 1}, PartKind::Box);
@@ -284,9 +290,9 @@ void HumanoidFigure::AppendParts(const Mat4& root, const HumanoidPose& pose, con
         Mat4 hand = elbow * translate({0, -ArmLength, 0});
         auto arm = SolveTwoBone(column(shoulder, 3), column(elbow, 3), column(hand, 3), ArmLength * legScale,
                                 ArmLength * legScale, pose.Hands[side], -forward - up * 0.5f);
-        sink.Add(limb(arm[0], arm[1], armT * scale, forward), body, PartKind::Capsule);
-        sink.Add(limb(arm[1], arm[2], armT * 0.92f * scale, forward), body, PartKind::Capsule);
-        sink.Add(Mat4::TRS(arm[2], {}, Vec3::One() * (handR * scale)), skin, PartKind::Ball);
+        sink.Small(limb(arm[0], arm[1], armT * scale, forward), body, PartKind::Capsule);
+        sink.Small(limb(arm[1], arm[2], armT * 0.92f * scale, forward), body, PartKind::Capsule);
+        sink.Small(Mat4::TRS(arm[2], {}, Vec3::One() * (handR * scale)), skin, PartKind::Ball);
 
         // Leg: hip -> knee -> foot.
         Mat4 hip = hips * translate({sx * hipX, 0, 0}) * rotate(pose.Hip[side]);
@@ -294,8 +300,8 @@ void HumanoidFigure::AppendParts(const Mat4& root, const HumanoidPose& pose, con
         Mat4 foot = knee * translate({0, -LegLength, 0});
         auto leg = SolveTwoBone(column(hip, 3), column(knee, 3), column(foot, 3), LegLength * legScale,
                                 LegLength * legScale, pose.Feet[side], forward);
-        sink.Add(limb(leg[0], leg[1], legT * scale, forward), legs, PartKind::Capsule);
-        sink.Add(limb(leg[1], leg[2], legT * 0.92f * scale, forward), legs, PartKind::Capsule);
+        sink.Small(limb(leg[0], leg[1], legT * scale, forward), legs, PartKind::Capsule);
+        sink.Small(limb(leg[1], leg[2], legT * 0.92f * scale, forward), legs, PartKind::Capsule);
         // The shoe points where the shin's frame faces, a little ahead of the ankle.
         Mat4 shin = segmentBox(leg[1], leg[2], 1, forward);
         Vec3 toe = column(shin, 2).Normalized();

@@ -51,6 +51,8 @@ struct FigurePart {
     Mat4 World;
     Color Tint;
     PartKind Kind = PartKind::Box;
+    bool Inner = false;   ///< Lies inside the silhouette (eyes): no outline of its own.
+    bool Coarse = false;  ///< Small on screen (limbs, hands): fewer facets do.
 };
 
 /// Head wear of a figure (skins); drawn in FigureLook::AccessoryTint.

@@ -145,6 +145,36 @@ MeshData Cone(int segments) {
     return m;
 }
 
+MeshData Rock() {
+    // A sphere's rings and segments pushed in and out by a fixed pattern, the
+    // bottom flattened; flat shaded so that its facets catch the light.
+    const int segments = 9, rings = 6;
+    std::vector<Vec3> grid;
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            float a = -kPi / 2 + kPi * float(r) / float(rings);
+            float b = 2.f * kPi * (float(s) + 0.37f * float(r % 2)) / float(segments);
+            float bump = 1 + 0.16f * std::sin(float(s) * 2.3f + float(r) * 1.7f) +
+                         0.09f * std::cos(float(s) * 5.1f - float(r) * 2.9f);
+            if (r == 0 || r == rings) bump = 1;
+            float rad = 0.5f * bump;
+            Vec3 p{rad * std::cos(a) * std::cos(b), 0.5f * std::sin(a) * (0.85f + 0.15f * bump),
+                   rad * std::cos(a) * std::sin(b)};
+            if (p.y < -0.3f) p.y = -0.3f - (p.y + 0.3f) * 0.25f;
+            grid.push_back(p);
+        }
+    auto at = [&](int r, int s) { return grid[size_t(r * segments + (s % segments))]; };
+    MeshData m;
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            Vec3 a = at(r, s), b = at(r, s + 1), c = at(r + 1, s), d = at(r + 1, s + 1);
+            // Clockwise from outside: up the ring, then around.
+            if (r > 0) m.AddTriangle(a, c, b);
+            if (r + 1 < rings) m.AddTriangle(b, c, d);
+        }
+    return m;
+}
+
 MeshData Plane() {
     MeshData m;
     addQuad(m, {-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f});

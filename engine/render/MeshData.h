@@ -47,6 +47,9 @@ MeshData Cylinder(int segments = 12);
 MeshData Capsule(int segments = 12, int capRings = 3);
 /// Cone of base diameter 1 and height 1 along y, tip up.
 MeshData Cone(int segments = 12);
+/// A boulder: a lumpy, faceted ball of diameter about 1, flatter at the
+/// bottom so it sits on the ground; the same every time.
+MeshData Rock();
 /// Unit square in the xz plane facing up.
 MeshData Plane();
 }  // namespace shapes

@@ -62,6 +62,98 @@ void main() {
 }
 )";
 
+// The lit programs again with a procedural pattern over the colour, one
+// program per pattern (PATTERN is defined in front): uniform branches are not
+// free on a software rasterizer. The noise is read per vertex from uNoise, a
+// tiling picture (r broad, g finer, b a grain per texel, a another broad
+// layer), so a fragment pays only for its interpolation.
+const char* const LitPatternVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aWorld0;
+layout(location = 3) in vec4 aWorld1;
+layout(location = 4) in vec4 aWorld2;
+layout(location = 5) in vec4 aWorld3;
+layout(location = 6) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform sampler2D uNoise;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec4 vColor;
+out vec4 vNoise;
+void main() {
+    mat4 world = mat4(aWorld0, aWorld1, aWorld2, aWorld3);
+    vec4 p = world * vec4(aPosition, 1.0);
+    mat3 m = mat3(world);
+    mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    float det = dot(m[0], cof[0]);
+    vNormal = cof * aNormal * (det < 0.0 ? -1.0 : 1.0);
+    vWorld = p.xyz;
+    vColor = aColor;
+#if PATTERN == 1
+    vNoise = textureLod(uNoise, p.xz * (1.0 / 13.0), 0.0);
+#elif PATTERN == 2
+    vNoise = textureLod(uNoise, p.xz * (1.0 / 48.0), 0.0);
+#elif PATTERN == 3
+    vNoise = textureLod(uNoise, p.xz * (1.0 / 9.0) + p.y * 0.3, 0.0);
+#else
+    vNoise = textureLod(uNoise, (p.xz + p.y * 0.7) * 0.21, 0.0);
+#endif
+    gl_Position = uViewProj * p;
+}
+)";
+
+const char* const LitPatternFragment = R"(
+precision highp float;
+in vec3 vNormal;
+in vec3 vWorld;
+in vec4 vColor;
+in vec4 vNoise;
+uniform vec4 uBaseColor;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uShade;  // amount, top y, range
+uniform int uUnlit;
+out vec4 fragColor;
+
+vec3 pattern(vec3 base, vec3 n, float depth) {
+    vec4 t = vNoise;
+#if PATTERN == 1
+    // Sand: broad mottling and a grain.
+    return base * (0.84 + 0.14 * t.r + 0.08 * t.g + 0.08 * t.b);
+#elif PATTERN == 2
+    // Grass: patches of two greens.
+    vec3 c = mix(base * vec3(0.84, 0.93, 0.8), base * vec3(1.07, 1.09, 0.9), t.r * 0.7 + t.a * 0.3);
+    return c * (0.94 + 0.1 * t.b);
+#elif PATTERN == 3
+    // Trench: walls in layers, darker just under the rim; a gritty floor.
+    float wall = 1.0 - smoothstep(0.35, 0.75, abs(n.y));
+    float layers = 0.5 + 0.5 * sin(vWorld.y * 22.0 + t.g * 5.0);
+    vec3 w = base * vec3(1.25, 1.1, 0.94) * (0.84 + 0.18 * layers);
+    w *= mix(0.5, 1.0, smoothstep(0.0, 0.4, depth));
+    vec3 f = base * (0.84 + 0.16 * t.r + 0.08 * t.b);
+    return mix(f, w, wall);
+#else
+    // Rock: blotched grey, paler where it faces the sky.
+    return base * (0.74 + 0.3 * t.r + 0.1 * t.b) * (0.86 + 0.26 * max(n.y, 0.0));
+#endif
+}
+
+void main() {
+    vec4 base = uBaseColor * vColor;
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    float depth = clamp((uShade.y - vWorld.y) / uShade.z, 0.0, 1.0);
+    vec3 surface = pattern(base.rgb, n, depth);
+    float diffuse = max(dot(n, -uLightDir), 0.0);
+    vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
+    vec3 c = surface * (ambient + uLightColor * diffuse);
+    c *= 1.0 - uShade.x * depth;
+    fragColor = vec4(c, base.a);
+}
+)";
+
 const char* const LineVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;

@@ -9,6 +9,9 @@ namespace engine::shaders {
 
 extern const char* const LitVertex;
 extern const char* const LitFragment;
+/// Without its version line: the caller puts "#version 300 es" and "#define PATTERN n" in front.
+extern const char* const LitPatternVertex;
+extern const char* const LitPatternFragment;
 extern const char* const LineVertex;
 extern const char* const LineFragment;
 extern const char* const BillboardVertex;

@@ -61,7 +61,7 @@ bool mirrored(const Mat4& m) {
 
 auto materialKey(const Material& m) {
     return std::make_tuple(m.BaseColor.r, m.BaseColor.g, m.BaseColor.b, m.BaseColor.a, m.TwoSided, m.Unlit,
-                           m.DepthShade, m.ShadeTop, m.ShadeRange);
+                           m.DepthShade, m.ShadeTop, m.ShadeRange, m.Pattern);
 }
 
 void putColor(float* out, Color c) {
@@ -95,16 +95,45 @@ Status validate(const MeshView& mesh) {
 
 struct Renderer::Impl {
     GLuint Lit = 0, Line = 0, Billboard = 0, Ui = 0;
-    struct {
-        GLint ViewProj, BaseColor, LightDir, LightColor, Ambient, Shade, Unlit;
+    struct LitUniforms {
+        GLint ViewProj, BaseColor, LightDir, LightColor, Ambient, Shade, Unlit, Noise;
     } LitU{};
+    // The lit program per surface pattern: 0 is Lit itself.
+    static constexpr int kPatterns = 5;
+    GLuint LitPrograms[kPatterns] = {};
+    LitUniforms LitUs[kPatterns] = {};
+    GLuint Noise = 0;  // tiling noise picture for the patterns
+    int boundPattern = 0;
+
+    static LitUniforms litUniforms(GLuint p) {
+        return {glGetUniformLocation(p, "uViewProj"), glGetUniformLocation(p, "uBaseColor"),
+                glGetUniformLocation(p, "uLightDir"), glGetUniformLocation(p, "uLightColor"),
+                glGetUniformLocation(p, "uAmbient"),  glGetUniformLocation(p, "uShade"),
+                glGetUniformLocation(p, "uUnlit"),    glGetUniformLocation(p, "uNoise")};
+    }
+
+    // The frame's camera and light on every lit program; leaves Lit bound.
+    void litFrame(const Mat4& viewProj, Vec3 lightDir, Vec3 lightColor, Vec3 ambient) {
+        for (int i = kPatterns - 1; i >= 0; --i) {
+            glUseProgram(LitPrograms[i]);
+            const LitUniforms& u = LitUs[i];
+            glUniformMatrix4fv(u.ViewProj, 1, GL_FALSE, viewProj.m);
+            glUniform3f(u.LightDir, lightDir.x, lightDir.y, lightDir.z);
+            glUniform3f(u.LightColor, lightColor.x, lightColor.y, lightColor.z);
+            glUniform3f(u.Ambient, ambient.x, ambient.y, ambient.z);
+            if (i > 0) glUniform1i(u.Noise, 1);
+        }
+        boundPattern = 0;
+    }
     GLint LineViewProj = -1, BbViewProj = -1, BbRight = -1, BbUp = -1, BbAtlas = -1;
     GLint UiScreen = -1, UiTexture = -1, UiCoverage = -1;
 
     std::unordered_map<uint32_t, GpuMesh> Meshes;
     uint32_t NextMesh = 1;
-    MeshHandle Shapes[5];
-    MeshHandle FigureMeshes[PartKindCount];  // by PartKind
+    MeshHandle Shapes[ShapeCount];
+    // By PartKind: fine then coarse solids, and the outline hulls.
+    MeshHandle FigureMeshes[2 * PartKindCount], FigureHulls[PartKindCount];
+    MeshHandle ShadowDisc;  // a flat cylinder, few sides: it is soft and small
 
     std::unordered_map<uint32_t, GLuint> Textures;
     uint32_t NextTexture = 1;
@@ -156,8 +185,8 @@ struct Renderer::Impl {
     std::vector<Mat4> TempWorlds;
     Material CharacterSurface;
     Material OverlaySurface;
-    Material ShadowSurface{{0, 0, 0, 0.3f}, false, true, 0, 0, 1};
-    Material OutlineSurface{Color::White(), false, true, 0, 0, 1};
+    Material ShadowSurface{{0, 0, 0, 0.3f}, false, true, 0, 0, 1, 0};
+    Material OutlineSurface{Color::White(), false, true, 0, 0, 1, 0};
     std::vector<uint32_t> PartOwner;  // character of each figure part
 
     GLuint atlasTexture(Font& font, int px) {
@@ -261,9 +290,15 @@ struct Renderer::Impl {
             auto it = Meshes.find(b.Mesh.Id);
             if (it == Meshes.end() || it->second.IndexCount == 0 || b.Count == 0) continue;
             const Material& m = *b.Surface;
-            glUniform4f(LitU.BaseColor, m.BaseColor.r, m.BaseColor.g, m.BaseColor.b, m.BaseColor.a);
-            glUniform3f(LitU.Shade, m.DepthShade, m.ShadeTop, m.ShadeRange > 0 ? m.ShadeRange : 1);
-            glUniform1i(LitU.Unlit, m.Unlit ? 1 : 0);
+            int pattern = m.Unlit || m.Pattern < 0 || m.Pattern >= kPatterns ? 0 : m.Pattern;
+            if (pattern != boundPattern) {
+                glUseProgram(LitPrograms[pattern]);
+                boundPattern = pattern;
+            }
+            const LitUniforms& u = LitUs[pattern];
+            glUniform4f(u.BaseColor, m.BaseColor.r, m.BaseColor.g, m.BaseColor.b, m.BaseColor.a);
+            glUniform3f(u.Shade, m.DepthShade, m.ShadeTop, m.ShadeRange > 0 ? m.ShadeRange : 1);
+            glUniform1i(u.Unlit, m.Unlit ? 1 : 0);
             if (m.TwoSided)
                 glDisable(GL_CULL_FACE);
             else
@@ -277,6 +312,10 @@ struct Renderer::Impl {
             stats.DrawCalls++;
             stats.Instances += int(b.Count);
             stats.Triangles += int(b.Count) * it->second.IndexCount / 3;
+        }
+        if (boundPattern != 0) {
+            glUseProgram(LitPrograms[0]);
+            boundPattern = 0;
         }
     }
 
@@ -354,6 +393,8 @@ Renderer::~Renderer() {
     glDeleteTextures(1, &impl->White);
     glDeleteTextures(1, &impl->Disc);
     for (GLuint p : {impl->Lit, impl->Line, impl->Billboard, impl->Ui}) glDeleteProgram(p);
+    for (int i = 1; i < Impl::kPatterns; ++i) glDeleteProgram(impl->LitPrograms[i]);
+    glDeleteTextures(1, &impl->Noise);
 }
 
 Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::shared_ptr<Font> font) {
@@ -378,10 +419,60 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
     if (!ui) return GpuError{ui.Error()};
     s.Ui = ui.Value();
 
-    s.LitU = {glGetUniformLocation(s.Lit, "uViewProj"), glGetUniformLocation(s.Lit, "uBaseColor"),
-              glGetUniformLocation(s.Lit, "uLightDir"), glGetUniformLocation(s.Lit, "uLightColor"),
-              glGetUniformLocation(s.Lit, "uAmbient"),  glGetUniformLocation(s.Lit, "uShade"),
-              glGetUniformLocation(s.Lit, "uUnlit")};
+    s.LitU = Impl::litUniforms(s.Lit);
+    s.LitPrograms[0] = s.Lit;
+    s.LitUs[0] = s.LitU;
+    for (int i = 1; i < Impl::kPatterns; ++i) {
+        std::string head = "#version 300 es\n#define PATTERN " + std::to_string(i) + "\n";
+        std::string vertex = head + shaders::LitPatternVertex, fragment = head + shaders::LitPatternFragment;
+        std::string name = "lit pattern " + std::to_string(i);
+        auto prog = shaders::Build(name.c_str(), vertex.c_str(), fragment.c_str());
+        if (!prog) return GpuError{prog.Error()};
+        s.LitPrograms[i] = prog.Value();
+        s.LitUs[i] = Impl::litUniforms(prog.Value());
+    }
+    {
+        // The patterns' noise: smooth tiling value noise at two scales, a per-texel
+        // grain and another broad layer, made here rather than shipped.
+        const int n = 128;
+        std::vector<uint8_t> px(size_t(n * n * 4));
+        auto lattice = [](int x, int y, int seed) {
+            uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + uint32_t(seed) * 2246822519u;
+            h = (h ^ (h >> 13)) * 1274126177u;
+            return float((h ^ (h >> 16)) & 0xffff) / 65535.f;
+        };
+        auto smooth = [&](float x, float y, int period, int seed) {
+            float fx = x * float(period) / float(n), fy = y * float(period) / float(n);
+            int ix = int(std::floor(fx)), iy = int(std::floor(fy));
+            float tx = fx - float(ix), ty = fy - float(iy);
+            tx = tx * tx * (3 - 2 * tx);
+            ty = ty * ty * (3 - 2 * ty);
+            auto v = [&](int a, int b) { return lattice((a % period + period) % period, (b % period + period) % period, seed); };
+            float top = v(ix, iy) + (v(ix + 1, iy) - v(ix, iy)) * tx;
+            float bottom = v(ix, iy + 1) + (v(ix + 1, iy + 1) - v(ix, iy + 1)) * tx;
+            return top + (bottom - top) * ty;
+        };
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                float fx = float(x), fy = float(y);
+                float broad = smooth(fx, fy, 4, 1) * 0.65f + smooth(fx, fy, 8, 2) * 0.35f;
+                float fine = smooth(fx, fy, 16, 3) * 0.6f + smooth(fx, fy, 32, 4) * 0.4f;
+                float other = smooth(fx, fy, 6, 5) * 0.6f + smooth(fx, fy, 12, 6) * 0.4f;
+                uint8_t* p = &px[size_t((y * n + x) * 4)];
+                p[0] = uint8_t(broad * 255.f);
+                p[1] = uint8_t(fine * 255.f);
+                p[2] = uint8_t(lattice(x, y, 7) * 255.f);
+                p[3] = uint8_t(other * 255.f);
+            }
+        glGenTextures(1, &s.Noise);
+        glBindTexture(GL_TEXTURE_2D, s.Noise);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
     s.LineViewProj = glGetUniformLocation(s.Line, "uViewProj");
     s.BbViewProj = glGetUniformLocation(s.Billboard, "uViewProj");
     s.BbRight = glGetUniformLocation(s.Billboard, "uCamRight");
@@ -457,20 +548,31 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
 
-    MeshData shapeData[5] = {shapes::Cube(), shapes::Sphere(), shapes::Cylinder(), shapes::Capsule(), shapes::Plane()};
-    for (int i = 0; i < 5; ++i) {
+    MeshData shapeData[ShapeCount] = {shapes::Cube(),  shapes::Sphere(), shapes::Cylinder(), shapes::Capsule(),
+                                      shapes::Plane(), shapes::Cone(),   shapes::Rock()};
+    for (int i = 0; i < ShapeCount; ++i) {
         auto h = r->CreateMesh(shapeData[i].View());
         if (!h) return GpuError{"built-in shape: " + h.Error()};
         s.Shapes[i] = h.Value();
     }
     // The figures' solids: fewer facets than the shapes, they are small on screen.
-    MeshData figureData[PartKindCount] = {shapes::Cube(), shapes::Sphere(10, 6), shapes::Cylinder(10),
-                                          shapes::Cone(10), shapes::Capsule(10, 2)};
-    for (int i = 0; i < PartKindCount; ++i) {
-        auto h = r->CreateMesh(figureData[i].View());
-        if (!h) return GpuError{"figure solid: " + h.Error()};
-        s.FigureMeshes[i] = h.Value();
-    }
+    // Outlines are hulls around them and need fewer still.
+    // Small parts (limbs, hands) a few pixels across take the coarse set.
+    // Triangles cost more than pixels here: the small parts' outline is a box.
+    MeshData figureData[3][PartKindCount] = {
+        {shapes::Cube(), shapes::Sphere(7, 4), shapes::Cylinder(7), shapes::Cone(7), shapes::Capsule(7, 1)},
+        {shapes::Cube(), shapes::Sphere(4, 2), shapes::Cylinder(4), shapes::Cone(4), shapes::Capsule(4, 1)},
+        {shapes::Cube(), shapes::Sphere(5, 3), shapes::Cylinder(5), shapes::Cone(5), shapes::Capsule(5, 1)}};
+    if (auto disc = r->CreateMesh(shapes::Cylinder(8).View()); disc)
+        s.ShadowDisc = disc.Value();
+    else
+        return GpuError{"shadow disc: " + disc.Error()};
+    for (int lod = 0; lod < 3; ++lod)
+        for (int i = 0; i < PartKindCount; ++i) {
+            auto h = r->CreateMesh(figureData[lod][i].View());
+            if (!h) return GpuError{"figure solid: " + h.Error()};
+            (lod == 2 ? s.FigureHulls[i] : s.FigureMeshes[lod * PartKindCount + i]) = h.Value();
+        }
     if (GLenum e = glGetError(); e != GL_NO_ERROR)
         return GpuError{"OpenGL error " + std::to_string(e) + " while setting up the renderer"};
     return r;
@@ -618,12 +720,14 @@ FrameStats Renderer::Render(const DrawList& list) {
         float orthoPerPixel = 2 * cam.OrthographicSize / float(size.Height);
         for (int pass = 0; pass < (list.CharacterOutlinePixels > 0 ? 2 : 1); ++pass) {
             bool outline = pass == 1;
-            for (int kind = 0; kind < PartKindCount; ++kind) {
-                Batch b{s.FigureMeshes[kind], outline ? &s.OutlineSurface : &s.CharacterSurface, outline,
-                        s.Instances.size(), 0};
+            for (int solid = 0; solid < (outline ? PartKindCount : 2 * PartKindCount); ++solid) {
+                Batch b{outline ? s.FigureHulls[solid] : s.FigureMeshes[solid],
+                        outline ? &s.OutlineSurface : &s.CharacterSurface, outline, s.Instances.size(), 0};
                 for (size_t part = 0; part < s.Parts.size(); ++part) {
                     const FigurePart& fp = s.Parts[part];
-                    if (int(fp.Kind) != kind) continue;
+                    int want = outline ? (fp.Coarse ? int(PartKind::Box) : int(fp.Kind))
+                                       : int(fp.Kind) + (fp.Coarse ? PartKindCount : 0);
+                    if (want != solid || (outline && fp.Inner)) continue;
                     if (!outline) {
                         s.Instances.push_back(makeInstance(fp.World, fp.Tint));
                         continue;
@@ -639,7 +743,16 @@ FrameStats Renderer::Render(const DrawList& list) {
                     // A dark shade of the crowd's colour: the figure's edge,
                     // not a black cut-out.
                     Color dark{c.Tint.r * 0.2f + 0.02f, c.Tint.g * 0.2f + 0.02f, c.Tint.b * 0.2f + 0.03f, 1};
-                    const Mat4& w = fp.World;
+                    Mat4 w = fp.World;
+                    if (fp.Coarse) {
+                        // A box stands in for the small part's hull: a capsule is half
+                        // as wide as its box, a ball's box sticks out at the corners.
+                        float k = fp.Kind == PartKind::Capsule ? 0.5f : 0.8f;
+                        for (int c : {0, 2})
+                            for (int r = 0; r < 3; ++r) w.m[c * 4 + r] *= k;
+                        if (fp.Kind != PartKind::Capsule)
+                            for (int r = 0; r < 3; ++r) w.m[4 + r] *= k;
+                    }
                     Vec3 grow;
                     for (int axis = 0; axis < 3; ++axis) {
                         float len = Vec3{w.m[axis * 4], w.m[axis * 4 + 1], w.m[axis * 4 + 2]}.Length();
@@ -653,7 +766,7 @@ FrameStats Renderer::Render(const DrawList& list) {
         }
         if (list.CharacterShadows) {
             // A flat disc under the feet, a little above the ground to stay clear of it.
-            Batch sb{s.Shapes[int(Shape::Cylinder)], &s.ShadowSurface, false, s.Instances.size(),
+            Batch sb{s.ShadowDisc, &s.ShadowSurface, false, s.Instances.size(),
                      list.Characters.size()};
             for (const CharacterDraw& c : list.Characters) {
                 const float* m = c.Root.m;
@@ -747,13 +860,13 @@ FrameStats Renderer::Render(const DrawList& list) {
         glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), s.Instances.data());
     }
 
-    glUseProgram(s.Lit);
-    glUniformMatrix4fv(s.LitU.ViewProj, 1, GL_FALSE, viewProj.m);
     Vec3 ld = list.Sun.Direction.Normalized();
-    glUniform3f(s.LitU.LightDir, ld.x, ld.y, ld.z);
-    glUniform3f(s.LitU.LightColor, list.Sun.Tint.r * list.Sun.Intensity, list.Sun.Tint.g * list.Sun.Intensity,
-                list.Sun.Tint.b * list.Sun.Intensity);
-    glUniform3f(s.LitU.Ambient, list.Ambient.r, list.Ambient.g, list.Ambient.b);
+    s.litFrame(viewProj, ld,
+               Vec3{list.Sun.Tint.r, list.Sun.Tint.g, list.Sun.Tint.b} * list.Sun.Intensity,
+               Vec3{list.Ambient.r, list.Ambient.g, list.Ambient.b});
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, s.Noise);
+    glActiveTexture(GL_TEXTURE0);
     s.drawBatches(s.Batches, false, stats);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
@@ -962,12 +1075,8 @@ FrameStats Renderer::Render(const DrawList& list) {
                 glDepthMask(GL_TRUE);
                 glClear(GL_DEPTH_BUFFER_BIT);
                 glDisable(GL_BLEND);
-                glUseProgram(s.Lit);
-                glUniformMatrix4fv(s.LitU.ViewProj, 1, GL_FALSE, uiViewProj.m);
                 Vec3 front = Vec3{0.45f, -0.55f, 0.7f}.Normalized();
-                glUniform3f(s.LitU.LightDir, front.x, front.y, front.z);
-                glUniform3f(s.LitU.LightColor, 0.75f, 0.73f, 0.7f);
-                glUniform3f(s.LitU.Ambient, 0.48f, 0.48f, 0.52f);
+                s.litFrame(uiViewProj, front, {0.75f, 0.73f, 0.7f}, {0.48f, 0.48f, 0.52f});
                 s.drawBatches(run.Batches, false, stats);
                 uiState();
                 continue;

@@ -17,6 +17,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/ShapeRenderer.h"
+#include "engine/render/SurfaceStyle.h"
 #include "engine/ui/Badge.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/LabelLayout.h"
@@ -35,6 +36,7 @@ Material surfaceOf(const GameObject& o, Color c, bool twoSided) {
         m.ShadeTop = shade->Top;
         m.ShadeRange = shade->Range > 0 ? shade->Range : 1;
     }
+    if (auto* style = o.GetComponent<SurfaceStyle>(); style && style->Enabled) m.Pattern = int(style->Pattern);
     return m;
 }
 

@@ -6,7 +6,9 @@ BURROW_REGISTER_AS(engine::ShapeRenderer, "ShapeRenderer") {
                {"Sphere", engine::Shape::Sphere},
                {"Cylinder", engine::Shape::Cylinder},
                {"Capsule", engine::Shape::Capsule},
-               {"Plane", engine::Shape::Plane}});
+               {"Plane", engine::Shape::Plane},
+               {"Cone", engine::Shape::Cone},
+               {"Rock", engine::Shape::Rock}});
     type.Field("Color", &engine::ShapeRenderer::Color);
     type.Field("TwoSided", &engine::ShapeRenderer::TwoSided);
     type.Field("Enabled", &engine::ShapeRenderer::Enabled);

@@ -1,6 +1,6 @@
 #pragma once
 /// @file Draws one of the renderer's built-in low-poly shapes (cube, sphere,
-/// cylinder, capsule, plane; unit sized) placed by its object's transform:
+/// cylinder, capsule, plane, cone, rock; unit sized) placed by its object's transform:
 /// markers, obstacles, ragdoll limbs.
 
 #include "engine/core/Component.h"

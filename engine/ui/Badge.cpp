@@ -19,6 +19,7 @@ BURROW_REGISTER(Badge) {
     type.Field("Anim", &Badge::Anim);
     type.Field("PunchScale", &Badge::PunchScale, {1, 10});
     type.Field("PunchTime", &Badge::PunchTime, {0.01, 10});
+    type.Field("ChangeScale", &Badge::ChangeScale, {1, 10});
 }
 
 namespace {
@@ -46,7 +47,14 @@ void Badge::OnDestroy() {
     std::erase_if(registry(), [this](const Ref<Badge>& r) { return !r || r.RawObject() == this; });
 }
 
-void Badge::Punch() { punchLeft = std::max(PunchTime, 0.01f); }
+void Badge::Punch() { Punch(PunchScale); }
+
+void Badge::Punch(float peak) {
+    // A smaller bump never cuts a bigger punch short.
+    if (punchLeft > 0 && peak < punchPeak) return;
+    punchPeak = std::max(peak, 1.f);
+    punchLeft = std::max(PunchTime, 0.01f);
+}
 
 float Badge::targetScale() const {
     if (!Label) return 1;
@@ -57,6 +65,11 @@ void Badge::Update() {
     if (Anim && Anim->GetBool("add")) {
         Anim->SetBool("add", false);
         Punch();
+    }
+    if (Label) {
+        // Any other change of the number (a hit, a loss) bumps it a little.
+        if (!shownText.empty() && Label->Value != shownText && !Label->Value.empty()) Punch(ChangeScale);
+        shownText = Label->Value;
     }
     float dt = Time::DeltaTime();
     float target = targetScale();
@@ -71,7 +84,7 @@ void Badge::Update() {
 float Badge::DrawScale() const {
     float base = shownScale < 0 ? targetScale() : shownScale;
     float t = PunchTime > 0 ? 1 - punchLeft / PunchTime : 1;
-    return base * (1 + (std::max(PunchScale, 1.f) - 1) * punchCurve(punchLeft > 0 ? t : 1));
+    return base * (1 + (punchPeak - 1) * punchCurve(punchLeft > 0 ? t : 1));
 }
 
 }  // namespace engine::ui

@@ -12,6 +12,7 @@
 /// label object's world scale and plays the punch; both read back through
 /// DrawScale().
 
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -40,9 +41,13 @@ public:
     Ref<Animator> Anim;
     float PunchScale = 1.4f;  ///< peak size of a punch [Limit: >= 1]
     float PunchTime = 0.35f;  ///< seconds [Limit: > 0]
+    /// Peak of the smaller bump when the number changes otherwise (a hit, a
+    /// loss in a fight); 1 for none. [Limit: >= 1]
+    float ChangeScale = 1.15f;
 
-    /// Plays the punch from its start (a crowd was collected).
+    /// Plays the punch from its start (a crowd was collected); peak defaults to PunchScale.
     void Punch();
+    void Punch(float peak);
     /// Size now, relative to the authored one: the eased world scale times the punch.
     float DrawScale() const;
     bool Punching() const { return punchLeft > 0; }
@@ -58,7 +63,9 @@ protected:
 private:
     float targetScale() const;
     float punchLeft = 0;
+    float punchPeak = 1;
     float shownScale = -1;  // < 0: not drawn yet, take the target at once
+    std::string shownText;
 };
 
 }  // namespace engine::ui

@@ -327,3 +327,38 @@ TEST_F(BoardTest, NavigationSurfaceIsRebuiltEveryFrameFromThePreviousFramesMeshe
     Frame();
     EXPECT_FLOAT_EQ(surface->World()->WalkableArea(), 0.f);
 }
+
+// While the loading wait drains the level's data nothing walks and the meshes
+// change every frame: the surface is built once they have settled, and it is
+// there before the wait calls back.
+TEST_F(BoardTest, LoadingBuildsTheSurfaceOnceTheDataHasSettled) {
+    MakeBoard(12, 2);
+    const float s = 0.15625f, d = 0.4f / 6.f;
+    board->transform()->SetLocalEulerAngles({90, 0, 0});
+    board->transform()->SetLocalScale({s, s, -d});
+    auto* surface = Spawn<NavSurface>("surface");
+    surface->Sources = {Part(0)->gameObject(), Part(1)->gameObject()};
+    auto* runtime = Spawn<TestUpdateRuntime>("runtime");
+    runtime->surface = surface;
+    Frame();
+    float areaAtCall = -1;
+    board->StardLoadWaithing(CalbackIe([&] { areaAtCall = surface->World()->WalkableArea(); }));
+    // The level's data: a pit, and a spread of single cells that keep the checks busy.
+    for (int x = 3; x <= 8; ++x)
+        for (int y = 3; y <= 8; ++y) board->SetDrowed(x, y);
+    TestCreateMultipleNodeRenderer::RefreshNumber = 3;  // a slow drain: many frames of loading
+    int builtWhileDraining = 0;
+    while (!board->CheckNeigbornQuene().empty()) {
+        uint64_t before = surface->TotalTilesBuilt();
+        Frame();
+        TestCreateMultipleNodeRenderer::RefreshNumber = 3;
+        builtWhileDraining += surface->TotalTilesBuilt() != before;
+    }
+    EXPECT_EQ(builtWhileDraining, 0) << "nothing built while the meshes kept changing";
+    RunFor(0.3f);
+    EXPECT_GT(areaAtCall, 0.25f * 36 * s * s) << "the surface was ready when the level was reported loaded";
+    // After loading, every frame rebuilds again.
+    board->SetDrowed(9, 5);
+    Frames(3);
+    EXPECT_GT(surface->World()->WalkableArea(), areaAtCall);
+}

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 
+#include "engine/ui/Badge.h"
 #include "flow/CoinFlight.h"
 #include "flow/DragHint.h"
 #include "flow/PanelPop.h"
+#include "flow/PlayerSkins.h"
+#include "flow/SkinBadge.h"
 #include "tests/flow/FlowFixture.h"
 
 using namespace engine;
@@ -76,6 +79,28 @@ TEST(PanelPopTest, TheCardRisesOvershootsAndSettlesInPlace) {
     for (float t = 0; t <= 1; t += 0.02f) lowest = std::min(lowest, PanelPop::Remaining(t));
     EXPECT_LT(lowest, -0.05f) << "a small overshoot past its place";
     EXPECT_GT(lowest, -0.15f);
+}
+
+using SkinBadgeTest = flowtest::FlowFixture;
+
+// The player's badge wears the crowd's colour: the skin's body colour, or the
+// authored blue with the default skin; it follows a skin chosen mid-level.
+TEST_F(SkinBadgeTest, ThePlayersBadgeTakesTheWornSkinsColour) {
+    GameObject* counter = Make("PlayerCounter");
+    auto* badge = Add<ui::Badge>(counter);
+    const Color blue{0.18f, 0.48f, 0.88f, 1};
+    badge->Fill = blue;
+    Add<SkinBadge>(counter);
+    Frame();
+    EXPECT_EQ(badge->Fill, blue);
+    GamePrefs::IncreaseCoins(1000);
+    ASSERT_EQ(PlayerSkins::Select(2), PlayerSkins::Outcome::Bought);
+    EXPECT_EQ(badge->Fill, PlayerSkins::All()[2].Body);
+    ASSERT_EQ(PlayerSkins::Select(0), PlayerSkins::Outcome::Chosen);
+    EXPECT_EQ(badge->Fill, blue);
+    scene->Destroy(counter);
+    Frame();
+    EXPECT_EQ(PlayerSkins::Select(2), PlayerSkins::Outcome::Chosen) << "no listener left behind";
 }
 
 }  // namespace

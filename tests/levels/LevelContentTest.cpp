@@ -32,6 +32,7 @@
 #include "engine/ui/Widgets.h"
 #include "flow/LevelGoal.h"
 #include "flow/LevelManager.h"
+#include "flow/SkinBadge.h"
 #include "tests/flow/FlowFixture.h"
 
 using namespace engine;
@@ -258,6 +259,8 @@ TEST_F(LevelContentTest, EveryCounterIsWiredToItsNumberScaleAndBadge) {
             ASSERT_TRUE(c->cell);
             counted[c->cell.Get()]++;
             EXPECT_GT(c->Padding.y, 0) << "stands over the crowd, not in it";
+            EXPECT_EQ(c->gameObject()->GetComponent<SkinBadge>() != nullptr, c->cell->CellType == CharacterType::Player)
+                << "the player's badge, and only it, wears the skin's colour";
             if (!wired(c, c->text, c->anim, c->MinScale, c->MaxScale, c->ScalePerCharacter)) continue;
             // The scale rule on a copy: 15 characters show at 1.5 with the defaults' slope.
             GameObject* copy = scene->Instantiate(c->gameObject());

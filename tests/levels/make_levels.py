@@ -15,12 +15,13 @@ rounds to the nearest cell, digs the cell under the finger.
 import json
 import math
 import os
+import random
 import sys
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 N = 64
 PARTS = 8
-DEPTH = 0.06  # world height of one mesh z unit: walls of Down = 6 stand 0.36 high
+DEPTH = 0.15  # world height of one mesh z unit: walls of Down = 6 stand 0.9 high
 
 # Crowd agents for board cells of one world unit.
 CHARACTER = {"Radius": 0.25, "Height": 1.0, "Speed": 4.5, "Acceleration": 30}
@@ -134,6 +135,7 @@ def part(i):
             {"type": "MeshFilter"},
             {"type": "MeshRenderer", "Color": "#8a6238", "TwoSided": True},
             {"type": "DepthShading", "Amount": 0.35, "Top": 6 * DEPTH, "Range": 6 * DEPTH},
+            {"type": "SurfaceStyle", "Pattern": "Trench"},
             {"type": "MeshPartRenderer", "meshfilter": f"part{i}", "OptimizeCreatedMesh": False},
         ],
         "children": [{
@@ -141,6 +143,7 @@ def part(i):
             "components": [
                 {"type": "MeshFilter"},
                 {"type": "MeshRenderer", "Color": "#e3c07f", "TwoSided": True},
+                {"type": "SurfaceStyle", "Pattern": "Sand"},
                 {"type": "GroundSurface", "Part": f"part{i}", "meshfilter": f"ground{i}"},
             ],
         }],
@@ -257,6 +260,110 @@ SCRIPTS = {
 }
 
 
+TOP = 6 * DEPTH  # the undug ground's surface
+ROCK_COLOURS = ["#8c8884", "#7b7772", "#9a958e", "#85817d"]
+
+
+def rock(rid, name, x, z, width, height, depth, turn, colour, extra=()):
+    return {"id": rid, "name": name, "position": [round(x, 3), round(TOP + height * 0.28, 3), round(z, 3)],
+            "rotation": [0, turn, 0], "scale": [round(width, 3), round(height, 3), round(depth, 3)],
+            "components": [{"type": "ShapeRenderer", "Kind": "Rock", "Color": colour},
+                           {"type": "SurfaceStyle", "Pattern": "Rock"}, *extra]}
+
+
+def rocks(index, level):
+    """Blocked bands as rows of boulders, obstacle markers as one big boulder each."""
+    rng = random.Random(1000 + index)
+    out = []
+    for k, (x0, y0, x1, y1) in enumerate(level.get("rock", [])):
+        group = {"id": f"rock{k}", "name": f"Rock{k}", "children": []}
+        # Boulders along the band's long side, rows across its short one.
+        long_x = x1 - x0 >= y1 - y0
+        length, thick = (x1 - x0 + 1, y1 - y0 + 1) if long_x else (y1 - y0 + 1, x1 - x0 + 1)
+        rows = max(1, round(thick / 2.2))
+        count = max(1, round(length / 2.3))
+        i = 0
+        for r in range(rows):
+            for c in range(count):
+                u = (c + 0.5 + rng.uniform(-0.25, 0.25)) / count * length - 0.5
+                v = (r + 0.5 + rng.uniform(-0.15, 0.15)) / rows * thick - 0.5
+                x, z = (x0 + u, y0 + v) if long_x else (x0 + v, y0 + u)
+                w = rng.uniform(2.6, 3.4)
+                group["children"].append(rock(f"rock{k}_{i}", f"Boulder{i}", x, z, w, rng.uniform(1.8, 2.8),
+                                              w * rng.uniform(0.8, 1.0), rng.uniform(0, 360),
+                                              rng.choice(ROCK_COLOURS)))
+                i += 1
+        out.append(group)
+    for k, (x, y) in enumerate(level.get("boulders", [])):
+        # Obstacle markers: the cell under each blocks a moment after the start.
+        out.append(rock(f"boulder{k}", f"Boulder{k}", x, y, 3.0, 2.6, 2.8, rng.uniform(0, 360), "#77736f",
+                        [{"type": "AddBlockingGameObject"}]))
+    return out
+
+
+LEAVES = ["#3f8a3a", "#4f9c3c", "#5aa845", "#357a34"]
+BLOSSOMS = ["#ffffff", "#ffd54a", "#ff8fb1", "#c9a7ff"]
+
+
+def meadow(index):
+    """A few bushes, trees, stones and flowers in the grass around the board
+    (the grass itself is the view's background)."""
+    lo, hi = -0.5, N - 0.5
+    y = round(TOP - 0.01, 3)
+    group = {"id": "meadow", "name": "Meadow", "children": []}
+    # A low bank of earth around the dig site.
+    for k, (x, z, sx, sz) in enumerate([((lo + hi) / 2, lo - 0.35, N + 1.4, 0.7), ((lo + hi) / 2, hi + 0.35, N + 1.4, 0.7),
+                                         (lo - 0.35, (lo + hi) / 2, 0.7, N), (hi + 0.35, (lo + hi) / 2, 0.7, N)]):
+        group["children"].append({
+            "id": f"bank{k}", "name": f"Bank{k}", "position": [x, y + 0.1, z], "scale": [sx, 0.22, sz],
+            "components": [{"type": "ShapeRenderer", "Kind": "Cube", "Color": "#9a7444"},
+                           {"type": "SurfaceStyle", "Pattern": "Sand"}]})
+    rng = random.Random(2000 + index)
+
+    def spot(margin):
+        # A place on the grass near enough to be seen, clear of the board's edge.
+        while True:
+            x, z = rng.uniform(-6, N + 5), rng.uniform(-16, N + 36)
+            if not (lo - margin < x < hi + margin and lo - margin < z < hi + margin):
+                return x, z
+
+    def shape(kind, x, h, z, sx, sy, sz, colour, turn=0.0, style=None):
+        comps = [{"type": "ShapeRenderer", "Kind": kind, "Color": colour}]
+        if style:
+            comps.append({"type": "SurfaceStyle", "Pattern": style})
+        return {"position": [round(x, 3), round(y + h, 3), round(z, 3)], "rotation": [0, round(turn, 1), 0],
+                "scale": [round(sx, 3), round(sy, 3), round(sz, 3)], "components": comps}
+
+    parts = []
+    for _ in range(6):  # trees: a trunk and two layers of crown
+        x, z = spot(5)
+        s = rng.uniform(0.9, 1.4)
+        leaf = rng.choice(LEAVES)
+        parts += [shape("Cylinder", x, 1.2 * s, z, 0.7 * s, 2.4 * s, 0.7 * s, "#7a5431"),
+                  shape("Cone", x, 3.6 * s, z, 4.2 * s, 3.4 * s, 4.2 * s, leaf),
+                  shape("Cone", x, 5.4 * s, z, 3.0 * s, 2.8 * s, 3.0 * s, leaf)]
+    for _ in range(8):  # bushes
+        x, z = spot(2.5)
+        s = rng.uniform(1.0, 2.0)
+        leaf = rng.choice(LEAVES)
+        parts += [shape("Sphere", x, 0.6 * s, z, 2.6 * s, 1.7 * s, 2.2 * s, leaf, rng.uniform(0, 360)),
+                  shape("Sphere", x + 0.9 * s, 0.4 * s, z - 0.5 * s, 1.6 * s, 1.2 * s, 1.5 * s, leaf)]
+    for _ in range(5):  # stones
+        x, z = spot(2)
+        s = rng.uniform(0.8, 1.8)
+        parts.append(shape("Rock", x, 0.2 * s, z, 1.4 * s, 0.9 * s, 1.2 * s, rng.choice(ROCK_COLOURS),
+                           rng.uniform(0, 360), "Rock"))
+    for _ in range(8):  # flower clusters
+        x, z = spot(1.5)
+        colour = rng.choice(BLOSSOMS)
+        for _ in range(3):
+            parts.append(shape("Cube", x + rng.uniform(-1, 1), 0.2, z + rng.uniform(-1, 1), 0.4, 0.4, 0.4,
+                               colour, rng.uniform(0, 90)))
+    for i, p in enumerate(parts):
+        group["children"].append({"id": f"decor{i}", "name": f"Decor{i}", **p})
+    return [group]
+
+
 def level_template(index, level):
     num = index + 1
     objects = [camera(level)]
@@ -300,19 +407,8 @@ def level_template(index, level):
                         "RenderTransform": "board", "DigParticles": "@particles_dig"}],
     })
 
-    for k, (x0, y0, x1, y1) in enumerate(level.get("rock", [])):
-        objects.append({
-            "id": f"rock{k}", "name": f"Rock{k}",
-            "position": [(x0 + x1) / 2, 0.25, (y0 + y1) / 2], "scale": [x1 - x0 + 1, 0.5, y1 - y0 + 1],
-            "components": [{"type": "ShapeRenderer", "Kind": "Cube", "Color": "#7d7a76"}],
-        })
-    for k, (x, y) in enumerate(level.get("boulders", [])):
-        # Obstacle markers: the cell under each blocks a moment after the start.
-        objects.append({
-            "id": f"boulder{k}", "name": f"Boulder{k}", "position": [x, 0.45, y], "scale": [1.4, 0.9, 1.4],
-            "components": [{"type": "ShapeRenderer", "Kind": "Sphere", "Color": "#6f6c69"},
-                           {"type": "AddBlockingGameObject"}],
-        })
+    objects += rocks(index, level)
+    objects += meadow(index)
 
     cells = []
     last_target = None
@@ -356,7 +452,8 @@ def level_template(index, level):
             objects.append({"id": f"{cid}_counter", "template": "counter_character", "position": [x, lift, y],
                             "components": [{"type": "CounterCellOneCharacter", "cell": cid, "Padding": [0, lift, 0]},
                                            {"type": "Badge", "Fill": BADGE[kind],
-                                            "Priority": 0 if kind == "base" else 2}]})
+                                            "Priority": 0 if kind == "base" else 2}]
+                            + ([{"type": "SkinBadge"}] if kind == "base" else [])})
         if kind != "base":
             cells.append(cid)
             if kind in ("enemy", "boss"):

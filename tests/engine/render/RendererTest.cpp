@@ -168,21 +168,35 @@ TEST_F(RenderTest, CharactersShareAFewInstancedDrawsAndStandUp) {
     list.CharacterOutlinePixels = 0;
     Image img = Draw(list);
     ASSERT_TRUE(img.WritePng(rendertest::OutPath("characters.png")));
-    // One call per solid of the figure (boxes, balls, capsules), however many figures.
-    EXPECT_EQ(lastStats.DrawCalls, 3);
+    // One call per solid of the figure (boxes, balls, capsules, fine and coarse),
+    // however many figures there are.
+    const int mainCalls = lastStats.DrawCalls;
+    EXPECT_LE(mainCalls, 6);
     EXPECT_EQ(lastStats.Instances, 60 * HumanoidFigure::PartCount);
-    // The outlines repeat every solid, the shadows add one call for all characters.
+    {
+        DrawList few = list;
+        few.Characters.resize(6);
+        Draw(few);
+        EXPECT_EQ(lastStats.DrawCalls, mainCalls);
+    }
+    // The outlines repeat the parts that make the silhouette in a few more
+    // calls; the shadows add one call for all characters.
+    std::vector<FigurePart> one;
+    HumanoidFigure::AppendParts(Mat4::Identity(), HumanoidPose::Idle(), Color::White(), one);
+    int rimmed = 0;
+    for (const FigurePart& p : one) rimmed += !p.Inner;
     struct Case {
         bool Shadows;
         float Rim;
-        int Calls, Instances;
+        int Instances;
     };
     const int parts = 60 * HumanoidFigure::PartCount;
-    for (Case c : {Case{true, 0, 4, parts + 60}, Case{false, 1, 6, 2 * parts}, Case{true, 1.5f, 7, 2 * parts + 60}}) {
+    for (Case c : {Case{true, 0, parts + 60}, Case{false, 1, parts + 60 * rimmed},
+                   Case{true, 1.5f, parts + 60 * rimmed + 60}}) {
         list.CharacterShadows = c.Shadows;
         list.CharacterOutlinePixels = c.Rim;
         Draw(list);
-        EXPECT_EQ(lastStats.DrawCalls, c.Calls) << c.Shadows << " " << c.Rim;
+        EXPECT_LE(lastStats.DrawCalls, mainCalls + (c.Rim > 0 ? 5 : 0) + (c.Shadows ? 1 : 0)) << c.Shadows << " " << c.Rim;
         EXPECT_EQ(lastStats.Instances, c.Instances) << c.Shadows << " " << c.Rim;
     }
     // Figures fill the band between the ground line and one unit above it.
@@ -413,4 +427,30 @@ TEST_F(RenderTest, ScreenshotFileIsAPngOfTheFrame) {
     auto bad = renderer->Screenshot("/nonexistent-dir/x.png");
     ASSERT_FALSE(bad);
     EXPECT_NE(bad.Error().find("/nonexistent-dir/x.png"), std::string::npos);
+}
+
+TEST_F(RenderTest, AViewportDrawsTheGameInsideAndTheSurroundAround) {
+    // The editor's layout: the game in a portrait part of a wider target.
+    Open(320, 240);
+    renderer->SetViewport({100, 0, 120, 240});
+    renderer->Surround = {0.1f, 0.1f, 0.1f, 1};
+    EXPECT_EQ(renderer->ScreenSize(), (PixelSize{120, 240})) << "the UI lays out in the viewport";
+    DrawList list;
+    list.MainCamera = TopDown();
+    list.Shapes.push_back({Shape::Cube, Mat4::TRS({0, 0, 0}, {}, Vec3::One()), Flat(Color::Red())});
+    // A UI bar along the bottom of the game's screen.
+    list.Ui.push_back(UiImage{UiRect::Pixels(0, 0, 120, 10), Color::White(), {}, 1});
+    Image img = Draw(list);
+    EXPECT_LT(Difference(Average(img, 10, 100, 20, 20), renderer->Surround), 0.05f) << "left of the game";
+    EXPECT_LT(Difference(Average(img, 280, 100, 20, 20), renderer->Surround), 0.05f) << "right of the game";
+    EXPECT_GT(Average(img, 110, 30, 20, 20).b, 0.9f) << "the game's background inside";
+    EXPECT_GT(Average(img, 158, 118, 4, 4).r, 0.9f) << "the cube at the middle of the game's picture";
+    Color bar = Average(img, 110, 234, 100, 4);
+    EXPECT_GT(bar.r + bar.g + bar.b, 2.7f) << "the UI counts from the viewport's corner";
+    EXPECT_LT(Difference(Average(img, 20, 234, 40, 4), renderer->Surround), 0.05f);
+
+    renderer->SetViewport({});
+    EXPECT_EQ(renderer->ScreenSize(), (PixelSize{320, 240}));
+    img = Draw(list);
+    EXPECT_GT(Average(img, 10, 100, 20, 20).b, 0.9f) << "without a viewport the game fills the target";
 }

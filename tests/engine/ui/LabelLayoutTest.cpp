@@ -226,6 +226,29 @@ TEST_F(BadgeTest, AddPunchesOnceAndIsClearedSoTheNextAddPlaysToo) {
     (void)other;
 }
 
+// A boss hit or a loss changes the number: a small bump, never cutting short
+// the bigger punch of a collect.
+TEST_F(BadgeTest, ANewNumberBumpsTheBadgeALittle) {
+    Badge* b = MakeBadge({0, 0, 0}, "13", 1);
+    Frame();
+    auto peakOver = [&](int frames) {
+        float peak = 1;
+        for (int i = 0; i < frames; ++i) {
+            Frame();
+            peak = std::max(peak, b->DrawScale());
+        }
+        return peak;
+    };
+    EXPECT_FLOAT_EQ(peakOver(5), 1) << "no change, no bump";
+    b->Label->Value = "12";
+    float bump = peakOver(30);
+    EXPECT_GT(bump, 1.1f);
+    EXPECT_LT(bump, 1.2f);
+    b->Anim->SetBool("add", true);
+    b->Label->Value = "18";
+    EXPECT_GT(peakOver(30), 1.3f) << "the collect's punch wins over the bump";
+}
+
 TEST_F(BadgeTest, TheBadgeGrowsWithItsLabelsScaleOverAFewFrames) {
     Badge* b = MakeBadge({0, 0, 0}, "15", 0);
     Frame();
