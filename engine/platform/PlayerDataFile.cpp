@@ -422,20 +422,20 @@ int PlayerDataFile::readPrefs(int& skipped) {
                      : std::string();
         };
         std::string key = text(0), type = text(1);
+        PrefValue value;
         if (type == "int") {
             // A value edited outside the game may not fit: clamp it; its
             // check fails anyway.
-            int64_t v = sqlite3_column_int64(s, 2);
-            loadedPrefs.emplace_back(std::move(key),
-                                     PrefValue(std::in_place_type<int>, int(std::clamp<int64_t>(v, INT_MIN, INT_MAX))));
+            value.emplace<int>(int(std::clamp<int64_t>(sqlite3_column_int64(s, 2), INT_MIN, INT_MAX)));
         } else if (type == "float") {
-            loadedPrefs.emplace_back(std::move(key),
-                                     PrefValue(std::in_place_type<float>, float(sqlite3_column_double(s, 2))));
+            value.emplace<float>(float(sqlite3_column_double(s, 2)));
         } else if (type == "string") {
-            loadedPrefs.emplace_back(std::move(key), PrefValue(std::in_place_type<std::string>, text(2)));
+            value.emplace<std::string>(text(2));
         } else {
             ++skipped;
+            continue;
         }
+        loadedPrefs.emplace_back(std::move(key), std::move(value));
     }
     sqlite3_finalize(s);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
