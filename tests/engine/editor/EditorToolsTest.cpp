@@ -360,6 +360,8 @@ TEST_F(EditorToolsTest, ANewLevelIsMadeFromTheOneOnScreenPaintedSavedAndPlayed) 
     EXPECT_NE(readText(root / "scenes" / "main.json").find("\"@levels/level11\""), std::string::npos)
         << "listed after the others";
     EXPECT_EQ(GamePrefs::GetCurrentLevel(), 10);
+    std::string copied = readText(newLevel);
+    EXPECT_EQ(copied.find("\"level04\""), std::string::npos) << "no board data of the template is named any more";
     ASSERT_NE(scene->FindByName("levels/level11"), nullptr) << "the new level is open";
     EXPECT_NE(editor->StatusLine.find("level11"), std::string::npos);
 
