@@ -69,7 +69,11 @@ void Editor::controlPanel() {
     if (ImGui::Checkbox("Blocked cells", &blocked)) ShowBlocked = blocked;
     ImGui::SameLine();
     if (ImGui::Checkbox("Dug cells", &dug)) ShowDug = dug;
-    if (forced) ImGui::TextDisabled("(shown while painting %s)", BrushMode().c_str());
+    // Always one line, so the buttons below never move under the pointer.
+    if (forced)
+        ImGui::TextDisabled("(shown while painting %s)", BrushMode().c_str());
+    else
+        ImGui::TextDisabled("blocked and dug cells show by themselves while painting blocks");
 
     toolBar();
     levelButtons();
