@@ -461,4 +461,19 @@ TEST_F(EditorToolsTest, ClosingTheWindowWithUnsavedEditsAsksFirst) {
     EXPECT_TRUE(editor->IsOverPanel(middle)) << "the dialog is up";
     ASSERT_TRUE(editor->SaveAll());
     EXPECT_FALSE(editor->HandleEvent(&quit)) << "all saved";
+
+    // Restart and New level ask the same; the level goes only once the designer says so.
+    bool restarted = false;
+    editor->AskBeforeLeaving("restart", [&] { restarted = true; });
+    EXPECT_TRUE(restarted) << "nothing to lose";
+    restarted = false;
+    ASSERT_TRUE(editor->SetCrowdSize(byId("cell1"), 5));
+    editor->AskBeforeLeaving("restart", [&] { restarted = true; });
+    frame();
+    frame();
+    EXPECT_FALSE(restarted);
+    Vec2 dontSave;
+    ASSERT_TRUE(editor->WidgetCenter(nullptr, "Don't save", dontSave));
+    click(dontSave);
+    EXPECT_TRUE(restarted);
 }
