@@ -130,7 +130,7 @@ vec3 pattern(vec3 base, vec3 n, float depth) {
     // Trench: walls in layers, darker just under the rim; a gritty floor.
     float wall = 1.0 - smoothstep(0.35, 0.75, abs(n.y));
     float layers = 0.5 + 0.5 * sin(vWorld.y * 22.0 + t.g * 5.0);
-    vec3 w = base * vec3(1.25, 1.1, 0.94) * (0.84 + 0.18 * layers);
+    vec3 w = base * vec3(1.38, 1.18, 0.95) * (0.84 + 0.18 * layers);
     w *= mix(0.5, 1.0, smoothstep(0.0, 0.4, depth));
     vec3 f = base * (0.84 + 0.16 * t.r + 0.08 * t.b);
     return mix(f, w, wall);

@@ -3,6 +3,11 @@
 #include "tests/engine/render/RenderFixture.h"
 #include "tests/engine/render/SampleBoard.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/SurfaceStyle.h"
+
 using namespace engine;
 using rendertest::Average;
 using rendertest::Difference;
@@ -68,4 +73,40 @@ TEST_F(BoardLookTest, DugChannelsReadAsTrenchesAndTheScreenTextShows) {
     EXPECT_GT(barFilled.r, 0.95f);
     EXPECT_LT(barEmpty.r, 0.9f);
     EXPECT_LT(lastStats.DrawCalls, 140);
+}
+
+// The sand's pattern gives the ground a visible texture where a plain colour
+// is flat, without changing its overall tone.
+TEST_F(BoardLookTest, ThePatternTexturesTheGround) {
+    rendertest::SampleBoard board;
+    board.DigPattern();
+    board.Build(*renderer);
+    auto spread = [&](const Image& img, int x0, int y0, int size, Color& mean) {
+        mean = Average(img, x0, y0, size, size);
+        float var = 0;
+        for (int y = y0; y < y0 + size; ++y)
+            for (int x = x0; x < x0 + size; ++x) {
+                Color c = img.At(x, y);
+                float d = (c.r - mean.r) + (c.g - mean.g) + (c.b - mean.b);
+                var += d * d;
+            }
+        return std::sqrt(var / float(size * size));
+    };
+    DrawList list;
+    board.Fill(list);
+    auto [gx, gy] = Pixel(list, board.CellCentre(44, 20, 0));
+    Color plainMean, texturedMean;
+    Image flat = Draw(list);
+    float plain = spread(flat, gx - 20, gy - 20, 40, plainMean);
+
+    board.Sand.Pattern = int(SurfacePattern::Sand);
+    board.Channel.Pattern = int(SurfacePattern::Trench);
+    list = DrawList{};
+    board.Fill(list);
+    Image img = Draw(list);
+    ASSERT_TRUE(img.WritePng(rendertest::OutPath("board_patterned.png")));
+    float textured = spread(img, gx - 20, gy - 20, 40, texturedMean);
+    EXPECT_LT(plain, 0.01f);
+    EXPECT_GT(textured, std::max(3 * plain, 0.015f)) << "the sand shows a grain";
+    EXPECT_LT(Difference(plainMean, texturedMean), 0.12f) << "and keeps its tone";
 }
