@@ -41,18 +41,29 @@ int levelNumber(const std::string& stem) {
     return std::atoi(stem.c_str() + 5);
 }
 
-/// The loader's board data name in a level file, for the copy to get its own.
-nlohmann::ordered_json* boardDataField(nlohmann::ordered_json& j) {
+/// The board data name the level's loader reads.
+std::string boardDataName(const nlohmann::ordered_json& j) {
     if (j.is_object()) {
         if (j.contains("type") && j["type"] == "BoardSaverSeter" && j.contains("Data") && j["Data"].is_string())
-            return &j["Data"];
+            return j["Data"].get<std::string>();
         for (auto& [key, value] : j.items())
-            if (auto* f = boardDataField(value)) return f;
+            if (std::string n = boardDataName(value); !n.empty()) return n;
     } else if (j.is_array()) {
         for (auto& value : j)
-            if (auto* f = boardDataField(value)) return f;
+            if (std::string n = boardDataName(value); !n.empty()) return n;
     }
-    return nullptr;
+    return {};
+}
+
+/// Points every component that names board data from (the loader, the
+/// stamp and its overlay) at to instead.
+void renameBoardData(nlohmann::ordered_json& j, const std::string& from, const std::string& to) {
+    if (j.is_object()) {
+        if (j.contains("type") && j.contains("Data") && j["Data"] == from) j["Data"] = to;
+        for (auto& [key, value] : j.items()) renameBoardData(value, from, to);
+    } else if (j.is_array()) {
+        for (auto& value : j) renameBoardData(value, from, to);
+    }
 }
 
 }  // namespace
@@ -91,11 +102,8 @@ Status MakeNewLevel(Editor& editor, Scene& scene) {
     if (level.contains("objects") && level["objects"].is_array() && !level["objects"].empty())
         level["objects"][0]["name"] = "Level" + name.substr(5);
     // Its own board data, so painting the new level leaves the template's board alone.
-    std::string boardFrom;
-    if (auto* data = boardDataField(level)) {
-        boardFrom = data->get<std::string>();
-        *data = name;
-    }
+    std::string boardFrom = boardDataName(level);
+    if (!boardFrom.empty()) renameBoardData(level, boardFrom, name);
     std::vector<std::string> written;
     if (!boardFrom.empty()) {
         auto board = readText(BoardData::PathOfName(boardFrom));

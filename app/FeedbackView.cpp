@@ -93,6 +93,8 @@ void FeedbackView::Awake() {
     connections.emplace_back(FightController::Finished, guard([](FeedbackView& v, bool) { v.shake(0.6f); }));
     connections.emplace_back(UIManager::OutcomeShown,
                              guard([](FeedbackView&, bool won) { audio::Play(won ? "win" : "lose", 0.9f); }));
+    // The tap that starts the level is answered like a button.
+    connections.emplace_back(UIManager::PlayShown, guard([](FeedbackView&) { audio::Play("click", 0.8f); }));
     connections.emplace_back(ui::Button::Clicked,
                              guard([](FeedbackView&, ui::Button&) { audio::Play("click", 0.8f); }));
 }

@@ -38,6 +38,7 @@ void UIManager::Start() {
 void UIManager::PlayGame() {
     if (StartUI) StartUI->SetActive(false);
     show(MainUI, true, "MainUI");
+    PlayShown.Emit();
 }
 
 void UIManager::Win() { Invoke(&UIManager::SetWin, DelayToWin); }

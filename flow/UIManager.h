@@ -21,6 +21,8 @@ public:
     engine::EventHook OnWinEnabled;
     /// For views (the jingle, the sting): the win (true) or lose screen has just been shown.
     static inline engine::Signal<bool> OutcomeShown;
+    /// For views: the first tap has switched to the play screen.
+    static inline engine::Signal<> PlayShown;
     engine::Ref<engine::GameObject> BaseTutor;
 
     void PlayGame();

@@ -157,8 +157,8 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
         }
         // The game never stores a negative level; --level refuses one too.
         if (item->Key == GamePrefs::CurrentLevelKey() && *newValue < 0) {
-            err << "burrow prefs set: the level index must be 0 or more, not '" << words[2] << "' (for "
-                << item->Key << ")\n";
+            err << "burrow prefs set: the level index must be 0 or more, not '" << words[2] << "' (for " << item->Key
+                << ")\n";
             return 2;
         }
     }

@@ -165,7 +165,13 @@ bool Editor::HandleEvent(const void* raw) {
         case SDL_QUIT:
             // Closing the window with edits not saved asks first: they would be lost.
             if (quitConfirmed || PendingEdits() == 0) return false;
-            quitAsked = true;
+            AskBeforeLeaving("quit", [this] {
+                quitConfirmed = true;
+                if (!window) return;
+                SDL_Event again{};
+                again.type = SDL_QUIT;
+                SDL_PushEvent(&again);
+            });
             return true;
         default:
             return false;
@@ -404,34 +410,47 @@ void Editor::rememberPanel() {
     docked.push_back({p.x, p.y, s.x, s.y});
 }
 
-void Editor::unsavedQuitDialog() {
-    if (quitAsked) {
+void Editor::AskBeforeLeaving(const std::string& action, std::function<void()> leave) {
+    if (PendingEdits() == 0) {
+        leave();
+        return;
+    }
+    leaving = action;
+    leaveAction = std::move(leave);
+    leaveAsked = true;
+}
+
+void Editor::unsavedEditsDialog() {
+    if (leaveAsked) {
         ImGui::OpenPopup("Unsaved edits");
-        quitAsked = false;
+        leaveAsked = false;
     }
     ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos({display.x * 0.5f, display.y * 0.5f}, ImGuiCond_Always, {0.5f, 0.5f});
     if (!ImGui::BeginPopupModal("Unsaved edits", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
     int n = PendingEdits();
-    ImGui::Text("%d edited value%s not saved. Quit anyway?", n, n == 1 ? " is" : "s are");
-    auto quit = [this] {
-        quitConfirmed = true;
-        if (!window) return;
-        SDL_Event e{};
-        e.type = SDL_QUIT;
-        SDL_PushEvent(&e);
+    ImGui::Text("%d edited value%s not saved: %s lost if you %s now.", n, n == 1 ? " is" : "s are",
+                n == 1 ? "it is" : "they are", leaving.c_str());
+    auto go = [this] {
+        auto leave = std::move(leaveAction);
+        leaveAction = nullptr;
+        if (leave) leave();
     };
-    if (ImGui::Button("Save and quit")) {
-        if (SaveAll()) quit();  // a failed save stays open, with the reason in the status line
+    if (ImGui::Button("Save first")) {
+        if (SaveAll()) go();  // a failed save stays, with the reason in the status line
         ImGui::CloseCurrentPopup();
     }
     ImGui::SameLine();
-    if (ImGui::Button("Quit without saving")) {
-        quit();
+    if (ImGui::Button("Don't save")) {
+        go();
         ImGui::CloseCurrentPopup();
     }
+    rememberWidget(nullptr, "Don't save");
     ImGui::SameLine();
-    if (ImGui::Button("Cancel")) ImGui::CloseCurrentPopup();
+    if (ImGui::Button("Cancel")) {
+        leaveAction = nullptr;
+        ImGui::CloseCurrentPopup();
+    }
     ImGui::EndPopup();
 }
 
@@ -460,7 +479,7 @@ void Editor::buildUi() {
     rememberPanel();
     ImGui::End();
 
-    unsavedQuitDialog();
+    unsavedEditsDialog();
 
     placePanel("Messages", l.Log);
     if (!StatusLine.empty()) {

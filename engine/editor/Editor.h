@@ -280,6 +280,9 @@ public:
     Status SaveAll();
     /// Values edited and not saved: fields, crowd sizes and painted cells.
     int PendingEdits();
+    /// Runs leave at once when nothing is pending; otherwise a dialog asks
+    /// first (save first, don't save, cancel). action names it: "restart".
+    void AskBeforeLeaving(const std::string& action, std::function<void()> leave);
     std::string StatusLine;
     LogPanel& Log() { return *logPanel; }
 
@@ -293,7 +296,7 @@ private:
     void editField(GameObject* o, Component* c, const FieldInfo& f);
     void routeKeys(const void* sdlEvent);
     void placePanel(const char* name, const EditorRect& r);
-    void unsavedQuitDialog();
+    void unsavedEditsDialog();
     bool setBrushModeOnly(std::string_view modeName);
     void followTool();
     std::string playMode;  // the painting mode, kept while the Play tool digs
@@ -356,7 +359,10 @@ private:
     bool painting = false;
     Vec2 pressAt{-1, -1};
     Vec2 headlessSize{0, 0};
-    bool quitAsked = false, quitConfirmed = false;
+    bool quitConfirmed = false;
+    bool leaveAsked = false;
+    std::string leaving;  // what the dialog asks about: "quit", "restart"
+    std::function<void()> leaveAction;
 
     struct PanelRect {
         float X0, Y0, X1, Y1;

@@ -69,7 +69,11 @@ void Editor::controlPanel() {
     if (ImGui::Checkbox("Blocked cells", &blocked)) ShowBlocked = blocked;
     ImGui::SameLine();
     if (ImGui::Checkbox("Dug cells", &dug)) ShowDug = dug;
-    if (forced) ImGui::TextDisabled("(shown while painting %s)", BrushMode().c_str());
+    // Always one line, so the buttons below never move under the pointer.
+    if (forced)
+        ImGui::TextDisabled("(shown while painting %s)", BrushMode().c_str());
+    else
+        ImGui::TextDisabled("blocked and dug cells show by themselves while painting blocks");
 
     toolBar();
     levelButtons();
@@ -119,7 +123,7 @@ void Editor::levelButtons() {
     if (ImGui::Button("Save")) SaveAll();
     rememberWidget(nullptr, "Save");
     ImGui::SameLine();
-    if (ImGui::Button("Restart")) Restart();
+    if (ImGui::Button("Restart")) AskBeforeLeaving("restart", [this] { Restart(); });
     ImGui::SameLine();
     if (ImGui::Button("Play from here")) {
         Status s = Game.PlayFromHere ? Game.PlayFromHere() : Status::Fail("this game has no play start");
@@ -130,10 +134,11 @@ void Editor::levelButtons() {
         StatusLine = s ? "playing the level as it stands (nothing saved)" : s.Error();
     }
     ImGui::SameLine();
-    if (ImGui::Button("New level")) {
-        Status s = Game.NewLevel ? Game.NewLevel() : Status::Fail("this game cannot make levels");
-        if (!s) StatusLine = s.Error();
-    }
+    if (ImGui::Button("New level"))
+        AskBeforeLeaving("open a new level", [this] {
+            Status s = Game.NewLevel ? Game.NewLevel() : Status::Fail("this game cannot make levels");
+            if (!s) StatusLine = s.Error();
+        });
     int pending = PendingEdits();
     ImGui::Text("%d edited value%s not saved", pending, pending == 1 ? "" : "s");
     ImGui::BeginDisabled(!history.CanUndo());

@@ -6,12 +6,12 @@
 
 #include <cctype>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
-#include <climits>
-#include <ctime>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -91,7 +91,8 @@ uint32_t be32(const unsigned char* p) {
 void logChecksum(bool bigEndian, const unsigned char* data, size_t n, uint32_t& s0, uint32_t& s1) {
     for (size_t i = 0; i + 8 <= n; i += 8) {
         const unsigned char* w = data + i;
-        uint32_t x0 = bigEndian ? be32(w) : uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
+        uint32_t x0 =
+            bigEndian ? be32(w) : uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
         uint32_t x1 = bigEndian ? be32(w + 4)
                                 : uint32_t(w[4]) | uint32_t(w[5]) << 8 | uint32_t(w[6]) << 16 | uint32_t(w[7]) << 24;
         s0 += x0 + s1;
@@ -111,7 +112,8 @@ PlayerDataFile::LogVerdict PlayerDataFile::CheckLog(const fs::path& logPath) {
     if (size < 32) return {LogState::Damaged, "its header is cut short"};
     uint32_t magic = be32(b);
     uint32_t pageSize = be32(b + 8);
-    if ((magic & ~1u) != 0x377f0682u || be32(b + 4) != 3007000u) return {LogState::Damaged, "its header is not a log header"};
+    if ((magic & ~1u) != 0x377f0682u || be32(b + 4) != 3007000u)
+        return {LogState::Damaged, "its header is not a log header"};
     if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
         return {LogState::Damaged, "its header names no valid page size"};
     const bool bigEndian = magic & 1u;
@@ -269,7 +271,8 @@ std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, con
                         ", which does not exist; it is left as it is and this run uses defaults and saves nothing");
     } else if (auto target = fs::status(f->path, ec); !fs::is_regular_file(target)) {
         return fail(PlayerDataState::Unavailable,
-                    "Player data file " + where + (fs::is_directory(target) ? " is a directory" : " is not a regular file") +
+                    "Player data file " + where +
+                        (fs::is_directory(target) ? " is a directory" : " is not a regular file") +
                         "; it is left as it is and this run uses defaults and saves nothing");
     }
 
@@ -302,8 +305,8 @@ std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, con
         if (!hadLog && fs::exists(logPath, e) && fs::file_size(logPath, e) == 0 && !e) fs::remove(logPath, e);
     };
 
-    Attempt a = keepLogAsItIs ? Attempt{Outcome::Unwritable, "its damaged log is kept as it is"}
-                              : f->openAndCheck(Mode::Write);
+    Attempt a =
+        keepLogAsItIs ? Attempt{Outcome::Unwritable, "its damaged log is kept as it is"} : f->openAndCheck(Mode::Write);
     switch (a.outcome) {
         case Outcome::Ok:
             f->state = PlayerDataState::Ready;
@@ -320,8 +323,10 @@ std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, con
                                                               a.reason + ") and cannot be read (" + ro.reason +
                                                               "): it is left as it is and this run uses defaults");
             }
-            return fail(PlayerDataState::ReadOnly, "Player data file " + where + " was written by a newer version of "
-                                                       "the game (" + a.reason + ")" + note +
+            return fail(PlayerDataState::ReadOnly, "Player data file " + where +
+                                                       " was written by a newer version of "
+                                                       "the game (" +
+                                                       a.reason + ")" + note +
                                                        ": this run plays with its saved progress and saves nothing; "
                                                        "the file is left as it is");
         }
@@ -336,7 +341,8 @@ std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, con
                 closeLeavingNoTrace();
                 f->state = PlayerDataState::Damaged;
                 f->problem = "Player data file " + where + " cannot be read (" + a.reason +
-                             "): it is left as it is and defaults are shown; the game moves it aside and starts "
+                             "): it is left as it is and nothing of it is read (defaults instead); the game moves it "
+                             "aside and starts "
                              "afresh when it next starts";
                 Log::Error(f->problem);
                 return f;
@@ -367,9 +373,9 @@ std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, con
                 if (ro.outcome == Outcome::Ok || ro.outcome == Outcome::Newer)
                     return fail(PlayerDataState::ReadOnly,
                                 "Player data file " + where + " cannot be written (" + a.reason + ")" + note +
-                                    (ro.outcome == Outcome::Newer ? "; it was written by a newer version of the game (" +
-                                                                        ro.reason + ")"
-                                                                  : std::string()) +
+                                    (ro.outcome == Outcome::Newer
+                                         ? "; it was written by a newer version of the game (" + ro.reason + ")"
+                                         : std::string()) +
                                     ": this run plays with its saved progress and nothing will be saved");
                 f->closeDb();
                 f->loadedPrefs.clear();
@@ -422,20 +428,20 @@ int PlayerDataFile::readPrefs(int& skipped) {
                      : std::string();
         };
         std::string key = text(0), type = text(1);
+        PrefValue value;
         if (type == "int") {
             // A value edited outside the game may not fit: clamp it; its
             // check fails anyway.
-            int64_t v = sqlite3_column_int64(s, 2);
-            loadedPrefs.emplace_back(std::move(key),
-                                     PrefValue(std::in_place_type<int>, int(std::clamp<int64_t>(v, INT_MIN, INT_MAX))));
+            value.emplace<int>(int(std::clamp<int64_t>(sqlite3_column_int64(s, 2), INT_MIN, INT_MAX)));
         } else if (type == "float") {
-            loadedPrefs.emplace_back(std::move(key),
-                                     PrefValue(std::in_place_type<float>, float(sqlite3_column_double(s, 2))));
+            value.emplace<float>(float(sqlite3_column_double(s, 2)));
         } else if (type == "string") {
-            loadedPrefs.emplace_back(std::move(key), PrefValue(std::in_place_type<std::string>, text(2)));
+            value.emplace<std::string>(text(2));
         } else {
             ++skipped;
+            continue;
         }
+        loadedPrefs.emplace_back(std::move(key), std::move(value));
     }
     sqlite3_finalize(s);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
@@ -472,8 +478,8 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(Mode mode, const fs::path& 
     } else {
         // No log to read and nothing may be written: SQLite is told the file
         // will not change, so it needs no lock or index file beside it.
-        rc = sqlite3_open_v2(fileUri(path, "immutable=1").c_str(), &db->handle,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, vfs);
+        rc = sqlite3_open_v2(fileUri(path, "immutable=1").c_str(), &db->handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                             vfs);
     }
     if (rc != SQLITE_OK) return classify(rc, "open");
     sqlite3_extended_result_codes(db->handle, 1);
@@ -670,8 +676,7 @@ Status PlayerDataFile::Commit(const std::vector<PrefChange>& changes, bool clear
     if (writePrefsIn(changes, clearFirst) != SQLITE_OK) return failed();
     for (auto& e : events)
         if (appendEventIn(e) != SQLITE_OK) return failed();
-    if (!events.empty() && cap > 0 && trimOutboxIn(cap, int64_t(events.size()), dropped) != SQLITE_OK)
-        return failed();
+    if (!events.empty() && cap > 0 && trimOutboxIn(cap, int64_t(events.size()), dropped) != SQLITE_OK) return failed();
     if (db->Exec("COMMIT") != SQLITE_OK) return failed();
     ++commits;
     return {};

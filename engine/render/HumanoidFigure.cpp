@@ -159,6 +159,8 @@ struct PartSink {
     // The boss is big on screen: its small parts keep their facets.
     bool Detailed = false;
     void Small(const Mat4& world, Color tint, PartKind kind) { Add(world, tint, kind, false, !Detailed); }
+    // Arms lie mostly over the body: a small figure's outline leaves them out.
+    void Arm(const Mat4& world, Color tint, PartKind kind) { Add(world, tint, kind, !Detailed, !Detailed); }
     void At(const Mat4& frame, Vec3 at, Vec3 size, Color tint, PartKind kind, Quat rotation = {}, bool inner = false) {
         Add(frame * Mat4::TRS(at, rotation, size), tint, kind, inner);
     }
@@ -290,8 +292,8 @@ void HumanoidFigure::AppendParts(const Mat4& root, const HumanoidPose& pose, con
         Mat4 hand = elbow * translate({0, -ArmLength, 0});
         auto arm = SolveTwoBone(column(shoulder, 3), column(elbow, 3), column(hand, 3), ArmLength * legScale,
                                 ArmLength * legScale, pose.Hands[side], -forward - up * 0.5f);
-        sink.Small(limb(arm[0], arm[1], armT * scale, forward), body, PartKind::Capsule);
-        sink.Small(limb(arm[1], arm[2], armT * 0.92f * scale, forward), body, PartKind::Capsule);
+        sink.Arm(limb(arm[0], arm[1], armT * scale, forward), body, PartKind::Capsule);
+        sink.Arm(limb(arm[1], arm[2], armT * 0.92f * scale, forward), body, PartKind::Capsule);
         sink.Small(Mat4::TRS(arm[2], {}, Vec3::One() * (handR * scale)), skin, PartKind::Ball);
 
         // Leg: hip -> knee -> foot.

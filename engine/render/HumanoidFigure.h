@@ -51,7 +51,7 @@ struct FigurePart {
     Mat4 World;
     Color Tint;
     PartKind Kind = PartKind::Box;
-    bool Inner = false;   ///< Lies inside the silhouette (eyes): no outline of its own.
+    bool Inner = false;   ///< Inside the silhouette (eyes, a small figure's arms): no outline of its own.
     bool Coarse = false;  ///< Small on screen (limbs, hands): fewer facets do.
 };
 

@@ -110,6 +110,13 @@ TEST(BoardDataTest, BadFilesNameFileLineAndFault) {
             EXPECT_NE(r.Error().find(part), std::string::npos) << c.What << ": " << r.Error();
         EXPECT_EQ(r.Error().rfind("bad.json: ", 0), 0u) << c.What << ": " << r.Error();
     }
+    // A record of 100,000 keys (the kind of file that once took the reader
+    // quadratic time) stops at its first stray key.
+    std::string manyKeys = "{\"records\": [{\"Pos\": 1";
+    for (int i = 0; i < 100000; ++i) manyKeys += ",\n \"k" + std::to_string(i) + "\": 1";
+    auto many = BoardData::Parse(manyKeys + "}]}", "bad.json");
+    ASSERT_FALSE(many);
+    EXPECT_EQ(many.Error(), "bad.json: line 2: record 0: unknown field \"k0\" (fields: Pos, Drowed, Blocked)");
     // A byte-order mark is accepted.
     EXPECT_TRUE(BoardData::Parse("\xEF\xBB\xBF{\"records\": []}", "bom.json"));
 }

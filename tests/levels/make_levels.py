@@ -21,7 +21,7 @@ import sys
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 N = 64
 PARTS = 8
-DEPTH = 0.15  # world height of one mesh z unit: walls of Down = 6 stand 0.9 high
+DEPTH = 0.11  # world height of one mesh z unit: walls of Down = 6 stand 0.66 high
 
 # Crowd agents for board cells of one world unit.
 CHARACTER = {"Radius": 0.25, "Height": 1.0, "Speed": 4.5, "Acceleration": 30}
@@ -322,8 +322,15 @@ def meadow(index):
 
     def spot(margin):
         # A place on the grass near enough to be seen, clear of the board's edge.
+        # Mostly in front of and behind the board: its sides are narrow on a phone.
         while True:
-            x, z = rng.uniform(-6, N + 5), rng.uniform(-16, N + 36)
+            band = rng.random()
+            if band < 0.4:
+                x, z = rng.uniform(-6, N + 5), rng.uniform(-30, -1)
+            elif band < 0.85:
+                x, z = rng.uniform(-6, N + 5), rng.uniform(N, N + 40)
+            else:
+                x, z = rng.uniform(-8, N + 7), rng.uniform(-1, N)
             if not (lo - margin < x < hi + margin and lo - margin < z < hi + margin):
                 return x, z
 

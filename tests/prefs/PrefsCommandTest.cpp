@@ -137,7 +137,7 @@ TEST(PrefsCommand, ReadingCommandsTellTheTruthAboutTheFileOnStandardError) {
         {"a file that is not a database",
          [&](const TempDir& d) { WriteFile(store(d), std::string(5000, 'z')); },
          "0",
-         "it is left as it is and defaults are shown; the game moves it aside"},
+         "it is left as it is and nothing of it is read (defaults instead); the game moves it aside"},
         {"a file from a newer build",
          [&](const TempDir& d) {
              prefs(d, {"set", "coins", "250"});

@@ -1,7 +1,10 @@
-// Transforms, references, templates, callbacks and random numbers.
+// Transforms, references, templates, callbacks, view notices and random numbers.
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Callback.h"
+#include "engine/core/Signal.h"
 #include "tests/support/SceneFixture.h"
 
 using namespace engine;
@@ -132,4 +135,42 @@ TEST(RandomTest, RangesKeepTheirEnds) {
     float a = Random::Value();
     Random::Seed(7);
     EXPECT_EQ(a, Random::Value());
+}
+
+TEST(RandomTest, TheViewStreamNeverMovesTheGamesNumbers) {
+    auto gameAfter = [](int viewDraws) {
+        Random::Seed(9);
+        float first = Random::Value();
+        for (int i = 0; i < viewDraws; ++i) ViewRandom::Range(0.f, 1.f);
+        return std::pair{first, Random::Value()};
+    };
+    EXPECT_EQ(gameAfter(0), gameAfter(1000));
+    Random::Seed(9);
+    float v = ViewRandom::Value();
+    Random::Seed(9);
+    EXPECT_EQ(v, ViewRandom::Value()) << "seeded with the game's seed";
+    EXPECT_NE(v, Random::Value()) << "but a stream of its own";
+}
+
+TEST(SignalTest, ListenersComeAndGoBetweenEmits) {
+    Signal<int> s;
+    std::vector<int> heard;
+    s.Emit(1);  // nobody listens: nothing
+    int a = s.Connect([&](int v) { heard.push_back(v); });
+    {
+        SignalConnection scoped(s, [&](int v) { heard.push_back(10 * v); });
+        s.Emit(2);
+    }
+    s.Emit(3);  // the scoped listener has gone with its connection
+    // One that leaves while the notice runs still hears it; one added meanwhile does not yet.
+    int b = 0;
+    b = s.Connect([&](int v) {
+        heard.push_back(100 * v);
+        s.Disconnect(b);
+        s.Connect([&](int w) { heard.push_back(1000 * w); });
+    });
+    s.Emit(4);
+    s.Disconnect(a);
+    s.Emit(5);
+    EXPECT_EQ(heard, (std::vector<int>{2, 20, 3, 4, 400, 5000}));
 }

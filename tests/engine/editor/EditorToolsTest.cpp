@@ -269,14 +269,15 @@ TEST_F(EditorToolsTest, EveryKindOfEditUndoesAndRedoesFromTheKeyboard) {
     undoKey();
 
     // A crowd's size.
-    ASSERT_EQ(cell("cell3")->CharacterCount(), 9);
-    ASSERT_TRUE(editor->SetCrowdSize(byId("cell3"), 12));
+    const int enemies = cell("cell3")->CharacterCount();
+    ASSERT_GT(enemies, 1);
+    ASSERT_TRUE(editor->SetCrowdSize(byId("cell3"), enemies + 3));
     undoKey();
-    EXPECT_EQ(cell("cell3")->CharacterCount(), 9);
+    EXPECT_EQ(cell("cell3")->CharacterCount(), enemies);
     frame();
-    EXPECT_EQ(liveCopies("cell3_crowd"), 9) << "the characters added went again";
+    EXPECT_EQ(liveCopies("cell3_crowd"), enemies) << "the characters added went again";
     redoKey();
-    EXPECT_EQ(cell("cell3")->CharacterCount(), 12);
+    EXPECT_EQ(cell("cell3")->CharacterCount(), enemies + 3);
 
     // A stroke of the brush.
     ASSERT_TRUE(editor->SetBrushMode("Block"));
@@ -296,11 +297,13 @@ TEST_F(EditorToolsTest, EveryKindOfEditUndoesAndRedoesFromTheKeyboard) {
     EXPECT_FALSE(cellAt(dig)->Drowed) << "a dug stroke fills in again";
 
     // A long session: far more than a hundred steps come back.
-    for (int i = 0; i < 120; ++i) ASSERT_TRUE(editor->SetCrowdSize(byId("cell1"), 5 + i % 7));
+    const int collectable = cell("cell1")->CharacterCount();
+    auto sizeAt = [&](int i) { return collectable + 1 + i % 7; };  // never the size it has: each is a step
+    for (int i = 0; i < 120; ++i) ASSERT_TRUE(editor->SetCrowdSize(byId("cell1"), sizeAt(i)));
     for (int i = 0; i < 120; ++i) ASSERT_TRUE(editor->Undo()) << i;
-    EXPECT_EQ(cell("cell1")->CharacterCount(), 4);
+    EXPECT_EQ(cell("cell1")->CharacterCount(), collectable);
     EXPECT_TRUE(editor->Redo());
-    EXPECT_EQ(cell("cell1")->CharacterCount(), 5);
+    EXPECT_EQ(cell("cell1")->CharacterCount(), sizeAt(0));
 }
 
 TEST_F(EditorToolsTest, ACellsCrowdChangesLiveAndIsSaved) {
@@ -308,7 +311,7 @@ TEST_F(EditorToolsTest, ACellsCrowdChangesLiveAndIsSaved) {
     frame();
     Vec2 at;
     ASSERT_TRUE(editor->WidgetCenter(nullptr, "crowd size", at)) << "the cell's inspector shows its crowd";
-    EXPECT_EQ(editor->CrowdSize(byId("cell1")), 4);
+    EXPECT_EQ(editor->CrowdSize(byId("cell1")), cell("cell1")->CharacterCount());
     EXPECT_EQ(editor->CrowdSize(byId("cell1_point")), -1);
     ASSERT_TRUE(editor->SetCrowdSize(byId("cell1"), 7));
     EXPECT_EQ(cell("cell1")->CharacterCount(), 7) << "at once, in the running scene";
@@ -321,7 +324,7 @@ TEST_F(EditorToolsTest, ACellsCrowdChangesLiveAndIsSaved) {
     EXPECT_EQ(liveCopies("cell1_crowd"), 3);
     EXPECT_FALSE(editor->SetCrowdSize(byId("cell1"), 0));
     // The base crowd has a lead besides its copies: at least the lead and one copy.
-    ASSERT_EQ(editor->CrowdSize(byId("base")), 5);
+    ASSERT_GE(editor->CrowdSize(byId("base")), 2);
     EXPECT_FALSE(editor->SetCrowdSize(byId("base"), 1));
     EXPECT_NE(editor->StatusLine.find("at least 2"), std::string::npos) << editor->StatusLine;
     ASSERT_TRUE(editor->SetCrowdSize(byId("base"), 8));
@@ -332,7 +335,7 @@ TEST_F(EditorToolsTest, ACellsCrowdChangesLiveAndIsSaved) {
     base->CurentCharacters.push_back(collected);
     ASSERT_TRUE(editor->SetCrowdSize(byId("base"), 10));
     EXPECT_EQ(liveCopies("base_crowd"), 8);
-    EXPECT_EQ(liveCopies("cell2_crowd"), 5);
+    EXPECT_EQ(liveCopies("cell2_crowd"), cell("cell2")->CharacterCount()) << "the other crowd keeps its characters";
     std::erase_if(base->CurentCharacters, [&](const auto& r) { return r.Get() == collected; });
     ASSERT_TRUE(editor->SetCrowdSize(byId("base"), 8));
 
@@ -360,6 +363,8 @@ TEST_F(EditorToolsTest, ANewLevelIsMadeFromTheOneOnScreenPaintedSavedAndPlayed) 
     EXPECT_NE(readText(root / "scenes" / "main.json").find("\"@levels/level11\""), std::string::npos)
         << "listed after the others";
     EXPECT_EQ(GamePrefs::GetCurrentLevel(), 10);
+    std::string copied = readText(newLevel);
+    EXPECT_EQ(copied.find("\"level04\""), std::string::npos) << "no board data of the template is named any more";
     ASSERT_NE(scene->FindByName("levels/level11"), nullptr) << "the new level is open";
     EXPECT_NE(editor->StatusLine.find("level11"), std::string::npos);
 
@@ -456,4 +461,19 @@ TEST_F(EditorToolsTest, ClosingTheWindowWithUnsavedEditsAsksFirst) {
     EXPECT_TRUE(editor->IsOverPanel(middle)) << "the dialog is up";
     ASSERT_TRUE(editor->SaveAll());
     EXPECT_FALSE(editor->HandleEvent(&quit)) << "all saved";
+
+    // Restart and New level ask the same; the level goes only once the designer says so.
+    bool restarted = false;
+    editor->AskBeforeLeaving("restart", [&] { restarted = true; });
+    EXPECT_TRUE(restarted) << "nothing to lose";
+    restarted = false;
+    ASSERT_TRUE(editor->SetCrowdSize(byId("cell1"), 5));
+    editor->AskBeforeLeaving("restart", [&] { restarted = true; });
+    frame();
+    frame();
+    EXPECT_FALSE(restarted);
+    Vec2 dontSave;
+    ASSERT_TRUE(editor->WidgetCenter(nullptr, "Don't save", dontSave));
+    click(dontSave);
+    EXPECT_TRUE(restarted);
 }

@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "app/EditorMode.h"
+#include "crowds/CharacterCell.h"
 #include "digging/CreatorUtilityMesh.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/editor/Editor.h"
 #include "engine/input/Input.h"
+#include "engine/physics/SceneCamera.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/WindowContext.h"
@@ -152,6 +154,18 @@ TEST(WindowEditorTest, DrawsOverALevelInAWindow) {
     EXPECT_TRUE(editor.WantsPointer());
     EXPECT_FALSE(Input::PointerHeld()) << "a press that paints is not the game's";
     press(int(inView.x), int(inView.y), false);
+
+    // A click on a crowd, as SDL reports it, picks its cell.
+    editor.Tool = EditorTool::Select;
+    auto cells = scene.FindObjectsOfType<CharacterCell>();
+    ASSERT_FALSE(cells.empty());
+    Vec3 s = SceneCamera::Main()->WorldToScreenPoint(cells[0]->PointPosition());
+    Vec2 onCrowd = editor.GameToWindow({s.x, s.y});
+    ASSERT_TRUE(v.Contains(onCrowd));
+    press(int(onCrowd.x), int(onCrowd.y), true);
+    press(int(onCrowd.x), int(onCrowd.y), false);
+    EXPECT_EQ(editor.Selected(), cells[0]->gameObject()) << editor.StatusLine;
+    EXPECT_FALSE(Input::PointerHeld());
     scene.Clear(true);
 }
 

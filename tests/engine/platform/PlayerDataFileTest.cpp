@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -451,6 +453,40 @@ TEST(PlayerDataFile, AReadOnlyFolderPlaysWithTheSavedProgress) {
         EXPECT_EQ(filesIn(dir.Path), before) << "no -shm, no -wal, nothing moved";
         EXPECT_EQ(ReadFile(storePath(dir)), bytes);
     }
+}
+
+// The same through a real read-only bind mount, where the system allows one
+// (a private mount namespace in a child process; root in most CI containers).
+TEST(PlayerDataFile, AReadOnlyMountPlaysWithTheSavedProgress) {
+    TempDir dir;
+    writeValuesThenCrash(dir);
+    fs::path mountPoint = dir / "mount";
+    fs::path data = dir / "data";
+    fs::create_directories(data);
+    for (auto& f : filesIn(dir.Path))
+        if (f.filename().string().rfind("player-data", 0) == 0) fs::rename(f, data / f.filename());
+    fs::create_directories(mountPoint);
+    auto before = filesIn(data);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Log::SetConsole(false);
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(data.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            _exit(77);
+        SqlitePrefStore store(PlayerDataFile::Open(mountPoint));
+        if (store.File()->State() != PlayerDataState::ReadOnly) _exit(1);
+        if (store.GetInt("coins") != 300) _exit(2);
+        store.SetInt("coins", 1);
+        _exit(store.Save() ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no read-only bind mount allowed here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not read-only, 2: saved coins not read, 3: a save reached the file";
+    EXPECT_EQ(filesIn(data), before) << "nothing created beside the file";
 }
 
 TEST(PlayerDataFile, AFileHeldByAnotherCopyIsLeftUntouched) {
