@@ -32,12 +32,14 @@ function(burrow_link_everything target)
   endif()
 endfunction()
 
-# burrow_test(NAME SOURCES... LIBS ... [WHOLE] [SLOW]) makes one GoogleTest
-# program and registers its cases with CTest; WHOLE links every library (for
-# tests that load content by component name); SLOW labels its cases `slow`
-# (whole levels, crash loops: the sanitizer run skips them but one).
+# burrow_test(NAME SOURCES... LIBS ... [WHOLE] [SLOW] [LOCK resource]) makes
+# one GoogleTest program and registers its cases with CTest; WHOLE links every
+# library (for tests that load content by component name); SLOW labels its
+# cases `slow` (whole levels, crash loops: the sanitizer run skips them but
+# one); LOCK keeps its cases from running alongside others holding the same
+# resource (windows that move the one pointer of the display).
 function(burrow_test name)
-  cmake_parse_arguments(T "WHOLE;SLOW" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WHOLE;SLOW" "LOCK" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
     return()
   endif()
@@ -51,5 +53,9 @@ function(burrow_test name)
   else()
     set(label fast)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
+  if(T_LOCK)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label} RESOURCE_LOCK ${T_LOCK})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
+  endif()
 endfunction()

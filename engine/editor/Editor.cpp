@@ -429,8 +429,8 @@ void Editor::unsavedEditsDialog() {
     ImGui::SetNextWindowPos({display.x * 0.5f, display.y * 0.5f}, ImGuiCond_Always, {0.5f, 0.5f});
     if (!ImGui::BeginPopupModal("Unsaved edits", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
     int n = PendingEdits();
-    ImGui::Text("%d edited value%s not saved: they are lost if you %s now.", n, n == 1 ? " is" : "s are",
-                leaving.c_str());
+    ImGui::Text("%d edited value%s not saved: %s lost if you %s now.", n, n == 1 ? " is" : "s are",
+                n == 1 ? "it is" : "they are", leaving.c_str());
     auto go = [this] {
         auto leave = std::move(leaveAction);
         leaveAction = nullptr;

@@ -1025,14 +1025,16 @@ FrameStats Renderer::Render(const DrawList& list) {
                 }
             };
             if (txt->OutlinePixels > 0 && txt->Outline.a > 0) {
-                // Rings of copies no more than 2.5 pixels apart, sixteen around each:
-                // a wide rim stays solid right up to strokes thinner than itself.
+                // Rings of copies no more than 2.5 pixels apart, each with copies about
+                // 2 pixels apart along it (8 to 16): a wide rim stays solid right up to
+                // strokes thinner than itself, a thin one costs few copies.
                 float o = std::min(txt->OutlinePixels, 64.f);
                 int rings = std::max(1, int(std::ceil(o / 2.5f)));
                 for (int ring = 1; ring <= rings; ++ring) {
                     float rr = o * float(ring) / float(rings);
-                    for (int k = 0; k < 16; ++k) {
-                        float a = (float(k) + (ring % 2 ? 0.f : 0.5f)) * kPi / 8;
+                    int copies = std::clamp(int(std::ceil(2 * kPi * rr / 2)), 8, 16);
+                    for (int k = 0; k < copies; ++k) {
+                        float a = (float(k) + (ring % 2 ? 0.f : 0.5f)) * 2 * kPi / float(copies);
                         emit(rr * std::cos(a), rr * std::sin(a), txt->Outline);
                     }
                 }

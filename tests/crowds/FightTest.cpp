@@ -41,83 +41,83 @@ TEST_F(FightTest, OutcomesByCrowdSizes) {
     };
     const Timing timings[] = {{"fight time 2 to 3 s", 2, 3}, {"fight time 0", 0, 0}};
     for (const Timing& tm : timings)
-    for (const Case& c : cases) {
-        SCOPED_TRACE(tm.name);
-        SCOPED_TRACE(c.name);
-        scene->Clear();
-        Journal.clear();
-        GamePrefs::SetCurrentLevel(0);
-        auto mine = Line(0, c.base);
-        std::vector<Character> theirs;
-        if (c.bossHealth > 0)
-            theirs.push_back(MakeCharacter({1, 0, 0}, c.bossHealth));
-        else
-            theirs = Line(1, c.enemy);
-        Ref<BossController> boss;
-        if (c.bossHealth > 0) boss = static_cast<BossController*>(theirs[0].Controller);
-        auto* base = MakeCell(CharacterType::Player, {0, 0, 0}, mine);
-        auto* enemy = MakeCell(CharacterType::Enemy, {1, 0, 0}, theirs, c.bossHealth > 0);
-        MakeControllers(base, {enemy});
-        Fights->FightTimeMin = tm.min;
-        Fights->FightTimeMax = tm.max;
-        base->SetCharacters();
-        enemy->SetCharacters();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(tm.name);
+            SCOPED_TRACE(c.name);
+            scene->Clear();
+            Journal.clear();
+            GamePrefs::SetCurrentLevel(0);
+            auto mine = Line(0, c.base);
+            std::vector<Character> theirs;
+            if (c.bossHealth > 0)
+                theirs.push_back(MakeCharacter({1, 0, 0}, c.bossHealth));
+            else
+                theirs = Line(1, c.enemy);
+            Ref<BossController> boss;
+            if (c.bossHealth > 0) boss = static_cast<BossController*>(theirs[0].Controller);
+            auto* base = MakeCell(CharacterType::Player, {0, 0, 0}, mine);
+            auto* enemy = MakeCell(CharacterType::Enemy, {1, 0, 0}, theirs, c.bossHealth > 0);
+            MakeControllers(base, {enemy});
+            Fights->FightTimeMin = tm.min;
+            Fights->FightTimeMax = tm.max;
+            base->SetCharacters();
+            enemy->SetCharacters();
 
-        base->GoToCell(enemy);  // arrives at once: the fight starts in this call
-        // With no fight time the fight is settled within that call.
-        if (tm.max > 0) {
-            ASSERT_EQ(base->curentStatus, Status::Waithing);
-        }
-        // Deaths per character, in frames after the start, to check the pairing.
-        std::vector<int> diedB(mine.size(), -1), diedE(theirs.size(), -1);
-        for (int frame = 1; frame <= 4 * 60; ++frame) {
-            Frame();
-            for (size_t i = 0; i < mine.size(); ++i)
-                if (diedB[i] < 0 && !mine[i].Controller->IsAlive) diedB[i] = frame;
-            for (size_t i = 0; i < theirs.size(); ++i)
-                if (diedE[i] < 0 && !theirs[i].Controller->IsAlive) diedE[i] = frame;
-        }
-        EXPECT_EQ(base->CharacterCount(), c.baseLeft);
-        if (c.baseWins) {
-            EXPECT_EQ(base->curentStatus, Status::Free);
-            EXPECT_EQ(enemy->curentStatus, Status::Empty);
-            EXPECT_EQ(enemy->CellType, CharacterType::None);
-            EXPECT_EQ(enemy->CharacterCount(), 0);
-            EXPECT_EQ(GamePrefs::GetCurrentLevel(), 1) << "won: the stored level advances";
-            for (int i = 0; i < c.baseLeft; ++i)
-                EXPECT_EQ(mine[c.base - c.baseLeft + i].Anim->TriggerFireCount("Win"), 1) << "survivor " << i;
-        } else {
-            EXPECT_EQ(base->curentStatus, Status::Empty);
-            EXPECT_EQ(base->CellType, CharacterType::None);
-            EXPECT_EQ(enemy->CharacterCount(), c.enemyLeft);
-            EXPECT_EQ(GamePrefs::GetCurrentLevel(), 0);
-            for (int i = 0; i < c.enemyLeft; ++i)
-                EXPECT_EQ(enemy->CurentCharacters[i]->gameObject()->GetComponent<Animator>()->TriggerFireCount("Win"),
-                          1)
-                    << "the enemy crowd plays its win";
-        }
-        EXPECT_FALSE(Flow.Game->GamIsPlaing);
-        ASSERT_FALSE(Journal.empty());
-        EXPECT_EQ(std::get<std::string>(Journal[0].Params[1].Value), c.baseWins ? "win" : "lose");
-
-        if (c.bossHealth > 0) {
-            // A boss that died early may already be gone: then it has no health left.
-            EXPECT_EQ(boss ? boss->Health : 0, c.bossHealthLeft);
-            // The first Health characters fight for real, the rest only play it.
-            for (int i = 0; i < c.base; ++i) EXPECT_EQ(diedB[i] > 0, i < c.bossHealth) << "base " << i;
-        } else {
-            // Paired by list position: each real pair dies in the same frame,
-            // within the fight time after the start.
-            int small = std::min(c.base, c.enemy);
-            for (int i = 0; i < small; ++i) {
-                EXPECT_EQ(diedB[i], diedE[i]) << "pair " << i;
-                EXPECT_GE(diedB[i], int(tm.min * 60) - 1) << "pair " << i;
-                EXPECT_LE(diedB[i], int(tm.max * 60) + 1) << "pair " << i;
+            base->GoToCell(enemy);  // arrives at once: the fight starts in this call
+            // With no fight time the fight is settled within that call.
+            if (tm.max > 0) {
+                ASSERT_EQ(base->curentStatus, Status::Waithing);
             }
-            for (int i = small; i < c.base; ++i) EXPECT_LT(diedB[i], 0) << "surplus base " << i;
-            for (int i = small; i < c.enemy; ++i) EXPECT_LT(diedE[i], 0) << "surplus enemy " << i;
+            // Deaths per character, in frames after the start, to check the pairing.
+            std::vector<int> diedB(mine.size(), -1), diedE(theirs.size(), -1);
+            for (int frame = 1; frame <= 4 * 60; ++frame) {
+                Frame();
+                for (size_t i = 0; i < mine.size(); ++i)
+                    if (diedB[i] < 0 && !mine[i].Controller->IsAlive) diedB[i] = frame;
+                for (size_t i = 0; i < theirs.size(); ++i)
+                    if (diedE[i] < 0 && !theirs[i].Controller->IsAlive) diedE[i] = frame;
+            }
+            EXPECT_EQ(base->CharacterCount(), c.baseLeft);
+            if (c.baseWins) {
+                EXPECT_EQ(base->curentStatus, Status::Free);
+                EXPECT_EQ(enemy->curentStatus, Status::Empty);
+                EXPECT_EQ(enemy->CellType, CharacterType::None);
+                EXPECT_EQ(enemy->CharacterCount(), 0);
+                EXPECT_EQ(GamePrefs::GetCurrentLevel(), 1) << "won: the stored level advances";
+                for (int i = 0; i < c.baseLeft; ++i)
+                    EXPECT_EQ(mine[c.base - c.baseLeft + i].Anim->TriggerFireCount("Win"), 1) << "survivor " << i;
+            } else {
+                EXPECT_EQ(base->curentStatus, Status::Empty);
+                EXPECT_EQ(base->CellType, CharacterType::None);
+                EXPECT_EQ(enemy->CharacterCount(), c.enemyLeft);
+                EXPECT_EQ(GamePrefs::GetCurrentLevel(), 0);
+                for (int i = 0; i < c.enemyLeft; ++i)
+                    EXPECT_EQ(
+                        enemy->CurentCharacters[i]->gameObject()->GetComponent<Animator>()->TriggerFireCount("Win"), 1)
+                        << "the enemy crowd plays its win";
+            }
+            EXPECT_FALSE(Flow.Game->GamIsPlaing);
+            ASSERT_FALSE(Journal.empty());
+            EXPECT_EQ(std::get<std::string>(Journal[0].Params[1].Value), c.baseWins ? "win" : "lose");
+
+            if (c.bossHealth > 0) {
+                // A boss that died early may already be gone: then it has no health left.
+                EXPECT_EQ(boss ? boss->Health : 0, c.bossHealthLeft);
+                // The first Health characters fight for real, the rest only play it.
+                for (int i = 0; i < c.base; ++i) EXPECT_EQ(diedB[i] > 0, i < c.bossHealth) << "base " << i;
+            } else {
+                // Paired by list position: each real pair dies in the same frame,
+                // within the fight time after the start.
+                int small = std::min(c.base, c.enemy);
+                for (int i = 0; i < small; ++i) {
+                    EXPECT_EQ(diedB[i], diedE[i]) << "pair " << i;
+                    EXPECT_GE(diedB[i], int(tm.min * 60) - 1) << "pair " << i;
+                    EXPECT_LE(diedB[i], int(tm.max * 60) + 1) << "pair " << i;
+                }
+                for (int i = small; i < c.base; ++i) EXPECT_LT(diedB[i], 0) << "surplus base " << i;
+                for (int i = small; i < c.enemy; ++i) EXPECT_LT(diedE[i], 0) << "surplus enemy " << i;
+            }
         }
-    }
 }
 
 TEST_F(FightTest, SurplusCharactersFakeFightMembersOfTheSmallerCrowd) {

@@ -119,8 +119,9 @@ TEST_F(DiggingFixture, BoardDataIsReadOncePerLoadAndAFileThatCannotBeReadFailsTh
         const char* file;
         std::vector<std::string> expected;  // parts of the one error
     } cases[] = {
-        {"broken", {"level.json: object 'loader': component 'BoardSaverSeter': field 'Data': ",
-                    "boards/broken.json: line 2: row 1, column 1: unknown character 'x'"}},
+        {"broken",
+         {"level.json: object 'loader': component 'BoardSaverSeter': field 'Data': ",
+          "boards/broken.json: line 2: row 1, column 1: unknown character 'x'"}},
         {"repeated", {"boards/repeated.json: line 2: record 0: the key \"Pos\" appears twice"}},
         {"missing", {"field 'Data': ", "boards/missing.json: cannot read the file"}},
     };
@@ -132,11 +133,13 @@ TEST_F(DiggingFixture, BoardDataIsReadOncePerLoadAndAFileThatCannotBeReadFailsTh
         auto loaded = loader.LoadSceneText(std::string(R"({"objects": [
           {"id": "loader", "components": [{"type": "BoardSaverSeter", "Data": ")") +
                                                c.file + R"("}]},
-          {"id": "stamp", "components": [{"type": "PardLoaderUtility", "Data": ")" + c.file + R"("}]}
+          {"id": "stamp", "components": [{"type": "PardLoaderUtility", "Data": ")" +
+                                               c.file + R"("}]}
         ]})",
                                            "level.json");
         ASSERT_FALSE(loaded);
-        for (const std::string& part : c.expected) EXPECT_NE(loaded.Error().find(part), std::string::npos) << loaded.Error();
+        for (const std::string& part : c.expected)
+            EXPECT_NE(loaded.Error().find(part), std::string::npos) << loaded.Error();
         EXPECT_EQ(log.Count(LogLevel::Error, ""), 1) << "one line for the one fault";
         EXPECT_EQ(log.Count(LogLevel::Error, c.file), 1);
         Frame();

@@ -1,5 +1,5 @@
-#include "engine/nav/NavCrowd.h"
 #include "engine/core/Log.h"
+#include "engine/nav/NavCrowd.h"
 #include "tests/engine/nav/NavTestBoard.h"
 
 #include <gtest/gtest.h>
