@@ -129,6 +129,18 @@ void FeedbackView::burst(Vec3 at, const Burst& look) {
     Destroy(o, look.Lifetime * 1.3f + 0.1f);
 }
 
+// One still disc that swells and fades to clear white: the instant of a hit.
+void FeedbackView::flash(Vec3 at, float lifetime, float startSize, float endSize, Color start) {
+    burst(at, {.Count = 1,
+               .Lifetime = lifetime,
+               .Speed = 0,
+               .Gravity = 0,
+               .StartSize = startSize,
+               .EndSize = endSize,
+               .Start = start,
+               .End = {1, 1, 1, 0}});
+}
+
 void FeedbackView::cellDug() {
     now = Time::RealTimeSinceStartup();
     lastDig = now;
@@ -145,28 +157,17 @@ void FeedbackView::collected(CharacterCell& eater, CharacterCell& eaten) {
     for (const auto& r : eaten.CurentCharacters)
         if (r) h = figureHeight(*r.Get());
     audio::Play("collect", 0.9f, pitchJitter(0.03f));
-    Burst pop;
     // Above the heads, spraying up and out: the crowd would hide it lower down.
-    pop.Count = 26;
-    pop.Lifetime = 0.5f;
-    pop.Speed = 2.4f * h;
-    pop.UpwardBias = 1;
-    pop.Gravity = 0.25f * h;
-    pop.StartSize = 0.3f * h;
-    pop.EndSize = 0.08f * h;
-    pop.Start = {1, 0.86f, 0.3f, 1};
-    pop.End = {1, 0.97f, 0.75f, 0};
-    burst(at + Vec3{0, 1.0f * h, 0}, pop);
-    Burst flash;
-    flash.Count = 1;
-    flash.Lifetime = 0.18f;
-    flash.Speed = 0;
-    flash.Gravity = 0;
-    flash.StartSize = 0.9f * h;
-    flash.EndSize = 1.8f * h;
-    flash.Start = {1, 0.98f, 0.85f, 0.85f};
-    flash.End = {1, 1, 1, 0};
-    burst(at + Vec3{0, 1.0f * h, 0}, flash);
+    burst(at + Vec3{0, 1.0f * h, 0}, {.Count = 26,
+                                      .Lifetime = 0.5f,
+                                      .Speed = 2.4f * h,
+                                      .UpwardBias = 1,
+                                      .Gravity = 0.25f * h,
+                                      .StartSize = 0.3f * h,
+                                      .EndSize = 0.08f * h,
+                                      .Start = {1, 0.86f, 0.3f, 1},
+                                      .End = {1, 0.97f, 0.75f, 0}});
+    flash(at + Vec3{0, 1.0f * h, 0}, 0.18f, 0.9f * h, 1.8f * h, {1, 0.98f, 0.85f, 0.85f});
     shake(0.55f);
 }
 
@@ -178,17 +179,15 @@ void FeedbackView::clashed(CharactersController& a, CharactersController* b) {
         lastClash = now;
         audio::Play("clash", ViewRandom::Range(0.55f, 0.75f), pitchJitter(0.08f));
     }
-    Burst sparks;
-    sparks.Count = 7;
-    sparks.Lifetime = 0.22f;
-    sparks.Speed = 1.6f * h;
-    sparks.UpwardBias = 0.7f;
-    sparks.Gravity = 0.3f * h;
-    sparks.StartSize = 0.13f * h;
-    sparks.EndSize = 0.03f * h;
-    sparks.Start = {1, 0.92f, 0.55f, 1};
-    sparks.End = {1, 0.55f, 0.2f, 0};
-    burst(at + Vec3{0, 0.6f * h, 0}, sparks);
+    burst(at + Vec3{0, 0.6f * h, 0}, {.Count = 7,
+                                      .Lifetime = 0.22f,
+                                      .Speed = 1.6f * h,
+                                      .UpwardBias = 0.7f,
+                                      .Gravity = 0.3f * h,
+                                      .StartSize = 0.13f * h,
+                                      .EndSize = 0.03f * h,
+                                      .Start = {1, 0.92f, 0.55f, 1},
+                                      .End = {1, 0.55f, 0.2f, 0}});
     fights.push_back(
         {Ref<CharactersController>(&a), Ref<CharactersController>(b), now + ViewRandom::Range(0.35f, 0.6f)});
 }
@@ -207,29 +206,18 @@ void FeedbackView::died(CharactersController& c) {
     float h = figureHeight(c);
     // Around the head: lower down the crowd around it would hide the puff.
     Vec3 at = c.Position() + Vec3{0, 0.8f * h, 0};
-    Burst puff;
-    puff.Count = boss ? 22 : 11;
-    puff.Lifetime = 0.5f;
-    puff.Speed = 0.7f * h;
-    puff.UpwardBias = 0.5f;
-    puff.Gravity = 0.03f * h;
-    puff.StartSize = 0.4f * h;
-    puff.EndSize = 0.75f * h;
-    puff.Start = {0.96f, 0.94f, 0.9f, 0.9f};
-    puff.End = {0.92f, 0.92f, 0.92f, 0};
-    puff.Alt = figureColour(c);
-    puff.AltShare = 0.35f;
-    burst(at, puff);
-    Burst flash;
-    flash.Count = 1;
-    flash.Lifetime = 0.14f;
-    flash.Speed = 0;
-    flash.Gravity = 0;
-    flash.StartSize = 0.8f * h;
-    flash.EndSize = 1.4f * h;
-    flash.Start = {1, 1, 1, 0.95f};
-    flash.End = {1, 1, 1, 0};
-    burst(at + Vec3{0, 0.1f * h, 0}, flash);
+    burst(at, {.Count = boss ? 22 : 11,
+               .Lifetime = 0.5f,
+               .Speed = 0.7f * h,
+               .UpwardBias = 0.5f,
+               .Gravity = 0.03f * h,
+               .StartSize = 0.4f * h,
+               .EndSize = 0.75f * h,
+               .Start = {0.96f, 0.94f, 0.9f, 0.9f},
+               .End = {0.92f, 0.92f, 0.92f, 0},
+               .Alt = figureColour(c),
+               .AltShare = 0.35f});
+    flash(at + Vec3{0, 0.1f * h, 0}, 0.14f, 0.8f * h, 1.4f * h, {1, 1, 1, 0.95f});
     if (boss) shake(1);
 }
 

@@ -52,6 +52,7 @@ private:
     void bossHit();
     struct Burst;
     void burst(engine::Vec3 at, const Burst& look);
+    void flash(engine::Vec3 at, float lifetime, float startSize, float endSize, engine::Color start);
     void shake(float amount);
     void updateMarker(float dt);
     void updateFights();
