@@ -27,6 +27,10 @@ public:
     bool IsFight = false;
     CharacterType CurentType = CharacterType::None;
     static inline float FightDistance = 1.5f;
+    /// An approach that has come no closer than ApproachProgress (world units)
+    /// for ApproachPatience seconds of game time gives up and fights from there.
+    static inline float ApproachProgress = 0.1f;
+    static inline float ApproachPatience = 2.0f;
     engine::Ref<CharacterCell> Cells;
     engine::Ref<engine::NavAgent> Agent;
     engine::Ref<CharacterAnimationController> animController;
