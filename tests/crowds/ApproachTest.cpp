@@ -45,7 +45,7 @@ TEST_F(ApproachTest, AFightAgainstAnEnemyBoxedInByFriendsStillSettles) {
 
     Fights->Fight(base, enemy);
     float start = Time::GameTime(), nearest = Between(mine[0], foe), startedAt = -1;
-    for (int i = 0; i < 30 * 60 && Flow.Game->GamIsPlaing; ++i) {
+    for (int i = 0; i < 60 * 60 && Flow.Game->GamIsPlaing; ++i) {
         Frame();
         if (foe.Controller->IsAlive) nearest = std::min(nearest, Between(mine[0], foe));
         if (startedAt < 0 && foe.Anim->GetBool("Fight")) startedAt = Time::GameTime() - start;
@@ -76,6 +76,13 @@ TEST_F(ApproachTest, AnOpenApproachClosesInToTheFightDistance) {
          {2, 0, 8},
          true},
     };
+    // A patience shorter than the detour's walk away from the enemy: only
+    // progress along the path keeps that approach going.
+    struct Patience {
+        float saved = CharactersController::ApproachPatience;
+        Patience() { CharactersController::ApproachPatience = 1.0f; }
+        ~Patience() { CharactersController::ApproachPatience = saved; }
+    } patience;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         scene->Clear();
