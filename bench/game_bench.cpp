@@ -171,6 +171,7 @@ void BM_Load(benchmark::State& state) {
     engine::Log::SetConsole(false);
     const int level = int(state.range(0));
     long frames = 0;
+    double fastest = 1e9;
     for (auto _ : state) {
         state.PauseTiming();
         std::string dir = freshDataDir();
@@ -187,7 +188,9 @@ void BM_Load(benchmark::State& state) {
         bool more = true;
         while (more && !loaded) more = game.Value()->Step(), ++frames;
         if (more) game.Value()->Step(), ++frames;
-        state.SetIterationTime(BenchThreadSeconds() - t0);
+        const double took = BenchThreadSeconds() - t0;
+        state.SetIterationTime(took);
+        fastest = std::min(fastest, took);
         state.PauseTiming();
         if (!loaded) {
             state.SkipWithError("the loading wait never ended");
@@ -198,6 +201,8 @@ void BM_Load(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["frames"] = double(frames) / double(std::max<int64_t>(1, state.iterations()));
+    // The fastest of the runs: what the load costs when nothing else gets in the way.
+    state.counters["min_ms"] = fastest * 1e3;
 }
 
 }  // namespace

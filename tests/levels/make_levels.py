@@ -360,6 +360,11 @@ def meadow(index):
         s = rng.uniform(0.8, 1.8)
         parts.append(shape("Rock", x, 0.2 * s, z, 1.4 * s, 0.9 * s, 1.2 * s, rng.choice(ROCK_COLOURS),
                            rng.uniform(0, 360), "Rock"))
+    for _ in range(10):  # tufts of long grass
+        x, z = spot(1.5)
+        for _ in range(3):
+            parts.append(shape("Cone", x + rng.uniform(-1.1, 1.1), 0.5, z + rng.uniform(-1.1, 1.1), 0.9, 1.3, 0.9,
+                               "#4c8a36", rng.uniform(0, 360)))
     for _ in range(8):  # flower clusters
         x, z = spot(1.5)
         colour = rng.choice(BLOSSOMS)
