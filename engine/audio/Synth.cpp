@@ -85,6 +85,14 @@ std::vector<float> bandNoise(size_t count, int sr, uint32_t seed, float lowHz, f
     return v;
 }
 
+// Overwrites s with a noise burst: a quick rise, then an exponential decay.
+void noiseBurst(std::vector<float>& s, int sr, const std::vector<float>& noise, float amp, float attack, float decay) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        float t = float(i) / float(sr);
+        s[i] = amp * noise[i] * rise(t, attack) * std::exp(-t / decay);
+    }
+}
+
 // Fades both ends (no click at the start or the cut) and scales the peak.
 void finish(std::vector<float>& s, int sr, float peak) {
     size_t in = size_t(0.001f * float(sr)), out = size_t(0.008f * float(sr));
@@ -114,13 +122,12 @@ std::vector<float> dig(int sr, int variant) {
             if (t >= g.At) e += g.Amp * rise(t - g.At, 0.0006f) * std::exp(-(t - g.At) / g.Decay);
         s[i] = band[i] * e * std::exp(-t / 0.07f);
     }
-    Tone thud;
-    thud.Freq = 95.f + 10.f * float(variant);
-    thud.FreqEnd = 60;
-    thud.SweepTime = 0.05f;
-    thud.Amp = 0.35f;
-    thud.Attack = 0.002f;
-    thud.Decay = 0.03f;
+    Tone thud{.Freq = 95.f + 10.f * float(variant),
+              .FreqEnd = 60,
+              .SweepTime = 0.05f,
+              .Amp = 0.35f,
+              .Attack = 0.002f,
+              .Decay = 0.03f};
     addTone(s, sr, thud);
     finish(s, sr, 0.22f);
     return s;
@@ -129,24 +136,11 @@ std::vector<float> dig(int sr, int variant) {
 // A soft pop and a rising two-note chime.
 std::vector<float> collect(int sr) {
     auto s = buffer(sr, 0.55f);
-    Tone pop;
-    pop.Freq = 260;
-    pop.FreqEnd = 1000;
-    pop.SweepTime = 0.05f;
-    pop.Amp = 0.7f;
-    pop.Attack = 0.002f;
-    pop.Decay = 0.025f;
+    Tone pop{.Freq = 260, .FreqEnd = 1000, .SweepTime = 0.05f, .Amp = 0.7f, .Attack = 0.002f, .Decay = 0.025f};
     addTone(s, sr, pop);
-    for (auto [at, f] : {std::pair{0.035f, 880.f}, {0.105f, 1318.5f}}) {
-        Tone n;
-        n.Start = at;
-        n.Freq = f;
-        n.Amp = 0.5f;
-        n.Attack = 0.003f;
-        n.Decay = 0.16f;
-        n.Harmonics = {1, 0.3f, 0.1f};
-        addTone(s, sr, n);
-    }
+    for (auto [at, f] : {std::pair{0.035f, 880.f}, {0.105f, 1318.5f}})
+        addTone(s, sr,
+                {.Start = at, .Freq = f, .Amp = 0.5f, .Attack = 0.003f, .Decay = 0.16f, .Harmonics = {1, 0.3f, 0.1f}});
     finish(s, sr, 0.24f);
     return s;
 }
@@ -156,26 +150,11 @@ std::vector<float> clash(int sr, int variant) {
     auto s = buffer(sr, 0.26f);
     float detune = 1.f + 0.045f * float(variant - 1);
     auto hiss = bandNoise(s.size(), sr, uint32_t(300 + variant), 1600.f, 7000.f);
-    for (size_t i = 0; i < s.size(); ++i) {
-        float t = float(i) / float(sr);
-        s[i] = 0.55f * hiss[i] * rise(t, 0.0005f) * std::exp(-t / 0.018f);
-    }
+    noiseBurst(s, sr, hiss, 0.55f, 0.0005f, 0.018f);
     for (auto [f, a, d] :
-         {std::tuple{1240.f, 0.45f, 0.08f}, {1985.f, 0.32f, 0.06f}, {2870.f, 0.26f, 0.045f}, {4150.f, 0.16f, 0.03f}}) {
-        Tone ring;
-        ring.Freq = f * detune;
-        ring.Amp = a;
-        ring.Attack = 0.001f;
-        ring.Decay = d;
-        addTone(s, sr, ring);
-    }
-    Tone knock;
-    knock.Freq = 170;
-    knock.FreqEnd = 110;
-    knock.SweepTime = 0.04f;
-    knock.Amp = 0.5f;
-    knock.Attack = 0.0015f;
-    knock.Decay = 0.035f;
+         {std::tuple{1240.f, 0.45f, 0.08f}, {1985.f, 0.32f, 0.06f}, {2870.f, 0.26f, 0.045f}, {4150.f, 0.16f, 0.03f}})
+        addTone(s, sr, {.Freq = f * detune, .Amp = a, .Attack = 0.001f, .Decay = d});
+    Tone knock{.Freq = 170, .FreqEnd = 110, .SweepTime = 0.04f, .Amp = 0.5f, .Attack = 0.0015f, .Decay = 0.035f};
     addTone(s, sr, knock);
     finish(s, sr, 0.2f);
     return s;
@@ -185,18 +164,14 @@ std::vector<float> clash(int sr, int variant) {
 std::vector<float> death(int sr, int variant) {
     auto s = buffer(sr, 0.38f);
     auto dull = bandNoise(s.size(), sr, uint32_t(500 + variant), 120.f, 900.f);
-    for (size_t i = 0; i < s.size(); ++i) {
-        float t = float(i) / float(sr);
-        s[i] = dull[i] * rise(t, 0.008f) * std::exp(-t / 0.085f);
-    }
-    Tone fall;
-    fall.Freq = 400.f - 40.f * float(variant);
-    fall.FreqEnd = 115;
-    fall.SweepTime = 0.2f;
-    fall.Amp = 0.35f;
-    fall.Attack = 0.003f;
-    fall.Decay = 0.08f;
-    fall.Harmonics = {1, 0.25f};
+    noiseBurst(s, sr, dull, 1, 0.008f, 0.085f);
+    Tone fall{.Freq = 400.f - 40.f * float(variant),
+              .FreqEnd = 115,
+              .SweepTime = 0.2f,
+              .Amp = 0.35f,
+              .Attack = 0.003f,
+              .Decay = 0.08f,
+              .Harmonics = {1, 0.25f}};
     addTone(s, sr, fall);
     finish(s, sr, 0.18f);
     return s;
@@ -206,27 +181,22 @@ std::vector<float> death(int sr, int variant) {
 std::vector<float> bossHit(int sr) {
     auto s = buffer(sr, 0.55f);
     auto crack = bandNoise(s.size(), sr, 901, 500.f, 4200.f);
-    for (size_t i = 0; i < s.size(); ++i) {
-        float t = float(i) / float(sr);
-        s[i] = 0.6f * crack[i] * rise(t, 0.0008f) * std::exp(-t / 0.028f);
-    }
-    Tone drop;
-    drop.Freq = 115;
-    drop.FreqEnd = 42;
-    drop.SweepTime = 0.25f;
-    drop.Amp = 1;
-    drop.Attack = 0.002f;
-    drop.Decay = 0.15f;
-    drop.Harmonics = {1, 0.2f};
+    noiseBurst(s, sr, crack, 0.6f, 0.0008f, 0.028f);
+    Tone drop{.Freq = 115,
+              .FreqEnd = 42,
+              .SweepTime = 0.25f,
+              .Amp = 1,
+              .Attack = 0.002f,
+              .Decay = 0.15f,
+              .Harmonics = {1, 0.2f}};
     addTone(s, sr, drop);
-    Tone growl;
-    growl.Freq = 230;
-    growl.FreqEnd = 150;
-    growl.SweepTime = 0.1f;
-    growl.Amp = 0.25f;
-    growl.Attack = 0.002f;
-    growl.Decay = 0.06f;
-    growl.Harmonics = {1, 0, 0.33f, 0, 0.2f};
+    Tone growl{.Freq = 230,
+               .FreqEnd = 150,
+               .SweepTime = 0.1f,
+               .Amp = 0.25f,
+               .Attack = 0.002f,
+               .Decay = 0.06f,
+               .Harmonics = {1, 0, 0.33f, 0, 0.2f}};
     addTone(s, sr, growl);
     finish(s, sr, 0.28f);
     return s;
@@ -238,41 +208,30 @@ std::vector<float> win(int sr) {
     const float notes[] = {523.25f, 659.25f, 783.99f, 1046.5f};
     for (int k = 0; k < 4; ++k) {
         bool last = k == 3;
-        for (float det : {1.f, 1.003f}) {
-            Tone n;
-            n.Start = 0.11f * float(k);
-            n.Freq = notes[k] * det;
-            n.Amp = det == 1.f ? 0.5f : 0.2f;
-            n.Attack = 0.006f;
-            n.Decay = last ? 0.55f : 0.22f;
-            n.Hold = last ? 1.0f : 0.3f;
-            n.Release = last ? 0.15f : 0.08f;
-            n.Harmonics = {1, 0.32f, 0.14f, 0.05f};
-            addTone(s, sr, n);
-        }
+        for (float det : {1.f, 1.003f})
+            addTone(s, sr,
+                    {.Start = 0.11f * float(k),
+                     .Freq = notes[k] * det,
+                     .Amp = det == 1.f ? 0.5f : 0.2f,
+                     .Attack = 0.006f,
+                     .Decay = last ? 0.55f : 0.22f,
+                     .Hold = last ? 1.0f : 0.3f,
+                     .Release = last ? 0.15f : 0.08f,
+                     .Harmonics = {1, 0.32f, 0.14f, 0.05f}});
     }
     // The top note lands on a full chord that rings out under it.
-    for (float f : {783.99f, 1318.51f}) {
-        Tone c;
-        c.Start = 0.33f;
-        c.Freq = f;
-        c.Amp = 0.22f;
-        c.Attack = 0.01f;
-        c.Decay = 0.6f;
-        c.Hold = 1.0f;
-        c.Release = 0.15f;
-        c.Harmonics = {1, 0.2f};
-        addTone(s, sr, c);
-    }
-    for (auto [at, f] : {std::pair{0.42f, 1567.98f}, {0.49f, 2093.f}, {0.56f, 2637.f}}) {
-        Tone sp;
-        sp.Start = at;
-        sp.Freq = f;
-        sp.Amp = 0.12f;
-        sp.Attack = 0.002f;
-        sp.Decay = 0.12f;
-        addTone(s, sr, sp);
-    }
+    for (float f : {783.99f, 1318.51f})
+        addTone(s, sr,
+                {.Start = 0.33f,
+                 .Freq = f,
+                 .Amp = 0.22f,
+                 .Attack = 0.01f,
+                 .Decay = 0.6f,
+                 .Hold = 1.0f,
+                 .Release = 0.15f,
+                 .Harmonics = {1, 0.2f}});
+    for (auto [at, f] : {std::pair{0.42f, 1567.98f}, {0.49f, 2093.f}, {0.56f, 2637.f}})
+        addTone(s, sr, {.Start = at, .Freq = f, .Amp = 0.12f, .Attack = 0.002f, .Decay = 0.12f});
     finish(s, sr, 0.25f);
     return s;
 }
@@ -283,18 +242,17 @@ std::vector<float> lose(int sr) {
     const float notes[] = {392.f, 369.99f, 349.23f, 329.63f};
     for (int k = 0; k < 4; ++k) {
         bool last = k == 3;
-        Tone n;
-        n.Start = 0.24f * float(k);
-        n.Freq = notes[k];
-        n.Amp = 0.5f;
-        n.Attack = 0.012f;
-        n.Decay = last ? 0.6f : 0.4f;
-        n.Hold = last ? 0.55f : 0.2f;
-        n.Release = last ? 0.12f : 0.05f;
-        n.Harmonics = {1, 0.18f, 0.3f, 0.06f, 0.14f};
-        n.VibratoHz = last ? 5.5f : 0;
-        n.VibratoDepth = last ? 0.012f : 0;
-        addTone(s, sr, n);
+        addTone(s, sr,
+                {.Start = 0.24f * float(k),
+                 .Freq = notes[k],
+                 .Amp = 0.5f,
+                 .Attack = 0.012f,
+                 .Decay = last ? 0.6f : 0.4f,
+                 .Hold = last ? 0.55f : 0.2f,
+                 .Release = last ? 0.12f : 0.05f,
+                 .Harmonics = {1, 0.18f, 0.3f, 0.06f, 0.14f},
+                 .VibratoHz = last ? 5.5f : 0,
+                 .VibratoDepth = last ? 0.012f : 0});
     }
     // Round off the top so the square-ish tone stays mellow.
     float a = onePole(2200.f, sr), y = 0;
@@ -306,14 +264,13 @@ std::vector<float> lose(int sr) {
 // A short tick, like a soft switch.
 std::vector<float> click(int sr) {
     auto s = buffer(sr, 0.05f);
-    Tone t;
-    t.Freq = 1500;
-    t.FreqEnd = 1100;
-    t.SweepTime = 0.02f;
-    t.Amp = 1;
-    t.Attack = 0.0005f;
-    t.Decay = 0.008f;
-    t.Harmonics = {1, 0.25f};
+    Tone t{.Freq = 1500,
+           .FreqEnd = 1100,
+           .SweepTime = 0.02f,
+           .Amp = 1,
+           .Attack = 0.0005f,
+           .Decay = 0.008f,
+           .Harmonics = {1, 0.25f}};
     addTone(s, sr, t);
     finish(s, sr, 0.2f);
     return s;
@@ -322,16 +279,10 @@ std::vector<float> click(int sr) {
 // Two quick coin notes, the second ringing.
 std::vector<float> buy(int sr) {
     auto s = buffer(sr, 0.5f);
-    for (auto [at, f, d] : {std::tuple{0.f, 987.77f, 0.05f}, {0.075f, 1318.51f, 0.17f}}) {
-        Tone n;
-        n.Start = at;
-        n.Freq = f;
-        n.Amp = 0.5f;
-        n.Attack = 0.002f;
-        n.Decay = d;
-        n.Harmonics = {1, 0, 0.3f, 0, 0.12f};
-        addTone(s, sr, n);
-    }
+    for (auto [at, f, d] : {std::tuple{0.f, 987.77f, 0.05f}, {0.075f, 1318.51f, 0.17f}})
+        addTone(
+            s, sr,
+            {.Start = at, .Freq = f, .Amp = 0.5f, .Attack = 0.002f, .Decay = d, .Harmonics = {1, 0, 0.3f, 0, 0.12f}});
     finish(s, sr, 0.22f);
     return s;
 }
