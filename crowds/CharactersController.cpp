@@ -1,5 +1,7 @@
 #include "crowds/CharactersController.h"
 
+#include <limits>
+
 #include "crowds/CharacterAnimationController.h"
 #include "crowds/CharacterCell.h"
 #include "crowds/CharacterVisual.h"
@@ -65,8 +67,24 @@ void CharactersController::GoFackeFight(CharactersController* enemy, float DeadT
 Routine CharactersController::WaitForEnemyPosition(Ref<CharactersController> enemy, CalbackIe call) {
     if (animController) animController->CalculateMoveType();
     if (enemy) {
+        // Crowd avoidance can hold a fighter for good off an enemy that other
+        // characters have boxed in, and then the fight would never start. A
+        // fighter that has come no closer for a while fights from where it
+        // stands; closer counts in a straight line or along its path, so a
+        // detour round a wall is not taken for being stuck.
+        float nearest = std::numeric_limits<float>::infinity(), shortestPath = nearest;
+        float lastProgress = Time::GameTime();
         while (true) {
-            if (Vec3::Distance(Position(), enemy->Position()) <= FightDistance) break;
+            float distance = Vec3::Distance(Position(), enemy->Position());
+            if (distance <= FightDistance) break;
+            float path = Agent ? Agent->RemainingDistance() : 0.f;
+            bool closer = distance < nearest - ApproachProgress;
+            // No path yet reads as 0: no news either way.
+            bool alongPath = path > 0 && path < shortestPath - ApproachProgress;
+            if (closer || alongPath) lastProgress = Time::GameTime();
+            if (closer) nearest = distance;
+            if (alongPath) shortestPath = path;
+            if (Time::GameTime() - lastProgress >= ApproachPatience) break;
             setDestination(enemy->Position());
             co_await WaitSeconds{0.3f};
             co_await EndOfFrame{};

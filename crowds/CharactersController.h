@@ -27,6 +27,13 @@ public:
     bool IsFight = false;
     CharacterType CurentType = CharacterType::None;
     static inline float FightDistance = 1.5f;
+    /// An approach that has come no closer by ApproachProgress (world units) for
+    /// ApproachPatience seconds of game time gives up and fights from there.
+    /// Fighters queued behind other fights (a crowd round the boss) stood still
+    /// for up to 14 s in the shipped levels and then got through; the patience
+    /// stays above that so only an approach that never would is cut short.
+    static inline float ApproachProgress = 0.1f;
+    static inline float ApproachPatience = 20.0f;
     engine::Ref<CharacterCell> Cells;
     engine::Ref<engine::NavAgent> Agent;
     engine::Ref<CharacterAnimationController> animController;
