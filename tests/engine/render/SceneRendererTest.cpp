@@ -82,6 +82,17 @@ protected:
         return o;
     }
 
+    // A UI rectangle placed from its parent's bottom-left corner, in reference pixels.
+    GameObject* Widget(const char* name, Vec2 at, Vec2 size, GameObject* parent) {
+        GameObject* o = Make(name, parent);
+        auto* rt = Add<ui::RectTransform>(o);
+        rt->AnchorMin = rt->AnchorMax = {0, 0};
+        rt->Pivot = {0, 0};
+        rt->Offset = at;
+        rt->Size = size;
+        return o;
+    }
+
     Image Draw() {
         stats = view->Draw(*scene);
         return context->ReadPixels();
@@ -247,27 +258,18 @@ TEST_F(SceneRendererTest, UiWidgetsAreDrawnInTreeOrder) {
     auto* c = Add<ui::Canvas>(canvas);
     c->ReferenceWidth = 160;
     c->ReferenceHeight = 240;
-    auto widget = [&](const char* name, Vec2 at, Vec2 size, GameObject* parent) {
-        GameObject* o = Make(name, parent);
-        auto* rt = Add<ui::RectTransform>(o);
-        rt->AnchorMin = rt->AnchorMax = {0, 0};
-        rt->Pivot = {0, 0};
-        rt->Offset = at;
-        rt->Size = size;
-        return o;
-    };
     // A half-filled red bar, a green picture over a white panel, a label, a
     // picture that does not exist (plain rectangle, one error in the log).
-    auto* bar = Add<ui::Image>(widget("bar", {10, 10}, {100, 20}, canvas));
+    auto* bar = Add<ui::Image>(Widget("bar", {10, 10}, {100, 20}, canvas));
     bar->ImageColor = Color::Red();
     bar->FillAmount = 0.5f;
-    GameObject* panel = widget("panel", {10, 100}, {40, 40}, canvas);
+    GameObject* panel = Widget("panel", {10, 100}, {40, 40}, canvas);
     Add<ui::Image>(panel);
-    Add<ui::Image>(widget("picture", {0, 0}, {40, 40}, panel))->Sprite = picPath;
-    auto* label = Add<ui::Text>(widget("label", {0, 180}, {160, 50}, canvas));
+    Add<ui::Image>(Widget("picture", {0, 0}, {40, 40}, panel))->Sprite = picPath;
+    auto* label = Add<ui::Text>(Widget("label", {0, 180}, {160, 50}, canvas));
     label->Value = "Level 3";
     label->TextColor = Color::White();
-    GameObject* missing = widget("missing", {120, 100}, {20, 20}, canvas);
+    GameObject* missing = Widget("missing", {120, 100}, {20, 20}, canvas);
     auto* missingImg = Add<ui::Image>(missing);
     missingImg->Sprite = "ui/no_such_picture";
     missingImg->ImageColor = {1, 1, 0, 1};
@@ -306,23 +308,14 @@ TEST_F(SceneRendererTest, UiWidgetsAreDrawnInTreeOrder) {
 TEST_F(SceneRendererTest, GreyedButtonsAndFigureViews) {
     GameObject* canvas = Make("canvas");
     Add<ui::Canvas>(canvas);
-    auto widget = [&](const char* name, Vec2 at, Vec2 size, GameObject* parent) {
-        GameObject* o = Make(name, parent);
-        auto* rt = Add<ui::RectTransform>(o);
-        rt->AnchorMin = rt->AnchorMax = {0, 0};
-        rt->Pivot = {0, 0};
-        rt->Offset = at;
-        rt->Size = size;
-        return o;
-    };
-    GameObject* button = widget("button", {10, 10}, {60, 60}, canvas);
+    GameObject* button = Widget("button", {10, 10}, {60, 60}, canvas);
     Add<ui::Image>(button)->ImageColor = Color::Red();
     auto* b = Add<ui::Button>(button);
     b->DisabledTint = {0.5f, 0.5f, 0.5f, 0.5f};
-    auto* icon = Add<ui::Text>(widget("icon", {0, 0}, {60, 60}, button));
+    auto* icon = Add<ui::Text>(Widget("icon", {0, 0}, {60, 60}, button));
     icon->Value = ">";
     icon->TextColor = Color::White();
-    auto* figure = Add<ui::FigureView>(widget("figure", {80, 10}, {60, 120}, canvas));
+    auto* figure = Add<ui::FigureView>(Widget("figure", {80, 10}, {60, 120}, canvas));
     figure->Body = Color::Green();
     figure->Yaw = 10;
     Frame();
