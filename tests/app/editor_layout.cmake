@@ -3,21 +3,14 @@
 # a phone's 9:16 shape.
 #
 #   -DBURROW=<burrow binary> -DXVFB_RUN=<xvfb-run> -DWORK=<scratch folder>
-foreach(v BURROW XVFB_RUN WORK)
-  if(NOT DEFINED ${v})
-    message(FATAL_ERROR "editor_layout.cmake needs -D${v}=...")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/run_helpers.cmake)
+require_defines(BURROW XVFB_RUN WORK)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(report ${WORK}/editor.json)
-execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" ${BURROW} --editor --level 4 --frames 240
-                        --data-dir ${WORK}/data --report ${report}
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the editor run exited with ${rc}\n${out}\n${err}")
-endif()
+run_or_fail("the editor run" ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" ${BURROW} --editor --level 4 --frames 240
+            --data-dir ${WORK}/data --report ${report})
 if(NOT EXISTS ${report})
   message(FATAL_ERROR "the editor run wrote no report\n${err}")
 endif()

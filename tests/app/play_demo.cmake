@@ -3,20 +3,13 @@
 # own folder and leave the player's saved game alone.
 #
 #   -DBURROW=<burrow binary> -DDEMO=<scripts/demo.sh> -DWORK=<scratch folder>
-foreach(v BURROW DEMO WORK)
-  if(NOT DEFINED ${v})
-    message(FATAL_ERROR "play_demo.cmake needs -D${v}=...")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/run_helpers.cmake)
+require_defines(BURROW DEMO WORK)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/home ${WORK}/xdg)
-execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY HOME=${WORK}/home
-                        XDG_DATA_HOME=${WORK}/xdg bash ${DEMO} ${BURROW} ${WORK}/demo
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the demo exited with ${rc}\n${out}\n${err}")
-endif()
+run_or_fail("the demo" ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY HOME=${WORK}/home
+            XDG_DATA_HOME=${WORK}/xdg bash ${DEMO} ${BURROW} ${WORK}/demo)
 foreach(f demo/report.json demo/last-frame.png demo/data/player-data.sqlite)
   if(NOT EXISTS ${WORK}/${f})
     message(FATAL_ERROR "the demo did not write ${f}\n${out}\n${err}")

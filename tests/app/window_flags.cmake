@@ -4,11 +4,8 @@
 # its report.
 #
 #   -DBURROW=<burrow binary> -DXVFB_RUN=<xvfb-run> -DINPUT=<pointer script> -DWORK=<scratch folder>
-foreach(v BURROW XVFB_RUN INPUT WORK)
-  if(NOT DEFINED ${v})
-    message(FATAL_ERROR "window_flags.cmake needs -D${v}=...")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/run_helpers.cmake)
+require_defines(BURROW XVFB_RUN INPUT WORK)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -18,12 +15,8 @@ set(flags_autoplay --autoplay)
 set(flags_input --input ${INPUT})
 foreach(name ${names})
   set(report ${WORK}/${name}.json)
-  execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1400x24" ${BURROW} --level 1 --frames 240
-                          ${flags_${name}} --data-dir ${WORK}/data-${name} --report ${report}
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "window run '${name}' exited with ${rc}\n${out}\n${err}")
-  endif()
+  run_or_fail("window run '${name}'" ${XVFB_RUN} -a -s "-screen 0 1280x1400x24" ${BURROW} --level 1 --frames 240
+              ${flags_${name}} --data-dir ${WORK}/data-${name} --report ${report})
   if(NOT EXISTS ${report})
     message(FATAL_ERROR "window run '${name}' wrote no report\n${err}")
   endif()
