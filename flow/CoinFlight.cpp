@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "flow/Easing.h"
 #include "flow/Manetki.h"
 
 using namespace engine;
@@ -70,7 +71,7 @@ void CoinFlight::apply() {
         // An arc that bows out to alternating sides, quicker towards the end.
         float side = (i % 2 ? 1.f : -1.f) * (70 + 25 * float(i % 3)) * scale;
         Vec2 mid = (a + b) * 0.5f + Vec2{side, 40 * scale};
-        float t = u * u * (3 - 2 * u);
+        float t = SmoothStep(u);
         Vec2 p = a * ((1 - t) * (1 - t)) + mid * (2 * (1 - t) * t) + b * (t * t);
         if (!coin->gameObject()->ActiveSelf()) coin->gameObject()->SetActive(true);
         r->AnchorMin = r->AnchorMax = {0, 0};

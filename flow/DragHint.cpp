@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/SceneCamera.h"
+#include "flow/Easing.h"
 #include "flow/LevelGoal.h"
 
 using namespace engine;
@@ -19,11 +20,6 @@ BURROW_REGISTER(DragHint) {
 }
 
 namespace {
-float smooth(float t) {
-    t = std::clamp(t, 0.f, 1.f);
-    return t * t * (3 - 2 * t);
-}
-
 ui::RectTransform* rectOf(const Ref<ui::Image>& image) {
     return image ? image->gameObject()->GetComponent<ui::RectTransform>() : nullptr;
 }
@@ -33,9 +29,9 @@ DragHint::Pose DragHint::PoseAt(float loop) {
     // Appear and press (0-15 %), drag (15-70 %), rest (70-85 %), lift and fade (85-100 %).
     float u = loop - std::floor(loop);
     Pose p;
-    p.Along = smooth((u - 0.15f) / 0.55f);
+    p.Along = SmoothStep((u - 0.15f) / 0.55f);
     p.Opacity = u < 0.1f ? u / 0.1f : (u > 0.85f ? std::max(0.f, 1 - (u - 0.85f) / 0.12f) : 1);
-    float press = u < 0.15f ? smooth(u / 0.15f) : (u > 0.78f ? 1 - smooth((u - 0.78f) / 0.1f) : 1);
+    float press = u < 0.15f ? SmoothStep(u / 0.15f) : (u > 0.78f ? 1 - SmoothStep((u - 0.78f) / 0.1f) : 1);
     p.Size = 1.15f - 0.15f * press;
     return p;
 }
