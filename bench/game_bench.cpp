@@ -18,6 +18,7 @@
 
 #include "app/Game.h"
 #include "bench/BenchClock.h"
+#include "bench/BenchGame.h"
 #include "bench/BenchGpu.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -32,27 +33,7 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 
 burrow::Options levelOptions(int level, const std::string& dataDir) {
-    burrow::Options o;
-    o.Headless = true;
-    o.Autoplay = true;
-    o.Level = level;
-    o.DataDir = dataDir;
-    o.Frames = 20000;
-    return o;
-}
-
-std::string freshDataDir() {
-    static int n = 0;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("burrow-bench-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-    std::filesystem::remove_all(dir);
-    return dir.string();
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+    return BenchAutoplayOptions(level, dataDir, 20000);
 }
 
 void autoplayLevel(benchmark::State& state, bool render) {
@@ -62,7 +43,7 @@ void autoplayLevel(benchmark::State& state, bool render) {
     long frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::string dir = freshDataDir();
+        std::string dir = BenchFreshDataDir();
         auto game = burrow::HeadlessGame::Start(levelOptions(level, dir));
         if (!game) {
             state.SkipWithError("level did not start");
@@ -95,8 +76,8 @@ void autoplayLevel(benchmark::State& state, bool render) {
     }
     auto& v = render ? whole : sim;
     state.counters["frames"] = double(frames) / double(std::max<int64_t>(1, state.iterations()));
-    state.counters["median_ms"] = percentile(v, 0.5);
-    state.counters["p99_ms"] = percentile(v, 0.99);
+    state.counters["median_ms"] = BenchPercentile(v, 0.5);
+    state.counters["p99_ms"] = BenchPercentile(v, 0.99);
 }
 
 void BM_Autoplay(benchmark::State& s) { autoplayLevel(s, false); }
@@ -105,7 +86,7 @@ void BM_AutoplayRendered(benchmark::State& s) { autoplayLevel(s, true); }
 void BM_FirstFrame(benchmark::State& state) {
     engine::Log::SetConsole(false);
     for (auto _ : state) {
-        std::string dir = freshDataDir();
+        std::string dir = BenchFreshDataDir();
         BenchGpu gpu;
         if (!gpu.Open(state)) break;
         auto game = burrow::HeadlessGame::Start(levelOptions(0, dir));
@@ -139,7 +120,7 @@ void BM_DigFrames(benchmark::State& state) {
     std::string outcome;
     for (auto _ : state) {
         state.PauseTiming();
-        std::string dir = freshDataDir();
+        std::string dir = BenchFreshDataDir();
         auto game = burrow::HeadlessGame::Start(levelOptions(level, dir));
         if (!game) {
             state.SkipWithError("level did not start");
@@ -162,8 +143,8 @@ void BM_DigFrames(benchmark::State& state) {
     }
     state.counters["frames"] = double(frames) / double(std::max<int64_t>(1, state.iterations()));
     state.counters["dig_frames"] = double(dig.size()) / double(std::max<int64_t>(1, state.iterations()));
-    state.counters["median_ms"] = percentile(dig, 0.5);
-    state.counters["p99_ms"] = percentile(dig, 0.99);
+    state.counters["median_ms"] = BenchPercentile(dig, 0.5);
+    state.counters["p99_ms"] = BenchPercentile(dig, 0.99);
     state.counters["max_ms"] = dig.empty() ? 0 : *std::max_element(dig.begin(), dig.end());
 }
 
@@ -174,7 +155,7 @@ void BM_Load(benchmark::State& state) {
     double fastest = 1e9;
     for (auto _ : state) {
         state.PauseTiming();
-        std::string dir = freshDataDir();
+        std::string dir = BenchFreshDataDir();
         bool loaded = false;
         state.ResumeTiming();
         const double t0 = BenchThreadSeconds();

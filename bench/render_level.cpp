@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "bench/BenchGame.h"
 #include "bench/BenchGpu.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -28,25 +29,11 @@ namespace {
 constexpr int kWarmupFrames = 600;
 constexpr int kTimedFrames = 300;
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
 void RenderLevelFrame(benchmark::State& state) {
     engine::Log::SetConsole(false);
     const int level = int(state.range(0));
-    auto dir = std::filesystem::temp_directory_path() /
-               ("burrow-render-bench-" + std::to_string(::getpid()) + "-" + std::to_string(level));
-    std::filesystem::remove_all(dir);
-
-    burrow::Options o;
-    o.Headless = true;
-    o.Autoplay = true;
-    o.Level = level;
-    o.DataDir = dir.string();
-    o.Frames = 1000000;
+    const std::string dir = BenchFreshDataDir();
+    burrow::Options o = BenchAutoplayOptions(level, dir, 1000000);
     auto game = burrow::HeadlessGame::Start(o);
     if (!game) {
         state.SkipWithError(("level did not start: " + game.Error()).c_str());
@@ -79,8 +66,8 @@ void RenderLevelFrame(benchmark::State& state) {
         characters = view.LastList().Characters.size();
         labels = view.LastList().Texts.size() + engine::ui::LabelLayout::Compute(720, 1280).size();
     }
-    state.counters["median_ms"] = percentile(frameMs, 0.5);
-    state.counters["p99_ms"] = percentile(frameMs, 0.99);
+    state.counters["median_ms"] = BenchPercentile(frameMs, 0.5);
+    state.counters["p99_ms"] = BenchPercentile(frameMs, 0.99);
     state.counters["draw_calls"] = stats.DrawCalls;
     state.counters["triangles"] = stats.Triangles;
     state.counters["instances"] = stats.Instances;

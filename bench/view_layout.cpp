@@ -13,6 +13,7 @@
 
 #include "app/Game.h"
 #include "app/ViewRecorder.h"
+#include "bench/BenchGame.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/ui/LabelLayout.h"
@@ -22,21 +23,15 @@ namespace {
 constexpr int kWarmupFrames = 600;
 
 template <class Work>
-void midPlay(benchmark::State& state, const char* tag, Work work) {
+void midPlay(benchmark::State& state, Work work) {
     engine::Log::SetConsole(false);
     const int level = int(state.range(0));
     const int width = int(state.range(1)), height = int(state.range(2));
-    auto dir = std::filesystem::temp_directory_path() /
-               ("burrow-view-bench-" + std::string(tag) + std::to_string(::getpid()) + "-" + std::to_string(level));
-    std::filesystem::remove_all(dir);
-    burrow::Options o;
-    o.Headless = o.Autoplay = true;
-    o.Level = level;
+    const std::string dir = BenchFreshDataDir();
+    burrow::Options o = BenchAutoplayOptions(level, dir, 1000000);
     o.Seed = 3;
     o.Width = width;
     o.Height = height;
-    o.DataDir = dir.string();
-    o.Frames = 1000000;
     auto game = burrow::HeadlessGame::Start(o);
     if (!game) {
         state.SkipWithError(("level did not start: " + game.Error()).c_str());
@@ -57,7 +52,7 @@ void midPlay(benchmark::State& state, const char* tag, Work work) {
 }
 
 void LabelLayout(benchmark::State& state) {
-    midPlay(state, "layout", [](float w, float h) {
+    midPlay(state, [](float w, float h) {
         auto placed = engine::ui::LabelLayout::Compute(w, h);
         benchmark::DoNotOptimize(placed.data());
         return placed.size();
@@ -66,7 +61,7 @@ void LabelLayout(benchmark::State& state) {
 
 void ViewMeasure(benchmark::State& state) {
     burrow::ViewRecorder recorder;
-    midPlay(state, "measure", [&](float, float) {
+    midPlay(state, [&](float, float) {
         recorder.Frame();
         return size_t(0);
     });
