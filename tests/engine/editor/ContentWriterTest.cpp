@@ -1,7 +1,5 @@
 #include "engine/content/ContentWriter.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +12,7 @@
 
 #include "engine/content/ContentLoader.h"
 #include "tests/engine/editor/EditorProbe.h"
+#include "tests/engine/editor/ScratchFiles.h"
 #include "tests/support/SceneFixture.h"
 
 using namespace engine;
@@ -21,13 +20,6 @@ namespace fs = std::filesystem;
 using ojson = nlohmann::ordered_json;
 
 namespace {
-
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void writeText(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
@@ -88,9 +80,7 @@ void expectSameTree(GameObject* a, const ContentDocument& da, GameObject* b, con
 class ContentWriterTest : public testsupport::SceneFixture {
 protected:
     ContentWriterTest() {
-        root = fs::temp_directory_path() / ("burrow-writer-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = editortest::FreshTestFolder("burrow-writer");
         writeText(root / "scenes" / "probe.json", kScene);
         writeText(root / "templates" / "probe_part.json", kTemplate);
     }
@@ -151,12 +141,12 @@ TEST_F(ContentWriterTest, EveryFieldKindAndPlacementSurvivesSaveAndLoad) {
     for (const char* key : {"position", "rotation", "scale", "active"}) edits.push_back({holder, "", 0, key});
     edits.push_back({holder, "EditorProbe", 0, "enabled"});
 
-    std::string before = readText(root / "scenes" / "probe.json");
+    std::string before = editortest::ReadText(root / "scenes" / "probe.json");
     auto saved = ContentWriter::Save(sceneDoc(roots), edits);
     ASSERT_TRUE(saved) << saved.Error();
     EXPECT_EQ(saved.Value().Written, int(edits.size()));
     EXPECT_TRUE(saved.Value().Skipped.empty());
-    EXPECT_EQ(readText(root / "scenes" / "probe.json.bak"), before) << "the previous file is kept";
+    EXPECT_EQ(editortest::ReadText(root / "scenes" / "probe.json.bak"), before) << "the previous file is kept";
 
     Scene again;
     auto roots2 = load(again);
@@ -205,7 +195,7 @@ TEST_F(ContentWriterTest, EditsLandInTheEntryThatMadeTheObjectOrSayWhyNot) {
     EXPECT_NE(skipped.find("'Made' EditorProbe.I: was made at run time"), std::string::npos) << skipped;
     EXPECT_NE(skipped.find("an object made at run time"), std::string::npos) << skipped;
 
-    std::string text = readText(root / "scenes" / "probe.json");
+    std::string text = editortest::ReadText(root / "scenes" / "probe.json");
     // Untouched values keep the author's forms.
     EXPECT_NE(text.find("\"#a9804f\""), std::string::npos);
     EXPECT_NE(text.find("\"crowd/*\""), std::string::npos);
@@ -232,7 +222,7 @@ TEST_F(ContentWriterTest, ASaveChangesOnlyTheEditedLinesOfAFileInAnyIndent) {
         probe(s, "holder")->I = 8;
         auto saved = ContentWriter::Save(sceneDoc(roots), {{s.FindById("holder"), "EditorProbe", 0, "I"}});
         ASSERT_TRUE(saved) << saved.Error();
-        std::string now = readText(root / "scenes" / "probe.json");
+        std::string now = editortest::ReadText(root / "scenes" / "probe.json");
         std::istringstream a(original), b(now);
         std::string la, lb;
         int changed = 0, lines = 0;
@@ -251,7 +241,7 @@ TEST_F(ContentWriterTest, ASaveChangesOnlyTheEditedLinesOfAFileInAnyIndent) {
 TEST_F(ContentWriterTest, ABrokenFileOrNothingToWriteLeavesTheFileAsItIs) {
     auto roots = load(*scene);
     fs::path file = root / "scenes" / "probe.json";
-    std::string text = readText(file);
+    std::string text = editortest::ReadText(file);
     auto none = ContentWriter::Save(sceneDoc(roots), {});
     ASSERT_TRUE(none);
     EXPECT_EQ(none.Value().Written, 0);
@@ -263,7 +253,7 @@ TEST_F(ContentWriterTest, ABrokenFileOrNothingToWriteLeavesTheFileAsItIs) {
     auto r = ContentWriter::Save(sceneDoc(roots), {{scene->FindById("holder"), "EditorProbe", 0, "I"}});
     ASSERT_FALSE(r);
     EXPECT_NE(r.Error().find(file.string() + ": not valid JSON"), std::string::npos) << r.Error();
-    EXPECT_EQ(readText(file), broken);
+    EXPECT_EQ(editortest::ReadText(file), broken);
     EXPECT_FALSE(fs::exists(root / "scenes" / "probe.json.bak"));
     EXPECT_FALSE(fs::exists(root / "scenes" / "probe.json.tmp"));
 
@@ -320,7 +310,7 @@ TEST_F(ContentWriterTest, AShippedLevelRoundTripsThroughTheWriter) {
                 if (e.contains("children")) collect(e["children"]);
             }
         };
-        collect(ojson::parse(readText(root / "content" / "templates" / (name + ".json")))["objects"]);
+        collect(ojson::parse(editortest::ReadText(root / "content" / "templates" / (name + ".json")))["objects"]);
 
         std::vector<ContentEdit> edits;
         std::function<void(GameObject*)> change = [&](GameObject* o) {

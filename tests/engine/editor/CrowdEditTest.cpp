@@ -1,11 +1,9 @@
 // A shipped level opened in the editor as the game opens it (a level manager
 // instantiating its template), a crowd's size and fight time changed, saved,
 // and the scene loaded again as the Restart button does.
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,6 +18,7 @@
 #include "engine/platform/ScopedCurrent.h"
 #include "flow/LevelManager.h"
 #include "prefs/GamePrefs.h"
+#include "tests/engine/editor/ScratchFiles.h"
 #include "tests/support/SceneFixture.h"
 
 using namespace engine;
@@ -27,19 +26,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 class CrowdEditTest : public testsupport::SceneFixture {
 protected:
     CrowdEditTest() {
-        root = fs::temp_directory_path() / ("burrow-crowd-edit-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = editortest::FreshTestFolder("burrow-crowd-edit");
         fs::create_directories(root / "templates" / "levels");
         fs::create_directories(root / "scenes");
         fs::copy(ContentLoader::DefaultContentRoot() + "/templates", root / "templates",
@@ -120,7 +110,7 @@ TEST_F(CrowdEditTest, ACrowdsNewSizeAndFightTimeAreSavedAndPlayedAfterARestart) 
     EXPECT_NE(editor->StatusLine.find("Restart"), std::string::npos) << editor->StatusLine;
     EXPECT_EQ(editor->StatusLine.find("not saved"), std::string::npos) << editor->StatusLine;
 
-    auto file = nlohmann::ordered_json::parse(readText(levelFile()));
+    auto file = nlohmann::ordered_json::parse(editortest::ReadText(levelFile()));
     std::string text = file.dump();
     EXPECT_NE(text.find(R"("id":"cell1_crowd","template":"character_collectable","count":2,)"), std::string::npos);
     EXPECT_NE(text.find(R"("count":11,)"), std::string::npos);
@@ -154,7 +144,7 @@ TEST_F(CrowdEditTest, ACrowdsNewSizeAndFightTimeAreSavedAndPlayedAfterARestart) 
 
 TEST_F(CrowdEditTest, ACountThatWouldBreakTheFileIsNotWritten) {
     // A reference to one copy by its id: fewer copies would leave it dangling.
-    std::string text = readText(levelFile());
+    std::string text = editortest::ReadText(levelFile());
     size_t at = text.find("\"cell1_crowd/*\"");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, std::string("\"cell1_crowd/*\"").size(), "\"cell1_crowd/4\", \"cell1_crowd/5\"");
@@ -165,12 +155,12 @@ TEST_F(CrowdEditTest, ACountThatWouldBreakTheFileIsNotWritten) {
 
     GameObject* copy = scene->FindById("cell1_crowd/0");
     ASSERT_TRUE(editor->SetCopies(copy, 5));
-    std::string before = readText(levelFile());
+    std::string before = editortest::ReadText(levelFile());
     ASSERT_TRUE(editor->SaveFields());
     EXPECT_NE(editor->StatusLine.find("not saved: 'cell1_crowd/0' count: the file names 'cell1_crowd/5'"),
               std::string::npos)
         << editor->StatusLine;
-    EXPECT_EQ(readText(levelFile()), before);
+    EXPECT_EQ(editortest::ReadText(levelFile()), before);
     ASSERT_TRUE(editor->SetCopies(copy, 6));
     ASSERT_TRUE(editor->SaveFields());
     EXPECT_EQ(editor->StatusLine.find("not saved"), std::string::npos) << editor->StatusLine;

@@ -4,12 +4,10 @@
 // editor, the editor's routing, the frame, the panels. Picking, painting,
 // undo and redo of each kind of edit, live crowd sizes and a new level.
 #include <SDL.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -33,6 +31,7 @@
 #include "flow/UIManager.h"
 #include "prefs/GamePrefs.h"
 #include "tests/engine/editor/EditorProbe.h"
+#include "tests/engine/editor/ScratchFiles.h"
 #include "tests/support/SceneFixture.h"
 
 using namespace engine;
@@ -40,19 +39,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 class EditorToolsTest : public testsupport::SceneFixture {
 protected:
     EditorToolsTest() {
-        root = fs::temp_directory_path() / ("burrow-editor-tools-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = editortest::FreshTestFolder("burrow-editor-tools");
         fs::create_directories(root);
         for (const char* dir : {"templates", "scenes", "boards"})
             fs::copy(ContentLoader::DefaultContentRoot() + "/" + dir, root / dir, fs::copy_options::recursive);
@@ -353,17 +343,17 @@ TEST_F(EditorToolsTest, ACellsCrowdChangesLiveAndIsSaved) {
 TEST_F(EditorToolsTest, ANewLevelIsMadeFromTheOneOnScreenPaintedSavedAndPlayed) {
     fs::path shippedLevel = root / "templates" / "levels" / "level04.json",
              shippedBoard = root / "boards" / "level04.json";
-    std::string levelBefore = readText(shippedLevel), boardBefore = readText(shippedBoard);
+    std::string levelBefore = editortest::ReadText(shippedLevel), boardBefore = editortest::ReadText(shippedBoard);
     Status made = editor->Game.NewLevel();
     ASSERT_TRUE(made) << made.Error();
     settle();
     fs::path newLevel = root / "templates" / "levels" / "level11.json", newBoard = root / "boards" / "level11.json";
     EXPECT_TRUE(fs::exists(newLevel)) << editor->StatusLine;
     EXPECT_TRUE(fs::exists(newBoard));
-    EXPECT_NE(readText(root / "scenes" / "main.json").find("\"@levels/level11\""), std::string::npos)
+    EXPECT_NE(editortest::ReadText(root / "scenes" / "main.json").find("\"@levels/level11\""), std::string::npos)
         << "listed after the others";
     EXPECT_EQ(GamePrefs::GetCurrentLevel(), 10);
-    std::string copied = readText(newLevel);
+    std::string copied = editortest::ReadText(newLevel);
     EXPECT_EQ(copied.find("\"level04\""), std::string::npos) << "no board data of the template is named any more";
     ASSERT_NE(scene->FindByName("levels/level11"), nullptr) << "the new level is open";
     EXPECT_NE(editor->StatusLine.find("level11"), std::string::npos);
@@ -381,8 +371,8 @@ TEST_F(EditorToolsTest, ANewLevelIsMadeFromTheOneOnScreenPaintedSavedAndPlayed) 
     for (const LogEntry& e : editor->Log().Entries())
         logged = logged || e.Text.find(newBoard.string()) != std::string::npos;
     EXPECT_TRUE(logged) << "the log panel tells where the board went";
-    EXPECT_EQ(readText(shippedLevel), levelBefore) << "the template level is left as it was";
-    EXPECT_EQ(readText(shippedBoard), boardBefore);
+    EXPECT_EQ(editortest::ReadText(shippedLevel), levelBefore) << "the template level is left as it was";
+    EXPECT_EQ(editortest::ReadText(shippedBoard), boardBefore);
 
     ASSERT_TRUE(editor->Restart());
     settle();
@@ -397,11 +387,11 @@ TEST_F(EditorToolsTest, ANewLevelIsMadeFromTheOneOnScreenPaintedSavedAndPlayed) 
     EXPECT_TRUE(playing());
 
     // Another new level takes the next number and leaves the first alone.
-    std::string first = readText(newLevel);
+    std::string first = editortest::ReadText(newLevel);
     ASSERT_TRUE(editor->Game.NewLevel());
     settle(5);
     EXPECT_TRUE(fs::exists(root / "templates" / "levels" / "level12.json"));
-    EXPECT_EQ(readText(newLevel), first);
+    EXPECT_EQ(editortest::ReadText(newLevel), first);
 }
 
 TEST_F(EditorToolsTest, TheTreeListsOnlyLiveObjects) {
