@@ -249,6 +249,7 @@ void Scene::markDestroyed(Component* c) {
     c->MarkDestroyed();
     destructionPending = true;
     StopAllRoutines(c);
+    c->OnDestroyRequested();
 }
 
 void Scene::callOnDestroy(GameObject* o) {
