@@ -85,7 +85,7 @@ std::vector<std::weak_ptr<Node>> MeshCreator::GetNeighborn() {
         return neighborns;
     }
     neighborns.reserve(8);
-    for (GridPoint offset : NeighbornOffsets) neighborns.push_back(NodeCreatorBase->GetNodeShared(pos + offset));
+    for (GridPoint offset : NeighbornOffsets) neighborns.emplace_back(NodeCreatorBase->GetNodeShared(pos + offset));
     return neighborns;
 }
 

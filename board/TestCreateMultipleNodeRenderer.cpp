@@ -61,9 +61,10 @@ Node* TestCreateMultipleNodeRenderer::GetNode(GridPoint pos) const {
     return cell ? cell->node.get() : nullptr;
 }
 
-std::shared_ptr<Node> TestCreateMultipleNodeRenderer::GetNodeShared(GridPoint pos) const {
+const std::shared_ptr<Node>& TestCreateMultipleNodeRenderer::GetNodeShared(GridPoint pos) const {
+    static const std::shared_ptr<Node> none;
     MeshCreator* cell = cellAt(pos);
-    return cell ? cell->node : nullptr;
+    return cell ? cell->node : none;
 }
 
 void TestCreateMultipleNodeRenderer::SetDrowed(int x, int y) {

@@ -62,7 +62,9 @@ public:
 
     bool IsDrowed(engine::GridPoint pos) const;
     Node* GetNode(engine::GridPoint pos) const;
-    std::shared_ptr<Node> GetNodeShared(engine::GridPoint pos) const;
+    // The cell's own pointer to its node (empty off the board or without a cell), so a
+    // neighbour list can take a weak reference without a shared copy in between.
+    const std::shared_ptr<Node>& GetNodeShared(engine::GridPoint pos) const;
 
     void SetDrowed(int x, int y);
     bool SetDrowedAt(int x, int y);
