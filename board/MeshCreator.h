@@ -3,6 +3,7 @@
 // its neighbours, and when its geometry is rebuilt and its neighbourhood queued.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "board/Node.h"
@@ -61,7 +62,22 @@ public:
     void RefreshThis();
     void ChangedNeighbornNumber() { RefreshNeighborn(); }
 
+    // Hands the board this cell's piece (its node's lists and whether it is shown)
+    // as they are now. Every change of the node or of Drowed / NeighbornMode made
+    // by the cell's operations ends in one of these; a write from outside them
+    // (the editor, a test) must be followed by one.
+    void StorePiece() const;
+
+protected:
+    void OnDestroyRequested() override { StorePiece(); }
+    void OnFieldEdited(const std::string&) override { StorePiece(); }
+
 private:
+    friend class TestCreateMultipleNodeRenderer;
     void setUpNode();
     void showOwnMesh();
+
+    // The board whose Meshes holds this cell, at pieceIndex; set by the board's Init.
+    engine::Ref<TestCreateMultipleNodeRenderer> pieceBoard;
+    size_t pieceIndex = 0;
 };

@@ -1,9 +1,12 @@
 #include "board/TestCreateMultipleNodeRenderer.h"
 
+#include <algorithm>
+#include <cassert>
 #include <string>
 
 #include "board/MeshCreator.h"
 #include "board/MeshPartRenderer.h"
+#include "board/Node.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -58,9 +61,10 @@ Node* TestCreateMultipleNodeRenderer::GetNode(GridPoint pos) const {
     return cell ? cell->node.get() : nullptr;
 }
 
-std::shared_ptr<Node> TestCreateMultipleNodeRenderer::GetNodeShared(GridPoint pos) const {
+const std::shared_ptr<Node>& TestCreateMultipleNodeRenderer::GetNodeShared(GridPoint pos) const {
+    static const std::shared_ptr<Node> none;
     MeshCreator* cell = cellAt(pos);
-    return cell ? cell->node : nullptr;
+    return cell ? cell->node : none;
 }
 
 void TestCreateMultipleNodeRenderer::SetDrowed(int x, int y) {
@@ -125,14 +129,24 @@ void TestCreateMultipleNodeRenderer::Init() {
     if (parts == 0) Log::Warning("TestCreateMultipleNodeRenderer: no PartRenderer; cells are not shown");
     const size_t first = Meshes.size();
     Meshes.reserve(first + size_t(total));
+    pieces.resize(first + size_t(total));
+    pieceSizes.resize(first + size_t(total));
 
     for (int i = 0; i < total; ++i) {
         GameObject* o = Instantiate(cellTemplate, gameObject());
         MeshCreator* cell = o->GetComponent<MeshCreator>();
+        cell->pieceBoard = this;
+        cell->pieceIndex = first + size_t(i);
         if (parts > 0) {
             MeshPartRenderer* part = PartRenderer[std::min(i / perPart, parts - 1)].Get();
             cell->PartRenderer = part;
-            if (part) part->OllNodes.push_back(cell);
+            if (part) {
+                if (part->OllNodes.empty()) {
+                    part->runBoard = this;
+                    part->runFirst = first + size_t(i);
+                }
+                part->OllNodes.push_back(cell);
+            }
         }
         Meshes.push_back(cell);
     }
@@ -150,6 +164,96 @@ void TestCreateMultipleNodeRenderer::Init() {
     for (int i = 0; i < total; ++i) Meshes[first + size_t(i)]->CreateNode();
 
     BoardCreated.Invoke();
+}
+
+void TestCreateMultipleNodeRenderer::StorePiece(size_t index, const MeshCreator& cell) {
+    if (index >= pieces.size() || index >= Meshes.size() || Meshes[index].RawObject() != &cell) return;
+    CellPieceSize& size = pieceSizes[index];
+    const Node* node = cell.node.get();
+    size.shown = cell.IsAlive() && node && (cell.Drowed || cell.NeighbornMode);
+    size.readCell = false;
+    size.vertexCount = size.indexCount = 0;
+    if (!node) return;
+    const std::vector<Vec3>& vertices = node->vertices;
+    const std::vector<int>& tris = node->tris;
+    bool fits = vertices.size() <= size_t(CellPiece::MaxVertices) && tris.size() <= size_t(CellPiece::MaxIndices);
+    for (size_t k = 0; fits && k < tris.size(); ++k) fits = tris[k] >= 0 && tris[k] <= 255;
+    if (!fits) {
+        size.readCell = true;
+        return;
+    }
+    CellPiece& p = pieces[index];
+    const size_t vertexCount = std::min(vertices.size(), size_t(CellPiece::MaxVertices));
+    const size_t indexCount = std::min(tris.size(), size_t(CellPiece::MaxIndices));
+    std::copy_n(vertices.begin(), vertexCount, p.vertices);
+    for (size_t k = 0; k < indexCount; ++k) p.tris[k] = uint8_t(tris[k]);
+    size.vertexCount = uint8_t(vertexCount);
+    size.indexCount = uint8_t(indexCount);
+}
+
+bool TestCreateMultipleNodeRenderer::HoldsRun(const std::vector<Ref<MeshCreator>>& cells, size_t first) const {
+    if (first > Meshes.size() || cells.size() > Meshes.size() - first) return false;
+    for (size_t k = 0; k < cells.size(); ++k)
+        if (cells[k].RawObject() != Meshes[first + k].RawObject()) return false;
+    return true;
+}
+
+void TestCreateMultipleNodeRenderer::JoinPieces(size_t first, size_t count, std::vector<Vec3>& verticesList,
+                                                std::vector<int>& triangleList) const {
+    const size_t end = std::min(first + count, pieces.size());
+    // Size the lists first: a join of the same size as the last one writes no element twice.
+    size_t vertexTotal = 0, indexTotal = 0;
+    for (size_t i = first; i < end; ++i) {
+        const CellPieceSize& size = pieceSizes[i];
+        if (!size.shown) continue;
+        if (size.readCell) {
+            const MeshCreator* cell = Meshes[i].Get();
+            if (cell && cell->node) {
+                vertexTotal += cell->node->vertices.size();
+                indexTotal += cell->node->tris.size();
+            }
+            continue;
+        }
+        vertexTotal += size.vertexCount;
+        indexTotal += size.indexCount;
+    }
+    // Every piece is copied whole; the room past the end takes what a short one leaves over.
+    verticesList.resize(vertexTotal + CellPiece::MaxVertices);
+    triangleList.resize(indexTotal + CellPiece::MaxIndices);
+    Vec3* v = verticesList.data();
+    int* t = triangleList.data();
+    int base = 0;
+    for (size_t i = first; i < end; ++i) {
+        const CellPieceSize& size = pieceSizes[i];
+        if (!size.shown) continue;
+        if (size.readCell) {
+            const MeshCreator* cell = Meshes[i].Get();
+            if (!cell || !cell->node) continue;
+            for (int k : cell->node->tris) *t++ = base + k;
+            v = std::copy(cell->node->vertices.begin(), cell->node->vertices.end(), v);
+            base += int(cell->node->vertices.size());
+            continue;
+        }
+        const CellPiece& p = pieces[i];
+        std::copy_n(p.vertices, CellPiece::MaxVertices, v);
+        for (int k = 0; k < CellPiece::MaxIndices; ++k) t[k] = base + p.tris[k];
+        v += size.vertexCount;
+        t += size.indexCount;
+        base += size.vertexCount;
+    }
+    verticesList.resize(vertexTotal);
+    triangleList.resize(indexTotal);
+#ifndef NDEBUG
+    // A piece that missed a change of its cell shows as a difference from the cells
+    // themselves. The lists are kept, so a grown join still allocates nothing.
+    static std::vector<Vec3> cellVertices;
+    static std::vector<int> cellTriangles;
+    cellVertices.clear();
+    cellTriangles.clear();
+    for (size_t i = first; i < end; ++i)
+        if (const MeshCreator* cell = Meshes[i].Get()) AppendCellPiece(*cell, cellVertices, cellTriangles);
+    assert(cellVertices == verticesList && cellTriangles == triangleList && "a cell's piece is out of step with it");
+#endif
 }
 
 void TestCreateMultipleNodeRenderer::Refresh() {

@@ -17,6 +17,28 @@ class MeshCreator;
 class MeshPartRenderer;
 class Node;
 
+// What the mesh joins need of one cell, kept by the board in flat-index order.
+// Joining a whole board from these reads one dense array; walking the cells
+// themselves follows a reference, a component and a node per cell, scattered
+// over the scene's memory. The cell stores its piece whenever its node's
+// geometry or its shown state may have changed (MeshCreator::StorePiece).
+struct CellPiece {
+    static constexpr int MaxVertices = 6;
+    static constexpr int MaxIndices = 9;
+    engine::Vec3 vertices[MaxVertices];
+    uint8_t tris[MaxIndices];
+};
+// How much of its piece a cell adds to a join, apart from the geometry, so that
+// sizing a join reads four bytes per cell.
+struct CellPieceSize {
+    uint8_t vertexCount = 0;
+    uint8_t indexCount = 0;
+    // Drowed or NeighbornMode, the cell alive and with a node.
+    bool shown = false;
+    // The node's lists do not fit a piece (not a shape the node makes): read the cell.
+    bool readCell = false;
+};
+
 class TestCreateMultipleNodeRenderer : public engine::Component {
     BURROW_COMPONENT(TestCreateMultipleNodeRenderer)
 public:
@@ -40,7 +62,9 @@ public:
 
     bool IsDrowed(engine::GridPoint pos) const;
     Node* GetNode(engine::GridPoint pos) const;
-    std::shared_ptr<Node> GetNodeShared(engine::GridPoint pos) const;
+    // The cell's own pointer to its node (empty off the board or without a cell), so a
+    // neighbour list can take a weak reference without a shared copy in between.
+    const std::shared_ptr<Node>& GetNodeShared(engine::GridPoint pos) const;
 
     void SetDrowed(int x, int y);
     bool SetDrowedAt(int x, int y);
@@ -56,6 +80,15 @@ public:
     void Check();
     void StardLoadWaithing(engine::CalbackIe call);
     engine::Routine WaithUntilRefreshComplitedStart(engine::CalbackIe call);
+
+    // Joins the shown cells among Meshes[first, first + count) from their pieces, as
+    // JoinCellPieces does from the cells themselves.
+    void JoinPieces(size_t first, size_t count, std::vector<engine::Vec3>& verticesList,
+                    std::vector<int>& triangleList) const;
+    // cells is the run Meshes[first, first + cells.size()), the same cells in the same order.
+    bool HoldsRun(const std::vector<engine::Ref<MeshCreator>>& cells, size_t first) const;
+    // The cell that owns Meshes[index] stores its piece (its node and shown flags as they are now).
+    void StorePiece(size_t index, const MeshCreator& cell);
 
     // The refresh queue, oldest first, as flat indices of this board's cells.
     // Membership is kept beside it so that "already queued" costs O(1).
@@ -79,6 +112,8 @@ private:
         return onBoard(pos) ? cellAt(GetNormalIndex(pos.x, pos.y)) : nullptr;
     }
 
+    std::vector<CellPiece> pieces;  // by flat index, beside Meshes
+    std::vector<CellPieceSize> pieceSizes;
     std::vector<int> checkNeigbornQuene;
     std::vector<uint8_t> queued;  // by flat index
     int loadingWait = 0;          // loading waits under way

@@ -403,7 +403,7 @@ def level_template(index, level):
         "components": [
             {"type": "NavSurface", "Sources": [f"part{i}" for i in range(PARTS)], "CellSize": 0.25,
              "CellHeight": 0.05, "AgentRadius": 0.25, "AgentHeight": 1.0, "AgentMaxClimb": 0.15,
-             "AgentMaxSlope": 10, "TileSize": 32, "PlacementRadius": 1.5, "MaxAgents": 256},
+             "AgentMaxSlope": 10, "TileSize": 24, "PlacementRadius": 1.5, "MaxAgents": 256},
             {"type": "TestUpdateRuntime", "surface": "navigation"},
         ],
     })
