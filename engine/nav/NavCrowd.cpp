@@ -81,7 +81,10 @@ dtCrowdAgentParams toDetour(const NavAgentParams& p, float maxRadius) {
     d.height = std::max(p.Height, 0.001f);
     d.maxAcceleration = std::max(p.Acceleration, 0.f);
     d.maxSpeed = std::max(p.Speed, 0.f);
-    d.collisionQueryRange = d.radius * 8.f;
+    // Neighbours and walls within four radii (two bodies' widths between them) are
+    // enough to steer and keep apart by; looking twice as far made the neighbour
+    // search, the wall lists and the avoidance sampling the bulk of a crowd's frame.
+    d.collisionQueryRange = d.radius * 4.f;
     d.pathOptimizationRange = d.radius * 30.f;
     d.separationWeight = 2.f;
     d.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
