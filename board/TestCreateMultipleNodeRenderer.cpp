@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
+#include <type_traits>
 #include <string>
 
 #include "board/MeshCreator.h"
@@ -129,7 +131,10 @@ void TestCreateMultipleNodeRenderer::Init() {
     if (parts == 0) Log::Warning("TestCreateMultipleNodeRenderer: no PartRenderer; cells are not shown");
     const size_t first = Meshes.size();
     Meshes.reserve(first + size_t(total));
-    pieces.resize(first + size_t(total));
+    // Default-initialised on purpose (see CellPiece); a second Init keeps the first's pieces.
+    std::unique_ptr<CellPiece[]> grown(new CellPiece[first + size_t(total)]);
+    if (first > 0) std::memcpy(grown.get(), pieces.get(), first * sizeof(CellPiece));
+    pieces = std::move(grown);
     pieceSizes.resize(first + size_t(total));
 
     for (int i = 0; i < total; ++i) {
@@ -187,11 +192,15 @@ void TestCreateMultipleNodeRenderer::takePiece(size_t index) {
     CellPiece& p = pieces[index];
     const size_t vertexCount = std::min(vertices.size(), size_t(CellPiece::MaxVertices));
     const size_t indexCount = std::min(tris.size(), size_t(CellPiece::MaxIndices));
-    std::copy_n(vertices.begin(), vertexCount, p.vertices);
+    // The whole piece is written, so a join may copy it whole.
+    std::memset(&p, 0, sizeof(p));
+    std::memcpy(p.vertices, vertices.data(), vertexCount * sizeof(Vec3));
     for (size_t k = 0; k < indexCount; ++k) p.tris[k] = uint8_t(tris[k]);
     size.vertexCount = uint8_t(vertexCount);
     size.indexCount = uint8_t(indexCount);
 }
+
+static_assert(sizeof(Vec3) == 3 * sizeof(float) && std::is_trivially_copyable_v<Vec3>);
 
 bool TestCreateMultipleNodeRenderer::HoldsRun(const std::vector<Ref<MeshCreator>>& cells, size_t first) const {
     if (first > Meshes.size() || cells.size() > Meshes.size() - first) return false;
@@ -202,7 +211,7 @@ bool TestCreateMultipleNodeRenderer::HoldsRun(const std::vector<Ref<MeshCreator>
 
 void TestCreateMultipleNodeRenderer::JoinPieces(size_t first, size_t count, std::vector<Vec3>& verticesList,
                                                 std::vector<int>& triangleList) {
-    const size_t end = std::min(first + count, pieces.size());
+    const size_t end = std::min(first + count, pieceSizes.size());
     // Take the stale pieces from their cells and size the lists: a join of the same size
     // as the last one writes no element twice. A piece still stale is read from its cell.
     size_t vertexTotal = 0, indexTotal = 0;
@@ -235,7 +244,7 @@ void TestCreateMultipleNodeRenderer::JoinPieces(size_t first, size_t count, std:
             continue;
         }
         const CellPiece& p = pieces[i];
-        std::copy_n(p.vertices, CellPiece::MaxVertices, v);
+        std::memcpy(static_cast<void*>(v), p.vertices, sizeof(p.vertices));
         for (int k = 0; k < CellPiece::MaxIndices; ++k) t[k] = base + p.tris[k];
         v += size.vertexCount;
         t += size.indexCount;

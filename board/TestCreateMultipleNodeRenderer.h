@@ -24,10 +24,12 @@ class Node;
 // shown flags may have changed (MeshCreator::PieceChanged); a join first takes
 // the stale pieces of its range from their cells, so a cell rebuilt many times in
 // one frame is copied once.
+// Left uninitialised until its cell is first shown: a fresh board's pieces cost
+// no page of memory until they are used.
 struct CellPiece {
     static constexpr int MaxVertices = 6;
     static constexpr int MaxIndices = 9;
-    engine::Vec3 vertices[MaxVertices];
+    float vertices[MaxVertices * 3];  // as engine::Vec3, x y z
     uint8_t tris[MaxIndices];
 };
 // How much of its piece a cell adds to a join, apart from the geometry, so that
@@ -112,12 +114,12 @@ private:
         return pos.x >= 0 && pos.y >= 0 && pos.x < AmountOnRow && pos.y < AmountOnRow;
     }
     MeshCreator* cellAt(int index) const;
-    void takePiece(size_t index);
     MeshCreator* cellAt(engine::GridPoint pos) const {
         return onBoard(pos) ? cellAt(GetNormalIndex(pos.x, pos.y)) : nullptr;
     }
+    void takePiece(size_t index);
 
-    std::vector<CellPiece> pieces;  // by flat index, beside Meshes
+    std::unique_ptr<CellPiece[]> pieces;  // by flat index, beside Meshes, pieceSizes.size() of them
     std::vector<CellPieceSize> pieceSizes;
     std::vector<int> checkNeigbornQuene;
     std::vector<uint8_t> queued;  // by flat index
