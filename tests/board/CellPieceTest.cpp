@@ -139,6 +139,32 @@ TEST_F(CellPieceTest, ADestroyedCellLeavesBothJoinsAtOnce) {
     ExpectPiecesMatchCells("changes beside the hole");
 }
 
+// Commands that change a shown cell's piece without any dig: a wall cell whose
+// unused corner a later dug neighbour now reaches (Smoothnes moves it), and the
+// commands that give the cell a fresh node (its piece becomes empty).
+TEST_F(CellPieceTest, EditorCommandsOnAShownCellReachTheJoin) {
+    struct Case {
+        const char* command;
+        bool changesGeometry;
+    } cases[] = {{"Smoothnes", true}, {"TestInit", true}, {"FirstTimeInit", true}, {"Init", false}};
+    for (const Case& c : cases) {
+        MakeBoard(12, 2);
+        board->SetDrowed(5, 5);
+        MeshCreator* wall = Cell(4, 5);
+        wall->CeckNeicborn();  // a single NR wall: its corners 0 and 2 are in no triangle yet
+        ASSERT_TRUE(wall->NeighbornMode && wall->NR) << c.command;
+        ExpectPiecesMatchCells(std::string("the wall, before ") + c.command);
+        board->SetDrowed(3, 5);  // its triangles reach the wall's corner 0; the wall is not rebuilt
+        ExpectPiecesMatchCells(std::string("the dig, before ") + c.command);
+        std::vector<Vec3> before = wall->node->vertices;
+        ASSERT_TRUE(Registry::RunCommand(wall, c.command));
+        EXPECT_EQ(wall->node->vertices != before, c.changesGeometry) << c.command;
+        ExpectPiecesMatchCells(c.command);
+        scene.reset();
+        scene = std::make_unique<Scene>();
+    }
+}
+
 // A part whose list was changed after the board filled it no longer reads the
 // board's copies, and still shows what its cells show.
 TEST_F(CellPieceTest, APartWithAnEditedListJoinsItsOwnCells) {
