@@ -85,6 +85,7 @@ bool NavWorld::Impl::Init(const NavBuildSettings& s) {
     ++MeshGeneration;
     Tiles.clear();
     FailedTiles.clear();
+    FlatKeys.clear();
     Settings = s;
     Grid = navdetail::MakeTileGrid(s);
     Builder = std::make_unique<navdetail::TileBuilder>(s);
@@ -278,7 +279,7 @@ void NavWorld::Impl::BucketSource(Source& src) {
     dropStale();
 }
 
-void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats) {
+void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats, bool reuse) {
     ++stats.TilesExamined;
     NavTileCoord c = FromKey(key);
     TileVerts.clear();
@@ -305,12 +306,21 @@ void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats) {
     if (anyFloor) {
         ++stats.TilesBuilt;
         stats.TrianglesBuilt += triCount;
-        built = Builder->Build(c.x, c.y, TileVerts.data(), TileAreas.data(), triCount, ymin, ymax);
+        navdetail::FlatKey& flatKey = FlatKeys[key];
+        built = Builder->Build(c.x, c.y, TileVerts.data(), TileAreas.data(), triCount, ymin, ymax, &flatKey, reuse);
         stats.TilesFlat += built.Flat;
+        if (built.Unchanged) {
+            // The same floor as at the last build, which is what the surface holds.
+            ++stats.TilesKept;
+            return;
+        }
         if (built.Failed) {
+            flatKey.Valid = false;
             ++stats.Failures;
             ReportTile(key, std::string("could not be built: ") + built.Step);
         }
+    } else {
+        FlatKeys.erase(key);
     }
 
     auto existing = Tiles.find(key);
@@ -335,6 +345,7 @@ void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats) {
     const auto* header = reinterpret_cast<const dtMeshHeader*>(built.Data);
     const int maxPolys = 1 << PolyBits;
     if (header->polyCount > maxPolys) {
+        FlatKeys.erase(key);
         ReportTile(key, "has " + std::to_string(header->polyCount) + " polygons, more than the " +
                             std::to_string(maxPolys) + " a tile can hold with MaxTiles " +
                             std::to_string(Settings.MaxTiles) + " (use a smaller TileSize or MaxTiles)");
@@ -352,6 +363,7 @@ void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats) {
     ++stats.TilesSwapped;
     if (dtStatusFailed(st)) {
         dtFree(built.Data);
+        FlatKeys.erase(key);
         ++stats.Failures;
         ReportTile(key, dtStatusDetail(st, DT_OUT_OF_MEMORY)
                             ? "left out: the surface is full (MaxTiles " + std::to_string(Settings.MaxTiles) + ")"
@@ -558,7 +570,9 @@ NavRebuildStats NavWorld::Rebuild(NavRebuildMode mode) {
     impl->Dirty.clear();
     // A fixed order keeps tile slots, and so polygon references, repeatable run to run.
     std::sort(work.begin(), work.end());
-    for (uint64_t key : work) impl->RebuildTile(key, stats);
+    // A full rebuild builds every tile from scratch; an incremental one may keep a
+    // tile whose floor came out as at its last build.
+    for (uint64_t key : work) impl->RebuildTile(key, stats, mode == NavRebuildMode::Incremental);
 
     if (stats.TilesSwapped > 0) {
         ++impl->Version;
@@ -627,6 +641,18 @@ std::vector<Vec3> NavWorld::WalkableTriangles() const {
     for (const Tri& t : tris)
         for (int j = 0; j < 3; ++j) out.push_back({t[j * 3], t[j * 3 + 1], t[j * 3 + 2]});
     return out;
+}
+
+uint64_t NavWorld::TileDataFingerprint() const {
+    std::vector<std::pair<uint64_t, const Impl::Tile*>> tiles;
+    for (const auto& [key, tile] : impl->Tiles) tiles.emplace_back(key, &tile);
+    std::sort(tiles.begin(), tiles.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const auto& [key, tile] : tiles) {
+        h = mix(mix(h, uint32_t(key)), uint32_t(key >> 32));
+        h = mix(mix(mix(h, uint32_t(tile->DataHash)), uint32_t(tile->DataHash >> 32)), uint32_t(tile->DataSize));
+    }
+    return h;
 }
 
 std::vector<Vec3> NavWorld::WalkableEdges(int* borderEdges) const {

@@ -50,8 +50,9 @@ struct NavWorld::Impl {
     void BucketSource(Source& src);
     void FillSource(Source& src, std::span<const Vec3> vertices, std::span<const uint32_t> indices, const Mat4& m,
                     int& dropped) const;
-    /// Rebuilds one tile from its current input; adds to stats.
-    void RebuildTile(uint64_t key, NavRebuildStats& stats);
+    /// Rebuilds one tile from its current input; adds to stats. With reuse, a flat
+    /// tile whose floor comes out as at its last build keeps its polygons.
+    void RebuildTile(uint64_t key, NavRebuildStats& stats, bool reuse);
     /// Logs a tile that could not be built or added, once until it succeeds.
     void ReportTile(uint64_t key, const std::string& what);
 
@@ -75,6 +76,7 @@ struct NavWorld::Impl {
     std::unordered_set<uint64_t> Dirty;
     std::unordered_map<uint64_t, Tile> Tiles;
     std::unordered_map<uint64_t, std::string> FailedTiles;  // tile -> what was last reported
+    std::unordered_map<uint64_t, navdetail::FlatKey> FlatKeys;  // tile -> its floor at the last build
     std::vector<NavTileCoord> LastChanged;
     uint64_t Version = 0;
     int TileMinX = 0, TileMinY = 0, TileMaxX = -1, TileMaxY = -1;
