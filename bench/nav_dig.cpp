@@ -80,7 +80,7 @@ const LevelNav& levelNav() {
 
 struct FrameTimes {
     std::vector<double> Seconds, Surface, Crowd, Find;
-    long Tiles = 0, Replanned = 0, Swapped = 0, Frames = 0;
+    long Tiles = 0, Replanned = 0, Touched = 0, Swapped = 0, Frames = 0;
     int MaxInvalid = 0;
 
     void Report(benchmark::State& state) {
@@ -102,6 +102,7 @@ struct FrameTimes {
         state.counters["tiles_built_per_frame"] = double(Tiles) / double(Frames);
         state.counters["tiles_swapped_per_frame"] = double(Swapped) / double(Frames);
         state.counters["replanned_per_frame"] = double(Replanned) / double(Frames);
+        state.counters["touched_per_frame"] = double(Touched) / double(Frames);
         state.counters["agents_invalid_max"] = MaxInvalid;
     }
 };
@@ -171,6 +172,7 @@ struct DigScene {
         t.Tiles += s.TilesBuilt;
         t.Swapped += s.TilesSwapped;
         t.Replanned += crowd.LastStats().Replanned;
+        t.Touched += crowd.LastStats().Touched;
         t.MaxInvalid = std::max(t.MaxInvalid, crowd.LastStats().Invalid);
         ++t.Frames;
     }

@@ -1,62 +1,229 @@
 #include "board/GroundSurface.h"
 
+#include <algorithm>
+
 #include "board/MeshCreator.h"
 #include "board/MeshPartRenderer.h"
 #include "board/Node.h"
+#include "board/TestCreateMultipleNodeRenderer.h"
 #include "engine/mesh/Mesh.h"
 
 using namespace engine;
 
 BURROW_REGISTER(GroundSurface) {
     type.Field("Part", &GroundSurface::Part);
+    type.Field("Parts", &GroundSurface::Parts);
     type.Field("meshfilter", &GroundSurface::meshfilter);
     type.Command("Recalculate", &GroundSurface::Recalculate);
 }
 
-void GroundSurface::AddCellGround(const MeshCreator& cell, std::vector<Vec3>& vertices, std::vector<int>& triangles) {
-    if (!cell.node || cell.Drowed) return;
-    const Node& n = *cell.node;
-    // Corner indices of the ground piece, wound like the board's tops (facing -z).
+namespace {
+
+// Corner indices of a cell's ground piece (corners 0..3 as the node numbers
+// them), wound like the board's tops (facing -z); count 0 when it has none.
+struct Piece {
+    const int* tri = nullptr;
+    int count = 0;
+};
+
+Piece pieceOf(const MeshCreator& cell) {
     static const int full[] = {0, 2, 1, 2, 3, 1};
-    const int* tri = full;
-    int count = 6;
-    if (cell.NeighbornMode) {
-        // What the part shows decides what is left of the ground: the same case order as the node.
-        static const int besideNDL[] = {0, 3, 1}, besideNLU[] = {2, 3, 1}, besideNDR[] = {0, 2, 1},
-                         besideNUR[] = {0, 2, 3};
-        count = 3;
-        if (n.WasDrowed)
-            return;  // a full floor between opposite dug sides
-        else if (n.NL && n.ND)
-            tri = besideNDL;
-        else if (n.NL && n.NU)
-            tri = besideNLU;
-        else if (n.NR && n.ND)
-            tri = besideNDR;
-        else if (n.NR && n.NU)
-            tri = besideNUR;
-        else
-            count = 6;  // a single wall: the whole square is still ground
-    }
+    if (!cell.node || cell.Drowed) return {};
+    const Node& n = *cell.node;
+    if (!cell.NeighbornMode) return {full, 6};
+    // What the part shows decides what is left of the ground: the same case order as the node.
+    static const int besideNDL[] = {0, 3, 1}, besideNLU[] = {2, 3, 1}, besideNDR[] = {0, 2, 1}, besideNUR[] = {0, 2, 3};
+    if (n.WasDrowed) return {};  // a full floor between opposite dug sides
+    if (n.NL && n.ND) return {besideNDL, 3};
+    if (n.NL && n.NU) return {besideNLU, 3};
+    if (n.NR && n.ND) return {besideNDR, 3};
+    if (n.NR && n.NU) return {besideNUR, 3};
+    return {full, 6};  // a single wall: the whole square is still ground
+}
+
+enum : uint8_t { Outside = 0, Whole = 1, Half = 2, NoGround = 3 };
+
+struct Rect {
+    int x0, y0, x1, y1;  // lattice corners, x0 < x1, y0 < y1
+};
+
+}  // namespace
+
+void GroundSurface::AddCellGround(const MeshCreator& cell, std::vector<Vec3>& vertices, std::vector<int>& triangles) {
+    Piece piece = pieceOf(cell);
+    if (piece.count == 0) return;
     // Whole-number corners: the walls' ground-level rim (their feet) stands on them.
     const float z = float(Node::Down);
-    const float x = float(n.Position.x), y = float(n.Position.y);
+    const float x = float(cell.node->Position.x), y = float(cell.node->Position.y);
     int base = int(vertices.size());
     vertices.push_back({x, y, z});
     vertices.push_back({x + 1, y, z});
     vertices.push_back({x, y + 1, z});
     vertices.push_back({x + 1, y + 1, z});
-    for (int i = 0; i < count; ++i) triangles.push_back(base + tri[i]);
+    for (int i = 0; i < piece.count; ++i) triangles.push_back(base + piece.tri[i]);
+}
+
+std::vector<MeshPartRenderer*> GroundSurface::sources() const {
+    std::vector<MeshPartRenderer*> out;
+    auto add = [&](MeshPartRenderer* p) {
+        if (p && std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+    };
+    add(Part.Get());
+    for (const Ref<MeshPartRenderer>& p : Parts) add(p.Get());
+    return out;
+}
+
+void GroundSurface::build(const std::vector<MeshPartRenderer*>& parts) {
+    verticesList.clear();
+    triangleList.clear();
+    int minX = 0, minY = 0, maxX = -1, maxY = -1;
+    bool any = false;
+    for (MeshPartRenderer* part : parts)
+        for (const Ref<MeshCreator>& ref : part->OllNodes) {
+            const MeshCreator* cell = ref.Get();
+            if (!cell || !cell->node) continue;
+            GridPoint p = cell->node->Position;
+            if (!any) {
+                minX = maxX = p.x;
+                minY = maxY = p.y;
+                any = true;
+            }
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
+    if (!any) return;
+    const int w = maxX - minX + 1, h = maxY - minY + 1;
+    const int lw = w + 1, lh = h + 1;  // lattice points
+    kind.assign(size_t(w) * size_t(h), Outside);
+    taken.assign(kind.size(), 0);
+    cellOf.assign(kind.size(), nullptr);
+    needed.assign(size_t(lw) * size_t(lh), 0);
+    auto at = [h](int x, int y) { return size_t(x) * size_t(h) + size_t(y); };
+    auto point = [lh](int x, int y) { return size_t(x) * size_t(lh) + size_t(y); };
+    const TestCreateMultipleNodeRenderer* board = nullptr;
+    for (MeshPartRenderer* part : parts)
+        for (const Ref<MeshCreator>& ref : part->OllNodes) {
+            const MeshCreator* cell = ref.Get();
+            if (!cell || !cell->node) continue;
+            if (!board) board = cell->NodeCreatorBase.Get();
+            GridPoint p = cell->node->Position;
+            size_t i = at(p.x - minX, p.y - minY);
+            int count = pieceOf(*cell).count;
+            kind[i] = count == 6 ? Whole : count == 3 ? Half : NoGround;
+            cellOf[i] = cell;
+        }
+    auto markCell = [&](int x, int y) {
+        for (int dx = 0; dx < 2; ++dx)
+            for (int dy = 0; dy < 2; ++dy) needed[point(x + dx, y + dy)] = 1;
+    };
+    // Every corner of a cell that is not a whole square is a vertex of something
+    // (its half square, its walls' rim at ground level). So is every corner of an
+    // edge where the ground meets board cells that another object draws.
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) {
+            uint8_t k = kind[at(x, y)];
+            if (k == Half || k == NoGround) markCell(x, y);
+            if (k != Whole || !board) continue;
+            const GridPoint sides[4] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (GridPoint s : sides) {
+                int nx = x + s.x, ny = y + s.y;
+                bool inside = nx >= 0 && ny >= 0 && nx < w && ny < h && kind[at(nx, ny)] != Outside;
+                if (inside || !board->GetNode({minX + nx, minY + ny})) continue;
+                // The shared edge's two ends.
+                int ax = s.x > 0 ? x + 1 : x, ay = s.y > 0 ? y + 1 : y;
+                needed[point(ax, ay)] = 1;
+                needed[point(ax + (s.x == 0 ? 1 : 0), ay + (s.y == 0 ? 1 : 0))] = 1;
+            }
+        }
+
+    // Whole squares joined greedily: up the board first, then as wide as the run allows.
+    std::vector<Rect> rects;
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) {
+            if (kind[at(x, y)] != Whole || taken[at(x, y)]) continue;
+            int y1 = y + 1;
+            while (y1 < h && kind[at(x, y1)] == Whole && !taken[at(x, y1)]) ++y1;
+            int x1 = x + 1;
+            for (; x1 < w; ++x1) {
+                bool all = true;
+                for (int yy = y; yy < y1 && all; ++yy) all = kind[at(x1, yy)] == Whole && !taken[at(x1, yy)];
+                if (!all) break;
+            }
+            for (int xx = x; xx < x1; ++xx)
+                for (int yy = y; yy < y1; ++yy) taken[at(xx, yy)] = 1;
+            rects.push_back({x, y, x1, y1});
+            for (int cx : {x, x1})
+                for (int cy : {y, y1}) needed[point(cx, cy)] = 1;
+        }
+
+    const float z = float(Node::Down);
+    std::vector<int> left, right;  // vertex indices of the two chains of a rectangle
+    for (const Rect& r : rects) {
+        // Two chains from the bottom-left corner to the top-right one: up the left
+        // edge and along the top, and along the bottom and up the right edge; each
+        // keeps the lattice points a neighbour needs. Zipped together they
+        // triangulate the rectangle with no triangle along a single edge.
+        left.clear();
+        right.clear();
+        auto vertex = [&](int x, int y, std::vector<int>& chain) {
+            chain.push_back(int(verticesList.size()));
+            verticesList.push_back({float(minX + x), float(minY + y), z});
+        };
+        vertex(r.x0, r.y0, left);
+        right.push_back(left.front());
+        for (int y = r.y0 + 1; y < r.y1; ++y)
+            if (needed[point(r.x0, y)]) vertex(r.x0, y, left);
+        vertex(r.x0, r.y1, left);
+        for (int x = r.x0 + 1; x < r.x1; ++x)
+            if (needed[point(x, r.y1)]) vertex(x, r.y1, left);
+        for (int x = r.x0 + 1; x < r.x1; ++x)
+            if (needed[point(x, r.y0)]) vertex(x, r.y0, right);
+        vertex(r.x1, r.y0, right);
+        for (int y = r.y0 + 1; y < r.y1; ++y)
+            if (needed[point(r.x1, y)]) vertex(r.x1, y, right);
+        vertex(r.x1, r.y1, left);
+        right.push_back(left.back());
+        // Progress along a chain: 0..1 up the sides, 1..2 across the far edges.
+        float fw = float(r.x1 - r.x0), fh = float(r.y1 - r.y0);
+        auto progress = [&](int v) {
+            const Vec3& p = verticesList[size_t(v)];
+            return (p.x - float(minX + r.x0)) / fw + (p.y - float(minY + r.y0)) / fh;
+        };
+        auto tri = [&](int a, int b, int c) {
+            triangleList.push_back(a);
+            triangleList.push_back(b);
+            triangleList.push_back(c);
+        };
+        // The left chain runs clockwise (facing -z), the right one the other way.
+        size_t i = 1, j = 1;
+        const size_t lastL = left.size() - 2, lastR = right.size() - 2;
+        tri(left[0], left[1], right[1]);
+        while (i < lastL || j < lastR) {
+            // Neither chain reaches the far corner before the other is at its last point.
+            bool stepLeft = j >= lastR || (i < lastL && progress(left[i + 1]) <= progress(right[j + 1]));
+            if (stepLeft) {
+                tri(left[i], left[i + 1], right[j]);
+                ++i;
+            } else {
+                tri(left[i], right[j + 1], right[j]);
+                ++j;
+            }
+        }
+        tri(left[i], left.back(), right[j]);
+    }
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+            if (kind[at(x, y)] == Half) AddCellGround(*cellOf[at(x, y)], verticesList, triangleList);
 }
 
 void GroundSurface::Recalculate() {
-    verticesList.clear();
-    triangleList.clear();
-    if (MeshPartRenderer* part = Part.Get()) {
-        for (const Ref<MeshCreator>& ref : part->OllNodes)
-            if (MeshCreator* cell = ref.Get()) AddCellGround(*cell, verticesList, triangleList);
-        seenVersion = part->meshfilter ? part->meshfilter->Version() : 0;
-        seenCells = part->OllNodes.size();
+    std::vector<MeshPartRenderer*> parts = sources();
+    build(parts);
+    seenVersions.clear();
+    seenCells.clear();
+    for (MeshPartRenderer* part : parts) {
+        seenVersions.push_back(part->meshfilter ? part->meshfilter->Version() : 0);
+        seenCells.push_back(part->OllNodes.size());
     }
     built = true;
     auto mesh = std::make_shared<Mesh>();
@@ -67,8 +234,12 @@ void GroundSurface::Recalculate() {
 }
 
 void GroundSurface::LateUpdate() {
-    MeshPartRenderer* part = Part.Get();
-    if (!part) return;
-    uint64_t version = part->meshfilter ? part->meshfilter->Version() : 0;
-    if (!built || part->WasChanged || version != seenVersion || part->OllNodes.size() != seenCells) Recalculate();
+    std::vector<MeshPartRenderer*> parts = sources();
+    if (parts.empty()) return;
+    bool stale = !built || parts.size() != seenVersions.size();
+    for (size_t i = 0; i < parts.size() && !stale; ++i) {
+        uint64_t version = parts[i]->meshfilter ? parts[i]->meshfilter->Version() : 0;
+        stale = parts[i]->WasChanged || version != seenVersions[i] || parts[i]->OllNodes.size() != seenCells[i];
+    }
+    if (stale) Recalculate();
 }

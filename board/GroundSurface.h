@@ -1,8 +1,16 @@
 #pragma once
-// The top of the undug ground of one part, for the renderer: a square at ground
-// level (z = Down in the board's mesh space, where the wall feet are) for every
-// undug cell, and the undug half of a cell that shows a half square and a
-// diagonal wall. Dug floors and walls stay in the part's own mesh.
+// The top of the undug ground, for the renderer: flat at ground level (z = Down
+// in the board's mesh space, where the wall feet are) over every undug cell, and
+// the undug half of a cell that shows a half square and a diagonal wall. Dug
+// floors and walls stay in the parts' own meshes.
+//
+// Whole undug squares are joined into rectangles: the ground is most of the
+// board on screen and a software rasteriser pays per triangle, so thousands of
+// cell squares cost far more than a few hundred large pieces. A rectangle keeps
+// every lattice point on its edges where a neighbouring piece has a corner, so
+// the ground stays watertight (no T-junctions to crack along).
+//
+// One object may cover several parts (Part and Parts): one mesh, one draw.
 //
 // Not for the navigation surface: undug ground must not be walkable, so keep
 // this object out of the surface's sources.
@@ -21,10 +29,12 @@ class GroundSurface : public engine::Component {
     BURROW_COMPONENT(GroundSurface)
 public:
     engine::Ref<MeshPartRenderer> Part;
+    // More parts whose ground this object shows with Part's.
+    std::vector<engine::Ref<MeshPartRenderer>> Parts;
     engine::Ref<engine::MeshFilter> meshfilter;
 
     GroundSurface() = default;
-    GroundSurface(const GroundSurface& o) : Component(o), Part(o.Part), meshfilter(o.meshfilter) {}
+    GroundSurface(const GroundSurface& o) : Component(o), Part(o.Part), Parts(o.Parts), meshfilter(o.meshfilter) {}
 
     // Builds and installs the ground mesh now.
     void Recalculate();
@@ -33,13 +43,19 @@ public:
                               std::vector<int>& triangles);
 
 protected:
-    // After a frame in which the part's cells changed (whichever of the two late steps runs first).
+    // After a frame in which a part's cells changed (whichever of the two late steps runs first).
     void LateUpdate() override;
 
 private:
+    std::vector<MeshPartRenderer*> sources() const;
+    void build(const std::vector<MeshPartRenderer*>& parts);
+
     std::vector<engine::Vec3> verticesList;
     std::vector<int> triangleList;
     bool built = false;
-    uint64_t seenVersion = 0;
-    size_t seenCells = 0;
+    std::vector<uint64_t> seenVersions;
+    std::vector<size_t> seenCells;
+    // Working grids of a rebuild, kept so that digging does not allocate.
+    std::vector<uint8_t> kind, taken, needed;
+    std::vector<const MeshCreator*> cellOf;
 };

@@ -55,6 +55,11 @@ void MeshCreator::setUpNode() {
     node->ND = ND;
     node->NU = NU;
     node->WasDrowed = Drowed;
+    PieceChanged();
+}
+
+void MeshCreator::PieceChanged() const {
+    if (TestCreateMultipleNodeRenderer* board = pieceBoard.Get()) board->PieceChanged(pieceIndex);
 }
 
 void MeshCreator::FirstTimeInit(TestCreateMultipleNodeRenderer* NodeCreators) {
@@ -80,12 +85,15 @@ std::vector<std::weak_ptr<Node>> MeshCreator::GetNeighborn() {
         return neighborns;
     }
     neighborns.reserve(8);
-    for (GridPoint offset : NeighbornOffsets) neighborns.push_back(NodeCreatorBase->GetNodeShared(pos + offset));
+    for (GridPoint offset : NeighbornOffsets) neighborns.emplace_back(NodeCreatorBase->GetNodeShared(pos + offset));
     return neighborns;
 }
 
 void MeshCreator::Init() {
-    if (Created && !Changed) return;
+    if (Created && !Changed) {
+        PieceChanged();  // nothing rebuilt, but the flags may have been set from outside
+        return;
+    }
     if (!node) setUpNode();
     node->NL = NL;
     node->NR = NR;
@@ -95,6 +103,7 @@ void MeshCreator::Init() {
     node->Recalculate();
     Changed = false;
     Created = true;
+    PieceChanged();
     if (PartRenderer) {
         PartRenderer->WasChanged = true;
     } else if (meshfilter) {
@@ -197,6 +206,7 @@ void MeshCreator::HardRefresh() {
 void MeshCreator::Smoothnes() {
     if (!node) return;
     node->SmoothFilter();
+    PieceChanged();
     if (meshfilter) showOwnMesh();
 }
 

@@ -3,6 +3,7 @@
 // its neighbours, and when its geometry is rebuilt and its neighbourhood queued.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "board/Node.h"
@@ -61,7 +62,22 @@ public:
     void RefreshThis();
     void ChangedNeighbornNumber() { RefreshNeighborn(); }
 
+    // Tells the board that this cell's piece (its node's lists, whether it is shown)
+    // may have changed, so the next join takes it from the cell again. Every change
+    // of the node or of Drowed / NeighbornMode made by the cell's operations ends in
+    // one; a write from outside them (the editor, a test) must be followed by one.
+    void PieceChanged() const;
+
+protected:
+    void OnDestroyRequested() override { PieceChanged(); }
+    void OnFieldEdited(const std::string&) override { PieceChanged(); }
+
 private:
+    friend class TestCreateMultipleNodeRenderer;
     void setUpNode();
     void showOwnMesh();
+
+    // The board whose Meshes holds this cell, at pieceIndex; set by the board's Init.
+    engine::Ref<TestCreateMultipleNodeRenderer> pieceBoard;
+    size_t pieceIndex = 0;
 };

@@ -1,6 +1,7 @@
 #include "board/MeshPartRenderer.h"
 
 #include "board/MeshCreator.h"
+#include "board/TestCreateMultipleNodeRenderer.h"
 #include "engine/mesh/Mesh.h"
 
 using namespace engine;
@@ -18,15 +19,17 @@ void JoinCellPieces(const std::vector<Ref<MeshCreator>>& cells, std::vector<Vec3
                     std::vector<int>& triangleList) {
     verticesList.clear();
     triangleList.clear();
-    for (const Ref<MeshCreator>& ref : cells) {
-        MeshCreator* cell = ref.Get();
-        if (!cell || !cell->node) continue;
-        if (!cell->Drowed && !cell->NeighbornMode) continue;
-        const Node& node = *cell->node;
-        int base = int(verticesList.size());
-        for (int t : node.tris) triangleList.push_back(base + t);
-        verticesList.insert(verticesList.end(), node.vertices.begin(), node.vertices.end());
-    }
+    for (const Ref<MeshCreator>& ref : cells)
+        if (const MeshCreator* cell = ref.Get()) AppendCellPiece(*cell, verticesList, triangleList);
+}
+
+void AppendCellPiece(const MeshCreator& cell, std::vector<Vec3>& verticesList, std::vector<int>& triangleList) {
+    if (!cell.node) return;
+    if (!cell.Drowed && !cell.NeighbornMode) return;
+    const Node& node = *cell.node;
+    int base = int(verticesList.size());
+    for (int t : node.tris) triangleList.push_back(base + t);
+    verticesList.insert(verticesList.end(), node.vertices.begin(), node.vertices.end());
 }
 
 std::shared_ptr<Mesh> CreateJoinedMesh(const std::vector<Vec3>& verticesList, const std::vector<int>& triangleList,
@@ -49,7 +52,13 @@ void MeshPartRenderer::LateUpdate() {
     if (WasChanged) Recalculate();
 }
 
-void MeshPartRenderer::VerticesAndTris() { JoinCellPieces(OllNodes, VerticesList, TriangleList); }
+void MeshPartRenderer::VerticesAndTris() {
+    TestCreateMultipleNodeRenderer* board = runBoard.Get();
+    if (board && board->HoldsRun(OllNodes, runFirst))
+        board->JoinPieces(runFirst, OllNodes.size(), VerticesList, TriangleList);
+    else
+        JoinCellPieces(OllNodes, VerticesList, TriangleList);
+}
 
 void MeshPartRenderer::Recalculate() {
     VerticesAndTris();

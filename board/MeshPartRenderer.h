@@ -9,6 +9,7 @@
 #include "engine/mesh/MeshFilter.h"
 
 class MeshCreator;
+class TestCreateMultipleNodeRenderer;
 
 class MeshPartRenderer : public engine::Component {
     BURROW_COMPONENT(MeshPartRenderer)
@@ -42,6 +43,13 @@ public:
 
 protected:
     void LateUpdate() override;
+
+private:
+    friend class TestCreateMultipleNodeRenderer;
+    // The board that filled OllNodes with the run of its cells from runFirst on. While
+    // OllNodes still is that run, the join reads the board's pieces of the cells.
+    engine::Ref<TestCreateMultipleNodeRenderer> runBoard;
+    size_t runFirst = 0;
 };
 
 // The join both mesh assemblers use: every shown cell's vertices in cell order, its
@@ -49,6 +57,8 @@ protected:
 // freed, so their storage is reused.
 void JoinCellPieces(const std::vector<engine::Ref<MeshCreator>>& cells, std::vector<engine::Vec3>& verticesList,
                     std::vector<int>& triangleList);
+// One cell's part of that join, if it is shown.
+void AppendCellPiece(const MeshCreator& cell, std::vector<engine::Vec3>& verticesList, std::vector<int>& triangleList);
 
 // Steps 1-4 of a rebuild: a new mesh from the joined lists, optimised on request.
 std::shared_ptr<engine::Mesh> CreateJoinedMesh(const std::vector<engine::Vec3>& verticesList,

@@ -21,8 +21,13 @@ void OneMeshCreator::LateUpdate() {
 
 void OneMeshCreator::VerticesAndTris() {
     static const std::vector<Ref<MeshCreator>> none;
-    // The list lives in the board: use it only while the board does.
-    JoinCellPieces(OllNodes && ollNodesOwner ? *OllNodes : none, VerticesList, TriangleList);
+    // The list lives in the board: use it only while the board does. The board's own
+    // list is joined from the pieces the board keeps of its cells.
+    TestCreateMultipleNodeRenderer* board = ollNodesOwner.Get();
+    if (board && OllNodes == &board->Meshes)
+        board->JoinPieces(0, board->Meshes.size(), VerticesList, TriangleList);
+    else
+        JoinCellPieces(OllNodes && board ? *OllNodes : none, VerticesList, TriangleList);
 }
 
 void OneMeshCreator::Recalculate() {

@@ -9,6 +9,7 @@
 #include "engine/mesh/MeshFilter.h"
 
 class MeshCreator;
+class TestCreateMultipleNodeRenderer;
 
 class OneMeshCreator : public engine::Component {
     BURROW_COMPONENT(OneMeshCreator)
@@ -40,6 +41,6 @@ protected:
     void LateUpdate() override;
 
 private:
-    engine::Ref<engine::Component> ollNodesOwner;  // the board OllNodes belongs to
+    engine::Ref<TestCreateMultipleNodeRenderer> ollNodesOwner;  // the board OllNodes belongs to
     bool warnedNoBoard = false;
 };

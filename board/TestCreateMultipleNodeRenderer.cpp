@@ -1,9 +1,14 @@
 #include "board/TestCreateMultipleNodeRenderer.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <type_traits>
 #include <string>
 
 #include "board/MeshCreator.h"
 #include "board/MeshPartRenderer.h"
+#include "board/Node.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -58,9 +63,10 @@ Node* TestCreateMultipleNodeRenderer::GetNode(GridPoint pos) const {
     return cell ? cell->node.get() : nullptr;
 }
 
-std::shared_ptr<Node> TestCreateMultipleNodeRenderer::GetNodeShared(GridPoint pos) const {
+const std::shared_ptr<Node>& TestCreateMultipleNodeRenderer::GetNodeShared(GridPoint pos) const {
+    static const std::shared_ptr<Node> none;
     MeshCreator* cell = cellAt(pos);
-    return cell ? cell->node : nullptr;
+    return cell ? cell->node : none;
 }
 
 void TestCreateMultipleNodeRenderer::SetDrowed(int x, int y) {
@@ -125,14 +131,27 @@ void TestCreateMultipleNodeRenderer::Init() {
     if (parts == 0) Log::Warning("TestCreateMultipleNodeRenderer: no PartRenderer; cells are not shown");
     const size_t first = Meshes.size();
     Meshes.reserve(first + size_t(total));
+    // Default-initialised on purpose (see CellPiece); a second Init keeps the first's pieces.
+    std::unique_ptr<CellPiece[]> grown(new CellPiece[first + size_t(total)]);
+    if (first > 0) std::memcpy(grown.get(), pieces.get(), first * sizeof(CellPiece));
+    pieces = std::move(grown);
+    pieceSizes.resize(first + size_t(total));
 
     for (int i = 0; i < total; ++i) {
         GameObject* o = Instantiate(cellTemplate, gameObject());
         MeshCreator* cell = o->GetComponent<MeshCreator>();
+        cell->pieceBoard = this;
+        cell->pieceIndex = first + size_t(i);
         if (parts > 0) {
             MeshPartRenderer* part = PartRenderer[std::min(i / perPart, parts - 1)].Get();
             cell->PartRenderer = part;
-            if (part) part->OllNodes.push_back(cell);
+            if (part) {
+                if (part->OllNodes.empty()) {
+                    part->runBoard = this;
+                    part->runFirst = first + size_t(i);
+                }
+                part->OllNodes.push_back(cell);
+            }
         }
         Meshes.push_back(cell);
     }
@@ -150,6 +169,100 @@ void TestCreateMultipleNodeRenderer::Init() {
     for (int i = 0; i < total; ++i) Meshes[first + size_t(i)]->CreateNode();
 
     BoardCreated.Invoke();
+}
+
+// The piece of Meshes[index] as its cell is now. A node whose lists do not fit a
+// piece (not a shape Node makes) stays stale, so every join reads it from the cell.
+void TestCreateMultipleNodeRenderer::takePiece(size_t index) {
+    CellPieceSize& size = pieceSizes[index];
+    const MeshCreator* cell = Meshes[index].Get();
+    const Node* node = cell ? cell->node.get() : nullptr;
+    size.shown = node && (cell->Drowed || cell->NeighbornMode);
+    size.vertexCount = size.indexCount = 0;
+    size.stale = false;
+    if (!size.shown) return;
+    const std::vector<Vec3>& vertices = node->vertices;
+    const std::vector<int>& tris = node->tris;
+    bool fits = vertices.size() <= size_t(CellPiece::MaxVertices) && tris.size() <= size_t(CellPiece::MaxIndices);
+    for (size_t k = 0; fits && k < tris.size(); ++k) fits = tris[k] >= 0 && tris[k] <= 255;
+    if (!fits) {
+        size.stale = true;
+        return;
+    }
+    CellPiece& p = pieces[index];
+    const size_t vertexCount = std::min(vertices.size(), size_t(CellPiece::MaxVertices));
+    const size_t indexCount = std::min(tris.size(), size_t(CellPiece::MaxIndices));
+    // The whole piece is written, so a join may copy it whole.
+    std::memset(&p, 0, sizeof(p));
+    std::memcpy(p.vertices, vertices.data(), vertexCount * sizeof(Vec3));
+    for (size_t k = 0; k < indexCount; ++k) p.tris[k] = uint8_t(tris[k]);
+    size.vertexCount = uint8_t(vertexCount);
+    size.indexCount = uint8_t(indexCount);
+}
+
+static_assert(sizeof(Vec3) == 3 * sizeof(float) && std::is_trivially_copyable_v<Vec3>);
+
+bool TestCreateMultipleNodeRenderer::HoldsRun(const std::vector<Ref<MeshCreator>>& cells, size_t first) const {
+    if (first > Meshes.size() || cells.size() > Meshes.size() - first) return false;
+    for (size_t k = 0; k < cells.size(); ++k)
+        if (cells[k].RawObject() != Meshes[first + k].RawObject()) return false;
+    return true;
+}
+
+void TestCreateMultipleNodeRenderer::JoinPieces(size_t first, size_t count, std::vector<Vec3>& verticesList,
+                                                std::vector<int>& triangleList) {
+    const size_t end = std::min(first + count, pieceSizes.size());
+    // Take the stale pieces from their cells and size the lists: a join of the same size
+    // as the last one writes no element twice. A piece still stale is read from its cell.
+    size_t vertexTotal = 0, indexTotal = 0;
+    for (size_t i = first; i < end; ++i) {
+        if (pieceSizes[i].stale) takePiece(i);
+        const CellPieceSize& size = pieceSizes[i];
+        if (!size.shown) continue;
+        if (size.stale) {
+            vertexTotal += Meshes[i]->node->vertices.size();
+            indexTotal += Meshes[i]->node->tris.size();
+            continue;
+        }
+        vertexTotal += size.vertexCount;
+        indexTotal += size.indexCount;
+    }
+    // Every piece is copied whole; the room past the end takes what a short one leaves over.
+    verticesList.resize(vertexTotal + CellPiece::MaxVertices);
+    triangleList.resize(indexTotal + CellPiece::MaxIndices);
+    Vec3* v = verticesList.data();
+    int* t = triangleList.data();
+    int base = 0;
+    for (size_t i = first; i < end; ++i) {
+        const CellPieceSize& size = pieceSizes[i];
+        if (!size.shown) continue;
+        if (size.stale) {
+            const Node& node = *Meshes[i]->node;
+            for (int k : node.tris) *t++ = base + k;
+            v = std::copy(node.vertices.begin(), node.vertices.end(), v);
+            base += int(node.vertices.size());
+            continue;
+        }
+        const CellPiece& p = pieces[i];
+        std::memcpy(static_cast<void*>(v), p.vertices, sizeof(p.vertices));
+        for (int k = 0; k < CellPiece::MaxIndices; ++k) t[k] = base + p.tris[k];
+        v += size.vertexCount;
+        t += size.indexCount;
+        base += size.vertexCount;
+    }
+    verticesList.resize(vertexTotal);
+    triangleList.resize(indexTotal);
+#ifndef NDEBUG
+    // A piece that missed a change of its cell shows as a difference from the cells
+    // themselves. The lists are kept, so a grown join still allocates nothing.
+    static std::vector<Vec3> cellVertices;
+    static std::vector<int> cellTriangles;
+    cellVertices.clear();
+    cellTriangles.clear();
+    for (size_t i = first; i < end; ++i)
+        if (const MeshCreator* cell = Meshes[i].Get()) AppendCellPiece(*cell, cellVertices, cellTriangles);
+    assert(cellVertices == verticesList && cellTriangles == triangleList && "a cell's piece is out of step with it");
+#endif
 }
 
 void TestCreateMultipleNodeRenderer::Refresh() {

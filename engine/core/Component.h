@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -68,6 +69,8 @@ public:
 
     /// Lets the component add its debug shapes to the editor overlay.
     void DrawOverlay(Overlay& overlay) { OnDrawOverlay(overlay); }
+    /// The editor wrote one of its authored fields (an edit, an undo or a redo).
+    void FieldEdited(const std::string& field) { OnFieldEdited(field); }
 
 protected:
     virtual void Awake() {}
@@ -76,6 +79,10 @@ protected:
     virtual void FixedUpdate() {}
     virtual void LateUpdate() {}
     virtual void OnDestroy() {}
+    /// At once when the component or its object is destroyed, while Refs to it
+    /// already read absent; OnDestroy follows at the end of the frame.
+    virtual void OnDestroyRequested() {}
+    virtual void OnFieldEdited(const std::string&) {}
     virtual void OnDrawOverlay(Overlay&) {}
 
 private:

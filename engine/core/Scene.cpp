@@ -39,14 +39,14 @@ void Scene::attach(std::unique_ptr<GameObject> o, GameObject* parent) {
     raw->parent = parent;
     if (parent) parent->children.push_back(std::move(o));
     else roots.push_back(std::move(o));
-    std::vector<GameObject*> stack{raw};
-    while (!stack.empty()) {
-        GameObject* g = stack.back();
-        stack.pop_back();
+    // Recursion rather than a work list: a board attaches thousands of one-object clones.
+    const bool isTemplate = parent ? parent->isTemplate : false;
+    auto enter = [this, isTemplate](auto& self, GameObject* g) -> void {
         g->scene = this;
-        g->isTemplate = parent ? parent->isTemplate : false;
-        for (auto& c : g->children) stack.push_back(c.get());
-    }
+        g->isTemplate = isTemplate;
+        for (auto& c : g->children) self(self, c.get());
+    };
+    enter(enter, raw);
     raw->refreshActive(parent ? parent->activeInHierarchy : true);
 }
 
@@ -138,12 +138,10 @@ void Scene::rewire(GameObject* clone, const std::vector<std::pair<Object*, Objec
                 return;
             }
     };
-    std::vector<GameObject*> stack{clone};
-    while (!stack.empty()) {
-        GameObject* g = stack.back();
-        stack.pop_back();
+    auto visit = [&](auto& self, GameObject* g) -> void {
         for (auto& c : g->components) {
             for (const FieldInfo& f : c->Type().Fields) {
+                if (f.Kind != FieldKind::Ref && f.Kind != FieldKind::RefList && f.Kind != FieldKind::Hook) continue;
                 void* field = f.Access(c.get());
                 if (f.Kind == FieldKind::Ref) {
                     lookup(*static_cast<RefBase*>(field));
@@ -155,8 +153,9 @@ void Scene::rewire(GameObject* clone, const std::vector<std::pair<Object*, Objec
                 }
             }
         }
-        for (auto& ch : g->children) stack.push_back(ch.get());
-    }
+        for (auto& ch : g->children) self(self, ch.get());
+    };
+    visit(visit, clone);
 }
 
 GameObject* Scene::Instantiate(const GameObject* original, GameObject* parent) {
@@ -165,6 +164,7 @@ GameObject* Scene::Instantiate(const GameObject* original, GameObject* parent) {
         return nullptr;
     }
     std::vector<std::pair<Object*, Object*>> map;
+    map.reserve(8);  // the object and a few components: one allocation for most templates
     std::unique_ptr<GameObject> clone = cloneTree(original, nullptr, map);
     rewire(clone.get(), map);
     GameObject* raw = clone.get();
@@ -249,6 +249,7 @@ void Scene::markDestroyed(Component* c) {
     c->MarkDestroyed();
     destructionPending = true;
     StopAllRoutines(c);
+    c->OnDestroyRequested();
 }
 
 void Scene::callOnDestroy(GameObject* o) {

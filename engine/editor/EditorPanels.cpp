@@ -348,6 +348,7 @@ void Editor::editField(GameObject* o, Component* c, const FieldInfo& f) {
     std::string key = EditKey(o, c, f.Name);
     originals.try_emplace(key, before);
     MarkEdited(o, c, f.Name);
+    c->FieldEdited(f.Name);
     if (ImGui::IsItemActive()) activeEdit = key;
     if (!before.Valid()) return;  // a kind without a copy (a codec's value): saved, not undoable
     FieldValue after = FieldValue::Read(*c, f);
@@ -360,6 +361,7 @@ void Editor::editField(GameObject* o, Component* c, const FieldInfo& f) {
             originals.try_emplace(key, FieldValue::Read(*x, *field));
             v.Write(*x, *field);
             MarkEdited(x->gameObject(), x, field->Name);
+            x->FieldEdited(field->Name);
             return true;
         };
     };

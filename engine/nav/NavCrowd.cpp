@@ -23,7 +23,7 @@ constexpr float StuckSeconds = 0.5f;
 // change by only so much a frame, carries the steering over the frame between.
 constexpr uint32_t AvoidEvery = 2;
 // The corridor's shortcut test (a raycast ahead) runs every fourth frame per agent,
-// and in the frame after a new path.
+// and in the frame after a new path or after new ground under its path.
 constexpr uint32_t ShortcutEvery = 4;
 
 Vec3 toVec(const float* p) { return {p[0], p[1], p[2]}; }
@@ -81,7 +81,10 @@ dtCrowdAgentParams toDetour(const NavAgentParams& p, float maxRadius) {
     d.height = std::max(p.Height, 0.001f);
     d.maxAcceleration = std::max(p.Acceleration, 0.f);
     d.maxSpeed = std::max(p.Speed, 0.f);
-    d.collisionQueryRange = d.radius * 8.f;
+    // Neighbours and walls within four radii (two bodies' widths between them) are
+    // enough to steer and keep apart by; looking twice as far made the neighbour
+    // search, the wall lists and the avoidance sampling the bulk of a crowd's frame.
+    d.collisionQueryRange = d.radius * 4.f;
     d.pathOptimizationRange = d.radius * 30.f;
     d.separationWeight = 2.f;
     d.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
@@ -103,6 +106,20 @@ dtCrowdAgentParams toDetour(const NavAgentParams& p, float maxRadius) {
 }
 
 bool sane(Vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// Index of the first polygon of path whose tile was replaced since the path was
+// made, or -1. Polygons of one tile share the reference bits above the polygon
+// index, so a run of them is checked once.
+int firstStalePolygon(const dtNavMesh& mesh, int polyBits, const dtPolyRef* path, int count) {
+    dtPolyRef lastTile = 0;
+    for (int i = 0; i < count; ++i) {
+        const dtPolyRef tile = path[i] >> polyBits;
+        if (i > 0 && tile == lastTile) continue;
+        if (!mesh.isValidPolyRef(path[i])) return i;
+        lastTile = tile;
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -411,14 +428,17 @@ void NavCrowd::Update(float dt) {
             continue;
         }
         if (newGround && ag->state == DT_CROWDAGENT_STATE_WALKING && ag->targetState != DT_CROWDAGENT_TARGET_NONE) {
+            // A replaced tile gives its polygons new references, so a path whose
+            // polygons are all still valid crosses only tiles the rebuild kept:
+            // it stays as good as it was, and the agent carries on as in any frame.
+            // A path that crosses new ground gets the shortcut test this frame.
+            int stale = firstStalePolygon(*wi.Mesh, wi.PolyBits, ag->corridor.getPath(), ag->corridor.getPathCount());
+            if (stale >= 0 || (ag->targetRef && !wi.Mesh->isValidPolyRef(ag->targetRef))) {
+                ++stats.Touched;
+                a.FreshPath = true;
+            }
             // DetourCrowd replans these itself once it notices the swapped polygons; count them.
-            const dtPolyRef* path = ag->corridor.getPath();
-            int n = std::min(ag->corridor.getPathCount(), CheckLookahead);
-            for (int i = 0; i < n; ++i)
-                if (!wi.Query->isValidPolyRef(path[i], &wi.Filter)) {
-                    ++stats.Replanned;
-                    break;
-                }
+            if (stale >= 0 && stale < CheckLookahead) ++stats.Replanned;
         }
         if (newGround && a.HasDestination && (ag->partial || a.DestinationOff || a.ShortPath || a.RetryOnNewGround))
             a.RetryOnNewGround = true;
@@ -477,7 +497,7 @@ void NavCrowd::Update(float dt) {
         const bool moving = ag->targetState != DT_CROWDAGENT_TARGET_NONE || dtVlenSqr(ag->vel) > 1e-4f;
         if ((all & DT_CROWD_OBSTACLE_AVOIDANCE) && moving && (impl->Frame + slot) % AvoidEvery == 0)
             flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
-        if ((all & DT_CROWD_OPTIMIZE_VIS) && (a.FreshPath || newGround || (impl->Frame + slot) % ShortcutEvery == 0)) {
+        if ((all & DT_CROWD_OPTIMIZE_VIS) && (a.FreshPath || (impl->Frame + slot) % ShortcutEvery == 0)) {
             flags |= DT_CROWD_OPTIMIZE_VIS;
             a.FreshPath = false;
         }

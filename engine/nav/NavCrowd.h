@@ -8,7 +8,8 @@
 /// radius as soon as there is one; until then it reports no path. When tiles
 /// are replaced under walking agents they find their polygon again and replan;
 /// agents whose path ended short of their destination try again when new
-/// ground appears, a few per frame.
+/// ground appears, a few per frame. An agent whose path and target lie on
+/// tiles that a rebuild kept keeps its path as it was.
 ///
 /// Single-threaded: call everything from the main thread.
 
@@ -54,6 +55,7 @@ struct NavCrowdStats {
     int Agents = 0;     ///< live agents
     int Walking = 0;    ///< switched on and on the surface
     int Replanned = 0;  ///< agents whose path was requested again this frame (tile swaps, new ground)
+    int Touched = 0;    ///< walking agents whose path or target lay on tiles replaced since the last update
     int Invalid = 0;    ///< switched on but not on any surface after the update
     int Placed = 0;     ///< agents put on the surface this frame
 };

@@ -85,6 +85,7 @@ bool NavWorld::Impl::Init(const NavBuildSettings& s) {
     ++MeshGeneration;
     Tiles.clear();
     FailedTiles.clear();
+    FlatKeys.clear();
     Settings = s;
     Grid = navdetail::MakeTileGrid(s);
     Builder = std::make_unique<navdetail::TileBuilder>(s);
@@ -116,11 +117,23 @@ bool NavWorld::Impl::Init(const NavBuildSettings& s) {
 void NavWorld::Impl::FillSource(Source& src, std::span<const Vec3> vertices, std::span<const uint32_t> indices,
                                 const Mat4& m, int& dropped) const {
     src.Verts.resize(vertices.size() * 3);
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        Vec3 w = m.MultiplyPoint(vertices[i]);
-        src.Verts[i * 3 + 0] = w.x;
-        src.Verts[i * 3 + 1] = w.y;
-        src.Verts[i * 3 + 2] = w.z;
+    if (m.m[3] == 0 && m.m[7] == 0 && m.m[11] == 0 && m.m[15] == 1) {
+        // The usual placement (no projection): the same sums as MultiplyPoint, without a call per vertex.
+        const float* a = m.m;
+        float* out = src.Verts.data();
+        for (const Vec3& p : vertices) {
+            out[0] = a[0] * p.x + a[4] * p.y + a[8] * p.z + a[12];
+            out[1] = a[1] * p.x + a[5] * p.y + a[9] * p.z + a[13];
+            out[2] = a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14];
+            out += 3;
+        }
+    } else {
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            Vec3 w = m.MultiplyPoint(vertices[i]);
+            src.Verts[i * 3 + 0] = w.x;
+            src.Verts[i * 3 + 1] = w.y;
+            src.Verts[i * 3 + 2] = w.z;
+        }
     }
     src.Indices.clear();
     src.Areas.clear();
@@ -162,13 +175,46 @@ void NavWorld::Impl::FillSource(Source& src, std::span<const Vec3> vertices, std
     }
 }
 
-void NavWorld::Impl::BucketSource(Source& src, std::unordered_map<uint64_t, Slice>& out) const {
-    out.clear();
+void NavWorld::Impl::BucketSource(Source& src) {
+    // Slices are updated in place: a slice whose hash and size come out as before
+    // leaves its tile alone, and the triangle lists swap in and out of the scratch
+    // table, so a steady stream of updates allocates nothing.
+    ++BucketPass;
     const float tw = Grid.TileWorld;
     const float border = Grid.BorderWorld;
     const int triCount = int(src.Areas.size());
-    if (triCount == 0) return;
-    auto range = [&](int t, int& tx0, int& tx1, int& ty0, int& ty1) {
+    auto keep = [&](uint64_t key, Slice& fresh) {
+        auto [it, added] = src.Slices.try_emplace(key);
+        Slice& slice = it->second;
+        if (added || slice.Hash != fresh.Hash || slice.Triangles.size() != fresh.Triangles.size()) Dirty.insert(key);
+        slice.Triangles.swap(fresh.Triangles);
+        slice.Hash = fresh.Hash;
+        slice.YMin = fresh.YMin;
+        slice.YMax = fresh.YMax;
+        slice.Pass = BucketPass;
+    };
+    auto dropStale = [&] {
+        for (auto it = src.Slices.begin(); it != src.Slices.end();) {
+            if (it->second.Pass == BucketPass) {
+                ++it;
+                continue;
+            }
+            Dirty.insert(it->first);
+            it = src.Slices.erase(it);
+        }
+    };
+    if (triCount == 0) return dropStale();
+
+    // Per triangle, once: the tiles it reaches (with their borders), its height
+    // range and a hash of its corners and area, which the slices' hashes fold in order.
+    std::vector<int>& ranges = RangeScratch;
+    std::vector<uint64_t>& hashes = TriangleHashes;
+    std::vector<float>& heights = TriangleHeights;
+    ranges.resize(size_t(triCount) * 4);
+    hashes.resize(size_t(triCount));
+    heights.resize(size_t(triCount) * 2);
+    int gx0 = INT32_MAX, gx1 = INT32_MIN, gy0 = INT32_MAX, gy1 = INT32_MIN;
+    for (int t = 0; t < triCount; ++t) {
         const float* v0 = &src.Verts[src.Indices[t * 3] * 3];
         const float* v1 = &src.Verts[src.Indices[t * 3 + 1] * 3];
         const float* v2 = &src.Verts[src.Indices[t * 3 + 2] * 3];
@@ -176,71 +222,64 @@ void NavWorld::Impl::BucketSource(Source& src, std::unordered_map<uint64_t, Slic
         float maxx = std::max({v0[0], v1[0], v2[0]}) - Settings.Origin.x;
         float minz = std::min({v0[2], v1[2], v2[2]}) - Settings.Origin.z;
         float maxz = std::max({v0[2], v1[2], v2[2]}) - Settings.Origin.z;
-        tx0 = int(std::floor((minx - border) / tw)), tx1 = int(std::floor((maxx + border) / tw));
-        ty0 = int(std::floor((minz - border) / tw)), ty1 = int(std::floor((maxz + border) / tw));
-    };
-    // The tiles this source reaches form a small rectangle: sort into a dense
-    // table over it rather than looking up a map once per triangle.
-    int gx0 = INT32_MAX, gx1 = INT32_MIN, gy0 = INT32_MAX, gy1 = INT32_MIN;
-    std::vector<int>& ranges = RangeScratch;
-    ranges.resize(size_t(triCount) * 4);
-    for (int t = 0; t < triCount; ++t) {
         int* r = &ranges[size_t(t) * 4];
-        range(t, r[0], r[1], r[2], r[3]);
+        r[0] = int(std::floor((minx - border) / tw)), r[1] = int(std::floor((maxx + border) / tw));
+        r[2] = int(std::floor((minz - border) / tw)), r[3] = int(std::floor((maxz + border) / tw));
         gx0 = std::min(gx0, r[0]), gx1 = std::max(gx1, r[1]), gy0 = std::min(gy0, r[2]), gy1 = std::max(gy1, r[3]);
-    }
-    const int64_t w = int64_t(gx1) - gx0 + 1, h = int64_t(gy1) - gy0 + 1;
-    const bool dense = w * h <= int64_t(triCount) * 4 + 1024;
-    std::vector<Slice>& table = DenseScratch;
-    if (dense) {
-        table.resize(size_t(w * h));
-        for (Slice& sl : table) sl.Triangles.clear();
-    }
-    for (int t = 0; t < triCount; ++t) {
-        const int* r = &ranges[size_t(t) * 4];
-        for (int ty = r[2]; ty <= r[3]; ++ty)
-            for (int tx = r[0]; tx <= r[1]; ++tx) {
-                if (dense)
-                    table[size_t((ty - gy0) * w + (tx - gx0))].Triangles.push_back(uint32_t(t));
-                else
-                    out[Key(tx, ty)].Triangles.push_back(uint32_t(t));
-            }
-    }
-    if (dense)
-        for (int64_t i = 0; i < w * h; ++i)
-            if (!table[size_t(i)].Triangles.empty())
-                out[Key(gx0 + int(i % w), gy0 + int(i / w))].Triangles = table[size_t(i)].Triangles;
-    for (auto& [key, slice] : out) {
+        heights[size_t(t) * 2] = std::min({v0[1], v1[1], v2[1]});
+        heights[size_t(t) * 2 + 1] = std::max({v0[1], v1[1], v2[1]});
         uint64_t hsh = 0xcbf29ce484222325ull;
+        for (const float* v : {v0, v1, v2}) hsh = mix(mix(mix(hsh, bits(v[0])), bits(v[1])), bits(v[2]));
+        hashes[size_t(t)] = mix(hsh, src.Areas[t]);
+    }
+    auto finish = [&](Slice& slice) {
+        uint64_t hsh = 0x84222325cbf29ce4ull;
         float ymin = INFINITY, ymax = -INFINITY;
         for (uint32_t t : slice.Triangles) {
-            for (int k = 0; k < 3; ++k) {
-                const float* v = &src.Verts[src.Indices[t * 3 + k] * 3];
-                hsh = mix(mix(mix(hsh, bits(v[0])), bits(v[1])), bits(v[2]));
-                ymin = std::min(ymin, v[1]);
-                ymax = std::max(ymax, v[1]);
-            }
-            hsh = mix(hsh, src.Areas[t]);
+            hsh = mix(mix(hsh, uint32_t(hashes[t])), uint32_t(hashes[t] >> 32));
+            ymin = std::min(ymin, heights[size_t(t) * 2]);
+            ymax = std::max(ymax, heights[size_t(t) * 2 + 1]);
         }
         slice.Hash = mix(hsh, uint32_t(slice.Triangles.size()));
         slice.YMin = ymin;
         slice.YMax = ymax;
+    };
+
+    // The tiles a source reaches form a small rectangle: sort into a dense
+    // table over it rather than looking up a map once per triangle.
+    const int64_t w = int64_t(gx1) - gx0 + 1, h = int64_t(gy1) - gy0 + 1;
+    if (w * h <= int64_t(triCount) * 4 + 1024) {
+        std::vector<Slice>& table = DenseScratch;
+        if (table.size() < size_t(w * h)) table.resize(size_t(w * h));
+        for (int64_t i = 0; i < w * h; ++i) table[size_t(i)].Triangles.clear();
+        for (int t = 0; t < triCount; ++t) {
+            const int* r = &ranges[size_t(t) * 4];
+            for (int ty = r[2]; ty <= r[3]; ++ty)
+                for (int tx = r[0]; tx <= r[1]; ++tx)
+                    table[size_t((ty - gy0) * w + (tx - gx0))].Triangles.push_back(uint32_t(t));
+        }
+        for (int64_t i = 0; i < w * h; ++i) {
+            Slice& fresh = table[size_t(i)];
+            if (fresh.Triangles.empty()) continue;
+            finish(fresh);
+            keep(Key(gx0 + int(i % w), gy0 + int(i / w)), fresh);
+        }
+    } else {
+        std::unordered_map<uint64_t, Slice> sparse;
+        for (int t = 0; t < triCount; ++t) {
+            const int* r = &ranges[size_t(t) * 4];
+            for (int ty = r[2]; ty <= r[3]; ++ty)
+                for (int tx = r[0]; tx <= r[1]; ++tx) sparse[Key(tx, ty)].Triangles.push_back(uint32_t(t));
+        }
+        for (auto& [key, fresh] : sparse) {
+            finish(fresh);
+            keep(key, fresh);
+        }
     }
+    dropStale();
 }
 
-void NavWorld::Impl::MarkChanged(const std::unordered_map<uint64_t, Slice>& before,
-                                 const std::unordered_map<uint64_t, Slice>& after) {
-    for (const auto& [key, slice] : after) {
-        auto it = before.find(key);
-        if (it == before.end() || it->second.Hash != slice.Hash ||
-            it->second.Triangles.size() != slice.Triangles.size())
-            Dirty.insert(key);
-    }
-    for (const auto& [key, slice] : before)
-        if (!after.count(key)) Dirty.insert(key);
-}
-
-void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats) {
+void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats, bool reuse) {
     ++stats.TilesExamined;
     NavTileCoord c = FromKey(key);
     TileVerts.clear();
@@ -267,12 +306,21 @@ void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats) {
     if (anyFloor) {
         ++stats.TilesBuilt;
         stats.TrianglesBuilt += triCount;
-        built = Builder->Build(c.x, c.y, TileVerts.data(), TileAreas.data(), triCount, ymin, ymax);
+        navdetail::FlatKey& flatKey = FlatKeys[key];
+        built = Builder->Build(c.x, c.y, TileVerts.data(), TileAreas.data(), triCount, ymin, ymax, &flatKey, reuse);
         stats.TilesFlat += built.Flat;
+        if (built.Unchanged) {
+            // The same floor as at the last build, which is what the surface holds.
+            ++stats.TilesKept;
+            return;
+        }
         if (built.Failed) {
+            flatKey.Valid = false;
             ++stats.Failures;
             ReportTile(key, std::string("could not be built: ") + built.Step);
         }
+    } else {
+        FlatKeys.erase(key);
     }
 
     auto existing = Tiles.find(key);
@@ -297,6 +345,7 @@ void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats) {
     const auto* header = reinterpret_cast<const dtMeshHeader*>(built.Data);
     const int maxPolys = 1 << PolyBits;
     if (header->polyCount > maxPolys) {
+        FlatKeys.erase(key);
         ReportTile(key, "has " + std::to_string(header->polyCount) + " polygons, more than the " +
                             std::to_string(maxPolys) + " a tile can hold with MaxTiles " +
                             std::to_string(Settings.MaxTiles) + " (use a smaller TileSize or MaxTiles)");
@@ -314,6 +363,7 @@ void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats) {
     ++stats.TilesSwapped;
     if (dtStatusFailed(st)) {
         dtFree(built.Data);
+        FlatKeys.erase(key);
         ++stats.Failures;
         ReportTile(key, dtStatusDetail(st, DT_OUT_OF_MEMORY)
                             ? "left out: the surface is full (MaxTiles " + std::to_string(Settings.MaxTiles) + ")"
@@ -436,7 +486,7 @@ bool NavWorld::SetSettings(const NavBuildSettings& s) {
         for (size_t i = 0; i < verts.size(); ++i) verts[i] = toVec(&src.Verts[i * 3]);
         std::vector<uint32_t> idx = src.Indices;
         impl->FillSource(src, verts, idx, Mat4::Identity(), dropped);
-        impl->BucketSource(src, src.Slices);
+        impl->BucketSource(src);
         for (const auto& [key, slice] : src.Slices) impl->Dirty.insert(key);
     }
     ++impl->Version;
@@ -461,10 +511,7 @@ void NavWorld::UpdateSource(NavSourceId id, std::span<const Vec3> vertices, std:
     if (dropped > 0)
         Log::Warning("Navigation: source " + std::to_string(id.Value) + " has " + std::to_string(dropped) +
                      " broken triangles (index out of range, not finite or incomplete); they were left out");
-    std::unordered_map<uint64_t, Impl::Slice> slices;
-    impl->BucketSource(src, slices);
-    impl->MarkChanged(src.Slices, slices);
-    src.Slices.swap(slices);
+    impl->BucketSource(src);
 }
 
 NavSourceId NavWorld::AddSource(std::span<const Vec3> vertices, std::span<const int> indices, const Mat4& toWorld) {
@@ -523,7 +570,9 @@ NavRebuildStats NavWorld::Rebuild(NavRebuildMode mode) {
     impl->Dirty.clear();
     // A fixed order keeps tile slots, and so polygon references, repeatable run to run.
     std::sort(work.begin(), work.end());
-    for (uint64_t key : work) impl->RebuildTile(key, stats);
+    // A full rebuild builds every tile from scratch; an incremental one may keep a
+    // tile whose floor came out as at its last build.
+    for (uint64_t key : work) impl->RebuildTile(key, stats, mode == NavRebuildMode::Incremental);
 
     if (stats.TilesSwapped > 0) {
         ++impl->Version;
@@ -592,6 +641,18 @@ std::vector<Vec3> NavWorld::WalkableTriangles() const {
     for (const Tri& t : tris)
         for (int j = 0; j < 3; ++j) out.push_back({t[j * 3], t[j * 3 + 1], t[j * 3 + 2]});
     return out;
+}
+
+uint64_t NavWorld::TileDataFingerprint() const {
+    std::vector<std::pair<uint64_t, const Impl::Tile*>> tiles;
+    for (const auto& [key, tile] : impl->Tiles) tiles.emplace_back(key, &tile);
+    std::sort(tiles.begin(), tiles.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const auto& [key, tile] : tiles) {
+        h = mix(mix(h, uint32_t(key)), uint32_t(key >> 32));
+        h = mix(mix(mix(h, uint32_t(tile->DataHash)), uint32_t(tile->DataHash >> 32)), uint32_t(tile->DataSize));
+    }
+    return h;
 }
 
 std::vector<Vec3> NavWorld::WalkableEdges(int* borderEdges) const {

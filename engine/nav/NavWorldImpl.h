@@ -28,6 +28,7 @@ struct NavWorld::Impl {
         std::vector<uint32_t> Triangles;  ///< indices into the source's triangle list
         uint64_t Hash = 0;
         float YMin = 0, YMax = 0;
+        uint64_t Pass = 0;  ///< the bucketing pass that last produced it
     };
     struct Source {
         std::vector<float> Verts;          ///< world space, three floats per vertex
@@ -45,13 +46,13 @@ struct NavWorld::Impl {
     ~Impl();
     bool Init(const NavBuildSettings& s);
 
-    void BucketSource(Source& src, std::unordered_map<uint64_t, Slice>& out) const;
-    void MarkChanged(const std::unordered_map<uint64_t, Slice>& before,
-                     const std::unordered_map<uint64_t, Slice>& after);
+    /// Sorts the source's triangles into its slices again and marks the tiles whose slice changed.
+    void BucketSource(Source& src);
     void FillSource(Source& src, std::span<const Vec3> vertices, std::span<const uint32_t> indices, const Mat4& m,
                     int& dropped) const;
-    /// Rebuilds one tile from its current input; adds to stats.
-    void RebuildTile(uint64_t key, NavRebuildStats& stats);
+    /// Rebuilds one tile from its current input; adds to stats. With reuse, a flat
+    /// tile whose floor comes out as at its last build keeps its polygons.
+    void RebuildTile(uint64_t key, NavRebuildStats& stats, bool reuse);
     /// Logs a tile that could not be built or added, once until it succeeds.
     void ReportTile(uint64_t key, const std::string& what);
 
@@ -75,6 +76,7 @@ struct NavWorld::Impl {
     std::unordered_set<uint64_t> Dirty;
     std::unordered_map<uint64_t, Tile> Tiles;
     std::unordered_map<uint64_t, std::string> FailedTiles;  // tile -> what was last reported
+    std::unordered_map<uint64_t, navdetail::FlatKey> FlatKeys;  // tile -> its floor at the last build
     std::vector<NavTileCoord> LastChanged;
     uint64_t Version = 0;
     int TileMinX = 0, TileMinY = 0, TileMaxX = -1, TileMaxY = -1;
@@ -83,8 +85,11 @@ struct NavWorld::Impl {
     std::vector<float> TileVerts;
     std::vector<unsigned char> TileAreas;
     std::vector<uint32_t> IndexScratch;
-    mutable std::vector<int> RangeScratch;
-    mutable std::vector<Slice> DenseScratch;
+    std::vector<int> RangeScratch;
+    std::vector<uint64_t> TriangleHashes;
+    std::vector<float> TriangleHeights;
+    std::vector<Slice> DenseScratch;
+    uint64_t BucketPass = 0;
     mutable std::vector<dtPolyRef> PathPolys;
     mutable std::vector<float> StraightVerts;
     // Connected areas, labelled per polygon (tile base + polygon index) for one surface version.

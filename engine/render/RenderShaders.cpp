@@ -66,7 +66,9 @@ void main() {
 // program per pattern (PATTERN is defined in front): uniform branches are not
 // free on a software rasterizer. The noise is read per vertex from uNoise, a
 // tiling picture (r broad, g finer, b a grain per texel, a another broad
-// layer), so a fragment pays only for its interpolation.
+// layer), so a fragment pays only for its interpolation. Sand is the
+// exception: the ground is joined into large pieces with few vertices, so it
+// reads uLattice (the noise at whole world units) per fragment.
 const char* const LitPatternVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -80,7 +82,9 @@ uniform sampler2D uNoise;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec4 vColor;
+#if PATTERN != 1
 out vec4 vNoise;
+#endif
 void main() {
     mat4 world = mat4(aWorld0, aWorld1, aWorld2, aWorld3);
     vec4 p = world * vec4(aPosition, 1.0);
@@ -90,13 +94,11 @@ void main() {
     vNormal = cof * aNormal * (det < 0.0 ? -1.0 : 1.0);
     vWorld = p.xyz;
     vColor = aColor;
-#if PATTERN == 1
-    vNoise = textureLod(uNoise, p.xz * (1.0 / 13.0), 0.0);
-#elif PATTERN == 2
+#if PATTERN == 2
     vNoise = textureLod(uNoise, p.xz * (1.0 / 48.0), 0.0);
 #elif PATTERN == 3
     vNoise = textureLod(uNoise, p.xz * (1.0 / 9.0) + p.y * 0.3, 0.0);
-#else
+#elif PATTERN == 4
     vNoise = textureLod(uNoise, (p.xz + p.y * 0.7) * 0.21, 0.0);
 #endif
     gl_Position = uViewProj * p;
@@ -108,7 +110,11 @@ precision highp float;
 in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vColor;
+#if PATTERN == 1
+uniform sampler2D uLattice;
+#else
 in vec4 vNoise;
+#endif
 uniform vec4 uBaseColor;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -118,7 +124,12 @@ uniform int uUnlit;
 out vec4 fragColor;
 
 vec3 pattern(vec3 base, vec3 n, float depth) {
+#if PATTERN == 1
+    // Texel k of the lattice sits at world k - 0.5 (a cell corner).
+    vec4 t = texture(uLattice, (vWorld.xz + 1.0) * (1.0 / 13.0));
+#else
     vec4 t = vNoise;
+#endif
 #if PATTERN == 1
     // Sand: broad mottling and a grain.
     return base * (0.84 + 0.14 * t.r + 0.08 * t.g + 0.08 * t.b);

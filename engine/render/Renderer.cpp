@@ -103,20 +103,24 @@ struct Renderer::Impl {
     // pixel for the other's work.
     GLuint Ui = 0, UiText = 0;
     struct LitUniforms {
-        GLint ViewProj, BaseColor, LightDir, LightColor, Ambient, Shade, Unlit, Noise;
+        GLint ViewProj, BaseColor, LightDir, LightColor, Ambient, Shade, Unlit, Noise, Lattice;
     } LitU{};
     // The lit program per surface pattern: 0 is Lit itself.
     static constexpr int kPatterns = 5;
     GLuint LitPrograms[kPatterns] = {};
     LitUniforms LitUs[kPatterns] = {};
     GLuint Noise = 0;  // tiling noise picture for the patterns
+    // The noise as it reads at whole world units, for patterns that look it up per
+    // fragment and so do not need a vertex at every cell.
+    GLuint Lattice = 0;
     int boundPattern = 0;
 
     static LitUniforms litUniforms(GLuint p) {
         return {glGetUniformLocation(p, "uViewProj"), glGetUniformLocation(p, "uBaseColor"),
                 glGetUniformLocation(p, "uLightDir"), glGetUniformLocation(p, "uLightColor"),
                 glGetUniformLocation(p, "uAmbient"),  glGetUniformLocation(p, "uShade"),
-                glGetUniformLocation(p, "uUnlit"),    glGetUniformLocation(p, "uNoise")};
+                glGetUniformLocation(p, "uUnlit"),    glGetUniformLocation(p, "uNoise"),
+                glGetUniformLocation(p, "uLattice")};
     }
 
     // The frame's camera and light on every lit program; leaves Lit bound.
@@ -128,7 +132,10 @@ struct Renderer::Impl {
             glUniform3f(u.LightDir, lightDir.x, lightDir.y, lightDir.z);
             glUniform3f(u.LightColor, lightColor.x, lightColor.y, lightColor.z);
             glUniform3f(u.Ambient, ambient.x, ambient.y, ambient.z);
-            if (i > 0) glUniform1i(u.Noise, 1);
+            if (i > 0) {
+                glUniform1i(u.Noise, 1);
+                glUniform1i(u.Lattice, 2);
+            }
         }
         boundPattern = 0;
     }
@@ -408,6 +415,7 @@ Renderer::~Renderer() {
     for (GLuint p : {impl->Lit, impl->Line, impl->Billboard, impl->Ui, impl->UiText}) glDeleteProgram(p);
     for (int i = 1; i < Impl::kPatterns; ++i) glDeleteProgram(impl->LitPrograms[i]);
     glDeleteTextures(1, &impl->Noise);
+    glDeleteTextures(1, &impl->Lattice);
 }
 
 Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::shared_ptr<Font> font) {
@@ -484,6 +492,36 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
         glBindTexture(GL_TEXTURE_2D, s.Noise);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+
+        // The sand reads the noise at world / 13. Sampled at the board's cell
+        // corners (whole numbers less a half) that repeats every 13 cells: those
+        // 13 x 13 values, filtered between, are the mottling a vertex per corner
+        // gave, whatever the mesh.
+        constexpr int period = 13;
+        auto texel = [&](int x, int y, int c) {
+            return float(px[size_t((((y % n) + n) % n * n + ((x % n) + n) % n) * 4 + c)]);
+        };
+        std::vector<uint8_t> corners(size_t(period * period * 4));
+        for (int j = 0; j < period; ++j)
+            for (int i = 0; i < period; ++i) {
+                // The filtered read a vertex at world (i - 0.5, j - 0.5) made.
+                float sx = (float(i) - 0.5f) / float(period) * float(n) - 0.5f;
+                float sy = (float(j) - 0.5f) / float(period) * float(n) - 0.5f;
+                int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+                float fx = sx - float(x0), fy = sy - float(y0);
+                for (int c = 0; c < 4; ++c) {
+                    float bottom = texel(x0, y0, c) + (texel(x0 + 1, y0, c) - texel(x0, y0, c)) * fx;
+                    float top = texel(x0, y0 + 1, c) + (texel(x0 + 1, y0 + 1, c) - texel(x0, y0 + 1, c)) * fx;
+                    corners[size_t((j * period + i) * 4 + c)] = uint8_t(std::lround(bottom + (top - bottom) * fy));
+                }
+            }
+        glGenTextures(1, &s.Lattice);
+        glBindTexture(GL_TEXTURE_2D, s.Lattice);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, period, period, 0, GL_RGBA, GL_UNSIGNED_BYTE, corners.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -880,6 +918,8 @@ FrameStats Renderer::Render(const DrawList& list) {
                Vec3{list.Ambient.r, list.Ambient.g, list.Ambient.b});
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, s.Noise);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, s.Lattice);
     glActiveTexture(GL_TEXTURE0);
     s.drawBatches(s.Batches, false, stats);
     glEnable(GL_BLEND);

@@ -1,5 +1,7 @@
-// The undug ground's top, built per part from the cells' flags.
+// The undug ground's top, built from the cells' flags of one part or several.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <iterator>
 #include <set>
 
@@ -10,6 +12,15 @@ using namespace engine;
 using GroundSurfaceTest = BoardFixture;
 
 namespace {
+float AreaOf(const Mesh& mesh) {
+    const auto& v = mesh.Vertices();
+    const auto& t = mesh.Triangles();
+    float area = 0;
+    for (size_t i = 0; i < t.size(); i += 3)
+        area += std::fabs(Vec3::Cross(v[size_t(t[i + 1])] - v[size_t(t[i])], v[size_t(t[i + 2])] - v[size_t(t[i])]).z) / 2;
+    return area;
+}
+
 // Triangles of the ground piece of one cell (vertices relative to the piece).
 std::vector<int> pieceOf(const MeshCreator& cell) {
     std::vector<Vec3> v;
@@ -73,7 +84,7 @@ TEST_F(GroundSurfaceTest, PartGroundFollowsDiggingAtGroundLevelFacingLikeTheTops
     Frame();
     auto mesh = ground->meshfilter->SharedMesh();
     ASSERT_TRUE(mesh);
-    EXPECT_EQ(mesh->TriangleCount(), 32 * 2);  // part 0: 32 undug cells
+    EXPECT_FLOAT_EQ(AreaOf(*mesh), 32);  // part 0: 32 undug cells
     for (const Vec3& v : mesh->Vertices()) EXPECT_EQ(v.z, float(Node::Down));
     auto& t = mesh->Triangles();
     for (size_t i = 0; i < t.size(); i += 3) {
@@ -83,11 +94,130 @@ TEST_F(GroundSurfaceTest, PartGroundFollowsDiggingAtGroundLevelFacingLikeTheTops
 
     board->SetDrowed(2, 2);
     Frames(10);
-    EXPECT_EQ(ground->meshfilter->SharedMesh()->TriangleCount(), 31 * 2);
+    EXPECT_FLOAT_EQ(AreaOf(*ground->meshfilter->SharedMesh()), 31);
     uint64_t v = ground->meshfilter->Version();
     Frame();
     EXPECT_EQ(ground->meshfilter->Version(), v);  // nothing changed: not rebuilt
     board->Erase(board->GetNormalIndex(2, 2));
     Frames(10);
-    EXPECT_EQ(ground->meshfilter->SharedMesh()->TriangleCount(), 32 * 2);
+    EXPECT_FLOAT_EQ(AreaOf(*ground->meshfilter->SharedMesh()), 32);
+}
+
+// Whole squares are joined into large pieces. Whatever is dug, the joined
+// ground covers every cell's own ground piece exactly once and nothing else,
+// faces like the tops, and is watertight: no corner of a piece (its own, a
+// neighbouring object's ground or a wall's rim) sits inside another piece's
+// edge, where the software rasteriser would leave cracks.
+TEST_F(GroundSurfaceTest, JoinedGroundCoversTheUndugCellsOnceAndWatertight) {
+    struct Case {
+        const char* name;
+        std::vector<GridPoint> dug;
+        bool onePerPart;  // an object per part instead of one for the board
+    };
+    std::vector<GridPoint> channel, diagonal, pits;
+    for (int x = 2; x < 14; ++x) channel.push_back({x, 7});
+    for (int k = 3; k < 12; ++k) diagonal.push_back({k, k});
+    for (GridPoint c : {GridPoint{4, 11}, GridPoint{11, 4}})
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) pits.push_back({c.x + dx, c.y + dy});
+    std::vector<GridPoint> mixed = channel;
+    mixed.insert(mixed.end(), diagonal.begin(), diagonal.end());
+    mixed.insert(mixed.end(), pits.begin(), pits.end());
+    const Case cases[] = {
+        {"undug", {}, false},
+        {"one cell", {{5, 5}}, false},
+        {"channel across parts", channel, false},
+        {"diagonal (half squares)", diagonal, false},
+        {"pits", pits, false},
+        {"everything", mixed, false},
+        {"everything, an object per part", mixed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene = std::make_unique<Scene>();  // a fresh board for each case
+        MakeBoard(16, 4);
+        std::vector<GroundSurface*> grounds;
+        for (int k = 0; k < (c.onePerPart ? 4 : 1); ++k) {
+            GameObject* o = Make("ground" + std::to_string(k), board->gameObject());
+            auto* g = o->AddComponent<GroundSurface>();
+            g->Part = Part(k);
+            if (!c.onePerPart)
+                for (int p = 1; p < 4; ++p) g->Parts.push_back(Part(p));
+            g->meshfilter = o->AddComponent<MeshFilter>();
+            grounds.push_back(g);
+        }
+        for (GridPoint d : c.dug) board->SetDrowed(d.x, d.y);
+        Frames(30);
+        Drain();
+        Frames(2);
+
+        // Where the joined pieces lie, and where the cells' own pieces do.
+        std::vector<std::array<Vec3, 3>> tris;
+        std::vector<Vec3> corners;
+        for (GroundSurface* g : grounds) {
+            auto mesh = g->meshfilter->SharedMesh();
+            ASSERT_TRUE(mesh);
+            const auto& v = mesh->Vertices();
+            const auto& t = mesh->Triangles();
+            for (size_t i = 0; i < t.size(); i += 3) {
+                tris.push_back({v[size_t(t[i])], v[size_t(t[i + 1])], v[size_t(t[i + 2])]});
+                EXPECT_LT(Vec3::Cross(tris.back()[1] - tris.back()[0], tris.back()[2] - tris.back()[0]).z, 0.f);
+            }
+            corners.insert(corners.end(), v.begin(), v.end());
+        }
+        for (int k = 0; k < 4; ++k)
+            if (auto m = Part(k)->meshfilter->SharedMesh())
+                for (const Vec3& v : m->Vertices())
+                    if (v.z == float(Node::Down)) corners.push_back(v);  // the walls' rim
+        auto inside = [](const std::array<Vec3, 3>& t, float x, float y) {
+            auto side = [&](Vec3 a, Vec3 b) { return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x); };
+            float s0 = side(t[0], t[1]), s1 = side(t[1], t[2]), s2 = side(t[2], t[0]);
+            return (s0 <= 0 && s1 <= 0 && s2 <= 0) || (s0 >= 0 && s1 >= 0 && s2 >= 0);
+        };
+        int wrong = 0;
+        for (int x = 0; x < 16; ++x)
+            for (int y = 0; y < 16; ++y) {
+                std::vector<Vec3> pv;
+                std::vector<int> pt;
+                GroundSurface::AddCellGround(*Cell(x, y), pv, pt);
+                // Points off any line between two lattice points near by.
+                for (float fx : {0.1237f, 0.3719f, 0.6173f, 0.8641f})
+                    for (float fy : {0.0713f, 0.3291f, 0.5827f, 0.8359f}) {
+                        float px = float(x) + fx, py = float(y) + fy;
+                        bool own = false;
+                        for (size_t i = 0; i < pt.size(); i += 3)
+                            own = own || inside({pv[size_t(pt[i])], pv[size_t(pt[i + 1])], pv[size_t(pt[i + 2])]},
+                                                px, py);
+                        int covered = 0;
+                        for (const auto& t : tris) covered += inside(t, px, py);
+                        wrong += covered != (own ? 1 : 0);
+                    }
+            }
+        EXPECT_EQ(wrong, 0) << "sample points covered other than once where the cells have ground";
+
+        int cracks = 0;
+        for (const auto& t : tris)
+            for (int e = 0; e < 3; ++e) {
+                Vec3 a = t[size_t(e)], b = t[size_t((e + 1) % 3)];
+                for (const Vec3& p : corners) {
+                    if (p == a || p == b) continue;
+                    float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+                    float along = (p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y);
+                    float length = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+                    bool bad = std::fabs(cross) < 1e-4f && along > 0 && along < length;
+                    cracks += bad;
+                }
+            }
+        EXPECT_EQ(cracks, 0) << "corners inside another piece's edge";
+    }
+    // Undug, the board's ground is one rectangle: two triangles, not two per cell.
+    scene = std::make_unique<Scene>();  // a fresh board for each case
+    MakeBoard(16, 4);
+    GameObject* o = Make("ground", board->gameObject());
+    auto* g = o->AddComponent<GroundSurface>();
+    g->Part = Part(0);
+    g->Parts = {Part(1), Part(2), Part(3)};
+    g->meshfilter = o->AddComponent<MeshFilter>();
+    Frame();
+    EXPECT_EQ(g->meshfilter->SharedMesh()->TriangleCount(), 2);
 }

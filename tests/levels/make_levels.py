@@ -126,11 +126,13 @@ def board_map(level):
     return {"AmountOnRow": N, "map": ["".join(row) for row in grid]}
 
 
+# Mesh (x, y, z) to board space (x, DEPTH * z, y): a mirror, so one scale is negative.
+PLACE = {"rotation": [90, 0, 0], "scale": [1, 1, -DEPTH]}
+
+
 def part(i):
-    # Mesh (x, y, z) to board space (x, DEPTH * z, y): a mirror, so one scale is negative.
-    place = {"rotation": [90, 0, 0], "scale": [1, 1, -DEPTH]}
     return {
-        "id": f"part{i}", "name": f"BoardPart{i}", **place,
+        "id": f"part{i}", "name": f"BoardPart{i}", **PLACE,
         "components": [
             {"type": "MeshFilter"},
             {"type": "MeshRenderer", "Color": "#8a6238", "TwoSided": True},
@@ -138,15 +140,20 @@ def part(i):
             {"type": "SurfaceStyle", "Pattern": "Trench"},
             {"type": "MeshPartRenderer", "meshfilter": f"part{i}", "OptimizeCreatedMesh": False},
         ],
-        "children": [{
-            "id": f"ground{i}", "name": f"GroundTop{i}",
-            "components": [
-                {"type": "MeshFilter"},
-                {"type": "MeshRenderer", "Color": "#e3c07f", "TwoSided": True},
-                {"type": "SurfaceStyle", "Pattern": "Sand"},
-                {"type": "GroundSurface", "Part": f"part{i}", "meshfilter": f"ground{i}"},
-            ],
-        }],
+    }
+
+
+def ground_top():
+    # The undug ground of every part in one mesh: one draw, joined across the parts.
+    return {
+        "id": "groundtop", "name": "GroundTop", **PLACE,
+        "components": [
+            {"type": "MeshFilter"},
+            {"type": "MeshRenderer", "Color": "#e3c07f", "TwoSided": True},
+            {"type": "SurfaceStyle", "Pattern": "Sand"},
+            {"type": "GroundSurface", "Part": "part0", "Parts": [f"part{i}" for i in range(1, PARTS)],
+             "meshfilter": "groundtop"},
+        ],
     }
 
 
@@ -389,14 +396,14 @@ def level_template(index, level):
             {"type": "TestCreateMultipleNodeRenderer", "AmountOnRow": N, "AutoInit": True, "BlockLastLines": True,
              "RefObject": "@cell", "PartRenderer": [f"part{i}" for i in range(PARTS)]},
         ],
-        "children": [part(i) for i in range(PARTS)],
+        "children": [part(i) for i in range(PARTS)] + [ground_top()],
     })
     objects.append({
         "id": "navigation", "name": "Navigation",
         "components": [
             {"type": "NavSurface", "Sources": [f"part{i}" for i in range(PARTS)], "CellSize": 0.25,
              "CellHeight": 0.05, "AgentRadius": 0.25, "AgentHeight": 1.0, "AgentMaxClimb": 0.15,
-             "AgentMaxSlope": 10, "TileSize": 32, "PlacementRadius": 1.5, "MaxAgents": 256},
+             "AgentMaxSlope": 10, "TileSize": 24, "PlacementRadius": 1.5, "MaxAgents": 256},
             {"type": "TestUpdateRuntime", "surface": "navigation"},
         ],
     })

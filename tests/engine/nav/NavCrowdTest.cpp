@@ -146,6 +146,78 @@ TEST(NavCrowdTest, TileReplacedUnderAWalkingAgent) {
     EXPECT_LT(frames, 900) << "did not arrive after the swaps";
 }
 
+// New ground is news only to the agents whose path or target it replaced: an
+// agent walking elsewhere keeps its path, and both still arrive.
+TEST(NavCrowdTest, NewGroundTouchesOnlyTheAgentsWhosePathCrossesIt) {
+    Level level(false);
+    level.board.DigRect(2, 3, 29, 5);    // the lower channel
+    level.board.DigRect(2, 26, 29, 28);  // the upper one, four tiles away
+    level.Rebuild();
+    level.params.Speed = 6 * level.board.CellWorld;
+    const Vec3 lowEnd = level.board.CellCenter(28, 4), highEnd = level.board.CellCenter(28, 27);
+    NavAgentId low = level.crowd.AddAgent(level.board.CellCenter(3, 4), level.params);
+    NavAgentId high = level.crowd.AddAgent(level.board.CellCenter(3, 27), level.params);
+    ASSERT_TRUE(level.crowd.SetDestination(low, lowEnd));
+    ASSERT_TRUE(level.crowd.SetDestination(high, highEnd));
+    for (int i = 0; i < 30; ++i) level.Frame();
+
+    struct Case {
+        const char* what;
+        int x, y;
+        int touched;
+    } cases[] = {
+        {"a notch beside the lower channel, ahead of its agent", 20, 6, 1},
+        {"a pit no path crosses grows", 24, 18, 0},
+        {"a notch beside the upper channel", 21, 25, 1},
+        {"both channels at once", 22, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        level.board.Dig(c.x, c.y);
+        if (c.touched == 2) level.board.Dig(c.x, 29);
+        NavRebuildStats s = level.Frame();
+        ASSERT_GT(s.TilesSwapped, 0) << "the dig must change the surface";
+        EXPECT_EQ(level.crowd.LastStats().Touched, c.touched);
+        EXPECT_EQ(level.crowd.LastStats().Walking, 2);
+        level.Frame();
+        EXPECT_EQ(level.crowd.LastStats().Touched, 0) << "no new ground, no news";
+        for (int i = 0; i < 8; ++i) level.Frame();
+    }
+    int frames = 0;
+    for (; frames < 900 && (level.Horizontal(level.crowd.Position(low), lowEnd) > 0.1f * level.board.CellWorld ||
+                            level.Horizontal(level.crowd.Position(high), highEnd) > 0.1f * level.board.CellWorld);
+         ++frames)
+        level.Frame();
+    EXPECT_LT(frames, 900) << "both arrive";
+}
+
+// A dig that opens a shortcut across an agent's path gives the agent the shorter
+// way in the same frame.
+TEST(NavCrowdTest, AShortcutDugAcrossAPathIsTakenInTheSameFrame) {
+    Level level(false);
+    level.board.DigRect(2, 3, 20, 5);    // the agent's channel, a dead end at x = 20
+    level.board.DigRect(2, 6, 4, 9);     // the long way up at its start ...
+    level.board.DigRect(2, 10, 20, 12);  // ... and back along the top
+    level.Rebuild();
+    level.params.Speed = 3 * level.board.CellWorld;
+    const Vec3 goal = level.board.CellCenter(19, 11);
+    NavAgentId agent = level.crowd.AddAgent(level.board.CellCenter(12, 4), level.params);
+    ASSERT_TRUE(level.crowd.SetDestination(agent, goal));
+    for (int i = 0; i < 5; ++i) level.Frame();
+    const float before = level.crowd.RemainingDistance(agent);
+    EXPECT_GT(before, 25 * level.board.CellWorld) << "back to the start, up and along the top";
+
+    level.board.DigRect(18, 6, 20, 9);
+    level.Frame();
+    EXPECT_GE(level.crowd.LastStats().Touched, 1);
+    EXPECT_LT(level.crowd.RemainingDistance(agent), 16 * level.board.CellWorld) << "straight on and up";
+    int frames = 0;
+    for (; frames < 600 && level.Horizontal(level.crowd.Position(agent), goal) > 0.1f * level.board.CellWorld;
+         ++frames)
+        level.Frame();
+    EXPECT_LT(frames, 5 * 60) << "arrives by the shortcut";
+}
+
 TEST(NavCrowdTest, NewBuildSettingsMidWalkMoveTheCrowdOntoTheNewSurface) {
     Level level;
     NavAgentId walker = level.crowd.AddAgent(level.A(), level.params);

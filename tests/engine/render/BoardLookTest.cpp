@@ -94,10 +94,12 @@ TEST_F(BoardLookTest, ThePatternTexturesTheGround) {
     };
     DrawList list;
     board.Fill(list);
-    auto [gx, gy] = Pixel(list, board.CellCentre(44, 20, 0));
+    // A window of undug ground a few world units across: the sand's grain is laid
+    // out in world units, and these stand-in cells are a quarter unit.
+    auto [gx, gy] = Pixel(list, board.CellCentre(22, 12, 0));
     Color plainMean, texturedMean;
     Image flat = Draw(list);
-    float plain = spread(flat, gx - 20, gy - 20, 40, plainMean);
+    float plain = spread(flat, gx - 80, gy - 80, 160, plainMean);
 
     board.Sand.Pattern = int(SurfacePattern::Sand);
     board.Channel.Pattern = int(SurfacePattern::Trench);
@@ -105,7 +107,7 @@ TEST_F(BoardLookTest, ThePatternTexturesTheGround) {
     board.Fill(list);
     Image img = Draw(list);
     ASSERT_TRUE(img.WritePng(rendertest::OutPath("board_patterned.png")));
-    float textured = spread(img, gx - 20, gy - 20, 40, texturedMean);
+    float textured = spread(img, gx - 80, gy - 80, 160, texturedMean);
     EXPECT_LT(plain, 0.01f);
     EXPECT_GT(textured, std::max(3 * plain, 0.015f)) << "the sand shows a grain";
     EXPECT_LT(Difference(plainMean, texturedMean), 0.12f) << "and keeps its tone";
