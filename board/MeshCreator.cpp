@@ -55,11 +55,11 @@ void MeshCreator::setUpNode() {
     node->ND = ND;
     node->NU = NU;
     node->WasDrowed = Drowed;
-    StorePiece();
+    PieceChanged();
 }
 
-void MeshCreator::StorePiece() const {
-    if (TestCreateMultipleNodeRenderer* board = pieceBoard.Get()) board->StorePiece(pieceIndex, *this);
+void MeshCreator::PieceChanged() const {
+    if (TestCreateMultipleNodeRenderer* board = pieceBoard.Get()) board->PieceChanged(pieceIndex);
 }
 
 void MeshCreator::FirstTimeInit(TestCreateMultipleNodeRenderer* NodeCreators) {
@@ -91,7 +91,7 @@ std::vector<std::weak_ptr<Node>> MeshCreator::GetNeighborn() {
 
 void MeshCreator::Init() {
     if (Created && !Changed) {
-        StorePiece();  // nothing rebuilt, but the flags may have been set from outside
+        PieceChanged();  // nothing rebuilt, but the flags may have been set from outside
         return;
     }
     if (!node) setUpNode();
@@ -103,7 +103,7 @@ void MeshCreator::Init() {
     node->Recalculate();
     Changed = false;
     Created = true;
-    StorePiece();
+    PieceChanged();
     if (PartRenderer) {
         PartRenderer->WasChanged = true;
     } else if (meshfilter) {
@@ -206,7 +206,7 @@ void MeshCreator::HardRefresh() {
 void MeshCreator::Smoothnes() {
     if (!node) return;
     node->SmoothFilter();
-    StorePiece();
+    PieceChanged();
     if (meshfilter) showOwnMesh();
 }
 

@@ -62,15 +62,15 @@ public:
     void RefreshThis();
     void ChangedNeighbornNumber() { RefreshNeighborn(); }
 
-    // Hands the board this cell's piece (its node's lists and whether it is shown)
-    // as they are now. Every change of the node or of Drowed / NeighbornMode made
-    // by the cell's operations ends in one of these; a write from outside them
-    // (the editor, a test) must be followed by one.
-    void StorePiece() const;
+    // Tells the board that this cell's piece (its node's lists, whether it is shown)
+    // may have changed, so the next join takes it from the cell again. Every change
+    // of the node or of Drowed / NeighbornMode made by the cell's operations ends in
+    // one; a write from outside them (the editor, a test) must be followed by one.
+    void PieceChanged() const;
 
 protected:
-    void OnDestroyRequested() override { StorePiece(); }
-    void OnFieldEdited(const std::string&) override { StorePiece(); }
+    void OnDestroyRequested() override { PieceChanged(); }
+    void OnFieldEdited(const std::string&) override { PieceChanged(); }
 
 private:
     friend class TestCreateMultipleNodeRenderer;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
+#include <type_traits>
 #include <string>
 
 #include "board/MeshCreator.h"
@@ -129,7 +131,10 @@ void TestCreateMultipleNodeRenderer::Init() {
     if (parts == 0) Log::Warning("TestCreateMultipleNodeRenderer: no PartRenderer; cells are not shown");
     const size_t first = Meshes.size();
     Meshes.reserve(first + size_t(total));
-    pieces.resize(first + size_t(total));
+    // Default-initialised on purpose (see CellPiece); a second Init keeps the first's pieces.
+    std::unique_ptr<CellPiece[]> grown(new CellPiece[first + size_t(total)]);
+    if (first > 0) std::memcpy(grown.get(), pieces.get(), first * sizeof(CellPiece));
+    pieces = std::move(grown);
     pieceSizes.resize(first + size_t(total));
 
     for (int i = 0; i < total; ++i) {
@@ -166,30 +171,36 @@ void TestCreateMultipleNodeRenderer::Init() {
     BoardCreated.Invoke();
 }
 
-void TestCreateMultipleNodeRenderer::StorePiece(size_t index, const MeshCreator& cell) {
-    if (index >= pieces.size() || index >= Meshes.size() || Meshes[index].RawObject() != &cell) return;
+// The piece of Meshes[index] as its cell is now. A node whose lists do not fit a
+// piece (not a shape Node makes) stays stale, so every join reads it from the cell.
+void TestCreateMultipleNodeRenderer::takePiece(size_t index) {
     CellPieceSize& size = pieceSizes[index];
-    const Node* node = cell.node.get();
-    size.shown = cell.IsAlive() && node && (cell.Drowed || cell.NeighbornMode);
-    size.readCell = false;
+    const MeshCreator* cell = Meshes[index].Get();
+    const Node* node = cell ? cell->node.get() : nullptr;
+    size.shown = node && (cell->Drowed || cell->NeighbornMode);
     size.vertexCount = size.indexCount = 0;
-    if (!node) return;
+    size.stale = false;
+    if (!size.shown) return;
     const std::vector<Vec3>& vertices = node->vertices;
     const std::vector<int>& tris = node->tris;
     bool fits = vertices.size() <= size_t(CellPiece::MaxVertices) && tris.size() <= size_t(CellPiece::MaxIndices);
     for (size_t k = 0; fits && k < tris.size(); ++k) fits = tris[k] >= 0 && tris[k] <= 255;
     if (!fits) {
-        size.readCell = true;
+        size.stale = true;
         return;
     }
     CellPiece& p = pieces[index];
     const size_t vertexCount = std::min(vertices.size(), size_t(CellPiece::MaxVertices));
     const size_t indexCount = std::min(tris.size(), size_t(CellPiece::MaxIndices));
-    std::copy_n(vertices.begin(), vertexCount, p.vertices);
+    // The whole piece is written, so a join may copy it whole.
+    std::memset(&p, 0, sizeof(p));
+    std::memcpy(p.vertices, vertices.data(), vertexCount * sizeof(Vec3));
     for (size_t k = 0; k < indexCount; ++k) p.tris[k] = uint8_t(tris[k]);
     size.vertexCount = uint8_t(vertexCount);
     size.indexCount = uint8_t(indexCount);
 }
+
+static_assert(sizeof(Vec3) == 3 * sizeof(float) && std::is_trivially_copyable_v<Vec3>);
 
 bool TestCreateMultipleNodeRenderer::HoldsRun(const std::vector<Ref<MeshCreator>>& cells, size_t first) const {
     if (first > Meshes.size() || cells.size() > Meshes.size() - first) return false;
@@ -199,19 +210,18 @@ bool TestCreateMultipleNodeRenderer::HoldsRun(const std::vector<Ref<MeshCreator>
 }
 
 void TestCreateMultipleNodeRenderer::JoinPieces(size_t first, size_t count, std::vector<Vec3>& verticesList,
-                                                std::vector<int>& triangleList) const {
-    const size_t end = std::min(first + count, pieces.size());
-    // Size the lists first: a join of the same size as the last one writes no element twice.
+                                                std::vector<int>& triangleList) {
+    const size_t end = std::min(first + count, pieceSizes.size());
+    // Take the stale pieces from their cells and size the lists: a join of the same size
+    // as the last one writes no element twice. A piece still stale is read from its cell.
     size_t vertexTotal = 0, indexTotal = 0;
     for (size_t i = first; i < end; ++i) {
+        if (pieceSizes[i].stale) takePiece(i);
         const CellPieceSize& size = pieceSizes[i];
         if (!size.shown) continue;
-        if (size.readCell) {
-            const MeshCreator* cell = Meshes[i].Get();
-            if (cell && cell->node) {
-                vertexTotal += cell->node->vertices.size();
-                indexTotal += cell->node->tris.size();
-            }
+        if (size.stale) {
+            vertexTotal += Meshes[i]->node->vertices.size();
+            indexTotal += Meshes[i]->node->tris.size();
             continue;
         }
         vertexTotal += size.vertexCount;
@@ -226,16 +236,15 @@ void TestCreateMultipleNodeRenderer::JoinPieces(size_t first, size_t count, std:
     for (size_t i = first; i < end; ++i) {
         const CellPieceSize& size = pieceSizes[i];
         if (!size.shown) continue;
-        if (size.readCell) {
-            const MeshCreator* cell = Meshes[i].Get();
-            if (!cell || !cell->node) continue;
-            for (int k : cell->node->tris) *t++ = base + k;
-            v = std::copy(cell->node->vertices.begin(), cell->node->vertices.end(), v);
-            base += int(cell->node->vertices.size());
+        if (size.stale) {
+            const Node& node = *Meshes[i]->node;
+            for (int k : node.tris) *t++ = base + k;
+            v = std::copy(node.vertices.begin(), node.vertices.end(), v);
+            base += int(node.vertices.size());
             continue;
         }
         const CellPiece& p = pieces[i];
-        std::copy_n(p.vertices, CellPiece::MaxVertices, v);
+        std::memcpy(static_cast<void*>(v), p.vertices, sizeof(p.vertices));
         for (int k = 0; k < CellPiece::MaxIndices; ++k) t[k] = base + p.tris[k];
         v += size.vertexCount;
         t += size.indexCount;

@@ -20,12 +20,16 @@ class Node;
 // What the mesh joins need of one cell, kept by the board in flat-index order.
 // Joining a whole board from these reads one dense array; walking the cells
 // themselves follows a reference, a component and a node per cell, scattered
-// over the scene's memory. The cell stores its piece whenever its node's
-// geometry or its shown state may have changed (MeshCreator::StorePiece).
+// over the scene's memory. A cell marks its piece stale whenever its node or its
+// shown flags may have changed (MeshCreator::PieceChanged); a join first takes
+// the stale pieces of its range from their cells, so a cell rebuilt many times in
+// one frame is copied once.
+// Left uninitialised until its cell is first shown: a fresh board's pieces cost
+// no page of memory until they are used.
 struct CellPiece {
     static constexpr int MaxVertices = 6;
     static constexpr int MaxIndices = 9;
-    engine::Vec3 vertices[MaxVertices];
+    float vertices[MaxVertices * 3];  // as engine::Vec3, x y z
     uint8_t tris[MaxIndices];
 };
 // How much of its piece a cell adds to a join, apart from the geometry, so that
@@ -35,8 +39,8 @@ struct CellPieceSize {
     uint8_t indexCount = 0;
     // Drowed or NeighbornMode, the cell alive and with a node.
     bool shown = false;
-    // The node's lists do not fit a piece (not a shape the node makes): read the cell.
-    bool readCell = false;
+    // The piece must be taken from the cell before it is used.
+    bool stale = true;
 };
 
 class TestCreateMultipleNodeRenderer : public engine::Component {
@@ -84,11 +88,13 @@ public:
     // Joins the shown cells among Meshes[first, first + count) from their pieces, as
     // JoinCellPieces does from the cells themselves.
     void JoinPieces(size_t first, size_t count, std::vector<engine::Vec3>& verticesList,
-                    std::vector<int>& triangleList) const;
+                    std::vector<int>& triangleList);
     // cells is the run Meshes[first, first + cells.size()), the same cells in the same order.
     bool HoldsRun(const std::vector<engine::Ref<MeshCreator>>& cells, size_t first) const;
-    // The cell that owns Meshes[index] stores its piece (its node and shown flags as they are now).
-    void StorePiece(size_t index, const MeshCreator& cell);
+    // The piece of Meshes[index] may have changed.
+    void PieceChanged(size_t index) {
+        if (index < pieceSizes.size()) pieceSizes[index].stale = true;
+    }
 
     // The refresh queue, oldest first, as flat indices of this board's cells.
     // Membership is kept beside it so that "already queued" costs O(1).
@@ -111,8 +117,9 @@ private:
     MeshCreator* cellAt(engine::GridPoint pos) const {
         return onBoard(pos) ? cellAt(GetNormalIndex(pos.x, pos.y)) : nullptr;
     }
+    void takePiece(size_t index);
 
-    std::vector<CellPiece> pieces;  // by flat index, beside Meshes
+    std::unique_ptr<CellPiece[]> pieces;  // by flat index, beside Meshes, pieceSizes.size() of them
     std::vector<CellPieceSize> pieceSizes;
     std::vector<int> checkNeigbornQuene;
     std::vector<uint8_t> queued;  // by flat index

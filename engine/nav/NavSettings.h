@@ -80,8 +80,9 @@ struct NavTileCoord {
 /// What one rebuild did.
 struct NavRebuildStats {
     int TilesExamined = 0;   ///< tiles whose input was looked at
-    int TilesBuilt = 0;      ///< tiles voxelised and turned into polygons
+    int TilesBuilt = 0;      ///< tiles whose floor was found again (voxelised or by the 2-D pass)
     int TilesFlat = 0;       ///< of those, tiles whose floors took the 2-D pass (FastFlatTiles)
+    int TilesKept = 0;       ///< of those, tiles whose floor came out as before, so their polygons were kept
     int TilesSwapped = 0;    ///< tiles actually replaced, added or removed in the surface
     int TrianglesBuilt = 0;  ///< source triangles fed to the built tiles (a triangle counts once per tile)
     int Failures = 0;        ///< tiles that could not be built (logged)

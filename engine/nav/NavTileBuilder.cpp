@@ -196,7 +196,7 @@ bool TileBuilder::buildFlat(const rcConfig& cfg, const float* verts, const unsig
 }
 
 TileData TileBuilder::Build(int tx, int ty, const float* verts, const unsigned char* areas, int triCount, float ymin,
-                            float ymax) {
+                            float ymax, FlatKey* key, bool reuse) {
     if (triCount <= 0) return {};
     rcContext* ctx = &scratch->ctx;
     const NavBuildSettings& s = settings;
@@ -232,6 +232,33 @@ TileData TileBuilder::Build(int tx, int ty, const float* verts, const unsigned c
     p.chf = rcAllocCompactHeightfield();
     if (!p.chf) return fail(tx, ty, "out of memory for the compact heightfield");
     const bool flat = s.FastFlatTiles && buildFlat(cfg, verts, areas, triCount, *p.chf);
+    if (key) {
+        // Only where the reach is known: the monotone partition and no ledge filter
+        // look no further than the erosion radius and one column past it.
+        FlatKey fresh;
+        fresh.Valid = flat && s.Partition == NavPartition::Monotone && !s.FilterLedges;
+        if (fresh.Valid) {
+            const int reach = std::min(cfg.walkableRadius + 1, cfg.borderSize);
+            const int x0 = cfg.borderSize - reach, x1 = cfg.width - cfg.borderSize + reach;
+            const int z0 = cfg.borderSize - reach, z1 = cfg.height - cfg.borderSize + reach;
+            fresh.Columns.reserve(size_t(x1 - x0) * size_t(z1 - z0));
+            for (int z = z0; z < z1; ++z) {
+                const unsigned char* row = &scratch->Floor[size_t(z) * size_t(cfg.width)];
+                fresh.Columns.insert(fresh.Columns.end(), row + x0, row + x1);
+            }
+            fresh.Level = p.chf->spanCount > 0 ? p.chf->spans[0].y : 0;
+            fresh.YMin = cfg.bmin[1];
+            fresh.YMax = cfg.bmax[1];
+        }
+        const bool same = reuse && fresh.Valid && key->Valid && fresh == *key;
+        *key = std::move(fresh);
+        if (same) {
+            TileData out;
+            out.Flat = true;
+            out.Unchanged = true;
+            return out;
+        }
+    }
     if (!flat) {
         rcFreeCompactHeightfield(p.chf);  // a half-filled flat attempt is dropped whole
         p.chf = rcAllocCompactHeightfield();

@@ -34,7 +34,20 @@ struct TileData {
     int Size = 0;
     bool Failed = false;         ///< true when Recast or Detour refused the input
     bool Flat = false;           ///< the walkable voxels came from the 2-D pass
+    bool Unchanged = false;      ///< the floor came out as last time, so the polygons would too: no data
     const char* Step = nullptr;  ///< the step that failed, for the log
+};
+
+/// What a flat tile's polygons depend on: its walkable columns within reach of
+/// the tile (the erosion radius and one column more; the rest of the border
+/// only keeps the tile's edges in step with its neighbours), their floor level
+/// and the tile's height range. Equal keys give equal polygons.
+struct FlatKey {
+    std::vector<unsigned char> Columns;
+    unsigned Level = 0;
+    float YMin = 0, YMax = 0;
+    bool Valid = false;
+    bool operator==(const FlatKey&) const = default;
 };
 
 /// Reusable working memory of the builders.
@@ -47,8 +60,10 @@ public:
 
     /// verts: nine floats per triangle (world space); areas: one per triangle.
     /// ymin/ymax: height range of the triangles. An empty tile gives no data.
+    /// key, when given, receives the tile's FlatKey (Valid only for flat tiles);
+    /// with reuse, a key equal to the one it held stops the build with Unchanged.
     TileData Build(int tx, int ty, const float* verts, const unsigned char* areas, int triCount, float ymin,
-                   float ymax);
+                   float ymax, FlatKey* key = nullptr, bool reuse = false);
 
 private:
     struct Scratch;

@@ -8,7 +8,9 @@
 /// marks exactly the tiles whose triangle list changed, so Rebuild(Incremental)
 /// recomputes only those, and a frame with no change recomputes nothing. A tile
 /// is a pure function of its input triangles (taken in source-id order), which
-/// is why the incremental result equals a full one.
+/// is why the incremental result equals a full one. An incremental rebuild also
+/// stops at a flat tile's floor when it comes out as at the tile's last build
+/// (a change in the far border only), since the polygons would come out the same.
 ///
 /// Single-threaded: call everything from the main thread.
 
@@ -76,6 +78,9 @@ public:
     /// Polygons of the surface as triangles of world points (three per triangle),
     /// sorted so that two equal surfaces give equal lists; for tests and debug drawing.
     std::vector<Vec3> WalkableTriangles() const;
+    /// A hash of every tile's data as built, with its place; equal for two surfaces
+    /// whose tiles are equal byte for byte. For tests.
+    uint64_t TileDataFingerprint() const;
     /// Edges of the surface's polygons as pairs of world points; for debug drawing.
     /// Edges on the surface's border (walls, drops) come first, then the inner ones.
     std::vector<Vec3> WalkableEdges(int* borderEdges = nullptr) const;

@@ -50,14 +50,20 @@ struct NavWorld::Impl {
     void BucketSource(Source& src);
     void FillSource(Source& src, std::span<const Vec3> vertices, std::span<const uint32_t> indices, const Mat4& m,
                     int& dropped) const;
-    /// Rebuilds one tile from its current input; adds to stats.
-    void RebuildTile(uint64_t key, NavRebuildStats& stats);
+    /// Rebuilds one tile from its current input; adds to stats. With reuse, a flat
+    /// tile whose floor comes out as at its last build keeps its polygons.
+    void RebuildTile(uint64_t key, NavRebuildStats& stats, bool reuse);
     /// Logs a tile that could not be built or added, once until it succeeds.
     void ReportTile(uint64_t key, const std::string& what);
 
     dtPolyRef Nearest(Vec3 p, const float* halfExtents, float* nearest) const;
     /// Connected area of a polygon (see NavWorld::AreaAt); -1 for no polygon.
     int AreaOf(dtPolyRef ref) const;
+    /// Polygon of the given connected area nearest p (across the ground), and its
+    /// point nearest p; 0 when the area has none.
+    dtPolyRef NearestInArea(int area, const float* p, float* nearest) const;
+    /// Labels every polygon with its connected area, once per surface version.
+    void LabelAreas() const;
     /// Half extents that reach every tile of the surface from p.
     void WideExtents(Vec3 p, float* ext) const;
 
@@ -75,6 +81,7 @@ struct NavWorld::Impl {
     std::unordered_set<uint64_t> Dirty;
     std::unordered_map<uint64_t, Tile> Tiles;
     std::unordered_map<uint64_t, std::string> FailedTiles;  // tile -> what was last reported
+    std::unordered_map<uint64_t, navdetail::FlatKey> FlatKeys;  // tile -> its floor at the last build
     std::vector<NavTileCoord> LastChanged;
     uint64_t Version = 0;
     int TileMinX = 0, TileMinY = 0, TileMaxX = -1, TileMaxY = -1;
@@ -92,7 +99,9 @@ struct NavWorld::Impl {
     mutable std::vector<float> StraightVerts;
     // Connected areas, labelled per polygon (tile base + polygon index) for one surface version.
     mutable uint64_t AreasVersion = ~0ull, AreasGeneration = ~0ull;
-    mutable std::vector<int> AreaTileBase;
+    mutable std::vector<int> AreaTileBase;  // per tile slot: its first polygon's label, -1 for none
+    mutable std::vector<const dtMeshTile*> AreaTiles;  // per tile slot
+    mutable std::vector<int> AreaLive;                 // tile slots in use, in order
     mutable std::vector<int> AreaLabels;
     mutable std::vector<dtPolyRef> AreaStack;
     mutable uint64_t PathSearches = 0;

@@ -1,5 +1,6 @@
 #include "engine/render/Font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -37,6 +38,71 @@ uint32_t decodeUtf8(std::string_view s, size_t& i) {
         cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
     }
     return cp;
+}
+// Squared distances along one line of n samples placed `step` apart: the lower
+// envelope of parabolas (Felzenszwalb and Huttenlocher's exact transform).
+void distanceLine(const double* f, int n, double step, double* out, std::vector<int>& v, std::vector<double>& z) {
+    v.assign(size_t(n), 0);
+    z.assign(size_t(n) + 1, 0);
+    int k = 0;
+    v[0] = 0;
+    z[0] = -1e30;
+    z[1] = 1e30;
+    for (int q = 1; q < n; ++q) {
+        double pq = q * step;
+        auto meet = [&](int at) {
+            double pv = v[size_t(at)] * step;
+            return ((f[q] + pq * pq) - (f[v[size_t(at)]] + pv * pv)) / (2 * (pq - pv));
+        };
+        double s = meet(k);
+        while (s <= z[size_t(k)]) s = meet(--k);  // z[0] is below every meeting point
+        ++k;
+        v[size_t(k)] = q;
+        z[size_t(k)] = s;
+        z[size_t(k) + 1] = 1e30;
+    }
+    k = 0;
+    for (int q = 0; q < n; ++q) {
+        double pq = q * step;
+        while (z[size_t(k) + 1] < pq) ++k;
+        double pv = v[size_t(k)] * step;
+        out[q] = (pq - pv) * (pq - pv) + f[v[size_t(k)]];
+    }
+}
+
+// Distance from each texel to the ink, in pixels (a texel is 1 / oversampleX
+// pixels wide): exact to the texels at least half covered, a partly covered
+// texel on the edge counting its own coverage.
+std::vector<uint8_t> distanceField(const std::vector<uint8_t>& coverage, int w, int h, int oversampleX, int reach) {
+    const double far = 1e12;
+    std::vector<double> grid(size_t(w) * size_t(h)), line, out;
+    for (size_t i = 0; i < grid.size(); ++i) grid[i] = coverage[i] >= 128 ? 0 : far;
+    std::vector<int> v;
+    std::vector<double> z;
+    line.resize(size_t(std::max(w, h)));
+    out.resize(line.size());
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y) line[size_t(y)] = grid[size_t(y) * size_t(w) + size_t(x)];
+        distanceLine(line.data(), h, 1.0, out.data(), v, z);
+        for (int y = 0; y < h; ++y) grid[size_t(y) * size_t(w) + size_t(x)] = out[size_t(y)];
+    }
+    for (int y = 0; y < h; ++y) {
+        double* row = &grid[size_t(y) * size_t(w)];
+        distanceLine(row, w, 1.0 / oversampleX, out.data(), v, z);
+        std::copy(out.begin(), out.begin() + w, row);
+    }
+    std::vector<uint8_t> field(grid.size());
+    for (size_t i = 0; i < grid.size(); ++i) {
+        double d = 0;
+        if (coverage[i] < 128) {
+            // From the centre of the nearest inked texel to its edge is half a texel.
+            d = std::sqrt(grid[i]) - 0.5;
+            if (coverage[i] > 0) d = std::min(d, 0.5 - coverage[i] / 255.0);
+            d = std::max(d, 0.0);
+        }
+        field[i] = uint8_t(std::lround(std::min(d / reach, 1.0) * 255));
+    }
+    return field;
 }
 }  // namespace
 
@@ -102,21 +168,41 @@ Font::Baked& Font::baked(int px) {
     if (it != impl->Sizes.end()) return it->second;
     Baked& b = impl->Sizes[px];
     b.Atlas.PixelSize = px;
+    // Room for outlines up to an eighth of the line height around every glyph,
+    // with a texel to spare for the soft edge; the gaps between glyphs are twice
+    // that, and the atlas keeps one reach free along its edges.
+    const int oversample = px < 40 ? 2 : 1;
+    const int reach = int(std::ceil(px * 0.125f)) + 1;
+    const int spacing = 2 * reach * oversample;
+    b.Atlas.DistanceReach = reach;
     // Grow the atlas until every range fits.
     for (int side = 256;; side *= 2) {
         b.Atlas.Width = b.Atlas.Height = side;
         b.Atlas.Coverage.assign(size_t(side) * size_t(side), 0);
         stbtt_pack_context pc;
-        bool ok = stbtt_PackBegin(&pc, b.Atlas.Coverage.data(), side, side, 0, 1, nullptr) != 0;
-        stbtt_PackSetOversampling(&pc, px < 40 ? 2 : 1, 1);
+        int border = spacing / 2;
+        bool ok = stbtt_PackBegin(&pc, b.Atlas.Coverage.data() + size_t(border) * size_t(side) + size_t(border),
+                                  side - border, side - border, side, spacing, nullptr) != 0;
+        stbtt_PackSetOversampling(&pc, oversample, 1);
         for (size_t r = 0; ok && r < std::size(kRanges); ++r) {
             b.Chars[r].assign(size_t(kRanges[r].Count), stbtt_packedchar{});
             ok = stbtt_PackFontRange(&pc, impl->Data.data(), 0, float(px), kRanges[r].First, kRanges[r].Count,
                                      b.Chars[r].data()) != 0;
         }
         stbtt_PackEnd(&pc);
-        if (ok || side >= 4096) break;
+        if (ok || side >= 4096) {
+            // Packed places count from the packing's corner, inside the border.
+            for (auto& chars : b.Chars)
+                for (stbtt_packedchar& c : chars) {
+                    c.x0 = static_cast<unsigned short>(c.x0 + border);
+                    c.x1 = static_cast<unsigned short>(c.x1 + border);
+                    c.y0 = static_cast<unsigned short>(c.y0 + border);
+                    c.y1 = static_cast<unsigned short>(c.y1 + border);
+                }
+            break;
+        }
     }
+    b.Atlas.Distance = distanceField(b.Atlas.Coverage, b.Atlas.Width, b.Atlas.Height, oversample, reach);
     float scale = stbtt_ScaleForPixelHeight(&impl->Info, float(px));
     int ascent, descent, gap;
     stbtt_GetFontVMetrics(&impl->Info, &ascent, &descent, &gap);

@@ -22,11 +22,19 @@ struct GlyphQuad {
     int Line;  ///< Which line of the text the glyph is on.
 };
 
-/// A single-channel coverage bitmap with the glyphs of one pixel size.
+/// The glyphs of one pixel size: their coverage, and beside it how far each
+/// texel lies outside the nearest glyph, so that a text's outline is drawn in
+/// the same pass as its letters.
 struct FontAtlas {
     int PixelSize = 0;
     int Width = 0, Height = 0;
     std::vector<uint8_t> Coverage;
+    /// Per texel: the distance to the nearest glyph's edge in the atlas's
+    /// pixels, 0 inside a glyph and 255 at DistanceReach or further. Glyphs
+    /// lie at least two reaches apart, so around each glyph up to one reach
+    /// the distance is to that glyph only.
+    std::vector<uint8_t> Distance;
+    int DistanceReach = 0;
     uint32_t Version = 0;  ///< Changes when the bitmap is rebuilt.
 };
 

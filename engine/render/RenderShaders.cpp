@@ -230,12 +230,18 @@ const char* const UiVertex = R"(#version 300 es
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aOutline;
+layout(location = 4) in vec2 aRim;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
+out vec4 vOutline;
+out vec2 vRim;
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vOutline = aOutline;
+    vRim = aRim;
     gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -245,11 +251,29 @@ precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTexture;
-uniform int uCoverage;
 out vec4 fragColor;
 void main() {
-    vec4 t = texture(uTexture, vUv);
-    fragColor = uCoverage == 1 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
+    fragColor = vColor * texture(uTexture, vUv);
+}
+)";
+
+// Text samples coverage (red) and the distance to the glyphs (green, 1 at the
+// reach): an outlined label's rim is the glyph grown by its width, a pixel
+// soft, under the letter. Without a rim its colour's alpha is 0.
+const char* const UiTextFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vOutline;
+in vec2 vRim;
+uniform sampler2D uAtlas;
+out vec4 fragColor;
+void main() {
+    vec2 t = texture(uAtlas, vUv).rg;
+    float fill = vColor.a * t.r;
+    float rim = vOutline.a * clamp(vRim.x + 0.5 - t.g * vRim.y, 0.0, 1.0) * (1.0 - fill);
+    float a = fill + rim;
+    fragColor = vec4((vColor.rgb * fill + vOutline.rgb * rim) / max(a, 1e-4), a);
 }
 )";
 

@@ -18,6 +18,7 @@ extern const char* const BillboardVertex;
 extern const char* const BillboardFragment;
 extern const char* const UiVertex;
 extern const char* const UiFragment;
+extern const char* const UiTextFragment;
 
 /// Compiles and links a program; the error carries the program's name and the driver's log.
 Result<unsigned> Build(const char* name, const char* vertex, const char* fragment);

@@ -38,6 +38,10 @@ struct LineVertex {
 struct UiVertex {
     float X, Y, U, V;
     float C[4];
+    // Outlined text: the rim's colour, its width and the atlas's distance reach
+    // in pixels (a reach of 0: no rim).
+    float O[4];
+    float Rim, Reach;
 };
 
 struct GpuMesh {
@@ -94,7 +98,10 @@ Status validate(const MeshView& mesh) {
 }  // namespace
 
 struct Renderer::Impl {
-    GLuint Lit = 0, Line = 0, Billboard = 0, Ui = 0;
+    GLuint Lit = 0, Line = 0, Billboard = 0;
+    // The UI's pictures and its text: two programs, so that neither pays per
+    // pixel for the other's work.
+    GLuint Ui = 0, UiText = 0;
     struct LitUniforms {
         GLint ViewProj, BaseColor, LightDir, LightColor, Ambient, Shade, Unlit, Noise, Lattice;
     } LitU{};
@@ -133,7 +140,7 @@ struct Renderer::Impl {
         boundPattern = 0;
     }
     GLint LineViewProj = -1, BbViewProj = -1, BbRight = -1, BbUp = -1, BbAtlas = -1;
-    GLint UiScreen = -1, UiTexture = -1, UiCoverage = -1;
+    GLint UiScreen = -1, UiTexture = -1, UiTextScreen = -1, UiTextAtlas = -1;
 
     std::unordered_map<uint32_t, GpuMesh> Meshes;
     uint32_t NextMesh = 1;
@@ -144,8 +151,9 @@ struct Renderer::Impl {
 
     std::unordered_map<uint32_t, GLuint> Textures;
     uint32_t NextTexture = 1;
-    GLuint White = 0;
-    GLuint Disc = 0;  // a white disc with soft edges: the corners of rounded rectangles
+    // A white disc with soft edges: the corners of rounded rectangles; plain
+    // rectangles take its opaque middle, so that they batch with them.
+    GLuint Disc = 0;
     struct AtlasTexture {
         GLuint Tex = 0;
         uint32_t Version = 0;
@@ -203,7 +211,13 @@ struct Renderer::Impl {
         if (!t.Tex) glGenTextures(1, &t.Tex);
         glBindTexture(GL_TEXTURE_2D, t.Tex);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, a.Width, a.Height, 0, GL_RED, GL_UNSIGNED_BYTE, a.Coverage.data());
+        // Coverage in red, the distance to the glyphs in green.
+        std::vector<uint8_t> texels(a.Coverage.size() * 2);
+        for (size_t i = 0; i < a.Coverage.size(); ++i) {
+            texels[i * 2] = a.Coverage[i];
+            texels[i * 2 + 1] = i < a.Distance.size() ? a.Distance[i] : 255;
+        }
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, a.Width, a.Height, 0, GL_RG, GL_UNSIGNED_BYTE, texels.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -356,14 +370,14 @@ struct Renderer::Impl {
     }
 
     void addUiQuad(GLuint tex, bool coverage, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
-                   float v1, Color c) {
+                   float v1, Color c, Color rim = Color::Clear(), float rimPixels = 0, float reachPixels = 0) {
         if (UiBatches.empty() || UiBatches.back().Figure >= 0 || UiBatches.back().Tex != tex ||
             UiBatches.back().Coverage != coverage)
             UiBatches.push_back({tex, coverage, UiVerts.size(), 0});
-        UiVertex q[4] = {{x0, y0, u0, v0, {c.r, c.g, c.b, c.a}},
-                         {x1, y0, u1, v0, {c.r, c.g, c.b, c.a}},
-                         {x1, y1, u1, v1, {c.r, c.g, c.b, c.a}},
-                         {x0, y1, u0, v1, {c.r, c.g, c.b, c.a}}};
+        auto at = [&](float x, float y, float u, float v) {
+            return UiVertex{x, y, u, v, {c.r, c.g, c.b, c.a}, {rim.r, rim.g, rim.b, rim.a}, rimPixels, reachPixels};
+        };
+        UiVertex q[4] = {at(x0, y0, u0, v0), at(x1, y0, u1, v0), at(x1, y1, u1, v1), at(x0, y1, u0, v1)};
         for (int i : {0, 1, 2, 0, 2, 3}) UiVerts.push_back(q[i]);
         UiBatches.back().Count += 6;
     }
@@ -399,9 +413,8 @@ Renderer::~Renderer() {
     glDeleteBuffers(5, buffers);
     GLuint vaos[] = {impl->LineVao, impl->BbVao, impl->UiVao};
     glDeleteVertexArrays(3, vaos);
-    glDeleteTextures(1, &impl->White);
     glDeleteTextures(1, &impl->Disc);
-    for (GLuint p : {impl->Lit, impl->Line, impl->Billboard, impl->Ui}) glDeleteProgram(p);
+    for (GLuint p : {impl->Lit, impl->Line, impl->Billboard, impl->Ui, impl->UiText}) glDeleteProgram(p);
     for (int i = 1; i < Impl::kPatterns; ++i) glDeleteProgram(impl->LitPrograms[i]);
     glDeleteTextures(1, &impl->Noise);
     glDeleteTextures(1, &impl->Lattice);
@@ -428,6 +441,9 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
     auto ui = shaders::Build("ui", shaders::UiVertex, shaders::UiFragment);
     if (!ui) return GpuError{ui.Error()};
     s.Ui = ui.Value();
+    auto uiText = shaders::Build("ui text", shaders::UiVertex, shaders::UiTextFragment);
+    if (!uiText) return GpuError{uiText.Error()};
+    s.UiText = uiText.Value();
 
     s.LitU = Impl::litUniforms(s.Lit);
     s.LitPrograms[0] = s.Lit;
@@ -520,7 +536,8 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
     s.BbAtlas = glGetUniformLocation(s.Billboard, "uAtlas");
     s.UiScreen = glGetUniformLocation(s.Ui, "uScreen");
     s.UiTexture = glGetUniformLocation(s.Ui, "uTexture");
-    s.UiCoverage = glGetUniformLocation(s.Ui, "uCoverage");
+    s.UiTextScreen = glGetUniformLocation(s.UiText, "uScreen");
+    s.UiTextAtlas = glGetUniformLocation(s.UiText, "uAtlas");
 
     glGenBuffers(1, &s.InstanceVbo);
 
@@ -560,14 +577,11 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<const void*>(8));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<const void*>(16));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<const void*>(32));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<const void*>(48));
     glBindVertexArray(0);
-
-    const uint8_t white[4] = {255, 255, 255, 255};
-    glGenTextures(1, &s.White);
-    glBindTexture(GL_TEXTURE_2D, s.White);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
     {
         // Coverage of a disc filling the texture, a one-texel soft edge.
@@ -1040,15 +1054,19 @@ FrameStats Renderer::Render(const DrawList& list) {
             PixelRect r = img->Rect.Resolve(sw, sh);
             float fill = Clamp01(img->FillAmount);
             if (fill <= 0 || img->Tint.a <= 0 || r.Width <= 0 || r.Height <= 0) continue;
-            GLuint tex = s.White;
+            GLuint tex = 0;
             if (img->Picture) {
                 auto it = s.Textures.find(img->Picture.Id);
                 if (it != s.Textures.end()) tex = it->second;
+            }
+            if (tex) {
+                s.addUiQuad(tex, false, r.X, r.Y, r.X + r.Width * fill, r.Y + r.Height, 0, 1, fill, 0, img->Tint);
             } else if (img->CornerRadius > 0) {
                 s.addRoundedRect(r.X, r.Y, r.X + r.Width * fill, r.Y + r.Height, img->CornerRadius, img->Tint);
-                continue;
+            } else {
+                s.addUiQuad(s.Disc, false, r.X, r.Y, r.X + r.Width * fill, r.Y + r.Height, 0.5f, 0.5f, 0.5f, 0.5f,
+                            img->Tint);
             }
-            s.addUiQuad(tex, false, r.X, r.Y, r.X + r.Width * fill, r.Y + r.Height, 0, 1, fill, 0, img->Tint);
         } else if (const UiText* txt = std::get_if<UiText>(&e)) {
             if (txt->Text.empty() || txt->Tint.a <= 0) continue;
             PixelRect r = txt->Rect.Resolve(sw, sh);
@@ -1070,7 +1088,31 @@ FrameStats Renderer::Render(const DrawList& list) {
                                 q.V0, c);
                 }
             };
-            if (txt->OutlinePixels > 0 && txt->Outline.a > 0) {
+            bool outlined = txt->OutlinePixels > 0 && txt->Outline.a > 0;
+            // The atlas's distances draw a rim as wide as its reach allows (less a
+            // pixel for the soft edge) with the letters, each glyph once; only a
+            // wider rim falls back to copies of the glyphs around them.
+            const FontAtlas& atlas = font->Atlas(Font::AtlasSizeFor(px));
+            float atlasScale = px / float(atlas.PixelSize);
+            float reach = float(atlas.DistanceReach) * atlasScale;
+            if (outlined && txt->OutlinePixels + 1 <= reach) {
+                float rim = txt->OutlinePixels;
+                float grow = std::min(std::ceil(rim + 1), reach);
+                for (const GlyphQuad& q : layout.Quads) {
+                    if (q.X1 <= q.X0 || q.Y1 <= q.Y0) continue;
+                    float lineW = layout.LineWidths[size_t(q.Line)];
+                    float left = txt->Align == TextAlign::Left     ? r.X
+                                 : txt->Align == TextAlign::Center ? r.X + (r.Width - lineW) / 2
+                                                                   : r.X + r.Width - lineW;
+                    left = std::round(left);
+                    // Texture units per pixel of this glyph, to grow its picture with its quad.
+                    float du = (q.U1 - q.U0) / (q.X1 - q.X0) * grow, dv = (q.V1 - q.V0) / (q.Y1 - q.Y0) * grow;
+                    s.addUiQuad(tex, true, left + q.X0 - grow, top - q.Y1 - grow, left + q.X1 + grow, top - q.Y0 + grow,
+                                q.U0 - du, q.V1 + dv, q.U1 + du, q.V0 - dv, txt->Tint, txt->Outline, rim, reach);
+                }
+                continue;
+            }
+            if (outlined) {
                 // Rings of copies no more than 2.5 pixels apart, each with copies about
                 // 2 pixels apart along it (8 to 16): a wide rim stays solid right up to
                 // strokes thinner than itself, a thin one costs few copies.
@@ -1089,13 +1131,18 @@ FrameStats Renderer::Render(const DrawList& list) {
         }
     }
     if (!s.UiBatches.empty()) {
+        bool textBound = false;
         auto uiState = [&] {
             glDisable(GL_DEPTH_TEST);
             glDisable(GL_CULL_FACE);
             glEnable(GL_BLEND);
+            glUseProgram(s.UiText);
+            glUniform2f(s.UiTextScreen, sw, sh);
+            glUniform1i(s.UiTextAtlas, 0);
             glUseProgram(s.Ui);
             glUniform2f(s.UiScreen, sw, sh);
             glUniform1i(s.UiTexture, 0);
+            textBound = false;
             glActiveTexture(GL_TEXTURE0);
             glBindVertexArray(s.UiVao);
             glBindBuffer(GL_ARRAY_BUFFER, s.UiVbo);
@@ -1130,7 +1177,10 @@ FrameStats Renderer::Render(const DrawList& list) {
                 continue;
             }
             glBindTexture(GL_TEXTURE_2D, b.Tex);
-            glUniform1i(s.UiCoverage, b.Coverage ? 1 : 0);
+            if (b.Coverage != textBound) {
+                glUseProgram(b.Coverage ? s.UiText : s.Ui);
+                textBound = b.Coverage;
+            }
             glDrawArrays(GL_TRIANGLES, GLint(b.First), GLsizei(b.Count));
             stats.DrawCalls++;
         }

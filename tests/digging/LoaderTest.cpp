@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <unistd.h>
 
 #include "digging/BoardSaverSeter.h"
 #include "digging/PardLoaderUtility.h"
 #include "engine/core/Log.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Time.h"
 #include "flow/GameManager.h"
 #include "tests/digging/DiggingFixture.h"
@@ -257,4 +259,36 @@ TEST_F(LoaderTest, StampingWithAnOffsetAndItsOverlay) {
     overlay.Clear();
     stamp->DrawOverlay(overlay);
     EXPECT_TRUE(overlay.Commands().empty());
+}
+
+// The board joins from its own copies of the cells' pieces; the copies must follow
+// the loader and the editor's board commands exactly as the cells do.
+TEST_F(LoaderTest, LoadedBoardJoinsFromItsCopiesAsFromItsCells) {
+    auto data = BoardData::LoadNamed("sample_records");
+    ASSERT_TRUE(data) << data.Error();
+    MakeLevel(std::make_shared<BoardData>(data.Value()));
+    auto expectSame = [&](const char* when) {
+        std::vector<Vec3> pv, cv;
+        std::vector<int> pt, ct;
+        board->JoinPieces(0, board->Meshes.size(), pv, pt);
+        JoinCellPieces(board->Meshes, cv, ct);
+        EXPECT_GT(cv.size(), 100u) << when;
+        EXPECT_TRUE(pv == cv && pt == ct) << when;
+        board->PartRenderer[0]->VerticesAndTris();
+        EXPECT_TRUE(board->PartRenderer[0]->JoinedVertices() == cv && board->PartRenderer[0]->JoinedTriangles() == ct)
+            << when;
+    };
+    Frame();
+    expectSame("the records, before any check");
+    RunFor(0.5f);
+    ASSERT_EQ(loadedNotices, 1);
+    expectSame("the loading wait");
+    ASSERT_TRUE(Registry::RunCommand(loader, "Load"));  // the editor's load, over the loaded board
+    expectSame("loading again");
+    for (int y = 10; y < 20; ++y) board->Erase(board->GetNormalIndex(20, y));
+    expectSame("erases");
+    for (int y = 8; y < 22; ++y) board->HardRefresh({21, y});
+    expectSame("hard refreshes");
+    RunFor(0.5f);
+    expectSame("settling");
 }

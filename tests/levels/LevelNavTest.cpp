@@ -25,7 +25,7 @@ using namespace engine;
 namespace {
 
 // A complete rebuild, from nothing, of what the surface's sources hold now.
-std::vector<Vec3> FullRebuildOf(NavSurface& surface, int& tiles, NavRebuildStats& stats) {
+std::vector<Vec3> FullRebuildOf(NavSurface& surface, int& tiles, NavRebuildStats& stats, uint64_t& fingerprint) {
     NavBuildSettings settings = surface.BuildSettings();
     NavWorld world(settings);
     for (const Ref<GameObject>& src : surface.Sources) {
@@ -37,6 +37,7 @@ std::vector<Vec3> FullRebuildOf(NavSurface& surface, int& tiles, NavRebuildStats
     }
     stats = world.Rebuild(NavRebuildMode::Full);
     tiles = world.TileCount();
+    fingerprint = world.TileDataFingerprint();
     return world.WalkableTriangles();
 }
 
@@ -65,9 +66,11 @@ TEST_P(LevelNav, IncrementalEqualsFullThroughAWonLevel) {
         surface->BuildNavMesh();  // catch up with the meshes this frame rejoined
         int tiles = 0;
         NavRebuildStats stats;
-        std::vector<Vec3> full = FullRebuildOf(*surface, tiles, stats);
+        uint64_t fingerprint = 0;
+        std::vector<Vec3> full = FullRebuildOf(*surface, tiles, stats, fingerprint);
         ASSERT_EQ(surface->World()->WalkableTriangles(), full) << "frame " << frame;
         ASSERT_EQ(surface->World()->TileCount(), tiles) << "frame " << frame;
+        ASSERT_EQ(surface->World()->TileDataFingerprint(), fingerprint) << "frame " << frame << ": tiles differ in bytes";
         EXPECT_EQ(stats.TilesFlat, stats.TilesBuilt) << "frame " << frame;
         // Walls are walls: nothing walkable rises off the dug floor.
         const float floorY = full.empty() ? 0.f : full.front().y;

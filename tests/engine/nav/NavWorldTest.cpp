@@ -123,14 +123,15 @@ TEST(NavRebuild, FullAndIncrementalAgreeThroughDigsAndErases) {
     TestBoard fullBoard(40, 4, cell, 0.4f), incBoard(40, 4, cell, 0.4f);
     NavWorld full, inc;
     BoardSources fullSources(full, fullBoard), incSources(inc, incBoard);
-    const float tileCells = full.Settings().TileWorldSize() / cell;  // 8.192 cells per tile
+    const float tileCells = full.Settings().TileWorldSize() / cell;  // 6.144 cells per tile
     const int edge = int(tileCells);                                 // cell holding a tile edge
     const int edge2 = int(2 * tileCells);
 
     struct Step {
         const char* Name;
         std::function<void(TestBoard&)> Change;
-        int MaxTilesBuilt;  // incremental bound; -1: no bound
+        int MaxTilesBuilt;     // incremental bound; -1: no bound
+        int MinTilesKept = 0;  // tiles whose floor must come out as before
     };
     const Step steps[] = {
         {"first pit", [](TestBoard& b) { b.DigRect(2, 2, 6, 6); }, -1},
@@ -148,6 +149,11 @@ TEST(NavRebuild, FullAndIncrementalAgreeThroughDigsAndErases) {
          },
          4},
         {"dig again where erased", [&](TestBoard& b) { b.DigRect(edge2 - 1, edge2 - 1, edge2, edge2); }, 4},
+        // Cell edge + 1 lies in the border of the tiles left of it, past the columns
+        // their polygons depend on: they are looked at again and kept.
+        {"just past a tile's reach", [&](TestBoard& b) { b.Dig(edge + 1, 30); }, 4},
+        {"again past the reach", [&](TestBoard& b) { b.Dig(edge + 1, 31); }, 4, 1},
+        {"then into it", [&](TestBoard& b) { b.Dig(edge, 31); }, 4},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.Name);
@@ -160,6 +166,9 @@ TEST(NavRebuild, FullAndIncrementalAgreeThroughDigsAndErases) {
         EXPECT_EQ(full.WalkableTriangles(), inc.WalkableTriangles());
         EXPECT_FLOAT_EQ(full.WalkableArea(), inc.WalkableArea());
         EXPECT_EQ(full.TileCount(), inc.TileCount());
+        EXPECT_EQ(full.TileDataFingerprint(), inc.TileDataFingerprint()) << "every tile as a full build makes it";
+        EXPECT_GE(is.TilesKept, step.MinTilesKept);
+        EXPECT_EQ(fs.TilesKept, 0) << "a full rebuild builds every tile";
         EXPECT_GT(inc.WalkableArea(), 0.f);
         if (step.MaxTilesBuilt >= 0) {
             EXPECT_LE(is.TilesBuilt, step.MaxTilesBuilt);
@@ -172,6 +181,58 @@ TEST(NavRebuild, FullAndIncrementalAgreeThroughDigsAndErases) {
     // The corner case reached four tiles, so the sequence did test what it says.
     EXPECT_EQ(inc.TileAt(incBoard.CellCenter(edge2 - 1, edge2 - 1)), (NavTileCoord{1, 1}));
     EXPECT_EQ(inc.TileAt(incBoard.CellCenter(edge2, edge2)), (NavTileCoord{2, 2}));
+}
+
+// An incremental rebuild keeps a tile whose floor came out as before; wherever a
+// dig lands relative to a tile's edge, the kept tiles hold what a full build makes.
+TEST(NavRebuild, KeptTilesMatchAFullBuildWhereverTheDigLands) {
+    NavBuildSettings level = NavBuildSettings::ForBoardCell(1.f);  // as the shipped levels author it
+    level.CellSize = 0.25f;
+    level.CellHeight = 0.05f;
+    level.AgentRadius = 0.25f;
+    level.AgentHeight = 1.f;
+    level.AgentMaxClimb = 0.15f;
+    level.AgentMaxSlope = 10.f;
+    level.TileSize = 24;
+    const struct {
+        const char* Name;
+        float Cell;
+        NavBuildSettings Settings;
+    } setups[] = {
+        {"board defaults", 0.15625f, NavBuildSettings::ForBoardCell(0.15625f)},
+        {"level settings", 1.f, level},
+    };
+    for (const auto& setup : setups) {
+        SCOPED_TRACE(setup.Name);
+        const float wall = 0.4f * setup.Cell / 0.15625f;
+        TestBoard fullBoard(48, 4, setup.Cell, wall), incBoard(48, 4, setup.Cell, wall);
+        NavWorld full(setup.Settings), inc(setup.Settings);
+        BoardSources fullSources(full, fullBoard), incSources(inc, incBoard);
+        const float tileCells = full.Settings().TileWorldSize() / setup.Cell;
+        int kept = 0, step = 0;
+        auto change = [&](auto dig) {
+            dig(fullBoard);
+            dig(incBoard);
+            fullSources.Sync();
+            incSources.Sync();
+            full.Rebuild(NavRebuildMode::Full);
+            kept += inc.Rebuild(NavRebuildMode::Incremental).TilesKept;
+            ASSERT_EQ(full.TileDataFingerprint(), inc.TileDataFingerprint()) << "step " << step;
+            ++step;
+        };
+        change([](TestBoard& b) { b.DigRect(2, 2, 40, 4); });  // floor in every tile of the first row
+        // Lone cells and then their neighbours, each in rows of their own, from
+        // three cells left of a tile edge to three right of it.
+        for (int edge : {int(tileCells), int(3 * tileCells)})
+            for (int dx = -3; dx <= 3; ++dx) {
+                const int x = edge + dx, y = 8 + 3 * ((dx + 3) % 12);
+                change([&](TestBoard& b) { b.Dig(x, y); });
+                change([&](TestBoard& b) { b.Dig(x, y + 1); });
+                change([&](TestBoard& b) { b.Dig(x + 1, y + 1); });
+                change([&](TestBoard& b) { b.Erase(x, y); });
+            }
+        EXPECT_GT(kept, 0) << "some digs only reached a tile's far border";
+    }
 }
 
 TEST(NavRebuild, AFullSurfaceKeepsWhatFitsAndSaysSoOncePerTile) {

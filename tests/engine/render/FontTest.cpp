@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/render/Font.h"
 #include "tests/engine/render/RenderFixture.h"
@@ -62,5 +65,60 @@ TEST(FontTest, BadFontFilesAreNamed) {
         auto f = Font::Load(c.Path);
         ASSERT_FALSE(f) << c.Path;
         EXPECT_NE(f.Error().find(c.Says), std::string::npos) << f.Error();
+    }
+}
+
+// The atlas's distances measure from the ink outwards in the atlas's pixels
+// (a texel of a small size is half a pixel wide), and every glyph has two
+// reaches of clear atlas around it, so a rim drawn from one never shows another.
+TEST(FontTest, DistanceFieldMeasuresFromTheInkAndGlyphsKeepTheirRoom) {
+    auto font = DefaultFont();
+    ASSERT_TRUE(font);
+    for (int px : {30, 60}) {
+        const FontAtlas& atlas = font->Atlas(px);
+        ASSERT_EQ(atlas.Distance.size(), atlas.Coverage.size()) << px;
+        const int reach = atlas.DistanceReach;
+        EXPECT_GE(reach, int(px * 0.125f)) << "room for a rim of an eighth of the line";
+        const int texelsPerPixel = px < 40 ? 2 : 1;
+        auto at = [&](const std::vector<uint8_t>& v, int x, int y) {
+            return int(v[size_t(y) * size_t(atlas.Width) + size_t(x)]);
+        };
+        auto distance = [&](int x, int y) { return float(at(atlas.Distance, x, y)) / 255.f * float(reach); };
+
+        TextLayout stem = font->Layout("I", float(px));
+        ASSERT_EQ(stem.Quads.size(), 1u);
+        const GlyphQuad& q = stem.Quads[0];
+        int x0 = int(std::lround(q.U0 * float(atlas.Width))), x1 = int(std::lround(q.U1 * float(atlas.Width)));
+        int y = int(std::lround((q.V0 + q.V1) / 2 * float(atlas.Height)));
+        int edge = x0;
+        while (edge < x1 && at(atlas.Coverage, edge, y) < 128) ++edge;
+        ASSERT_LT(edge, x1) << "the stem has ink";
+        EXPECT_EQ(distance(edge + 1, y), 0) << px << ": inside the ink";
+        for (int k = 1; k <= reach; ++k)
+            EXPECT_NEAR(distance(edge - k * texelsPerPixel, y), float(k) - 0.5f, 0.6f) << px << " at " << k << " px";
+
+        // Glyph boxes of the printable ASCII letters, pairwise apart.
+        std::string ascii;
+        for (char c = '!'; c <= '~'; ++c) ascii += c;
+        TextLayout all = font->Layout(ascii, float(px));
+        struct Box {
+            int X0, Y0, X1, Y1;
+        };
+        std::vector<Box> boxes;
+        for (const GlyphQuad& g : all.Quads)
+            boxes.push_back({int(std::lround(g.U0 * float(atlas.Width))), int(std::lround(g.V0 * float(atlas.Height))),
+                             int(std::lround(g.U1 * float(atlas.Width))),
+                             int(std::lround(g.V1 * float(atlas.Height)))});
+        int crowded = 0;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const Box& a = boxes[i];
+            EXPECT_GE(std::min(a.X0, a.Y0), reach * texelsPerPixel) << px << ": glyph " << ascii[i] << " at the edge";
+            for (size_t j = i + 1; j < boxes.size(); ++j) {
+                const Box& b = boxes[j];
+                int gapX = std::max(b.X0 - a.X1, a.X0 - b.X1), gapY = std::max(b.Y0 - a.Y1, a.Y0 - b.Y1);
+                if (gapX < 2 * reach * texelsPerPixel && gapY < 2 * reach * texelsPerPixel) ++crowded;
+            }
+        }
+        EXPECT_EQ(crowded, 0) << px;
     }
 }

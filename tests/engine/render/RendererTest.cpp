@@ -382,6 +382,97 @@ TEST_F(RenderTest, UiFillTextAndPaintOrder) {
     EXPECT_LT(Average(img, 0, 55, 160, 40).r, 0.01f);
 }
 
+// A tall "I" in white on blue with a black rim: along the row through its
+// middle the rim is as wide as asked on both sides of the stem, the stem stays
+// white, and a rim wider than the atlas's reach (drawn the other way) holds too.
+TEST_F(RenderTest, UiTextOutlineRingsTheGlyphsAtItsWidth) {
+    const float widths[] = {0, 1.5f, 3, 6, 12};
+    for (float width : widths) {
+        DrawList list;
+        list.MainCamera = TopDown();
+        list.MainCamera.Background = {0.1f, 0.3f, 0.9f, 1};
+        UiText label;
+        label.Rect = UiRect::Pixels(0, 60, 160, 120);
+        label.Text = "I";
+        label.FontSize = 60;
+        label.Tint = Color::White();
+        label.Outline = Color::Black();
+        label.OutlinePixels = width;
+        list.Ui.push_back(label);
+        Image img = Draw(list);
+        int row = 120;  // the middle of the label's rectangle, rows from the top
+        auto kind = [&](int x) {
+            Color c = img.At(x, row);
+            return c.r > 0.8f && c.b > 0.8f ? 'W' : c.b > 0.6f ? 'B' : c.r < 0.25f && c.b < 0.35f ? 'K' : '~';
+        };
+        std::string line;
+        for (int x = 0; x < 160; ++x) line += kind(x);
+        size_t stemFirst = line.find('W'), stemLast = line.rfind('W');
+        ASSERT_NE(stemFirst, std::string::npos) << "width " << width << ": " << line;
+        EXPECT_GE(stemLast - stemFirst, 4u) << "the stem stays white: " << line;
+        // Darkness each side of the stem, the soft edges counted by how dark they are.
+        float left = 0, right = 0;
+        for (size_t x = 0; x < stemFirst; ++x) left += Clamp01(1 - img.At(int(x), row).b / 0.9f);
+        for (size_t x = stemLast + 1; x < 160; ++x) right += Clamp01(1 - img.At(int(x), row).b / 0.9f);
+        EXPECT_NEAR(left, width, 1.2f) << "width " << width << ": " << line;
+        EXPECT_NEAR(right, width, 1.2f) << "width " << width << ": " << line;
+        // Above and below the glyph the rim closes around its ends too.
+        if (width >= 3) {
+            int x = int(stemFirst + stemLast) / 2;
+            bool darkAbove = false;
+            for (int y = 60; y < row; ++y) darkAbove = darkAbove || img.At(x, y).b < 0.3f;
+            EXPECT_TRUE(darkAbove) << "width " << width;
+        }
+    }
+}
+
+// Every digit alone with its rim: each dark pixel lies within the rim's width
+// of the digit's own ink (no piece of a neighbour's rim from the atlas shows
+// around it), and outlined and plain labels of one size share one call.
+TEST_F(RenderTest, OutlinedDigitsShowOnlyTheirOwnRimAndBatch) {
+    DrawList list;
+    list.MainCamera = TopDown();
+    list.MainCamera.Background = {0.1f, 0.3f, 0.9f, 1};
+    const float rim = 3;
+    for (int d = 0; d < 10; ++d) {
+        UiText digit;
+        digit.Rect = UiRect::Pixels(float(d % 5) * 32, 240 - 50 - float(d / 5) * 50, 32, 50);
+        digit.Text = std::string(1, char('0' + d));
+        digit.FontSize = 30;
+        digit.Tint = Color::White();
+        digit.Outline = Color::Black();
+        digit.OutlinePixels = rim;
+        list.Ui.push_back(digit);
+    }
+    UiText plain;
+    plain.Rect = UiRect::Pixels(0, 20, 160, 50);
+    plain.Text = "0123456789";
+    plain.FontSize = 30;
+    plain.Tint = Color::White();
+    list.Ui.push_back(plain);
+    Image img = Draw(list);
+    ASSERT_TRUE(img.WritePng(rendertest::OutPath("ui_outlined_digits.png")));
+    EXPECT_EQ(lastStats.DrawCalls, 1) << "one atlas, one call";
+    int dark = 0, stray = 0;
+    const int reach = int(rim + 1.5f);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 160; ++x) {
+            Color c = img.At(x, y);
+            if (c.r > 0.3f || c.b > 0.3f) continue;
+            ++dark;
+            bool nearInk = false;
+            for (int dy = -reach; dy <= reach && !nearInk; ++dy)
+                for (int dx = -reach; dx <= reach && !nearInk; ++dx) {
+                    int px = x + dx, py = y + dy;
+                    if (px < 0 || py < 0 || px >= 160 || py >= 240 || dx * dx + dy * dy > reach * reach) continue;
+                    nearInk = img.At(px, py).r > 0.5f;
+                }
+            if (!nearInk) ++stray;
+        }
+    EXPECT_GT(dark, 300) << "the digits have their rims";
+    EXPECT_EQ(stray, 0) << "dark pixels away from any digit";
+}
+
 TEST_F(RenderTest, UiFiguresStandInTheirRectanglesBetweenTheOtherElements) {
     DrawList list;
     list.MainCamera = TopDown();
