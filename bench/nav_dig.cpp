@@ -80,7 +80,7 @@ const LevelNav& levelNav() {
 
 struct FrameTimes {
     std::vector<double> Seconds, Surface, Crowd, Find;
-    long Tiles = 0, Replanned = 0, Touched = 0, Swapped = 0, Frames = 0;
+    long Tiles = 0, Replanned = 0, Touched = 0, Swapped = 0, Searches = 0, Flat = 0, Kept = 0, Frames = 0;
     int MaxInvalid = 0;
 
     void Report(benchmark::State& state) {
@@ -103,6 +103,9 @@ struct FrameTimes {
         state.counters["tiles_swapped_per_frame"] = double(Swapped) / double(Frames);
         state.counters["replanned_per_frame"] = double(Replanned) / double(Frames);
         state.counters["touched_per_frame"] = double(Touched) / double(Frames);
+        state.counters["searches_per_frame"] = double(Searches) / double(Frames);
+        state.counters["tiles_flat_per_frame"] = double(Flat) / double(Frames);
+        state.counters["tiles_kept_per_frame"] = double(Kept) / double(Frames);
         state.counters["agents_invalid_max"] = MaxInvalid;
     }
 };
@@ -171,8 +174,11 @@ struct DigScene {
         t.Seconds.push_back(end - start);
         t.Tiles += s.TilesBuilt;
         t.Swapped += s.TilesSwapped;
+        t.Flat += s.TilesFlat;
+        t.Kept += s.TilesKept;
         t.Replanned += crowd.LastStats().Replanned;
         t.Touched += crowd.LastStats().Touched;
+        t.Searches += crowd.LastStats().Searches;
         t.MaxInvalid = std::max(t.MaxInvalid, crowd.LastStats().Invalid);
         ++t.Frames;
     }

@@ -43,10 +43,6 @@ Piece pieceOf(const MeshCreator& cell) {
 
 enum : uint8_t { Outside = 0, Whole = 1, Half = 2, NoGround = 3 };
 
-struct Rect {
-    int x0, y0, x1, y1;  // lattice corners, x0 < x1, y0 < y1
-};
-
 }  // namespace
 
 void GroundSurface::AddCellGround(const MeshCreator& cell, std::vector<Vec3>& vertices, std::vector<int>& triangles) {
@@ -73,45 +69,67 @@ std::vector<MeshPartRenderer*> GroundSurface::sources() const {
     return out;
 }
 
-void GroundSurface::build(const std::vector<MeshPartRenderer*>& parts) {
+bool GroundSurface::classify(const MeshPartRenderer& part) {
+    bool changed = false;
+    for (const Ref<MeshCreator>& ref : part.OllNodes) {
+        const MeshCreator* cell = ref.Get();
+        if (!cell || !cell->node) continue;
+        GridPoint p = cell->pos;
+        if (p.x < minX || p.y < minY || p.x >= minX + w || p.y >= minY + h) continue;
+        size_t i = size_t(p.x - minX) * size_t(h) + size_t(p.y - minY);
+        int count = pieceOf(*cell).count;
+        uint8_t k = count == 6 ? Whole : count == 3 ? Half : NoGround;
+        changed = changed || kind[i] != k || cellOf[i] != cell;
+        kind[i] = k;
+        cellOf[i] = cell;
+    }
+    return changed;
+}
+
+bool GroundSurface::build(const std::vector<MeshPartRenderer*>& parts, const std::vector<bool>& changed, bool full) {
+    const TestCreateMultipleNodeRenderer* board = nullptr;
+    for (size_t i = 0; i < parts.size() && !board; ++i)
+        for (const Ref<MeshCreator>& ref : parts[i]->OllNodes)
+            if (const MeshCreator* cell = ref.Get()) {
+                board = cell->NodeCreatorBase.Get();
+                break;
+            }
+    if (full) {
+        int maxX = -1, maxY = -1;
+        bool any = false;
+        for (MeshPartRenderer* part : parts)
+            for (const Ref<MeshCreator>& ref : part->OllNodes) {
+                const MeshCreator* cell = ref.Get();
+                if (!cell || !cell->node) continue;
+                GridPoint p = cell->pos;
+                if (!any) {
+                    minX = maxX = p.x;
+                    minY = maxY = p.y;
+                    any = true;
+                }
+                minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+                minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+            }
+        w = any ? maxX - minX + 1 : 0;
+        h = any ? maxY - minY + 1 : 0;
+        kind.assign(size_t(w) * size_t(h), Outside);
+        cellOf.assign(kind.size(), nullptr);
+    }
+    // Only the parts whose cells changed are read again: the rest of the grid
+    // still holds what their cells show. Most changes of a part (a floor smoothed,
+    // a wall rebuilt) leave every cell's ground piece as it was: nothing to do.
+    bool different = full;
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (full || changed[i]) different = classify(*parts[i]) || different;
+    if (!different) return false;
     verticesList.clear();
     triangleList.clear();
-    int minX = 0, minY = 0, maxX = -1, maxY = -1;
-    bool any = false;
-    for (MeshPartRenderer* part : parts)
-        for (const Ref<MeshCreator>& ref : part->OllNodes) {
-            const MeshCreator* cell = ref.Get();
-            if (!cell || !cell->node) continue;
-            GridPoint p = cell->node->Position;
-            if (!any) {
-                minX = maxX = p.x;
-                minY = maxY = p.y;
-                any = true;
-            }
-            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-        }
-    if (!any) return;
-    const int w = maxX - minX + 1, h = maxY - minY + 1;
+    if (w == 0 || h == 0) return true;
     const int lw = w + 1, lh = h + 1;  // lattice points
-    kind.assign(size_t(w) * size_t(h), Outside);
     taken.assign(kind.size(), 0);
-    cellOf.assign(kind.size(), nullptr);
     needed.assign(size_t(lw) * size_t(lh), 0);
-    auto at = [h](int x, int y) { return size_t(x) * size_t(h) + size_t(y); };
+    auto at = [this](int x, int y) { return size_t(x) * size_t(h) + size_t(y); };
     auto point = [lh](int x, int y) { return size_t(x) * size_t(lh) + size_t(y); };
-    const TestCreateMultipleNodeRenderer* board = nullptr;
-    for (MeshPartRenderer* part : parts)
-        for (const Ref<MeshCreator>& ref : part->OllNodes) {
-            const MeshCreator* cell = ref.Get();
-            if (!cell || !cell->node) continue;
-            if (!board) board = cell->NodeCreatorBase.Get();
-            GridPoint p = cell->node->Position;
-            size_t i = at(p.x - minX, p.y - minY);
-            int count = pieceOf(*cell).count;
-            kind[i] = count == 6 ? Whole : count == 3 ? Half : NoGround;
-            cellOf[i] = cell;
-        }
     auto markCell = [&](int x, int y) {
         for (int dx = 0; dx < 2; ++dx)
             for (int dy = 0; dy < 2; ++dy) needed[point(x + dx, y + dy)] = 1;
@@ -137,7 +155,7 @@ void GroundSurface::build(const std::vector<MeshPartRenderer*>& parts) {
         }
 
     // Whole squares joined greedily: up the board first, then as wide as the run allows.
-    std::vector<Rect> rects;
+    rects.clear();
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y) {
             if (kind[at(x, y)] != Whole || taken[at(x, y)]) continue;
@@ -157,7 +175,6 @@ void GroundSurface::build(const std::vector<MeshPartRenderer*>& parts) {
         }
 
     const float z = float(Node::Down);
-    std::vector<int> left, right;  // vertex indices of the two chains of a rectangle
     for (const Rect& r : rects) {
         // Two chains from the bottom-left corner to the top-right one: up the left
         // edge and along the top, and along the bottom and up the right edge; each
@@ -214,11 +231,21 @@ void GroundSurface::build(const std::vector<MeshPartRenderer*>& parts) {
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y)
             if (kind[at(x, y)] == Half) AddCellGround(*cellOf[at(x, y)], verticesList, triangleList);
+    return true;
 }
 
-void GroundSurface::Recalculate() {
+void GroundSurface::Recalculate() { rebuild(true); }
+
+void GroundSurface::rebuild(bool everything) {
     std::vector<MeshPartRenderer*> parts = sources();
-    build(parts);
+    bool full = everything || !built || parts.size() != seenVersions.size();
+    std::vector<bool> changed(parts.size(), true);
+    for (size_t i = 0; i < parts.size() && !full; ++i) {
+        uint64_t version = parts[i]->meshfilter ? parts[i]->meshfilter->Version() : 0;
+        full = parts[i]->OllNodes.size() != seenCells[i];
+        changed[i] = parts[i]->WasChanged || version != seenVersions[i];
+    }
+    bool rebuilt = build(parts, changed, full);
     seenVersions.clear();
     seenCells.clear();
     for (MeshPartRenderer* part : parts) {
@@ -226,6 +253,7 @@ void GroundSurface::Recalculate() {
         seenCells.push_back(part->OllNodes.size());
     }
     built = true;
+    if (!rebuilt && meshfilter && meshfilter->SharedMesh()) return;
     auto mesh = std::make_shared<Mesh>();
     mesh->SetVertices(verticesList);
     mesh->SetTriangles(triangleList);
@@ -241,5 +269,5 @@ void GroundSurface::LateUpdate() {
         uint64_t version = parts[i]->meshfilter ? parts[i]->meshfilter->Version() : 0;
         stale = parts[i]->WasChanged || version != seenVersions[i] || parts[i]->OllNodes.size() != seenCells[i];
     }
-    if (stale) Recalculate();
+    if (stale) rebuild(false);
 }

@@ -47,15 +47,29 @@ protected:
     void LateUpdate() override;
 
 private:
+    struct Rect {
+        int x0, y0, x1, y1;  // lattice corners, x0 < x1, y0 < y1
+    };
     std::vector<MeshPartRenderer*> sources() const;
-    void build(const std::vector<MeshPartRenderer*>& parts);
+    // everything: every part's cells are read again, not only the changed ones.
+    void rebuild(bool everything);
+    // False when no cell's piece changed and the mesh stands as it is.
+    bool build(const std::vector<MeshPartRenderer*>& parts, const std::vector<bool>& changed, bool full);
+    // Reads the part's cells into the grid; true when one of them shows something else now.
+    bool classify(const MeshPartRenderer& part);
 
     std::vector<engine::Vec3> verticesList;
     std::vector<int> triangleList;
     bool built = false;
     std::vector<uint64_t> seenVersions;
     std::vector<size_t> seenCells;
-    // Working grids of a rebuild, kept so that digging does not allocate.
-    std::vector<uint8_t> kind, taken, needed;
+    // What each cell of the parts shows (kept between rebuilds: a rebuild reads
+    // only the changed parts' cells), over the cells' bounding grid.
+    int minX = 0, minY = 0, w = 0, h = 0;
+    std::vector<uint8_t> kind;
     std::vector<const MeshCreator*> cellOf;
+    // Working lists of a rebuild, kept so that digging does not allocate.
+    std::vector<uint8_t> taken, needed;
+    std::vector<Rect> rects;
+    std::vector<int> left, right;  // vertex indices of the two chains of a rectangle
 };

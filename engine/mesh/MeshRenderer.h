@@ -17,6 +17,10 @@ public:
     /// Draw back faces too (for meshes seen from both sides or mirrored by
     /// their placement).
     bool TwoSided = false;
+    /// Draw only the back faces: a mesh always seen from behind its winding
+    /// (the board under its mirrored placement). Cheaper than TwoSided, which
+    /// also rasterises the faces turned away.
+    bool BackFaces = false;
 };
 
 }  // namespace engine

@@ -25,6 +25,8 @@ constexpr uint32_t AvoidEvery = 2;
 // The corridor's shortcut test (a raycast ahead) runs every fourth frame per agent,
 // and in the frame after a new path or after new ground under its path.
 constexpr uint32_t ShortcutEvery = 4;
+// Lookups kept per surface version before the lists start again.
+constexpr size_t MaxCachedGoals = 64;
 
 Vec3 toVec(const float* p) { return {p[0], p[1], p[2]}; }
 
@@ -53,6 +55,17 @@ struct NavCrowd::Impl {
         bool RetryOnNewGround = false;
         bool ShortPath = false;  // stopped at the end of a path that fell short of the destination
         bool FreshPath = false;  // a path was requested since its last shortcut test
+        // The destination lies in another connected area, so no path reaches it: the
+        // agent heads for the point of its own area nearest to it (the stand-in), which
+        // DetourCrowd reaches with a path search toward a reachable goal. Aimed at the
+        // destination itself, every replan and retry would search the agent's whole area
+        // before giving up. The real destination is asked for again once a rebuild joins
+        // the two areas.
+        bool Holding = false;
+        bool StandInStale = false;  // new ground gave the agent's area a point nearer the destination
+        float StandInGap = 0;       // from the stand-in to the destination
+        unsigned char StateBefore = 0;  // DetourCrowd's target state and replan clock before its update
+        float ReplanTimeBefore = 0;
         Vec3 Destination;
         float BestRemaining = 0;  // closest the agent got to the end of its path, and how long ago
         float StuckTime = 0;
@@ -67,11 +80,95 @@ struct NavCrowd::Impl {
     float MaxRadius = 0.25f;
     int Refused = 0;  // agents the full crowd had no room for since the last report
     uint32_t Frame = 0;
+    uint64_t Searches = 0;  // path searches started: requests, and DetourCrowd's replans of agents with a path
+    uint64_t SearchesReported = 0;
+
+    // Per surface version: where destinations land on the surface, and the stand-ins
+    // of areas for them; many agents share a destination.
+    struct Target {
+        Vec3 Destination;
+        dtPolyRef Ref = 0;
+        float Point[3] = {};
+        bool Off = false;
+        int Area = -1;
+    };
+    struct StandIn {
+        Vec3 Destination;
+        int Area = -1;
+        dtPolyRef Ref = 0;
+        float Point[3] = {};
+        float Gap = 0;
+    };
+    std::vector<Target> Targets;
+    std::vector<StandIn> StandIns;
+    uint64_t GoalsVersion = ~0ull, GoalsGeneration = ~0ull;
+
+    void ForgetStaleGoals(const NavWorld::Impl& wi) {
+        if (GoalsVersion == wi.Version && GoalsGeneration == wi.MeshGeneration) return;
+        GoalsVersion = wi.Version;
+        GoalsGeneration = wi.MeshGeneration;
+        Targets.clear();
+        StandIns.clear();
+    }
+    const Target& TargetOf(NavWorld& world, Vec3 dest);
+    const StandIn& StandInOf(NavWorld& world, int area, Vec3 dest);
+    /// Connected area the agent stands in; -1 when unknown.
+    int AreaOfAgent(NavWorld& world, const dtCrowdAgent& ag) const;
+    bool Request(NavWorld& world, Agent& a);
 
     const dtCrowdAgent* Crowded(const Agent& a) const {
         return a.CrowdIndex >= 0 ? Crowd->getAgent(a.CrowdIndex) : nullptr;
     }
 };
+
+const NavCrowd::Impl::Target& NavCrowd::Impl::TargetOf(NavWorld& world, Vec3 dest) {
+    NavWorld::Impl& wi = world.Internals();
+    ForgetStaleGoals(wi);
+    for (const Target& t : Targets)
+        if (t.Destination == dest) return t;
+    if (Targets.size() >= MaxCachedGoals) Targets.clear();
+    Target& t = Targets.emplace_back();
+    t.Destination = dest;
+    const float ext[3] = {world.Settings().PlacementRadius, world.Settings().PlacementHeight,
+                          world.Settings().PlacementRadius};
+    t.Ref = wi.Nearest(dest, ext, t.Point);
+    if (!t.Ref) {
+        float wide[3];
+        wi.WideExtents(dest, wide);
+        t.Ref = wi.Nearest(dest, wide, t.Point);
+        t.Off = true;
+    }
+    t.Area = wi.AreaOf(t.Ref);
+    return t;
+}
+
+const NavCrowd::Impl::StandIn& NavCrowd::Impl::StandInOf(NavWorld& world, int area, Vec3 dest) {
+    NavWorld::Impl& wi = world.Internals();
+    ForgetStaleGoals(wi);
+    for (const StandIn& s : StandIns)
+        if (s.Area == area && s.Destination == dest) return s;
+    if (StandIns.size() >= MaxCachedGoals) StandIns.clear();
+    StandIn& s = StandIns.emplace_back();
+    s.Destination = dest;
+    s.Area = area;
+    const float p[3] = {dest.x, dest.y, dest.z};
+    s.Ref = wi.NearestInArea(area, p, s.Point);
+    s.Gap = s.Ref ? dtVdist(s.Point, p) : INFINITY;
+    return s;
+}
+
+int NavCrowd::Impl::AreaOfAgent(NavWorld& world, const dtCrowdAgent& ag) const {
+    NavWorld::Impl& wi = world.Internals();
+    dtPolyRef here = ag.corridor.getFirstPoly();
+    // Before DetourCrowd's update the first polygon may sit on a tile that was just replaced.
+    if (!here || !wi.Mesh->isValidPolyRef(here)) {
+        const float ext[3] = {world.Settings().PlacementRadius, world.Settings().PlacementHeight,
+                              world.Settings().PlacementRadius};
+        float pt[3];
+        here = wi.Nearest(toVec(ag.npos), ext, pt);
+    }
+    return wi.AreaOf(here);
+}
 
 namespace {
 
@@ -238,6 +335,8 @@ void NavCrowd::SetEnabled(NavAgentId id, bool enabled) {
         // A switched-off agent forgets its path, as the characters expect when they are switched on again.
         a.HasDestination = false;
         a.NeedsRequest = false;
+        a.Holding = false;
+        a.StandInStale = false;
         return;
     }
     Vec3 placed;
@@ -272,27 +371,34 @@ NavAgentParams NavCrowd::Params(NavAgentId id) const {
 
 namespace {
 
-// Hands an agent's destination to the crowd; false when the agent or the destination has no surface.
-bool request(dtCrowd* crowd, NavWorld& world, int crowdIndex, Vec3 dest, bool& off) {
-    const dtCrowdAgent* ag = crowd->getAgent(crowdIndex);
-    if (!ag || !ag->active || ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
-    NavWorld::Impl& wi = world.Internals();
-    const float ext[3] = {world.Settings().PlacementRadius, world.Settings().PlacementHeight,
-                          world.Settings().PlacementRadius};
-    float pt[3];
-    dtPolyRef ref = wi.Nearest(dest, ext, pt);
-    off = false;
-    if (!ref) {
-        float wide[3];
-        wi.WideExtents(dest, wide);
-        ref = wi.Nearest(dest, wide, pt);
-        off = true;
-    }
-    if (!ref) return false;
-    return crowd->requestMoveTarget(crowdIndex, ref, pt);
-}
-
 }  // namespace
+
+// Hands an agent's destination to the crowd (or its stand-in while no path can reach
+// it); false when the agent or the destination has no surface.
+bool NavCrowd::Impl::Request(NavWorld& world, Agent& a) {
+    const dtCrowdAgent* ag = Crowd->getAgent(a.CrowdIndex);
+    if (!ag || !ag->active || ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
+    const Target& t = TargetOf(world, a.Destination);
+    a.DestinationOff = t.Off;
+    a.Holding = false;
+    a.StandInStale = false;
+    if (!t.Ref) return false;
+    dtPolyRef ref = t.Ref;
+    const float* pt = t.Point;
+    const int area = t.Area >= 0 ? AreaOfAgent(world, *ag) : -1;
+    if (area >= 0 && area != t.Area) {
+        const StandIn& s = StandInOf(world, area, a.Destination);
+        if (s.Ref) {
+            ref = s.Ref;
+            pt = s.Point;
+            a.Holding = true;
+            a.StandInGap = s.Gap;
+        }
+    }
+    if (!Crowd->requestMoveTarget(a.CrowdIndex, ref, pt)) return false;
+    ++Searches;
+    return true;
+}
 
 bool NavCrowd::SetDestination(NavAgentId id, Vec3 p) {
     if (!live(id) || !sane(p)) return false;
@@ -304,11 +410,13 @@ bool NavCrowd::SetDestination(NavAgentId id, Vec3 p) {
     a.BestRemaining = INFINITY;
     a.StuckTime = 0;
     a.RetryOnNewGround = false;
+    a.Holding = false;
+    a.StandInStale = false;
     if (!a.Enabled || a.CrowdIndex < 0) {
         a.NeedsRequest = a.Enabled;
         return false;
     }
-    bool ok = request(impl->Crowd, world, a.CrowdIndex, p, a.DestinationOff);
+    bool ok = impl->Request(world, a);
     a.NeedsRequest = !ok;
     a.FreshPath = a.FreshPath || ok;
     return ok;
@@ -320,6 +428,8 @@ void NavCrowd::Stop(NavAgentId id) {
     a.HasDestination = false;
     a.NeedsRequest = false;
     a.RetryOnNewGround = false;
+    a.Holding = false;
+    a.StandInStale = false;
     if (a.CrowdIndex >= 0) impl->Crowd->resetMoveTarget(a.CrowdIndex);
 }
 
@@ -343,7 +453,8 @@ bool NavCrowd::PathPartial(NavAgentId id) const {
     if (!live(id)) return false;
     const Impl::Agent& a = impl->Agents[id.Index];
     const dtCrowdAgent* ag = impl->Crowded(a);
-    return a.HasDestination && ag && (ag->partial || a.DestinationOff || a.ShortPath || a.RetryOnNewGround);
+    return a.HasDestination && ag &&
+           (ag->partial || a.DestinationOff || a.ShortPath || a.RetryOnNewGround || a.Holding);
 }
 
 Vec3 NavCrowd::Position(NavAgentId id) const {
@@ -433,14 +544,50 @@ void NavCrowd::Update(float dt) {
             // it stays as good as it was, and the agent carries on as in any frame.
             // A path that crosses new ground gets the shortcut test this frame.
             int stale = firstStalePolygon(*wi.Mesh, wi.PolyBits, ag->corridor.getPath(), ag->corridor.getPathCount());
-            if (stale >= 0 || (ag->targetRef && !wi.Mesh->isValidPolyRef(ag->targetRef))) {
+            const bool targetGone = ag->targetRef && !wi.Mesh->isValidPolyRef(ag->targetRef);
+            if (stale >= 0 || targetGone) {
                 ++stats.Touched;
-                a.FreshPath = true;
+                // A stand-in sits where the digging goes on: a holding agent takes the
+                // better stand-in when it gets there, not a shortcut every frame.
+                if (!a.Holding) a.FreshPath = true;
+            }
+            if (targetGone && a.Holding && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+                // The stand-in's tile was rebuilt: point at the polygon now under it.
+                // DetourCrowd would search the whole path again for this, every frame the
+                // digging rebuilds that tile; the path itself is repaired when the agent
+                // comes close to the rebuilt part.
+                const Vec3 at = toVec(ag->targetPos);
+                const Impl::Target& t = impl->TargetOf(world, at);
+                if (t.Ref && !t.Off) {
+                    ag->targetRef = t.Ref;
+                    dtVcopy(ag->targetPos, t.Point);
+                }
             }
             // DetourCrowd replans these itself once it notices the swapped polygons; count them.
             if (stale >= 0 && stale < CheckLookahead) ++stats.Replanned;
         }
-        if (newGround && a.HasDestination && (ag->partial || a.DestinationOff || a.ShortPath || a.RetryOnNewGround))
+        if (newGround && a.HasDestination && a.Holding && ag->state == DT_CROWDAGENT_STATE_WALKING) {
+            const Impl::Target& t = impl->TargetOf(world, a.Destination);
+            const int area = impl->AreaOfAgent(world, *ag);
+            if (t.Area < 0 || area < 0 || area == t.Area) {
+                // The rebuild joined the areas (or they can't be told apart): the real destination, now.
+                a.Holding = false;
+                a.StandInStale = false;
+                a.RetryOnNewGround = false;
+                a.NeedsRequest = true;
+            } else if (impl->StandInOf(world, area, a.Destination).Gap < a.StandInGap - a.Params.Radius) {
+                a.StandInStale = true;
+            }
+        } else if (newGround && a.HasDestination &&
+                   (ag->partial || a.DestinationOff || a.ShortPath || a.RetryOnNewGround)) {
+            a.RetryOnNewGround = true;
+        }
+        // A better stand-in is taken once the agent has stopped at its old one. Taken
+        // while it walks, the digging would have every agent of a crowd following the
+        // channel search again for every few cells dug.
+        if (a.StandInStale && !a.RetryOnNewGround &&
+            (a.Arrived || ag->targetState == DT_CROWDAGENT_TARGET_NONE ||
+             ag->targetState == DT_CROWDAGENT_TARGET_FAILED))
             a.RetryOnNewGround = true;
     }
 
@@ -449,7 +596,7 @@ void NavCrowd::Update(float dt) {
     const size_t n = impl->Agents.size();
     for (Impl::Agent& a : impl->Agents) {
         if (!a.Used || !a.Enabled || a.CrowdIndex < 0 || !a.NeedsRequest) continue;
-        if (request(crowd, world, a.CrowdIndex, a.Destination, a.DestinationOff)) {
+        if (impl->Request(world, a)) {
             a.NeedsRequest = false;
             a.FreshPath = true;
             a.Arrived = false;
@@ -463,7 +610,7 @@ void NavCrowd::Update(float dt) {
         Impl::Agent& a = impl->Agents[(impl->RetryCursor + k) % n];
         if (!a.Used || !a.Enabled || a.CrowdIndex < 0 || !a.RetryOnNewGround) continue;
         a.RetryOnNewGround = false;
-        if (request(crowd, world, a.CrowdIndex, a.Destination, a.DestinationOff)) {
+        if (impl->Request(world, a)) {
             a.FreshPath = true;
             a.Arrived = false;
             a.ShortPath = false;
@@ -502,6 +649,8 @@ void NavCrowd::Update(float dt) {
             a.FreshPath = false;
         }
         ag->params.updateFlags = flags;
+        a.StateBefore = ag->targetState;
+        a.ReplanTimeBefore = ag->targetReplanTime;
     }
     ++impl->Frame;
 
@@ -515,6 +664,17 @@ void NavCrowd::Update(float dt) {
             continue;
         }
         ++stats.Walking;
+        // DetourCrowd's own replans: an agent with a path that started a search (its
+        // replan clock restarts when a search ends in a path), or a queued search that
+        // failed and starts again.
+        const unsigned char st = ag->targetState;
+        if (dt > 0 && std::isfinite(dt) &&
+            ((a.StateBefore == DT_CROWDAGENT_TARGET_VALID &&
+              (st == DT_CROWDAGENT_TARGET_REQUESTING || st == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+               st == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH ||
+               (st == DT_CROWDAGENT_TARGET_VALID && ag->targetReplanTime < a.ReplanTimeBefore + 0.5f * dt))) ||
+             (a.StateBefore == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH && st == DT_CROWDAGENT_TARGET_REQUESTING)))
+            ++impl->Searches;
         a.Position = toVec(ag->npos);
         Vec3 v = toVec(ag->vel);
         v.y = 0;
@@ -536,12 +696,16 @@ void NavCrowd::Update(float dt) {
             if (remaining <= std::max(a.Params.StoppingDistance, ArriveShare * a.Params.Radius) || stuckClose) {
                 crowd->resetMoveTarget(a.CrowdIndex);
                 // A short path stays a wish: the agent tries again when new ground appears.
-                a.ShortPath = ag->partial || a.DestinationOff;
+                a.ShortPath = ag->partial || a.DestinationOff || a.Holding;
                 a.Arrived = true;
             }
         }
         if (a.HasDestination && !a.Arrived && ag->targetState == DT_CROWDAGENT_TARGET_FAILED) a.NeedsRequest = true;
     }
+    stats.Searches = int(impl->Searches - impl->SearchesReported);
+    impl->SearchesReported = impl->Searches;
 }
+
+uint64_t NavCrowd::PathSearches() const { return impl->Searches; }
 
 }  // namespace engine

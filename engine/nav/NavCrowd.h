@@ -9,7 +9,11 @@
 /// are replaced under walking agents they find their polygon again and replan;
 /// agents whose path ended short of their destination try again when new
 /// ground appears, a few per frame. An agent whose path and target lie on
-/// tiles that a rebuild kept keeps its path as it was.
+/// tiles that a rebuild kept keeps its path as it was. An agent whose
+/// destination lies in a connected area other than its own heads for the
+/// point of its own area nearest to it, searches again only after it stopped
+/// there and new ground brought a nearer point, and turns to the destination
+/// in the frame a rebuild joins the areas.
 ///
 /// Single-threaded: call everything from the main thread.
 
@@ -58,6 +62,7 @@ struct NavCrowdStats {
     int Touched = 0;    ///< walking agents whose path or target lay on tiles replaced since the last update
     int Invalid = 0;    ///< switched on but not on any surface after the update
     int Placed = 0;     ///< agents put on the surface this frame
+    int Searches = 0;   ///< path searches started since the last update (see NavCrowd::PathSearches)
 };
 
 class NavCrowd {
@@ -107,6 +112,9 @@ public:
     /// Advances every agent by dt seconds. Call after the surface's Rebuild in the same frame.
     void Update(float dt);
     const NavCrowdStats& LastStats() const { return stats; }
+    /// Path searches started so far: destinations handed to DetourCrowd, and its own
+    /// replans of agents that had a path.
+    uint64_t PathSearches() const;
 
     NavWorld& World() { return world; }
 

@@ -393,58 +393,108 @@ dtPolyRef NavWorld::Impl::Nearest(Vec3 p, const float* halfExtents, float* neare
 
 int NavWorld::Impl::AreaOf(dtPolyRef ref) const {
     if (!ref || !Mesh) return -1;
+    LabelAreas();
+    unsigned salt = 0, it = 0, ip = 0;
+    Mesh->decodePolyId(ref, salt, it, ip);
+    if (it >= AreaTileBase.size() || AreaTileBase[it] < 0) return -1;
+    size_t at = size_t(AreaTileBase[it]) + ip;
+    return at < AreaLabels.size() ? AreaLabels[at] : -1;
+}
+
+dtPolyRef NavWorld::Impl::NearestInArea(int area, const float* p, float* nearest) const {
+    if (area < 0 || !Mesh || !Query) return 0;
+    LabelAreas();
     const dtNavMesh& mesh = *Mesh;
-    if (AreasVersion != Version || AreasGeneration != MeshGeneration) {
-        // Label every polygon by flood fill over the links between polygons.
-        AreasVersion = Version;
-        AreasGeneration = MeshGeneration;
-        const int maxTiles = mesh.getMaxTiles();
-        AreaTileBase.assign(size_t(maxTiles), -1);
-        int total = 0;
-        for (int i = 0; i < maxTiles; ++i) {
-            const dtMeshTile* tile = mesh.getTile(i);
-            if (!tile || !tile->header) continue;
-            AreaTileBase[size_t(i)] = total;
-            total += tile->header->polyCount;
+    float best = INFINITY;
+    dtPolyRef bestRef = 0;
+    float verts[DT_VERTS_PER_POLYGON * 3], ed[DT_VERTS_PER_POLYGON], et[DT_VERTS_PER_POLYGON];
+    for (int i : AreaLive) {
+        const dtMeshTile* tile = AreaTiles[size_t(i)];
+        // A tile wholly farther than the best polygon so far holds nothing better.
+        const float* lo = tile->header->bmin;
+        const float* hi = tile->header->bmax;
+        const float dx = std::max({lo[0] - p[0], 0.f, p[0] - hi[0]}), dz = std::max({lo[2] - p[2], 0.f, p[2] - hi[2]});
+        if (dx * dx + dz * dz >= best) continue;
+        const dtPolyRef base = mesh.getPolyRefBase(tile);
+        const int* labels = &AreaLabels[size_t(AreaTileBase[size_t(i)])];
+        for (int j = 0; j < tile->header->polyCount; ++j) {
+            const dtPoly& poly = tile->polys[j];
+            if (labels[j] != area || poly.getType() != DT_POLYTYPE_GROUND) continue;
+            for (int k = 0; k < poly.vertCount; ++k) dtVcopy(&verts[k * 3], &tile->verts[poly.verts[k] * 3]);
+            float d = 0;
+            if (!dtDistancePtPolyEdgesSqr(p, verts, poly.vertCount, ed, et))
+                d = *std::min_element(ed, ed + poly.vertCount);
+            if (d < best) {
+                best = d;
+                bestRef = base | dtPolyRef(j);
+            }
         }
-        AreaLabels.assign(size_t(total), -1);
-        auto slot = [&](dtPolyRef r) -> int* {
-            unsigned salt = 0, it = 0, ip = 0;
-            mesh.decodePolyId(r, salt, it, ip);
-            if (it >= unsigned(maxTiles) || AreaTileBase[it] < 0) return nullptr;
-            return &AreaLabels[size_t(AreaTileBase[it]) + ip];
-        };
-        int next = 0;
-        for (int i = 0; i < maxTiles; ++i) {
-            const dtMeshTile* tile = mesh.getTile(i);
-            if (!tile || !tile->header) continue;
-            const dtPolyRef base = mesh.getPolyRefBase(tile);
-            for (int j = 0; j < tile->header->polyCount; ++j) {
-                if (AreaLabels[size_t(AreaTileBase[size_t(i)] + j)] >= 0) continue;
-                const int label = next++;
-                AreaLabels[size_t(AreaTileBase[size_t(i)] + j)] = label;
-                AreaStack.assign(1, base | dtPolyRef(j));
-                while (!AreaStack.empty()) {
-                    dtPolyRef r = AreaStack.back();
-                    AreaStack.pop_back();
-                    const dtMeshTile* t = nullptr;
-                    const dtPoly* poly = nullptr;
-                    if (dtStatusFailed(mesh.getTileAndPolyByRef(r, &t, &poly))) continue;
-                    for (unsigned k = poly->firstLink; k != DT_NULL_LINK; k = t->links[k].next) {
-                        int* l = slot(t->links[k].ref);
-                        if (!l || *l >= 0) continue;
-                        *l = label;
-                        AreaStack.push_back(t->links[k].ref);
-                    }
+    }
+    if (!bestRef || dtStatusFailed(Query->closestPointOnPoly(bestRef, p, nearest, nullptr))) return 0;
+    return bestRef;
+}
+
+void NavWorld::Impl::LabelAreas() const {
+    if (!Mesh || (AreasVersion == Version && AreasGeneration == MeshGeneration)) return;
+    // Label every polygon by flood fill over the links between polygons.
+    AreasVersion = Version;
+    AreasGeneration = MeshGeneration;
+    const dtNavMesh& mesh = *Mesh;
+    const int maxTiles = mesh.getMaxTiles();
+    // Only the tiles in use are visited: the mesh has room for thousands.
+    if (AreaTileBase.size() != size_t(maxTiles)) {
+        AreaTileBase.assign(size_t(maxTiles), -1);
+        AreaTiles.assign(size_t(maxTiles), nullptr);
+        AreaLive.clear();
+    }
+    for (int i : AreaLive) {
+        AreaTileBase[size_t(i)] = -1;
+        AreaTiles[size_t(i)] = nullptr;
+    }
+    AreaLive.clear();
+    for (const auto& [key, t] : Tiles) {
+        if (!t.Ref) continue;
+        const dtMeshTile* tile = mesh.getTileByRef(t.Ref);
+        if (!tile || !tile->header) continue;
+        const int i = int(mesh.decodePolyIdTile(t.Ref));
+        AreaTiles[size_t(i)] = tile;
+        AreaLive.push_back(i);
+    }
+    std::sort(AreaLive.begin(), AreaLive.end());  // tile order numbers the areas
+    int total = 0;
+    for (int i : AreaLive) {
+        AreaTileBase[size_t(i)] = total;
+        total += AreaTiles[size_t(i)]->header->polyCount;
+    }
+    AreaLabels.assign(size_t(total), -1);
+    int next = 0;
+    for (int i : AreaLive) {
+        const dtMeshTile* tile = AreaTiles[size_t(i)];
+        const dtPolyRef base = mesh.getPolyRefBase(tile);
+        for (int j = 0; j < tile->header->polyCount; ++j) {
+            if (AreaLabels[size_t(AreaTileBase[size_t(i)] + j)] >= 0) continue;
+            const int label = next++;
+            AreaLabels[size_t(AreaTileBase[size_t(i)] + j)] = label;
+            AreaStack.assign(1, base | dtPolyRef(j));
+            while (!AreaStack.empty()) {
+                const dtPolyRef r = AreaStack.back();
+                AreaStack.pop_back();
+                const unsigned it = mesh.decodePolyIdTile(r), ip = mesh.decodePolyIdPoly(r);
+                const dtMeshTile* t = it < unsigned(maxTiles) ? AreaTiles[it] : nullptr;
+                if (!t || ip >= unsigned(t->header->polyCount)) continue;
+                const dtPoly& poly = t->polys[ip];
+                for (unsigned k = poly.firstLink; k != DT_NULL_LINK; k = t->links[k].next) {
+                    const dtPolyRef to = t->links[k].ref;
+                    const unsigned lt = mesh.decodePolyIdTile(to);
+                    if (lt >= unsigned(maxTiles) || AreaTileBase[lt] < 0) continue;
+                    int& l = AreaLabels[size_t(AreaTileBase[lt]) + mesh.decodePolyIdPoly(to)];
+                    if (l >= 0) continue;
+                    l = label;
+                    AreaStack.push_back(to);
                 }
             }
         }
     }
-    unsigned salt = 0, it = 0, ip = 0;
-    mesh.decodePolyId(ref, salt, it, ip);
-    if (it >= AreaTileBase.size() || AreaTileBase[it] < 0) return -1;
-    size_t at = size_t(AreaTileBase[it]) + ip;
-    return at < AreaLabels.size() ? AreaLabels[at] : -1;
 }
 
 void NavWorld::Impl::WideExtents(Vec3 p, float* ext) const {

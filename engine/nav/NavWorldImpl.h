@@ -59,6 +59,11 @@ struct NavWorld::Impl {
     dtPolyRef Nearest(Vec3 p, const float* halfExtents, float* nearest) const;
     /// Connected area of a polygon (see NavWorld::AreaAt); -1 for no polygon.
     int AreaOf(dtPolyRef ref) const;
+    /// Polygon of the given connected area nearest p (across the ground), and its
+    /// point nearest p; 0 when the area has none.
+    dtPolyRef NearestInArea(int area, const float* p, float* nearest) const;
+    /// Labels every polygon with its connected area, once per surface version.
+    void LabelAreas() const;
     /// Half extents that reach every tile of the surface from p.
     void WideExtents(Vec3 p, float* ext) const;
 
@@ -94,7 +99,9 @@ struct NavWorld::Impl {
     mutable std::vector<float> StraightVerts;
     // Connected areas, labelled per polygon (tile base + polygon index) for one surface version.
     mutable uint64_t AreasVersion = ~0ull, AreasGeneration = ~0ull;
-    mutable std::vector<int> AreaTileBase;
+    mutable std::vector<int> AreaTileBase;  // per tile slot: its first polygon's label, -1 for none
+    mutable std::vector<const dtMeshTile*> AreaTiles;  // per tile slot
+    mutable std::vector<int> AreaLive;                 // tile slots in use, in order
     mutable std::vector<int> AreaLabels;
     mutable std::vector<dtPolyRef> AreaStack;
     mutable uint64_t PathSearches = 0;

@@ -72,6 +72,10 @@ struct Material {
     float ShadeRange = 1;  ///< Limit: > 0.
     /// A procedural pattern over the colour (a SurfacePattern); 0 is none.
     int Pattern = 0;
+    /// Only the back faces, lit as the back of a two-sided surface: a mesh always
+    /// seen from its back (the board, whose placement mirrors its winding). The
+    /// faces turned away are never rasterised. TwoSided wins.
+    bool BackOnly = false;
     bool operator==(const Material&) const = default;
 };
 

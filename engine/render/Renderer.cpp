@@ -65,7 +65,7 @@ bool mirrored(const Mat4& m) {
 
 auto materialKey(const Material& m) {
     return std::make_tuple(m.BaseColor.r, m.BaseColor.g, m.BaseColor.b, m.BaseColor.a, m.TwoSided, m.Unlit,
-                           m.DepthShade, m.ShadeTop, m.ShadeRange, m.Pattern);
+                           m.DepthShade, m.ShadeTop, m.ShadeRange, m.Pattern, m.BackOnly);
 }
 
 void putColor(float* out, Color c) {
@@ -320,10 +320,12 @@ struct Renderer::Impl {
             glUniform4f(u.BaseColor, m.BaseColor.r, m.BaseColor.g, m.BaseColor.b, m.BaseColor.a);
             glUniform3f(u.Shade, m.DepthShade, m.ShadeTop, m.ShadeRange > 0 ? m.ShadeRange : 1);
             glUniform1i(u.Unlit, m.Unlit ? 1 : 0);
-            if (m.TwoSided)
+            if (m.TwoSided) {
                 glDisable(GL_CULL_FACE);
-            else
+            } else {
                 glEnable(GL_CULL_FACE);
+                glCullFace(m.BackOnly ? GL_FRONT : GL_BACK);
+            }
             // Content is authored clockwise-front in a left-handed world; a mirrored
             // placement (the board's) turns that around.
             glFrontFace(b.Mirrored ? GL_CCW : GL_CW);
@@ -744,8 +746,9 @@ FrameStats Renderer::Render(const DrawList& list) {
     s.Instances.clear();
     s.Batches.clear();
     s.OverlayBatches.clear();
-    for (const MeshDraw& d : list.Meshes)
-        if (d.Mesh) s.Pendings.push_back({d.Mesh, &d.Surface, mirrored(d.World), &d.World, Color::White()});
+    // Opaque draws go in list order of kind: shapes, instanced, characters, then
+    // meshes. The meshes are the board, the largest surfaces on screen: drawn last,
+    // depth rejects their fragments behind whatever stands on them before shading.
     for (const ShapeDraw& d : list.Shapes)
         s.Pendings.push_back({s.Shapes[int(d.Kind)], &d.Surface, mirrored(d.World), &d.World, Color::White()});
     s.batchPendings(s.Batches);
@@ -829,6 +832,9 @@ FrameStats Renderer::Render(const DrawList& list) {
             s.Batches.push_back(sb);
         }
     }
+    for (const MeshDraw& d : list.Meshes)
+        if (d.Mesh) s.Pendings.push_back({d.Mesh, &d.Surface, mirrored(d.World), &d.World, Color::White()});
+    s.batchPendings(s.Batches);
     // UI figures stand in pixel space: x right, y up from the bottom-left corner,
     // z into the screen, seen by an orthographic camera that covers the target.
     s.UiFigures.clear();

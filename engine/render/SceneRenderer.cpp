@@ -27,10 +27,11 @@
 namespace engine {
 
 namespace {
-Material surfaceOf(const GameObject& o, Color c, bool twoSided) {
+Material surfaceOf(const GameObject& o, Color c, bool twoSided, bool backOnly = false) {
     Material m;
     m.BaseColor = c;
     m.TwoSided = twoSided;
+    m.BackOnly = backOnly && !twoSided;
     if (auto* shade = o.GetComponent<DepthShading>(); shade && shade->Enabled) {
         m.DepthShade = Clamp01(shade->Amount);
         m.ShadeTop = shade->Top;
@@ -125,7 +126,7 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas, Colo
             if (!filter || !filter->SharedMesh()) continue;
             MeshHandle h = gpuMesh(filter->SharedMesh());
             if (!h) continue;
-            out.Meshes.push_back({h, o->transform()->LocalToWorldMatrix(), surfaceOf(*o, mr->Color, mr->TwoSided)});
+            out.Meshes.push_back({h, o->transform()->LocalToWorldMatrix(), surfaceOf(*o, mr->Color, mr->TwoSided, mr->BackFaces)});
         } else if (type == &ShapeRenderer::StaticType()) {
             auto* sr = static_cast<const ShapeRenderer*>(c);
             out.Shapes.push_back(

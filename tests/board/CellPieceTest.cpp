@@ -3,6 +3,7 @@
 // a destroyed cell), joining from the copies must give exactly what joining from the
 // cells themselves gives: the same vertices in the same order, the same indices.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ protected:
                                const std::vector<int>& ct, const std::string& what) {
         ASSERT_EQ(pv.size(), cv.size()) << what;
         for (size_t i = 0; i < pv.size(); ++i) ASSERT_EQ(pv[i], cv[i]) << what << ": vertex " << i;
+        // Bit for bit: a -0 where the cell has 0 is a difference too.
+        ASSERT_TRUE(pv.empty() || std::memcmp(pv.data(), cv.data(), pv.size() * sizeof(Vec3)) == 0) << what;
         ASSERT_EQ(pt, ct) << what;
     }
     // The whole board, and every part through its own rebuild step.
@@ -160,6 +163,42 @@ TEST_F(CellPieceTest, EditorCommandsOnAShownCellReachTheJoin) {
         ASSERT_TRUE(Registry::RunCommand(wall, c.command));
         EXPECT_EQ(wall->node->vertices != before, c.changesGeometry) << c.command;
         ExpectPiecesMatchCells(c.command);
+        scene.reset();
+        scene = std::make_unique<Scene>();
+    }
+}
+
+// Geometry the node never makes (set by hand, as an experiment might) still joins
+// exactly: what fits a piece is copied bit for bit, what does not (too many vertices
+// or indices, an index out of a piece's range) is read from its cell by every join.
+TEST_F(CellPieceTest, AHandMadeNodeJoinsExactlyWhetherOrNotItFitsAPiece) {
+    struct Case {
+        const char* name;
+        void (*edit)(Node& n);
+    } cases[] = {
+        {"a foot between whole numbers", [](Node& n) { n.vertices[4].x += 0.5f; }},
+        {"a foot far off the board", [](Node& n) { n.vertices[5].y = 1e6f; }},
+        {"a foot above the ground", [](Node& n) { n.vertices[4].z = 2.f; }},
+        {"a corner off the top", [](Node& n) { n.vertices[1].z = 0.25f; }},
+        {"a corner at minus zero", [](Node& n) { n.vertices[2].z = -0.f; }},
+        {"seven vertices", [](Node& n) { n.vertices.push_back({1, 2, 3}); }},
+        {"twelve indices", [](Node& n) { n.tris.insert(n.tris.end(), {0, 1, 2}); }},
+        {"an index of eight", [](Node& n) { n.tris[0] = 8; }},
+        {"a negative index", [](Node& n) { n.tris[1] = -1; }},
+        {"an index past a byte", [](Node& n) { n.tris[2] = 300; }},
+        {"three vertices", [](Node& n) { n.vertices.resize(3); }},
+    };
+    for (const Case& c : cases) {
+        MakeBoard(10, 2);
+        board->SetDrowed(4, 4);
+        Drain();
+        MeshCreator* wall = Cell(3, 4);  // a single NR wall: six vertices, six indices
+        ASSERT_EQ(wall->node->vertices.size(), 6u) << c.name;
+        ExpectPiecesMatchCells(std::string("the dig, before ") + c.name);
+        c.edit(*wall->node);
+        wall->PieceChanged();
+        ExpectPiecesMatchCells(c.name);
+        ExpectPiecesMatchCells(std::string("a second join after ") + c.name);
         scene.reset();
         scene = std::make_unique<Scene>();
     }

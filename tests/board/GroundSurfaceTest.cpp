@@ -221,3 +221,35 @@ TEST_F(GroundSurfaceTest, JoinedGroundCoversTheUndugCellsOnceAndWatertight) {
     Frame();
     EXPECT_EQ(g->meshfilter->SharedMesh()->TriangleCount(), 2);
 }
+
+// A rebuild after digging reads only the parts whose cells changed; whatever
+// is dug or erased, step by step, it makes the mesh a rebuild from scratch makes.
+TEST_F(GroundSurfaceTest, RebuildingOnlyTheChangedPartsMatchesAFullRebuild) {
+    MakeBoard(16, 4);
+    GameObject* o = Make("ground", board->gameObject());
+    auto* g = o->AddComponent<GroundSurface>();
+    g->Part = Part(0);
+    g->Parts = {Part(1), Part(2), Part(3)};
+    g->meshfilter = o->AddComponent<MeshFilter>();
+    Frame();
+    struct Step {
+        bool erase;
+        GridPoint cell;
+    };
+    const Step steps[] = {{false, {2, 2}},  {false, {3, 3}},  {false, {4, 3}},  {false, {5, 3}}, {false, {9, 8}},
+                          {false, {10, 9}}, {false, {13, 13}}, {true, {4, 3}},  {false, {7, 12}}, {true, {9, 8}}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << (s.erase ? "erase " : "dig ") << s.cell.x << "," << s.cell.y);
+        if (s.erase)
+            board->Erase(board->GetNormalIndex(s.cell.x, s.cell.y));
+        else
+            board->SetDrowed(s.cell.x, s.cell.y);
+        Frames(12);
+        auto incremental = g->meshfilter->SharedMesh();
+        g->Recalculate();
+        auto full = g->meshfilter->SharedMesh();
+        ASSERT_NE(incremental, full);
+        EXPECT_EQ(incremental->Vertices(), full->Vertices());
+        EXPECT_EQ(incremental->Triangles(), full->Triangles());
+    }
+}

@@ -135,7 +135,8 @@ def part(i):
         "id": f"part{i}", "name": f"BoardPart{i}", **PLACE,
         "components": [
             {"type": "MeshFilter"},
-            {"type": "MeshRenderer", "Color": "#8a6238", "TwoSided": True},
+            # Seen from behind their winding under the mirror: only those faces are drawn.
+            {"type": "MeshRenderer", "Color": "#8a6238", "BackFaces": True},
             {"type": "DepthShading", "Amount": 0.35, "Top": 6 * DEPTH, "Range": 6 * DEPTH},
             {"type": "SurfaceStyle", "Pattern": "Trench"},
             {"type": "MeshPartRenderer", "meshfilter": f"part{i}", "OptimizeCreatedMesh": False},
@@ -149,7 +150,7 @@ def ground_top():
         "id": "groundtop", "name": "GroundTop", **PLACE,
         "components": [
             {"type": "MeshFilter"},
-            {"type": "MeshRenderer", "Color": "#e3c07f", "TwoSided": True},
+            {"type": "MeshRenderer", "Color": "#e3c07f", "BackFaces": True},
             {"type": "SurfaceStyle", "Pattern": "Sand"},
             {"type": "GroundSurface", "Part": "part0", "Parts": [f"part{i}" for i in range(1, PARTS)],
              "meshfilter": "groundtop"},

@@ -15,6 +15,8 @@
 #include "app/EditorMode.h"
 #include "app/EditorTools.h"
 #include "board/MeshCreator.h"
+#include "board/MeshPartRenderer.h"
+#include "board/Node.h"
 #include "board/TestCreateMultipleNodeRenderer.h"
 #include "crowds/CharacterCell.h"
 #include "crowds/CharactersController.h"
@@ -466,4 +468,38 @@ TEST_F(EditorToolsTest, ClosingTheWindowWithUnsavedEditsAsksFirst) {
     ASSERT_TRUE(editor->WidgetCenter(nullptr, "Don't save", dontSave));
     click(dontSave);
     EXPECT_TRUE(restarted);
+}
+
+// The board joins from its own copies of its cells' pieces: a cell's flag changed in the
+// inspector, undone and redone, must reach those copies at once, as it reaches the cell.
+TEST_F(EditorToolsTest, ACellsFlagEditedInTheInspectorReachesTheBoardsJoins) {
+    MeshCreator* wall = nullptr;
+    for (const auto& ref : board()->Meshes)
+        if (MeshCreator* c = ref.Get(); c && c->NeighbornMode && !c->Drowed && c->node && !c->node->tris.empty()) {
+            wall = c;
+            break;
+        }
+    ASSERT_NE(wall, nullptr) << "level 4 has dug ground with walls";
+    auto joinsAgree = [&](const char* when) {
+        std::vector<Vec3> pv, cv;
+        std::vector<int> pt, ct;
+        board()->JoinPieces(0, board()->Meshes.size(), pv, pt);
+        JoinCellPieces(board()->Meshes, cv, ct);
+        EXPECT_TRUE(pv == cv && pt == ct) << when;
+        return cv.size();
+    };
+    size_t shown = joinsAgree("before the edit");
+    editor->Select(wall->gameObject());
+    frame();
+    Vec2 at;
+    ASSERT_TRUE(editor->WidgetCenter(wall, "NeighbornMode", at));
+    click(at);
+    ASSERT_FALSE(wall->NeighbornMode);
+    EXPECT_EQ(joinsAgree("the edit"), shown - wall->node->vertices.size()) << "the wall left the join";
+    undoKey();
+    ASSERT_TRUE(wall->NeighbornMode);
+    EXPECT_EQ(joinsAgree("the undo"), shown);
+    redoKey();
+    ASSERT_FALSE(wall->NeighbornMode);
+    joinsAgree("the redo");
 }

@@ -378,3 +378,62 @@ TEST(NavCrowdTest, AFullCrowdSaysOncePerFrameHowManyItHadNoRoomFor) {
     EXPECT_EQ(log.Count(LogLevel::Error, "no room for another agent (MaxAgents 4)"), 1);
     EXPECT_EQ(small.AgentCount(), 101) << "refused agents stay known, switched on but off the crowd";
 }
+
+// A crowd whose destination lies in a pit no channel reaches yet waits without
+// searching again, whatever else is dug, and sets off in the frame the channel
+// joins the pits.
+TEST(NavCrowdTest, ACrowdWaitingForAnUnreachablePitSearchesNoMoreAndGoesWhenTheChannelJoins) {
+    struct Case {
+        const char* name;
+        bool growChannel;  // the channel grows from the crowd's pit a column a few frames, else it is dug in one go
+    };
+    for (const Case& c : {Case{"channel dug in one go", false}, Case{"channel grown toward the pit", true}}) {
+        SCOPED_TRACE(c.name);
+        Level level(false);
+        std::vector<NavAgentId> agents;
+        for (int i = 0; i < 12; ++i) {
+            Vec3 at = level.board.CellCenter(3 + i % 4, 13 + i / 4);
+            agents.push_back(level.crowd.AddAgent(at, level.params));
+            level.crowd.SetDestination(agents.back(), level.B());
+        }
+        for (int i = 0; i < 240; ++i) level.Frame();
+        for (NavAgentId a : agents) {
+            EXPECT_TRUE(level.crowd.PathPartial(a));
+            EXPECT_LT(level.crowd.Position(a).x, 8 * level.board.CellWorld) << "stays in its pit";
+        }
+
+        // Nothing changes, and then ground is dug that joins nothing: no searches.
+        uint64_t searches = level.crowd.PathSearches();
+        for (int i = 0; i < 180; ++i) level.Frame();
+        EXPECT_EQ(level.crowd.PathSearches(), searches) << "searched again while nothing changed";
+        level.board.DigRect(27, 2, 29, 4);  // a pit of its own in a far corner
+        NavRebuildStats dug = level.Frame();
+        ASSERT_GT(dug.TilesSwapped, 0);
+        for (int i = 0; i < 60; ++i) level.Frame();
+        EXPECT_EQ(level.crowd.PathSearches(), searches) << "searched again for ground that joins nothing";
+
+        // Dug until the surface joins the pits (the walls' rim may join them a column early).
+        for (int x = 8, frame = 0; level.world.AreaAt(level.A()) != level.world.AreaAt(level.B()); ++frame) {
+            for (NavAgentId a : agents) ASSERT_TRUE(level.crowd.PathPartial(a)) << "column " << x;
+            ASSERT_LE(x, 21) << "the channel never joined the pits";
+            if (!c.growChannel) {
+                level.board.DigRect(8, 14, 21, 16);
+                x = 22;
+            } else if (frame % 8 == 0) {
+                level.board.DigRect(x, 14, x, 16);
+                ++x;
+            }
+            level.Frame();
+        }
+        // The frame of the joining rebuild hands every agent the real destination.
+        for (NavAgentId a : agents) EXPECT_FALSE(level.crowd.PathPartial(a));
+        level.Frame();
+        float fastest = 0;
+        for (NavAgentId a : agents) fastest = std::max(fastest, level.crowd.Velocity(a).x);
+        EXPECT_GT(fastest, 0.05f) << "the crowd sets off at once";
+        int arrived = 0;
+        for (int i = 0; i < 900; ++i) level.Frame();
+        for (NavAgentId a : agents) arrived += level.Horizontal(level.crowd.Position(a), level.B()) < 3 * level.board.CellWorld;
+        EXPECT_EQ(arrived, int(agents.size())) << "the whole crowd reaches the far pit";
+    }
+}

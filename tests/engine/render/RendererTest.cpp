@@ -118,6 +118,64 @@ TEST_F(RenderTest, MirroredBoardPlacementStaysVisibleAndLitFromAbove) {
     EXPECT_GT(c.r, 0.5f);
 }
 
+// The board is wound the other way round (its tops face -z in mesh space), so
+// under the same mirrored placement the side that faces the camera is its
+// back. BackOnly shows exactly that side, lit as TwoSided lights it, and
+// culls a face turned away as a plain material would.
+TEST_F(RenderTest, BackOnlyShowsTheBackOfAMirroredBoardLitAsTwoSided) {
+    MeshData facesUp, facesDown;  // in mesh space: +z (as above) and -z (as the board)
+    facesUp.Positions = facesDown.Positions = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+    facesUp.Indices = {0, 2, 1, 0, 3, 2};
+    facesDown.Indices = {0, 1, 2, 0, 2, 3};
+    auto up = renderer->CreateMesh(facesUp.View());
+    auto down = renderer->CreateMesh(facesDown.View());
+    ASSERT_TRUE(up && down);
+    Mat4 place;
+    place.m[0] = 4;
+    place.m[5] = 0;
+    place.m[6] = 4;
+    place.m[9] = 0.5f;
+    place.m[10] = 0;
+    place.m[12] = -2;
+    place.m[14] = -2;
+    struct Case {
+        const char* name;
+        bool wornDown, twoSided, backOnly;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"board winding, plain: culled", true, false, false, false},
+        {"board winding, two-sided", true, true, false, true},
+        {"board winding, back only", true, false, true, true},
+        {"facing the camera, back only: culled", false, false, true, false},
+        {"facing the camera, plain", false, false, false, true},
+    };
+    Color twoSidedLit{};
+    for (const Case& c : cases) {
+        DrawList list;
+        list.MainCamera = TopDown();
+        list.MainCamera.Background = Color::Black();
+        list.Sun.Direction = {0, -1, 0};
+        list.Sun.Intensity = 0.8f;
+        list.Ambient = Color::Black();
+        Material m;
+        m.BaseColor = {0.8f, 0.6f, 0.4f, 1};
+        m.TwoSided = c.twoSided;
+        m.BackOnly = c.backOnly;
+        list.Meshes.push_back({c.wornDown ? down.Value() : up.Value(), place, m});
+        Color px = Average(Draw(list), 78, 118, 4, 4);
+        if (c.shows) {
+            EXPECT_NEAR(px.r, 0.8f * 0.97f * 0.8f, 0.05f) << c.name << ": lit as facing up";
+        } else {
+            EXPECT_LT(px.r + px.g + px.b, 0.02f) << c.name;
+        }
+        if (c.twoSided) twoSidedLit = px;
+        if (c.backOnly && c.shows) {
+            EXPECT_LT(Difference(px, twoSidedLit), 0.01f) << c.name;
+        }
+    }
+}
+
 TEST_F(RenderTest, DrawsOfOneMeshAndMaterialShareOneCall) {
     DrawList list;
     list.MainCamera = TopDown();
