@@ -15,11 +15,14 @@
 namespace engine {
 
 /// Borrowed mesh content for an upload. Normals may be empty: the renderer then
-/// computes smooth normals from the triangles.
+/// computes smooth normals from the triangles. Colors, when not empty, holds one
+/// colour per vertex, multiplied with the draw's colour: many shapes of many
+/// colours in one mesh and one draw.
 struct MeshView {
     std::span<const Vec3> Positions;
     std::span<const Vec3> Normals;
     std::span<const uint32_t> Indices;
+    std::span<const Color> Colors = {};
 };
 
 /// Owned mesh content.
@@ -27,8 +30,9 @@ struct MeshData {
     std::vector<Vec3> Positions;
     std::vector<Vec3> Normals;
     std::vector<uint32_t> Indices;
+    std::vector<Color> Colors;
 
-    MeshView View() const { return {Positions, Normals, Indices}; }
+    MeshView View() const { return {Positions, Normals, Indices, Colors}; }
     /// Adds a triangle list with its own vertices (flat shaded).
     void AddTriangle(Vec3 a, Vec3 b, Vec3 c);
     /// Smooth per-vertex normals, area weighted, from the triangles.

@@ -16,6 +16,7 @@ layout(location = 3) in vec4 aWorld1;
 layout(location = 4) in vec4 aWorld2;
 layout(location = 5) in vec4 aWorld3;
 layout(location = 6) in vec4 aColor;
+layout(location = 7) in vec4 aVertexColor;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
@@ -30,7 +31,7 @@ void main() {
     float det = dot(m[0], cof[0]);
     vNormal = cof * aNormal * (det < 0.0 ? -1.0 : 1.0);
     vWorld = p.xyz;
-    vColor = aColor;
+    vColor = aColor * aVertexColor;
     gl_Position = uViewProj * p;
 }
 )";
@@ -77,6 +78,7 @@ layout(location = 3) in vec4 aWorld1;
 layout(location = 4) in vec4 aWorld2;
 layout(location = 5) in vec4 aWorld3;
 layout(location = 6) in vec4 aColor;
+layout(location = 7) in vec4 aVertexColor;
 uniform mat4 uViewProj;
 uniform sampler2D uNoise;
 out vec3 vNormal;
@@ -93,7 +95,7 @@ void main() {
     float det = dot(m[0], cof[0]);
     vNormal = cof * aNormal * (det < 0.0 ? -1.0 : 1.0);
     vWorld = p.xyz;
-    vColor = aColor;
+    vColor = aColor * aVertexColor;
 #if PATTERN == 2
     vNoise = textureLod(uNoise, p.xz * (1.0 / 48.0), 0.0);
 #elif PATTERN == 3

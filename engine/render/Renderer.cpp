@@ -48,7 +48,11 @@ struct GpuMesh {
     GLuint Vao = 0, Vbo = 0, Ibo = 0;
     size_t VertexCapacity = 0, IndexCapacity = 0;
     GLsizei IndexCount = 0;
+    bool Colored = false;  // vertices carry a colour after the normal
 };
+
+// The lit programs' per-vertex colour; meshes without one read white.
+constexpr GLuint kVertexColor = 7;
 
 // A run of instances drawn with one call.
 struct Batch {
@@ -87,6 +91,9 @@ Status validate(const MeshView& mesh) {
         return GpuError{"mesh has " + std::to_string(mesh.Indices.size()) + " indices, not a multiple of 3"};
     if (!mesh.Normals.empty() && mesh.Normals.size() != mesh.Positions.size())
         return GpuError{"mesh has " + std::to_string(mesh.Normals.size()) + " normals for " +
+                        std::to_string(mesh.Positions.size()) + " vertices"};
+    if (!mesh.Colors.empty() && mesh.Colors.size() != mesh.Positions.size())
+        return GpuError{"mesh has " + std::to_string(mesh.Colors.size()) + " colours for " +
                         std::to_string(mesh.Positions.size()) + " vertices"};
     for (size_t i = 0; i < mesh.Indices.size(); ++i)
         if (mesh.Indices[i] >= mesh.Positions.size())
@@ -236,23 +243,37 @@ struct Renderer::Impl {
             computedNormals = MeshData::ComputeNormals(mesh.Positions, mesh.Indices);
             normals = computedNormals;
         }
-        interleaved.resize(mesh.Positions.size() * 6);
+        bool colored = !mesh.Colors.empty();
+        const size_t stride = colored ? 10 : 6;
+        interleaved.resize(mesh.Positions.size() * stride);
         for (size_t i = 0; i < mesh.Positions.size(); ++i) {
-            float* v = &interleaved[i * 6];
+            float* v = &interleaved[i * stride];
             v[0] = mesh.Positions[i].x;
             v[1] = mesh.Positions[i].y;
             v[2] = mesh.Positions[i].z;
             v[3] = normals[i].x;
             v[4] = normals[i].y;
             v[5] = normals[i].z;
+            if (colored) putColor(v + 6, mesh.Colors[i]);
         }
         glBindVertexArray(g.Vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.Vbo);
         size_t vbytes = interleaved.size() * sizeof(float);
-        if (mesh.Positions.size() > g.VertexCapacity || g.VertexCapacity == 0) {
+        if (mesh.Positions.size() > g.VertexCapacity || g.VertexCapacity == 0 || colored != g.Colored) {
             // Room to grow: a dug board part gains vertices a few at a time.
             g.VertexCapacity = std::max<size_t>(mesh.Positions.size() + mesh.Positions.size() / 2, 4);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.VertexCapacity * 6 * sizeof(float)), nullptr, GL_DYNAMIC_DRAW);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.VertexCapacity * stride * sizeof(float)), nullptr,
+                         GL_DYNAMIC_DRAW);
+            GLsizei bytes = GLsizei(stride * sizeof(float));
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, bytes, nullptr);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, bytes, reinterpret_cast<const void*>(12));
+            if (colored) {
+                glEnableVertexAttribArray(kVertexColor);
+                glVertexAttribPointer(kVertexColor, 4, GL_FLOAT, GL_FALSE, bytes, reinterpret_cast<const void*>(24));
+            } else {
+                glDisableVertexAttribArray(kVertexColor);
+            }
+            g.Colored = colored;
         }
         if (vbytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vbytes), interleaved.data());
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.Ibo);
@@ -445,6 +466,8 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
     if (!uiText) return GpuError{uiText.Error()};
     s.UiText = uiText.Value();
 
+    // A mesh without colours leaves the attribute off: it reads this white.
+    glVertexAttrib4f(kVertexColor, 1, 1, 1, 1);
     s.LitU = Impl::litUniforms(s.Lit);
     s.LitPrograms[0] = s.Lit;
     s.LitUs[0] = s.LitU;
@@ -641,9 +664,7 @@ Result<MeshHandle> Renderer::CreateMesh(const MeshView& mesh) {
     glBindVertexArray(g.Vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.Vbo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(12));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.Ibo);
     impl->upload(g, mesh);
     MeshHandle h{impl->NextMesh++};

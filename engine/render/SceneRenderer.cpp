@@ -17,6 +17,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/ShapeRenderer.h"
+#include "engine/render/StaticShapes.h"
 #include "engine/render/SurfaceStyle.h"
 #include "engine/ui/Badge.h"
 #include "engine/ui/Canvas.h"
@@ -54,6 +55,8 @@ SceneRenderer::SceneRenderer(Renderer& r) : renderer(r) {}
 
 SceneRenderer::~SceneRenderer() {
     for (auto& [key, m] : meshes) renderer.DestroyMesh(m.Handle);
+    for (auto& [key, bake] : statics)
+        for (const MeshDraw& d : bake.Draws) renderer.DestroyMesh(d.Mesh);
     for (auto& [name, t] : sprites) renderer.DestroyTexture(t);
 }
 
@@ -110,9 +113,56 @@ MeshHandle SceneRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
     return c.Handle;
 }
 
-void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas, Color dim) {
+void SceneRenderer::appendStatic(const GameObject* root, bool seenFromAbove, DrawList& out) {
+    // What the scenery is made of this frame: when it matches the last bake,
+    // the joined meshes stand as they are.
+    staticScratch.clear();
+    std::function<void(const GameObject*)> collect = [&](const GameObject* o) {
+        if (!o->IsAlive() || !o->ActiveInHierarchy()) return;
+        for (const auto& comp : o->Components()) {
+            if (!comp->IsAlive() || !comp->Enabled || &comp->Type() != &ShapeRenderer::StaticType()) continue;
+            auto* sr = static_cast<const ShapeRenderer*>(comp.get());
+            if (sr->Color.a < 1) continue;  // blended: drawn on its own
+            staticScratch.push_back({sr->Kind, o->transform()->LocalToWorldMatrix(), surfaceOf(*o, sr->Color, sr->TwoSided)});
+        }
+        for (const auto& child : o->Children()) collect(child.get());
+    };
+    collect(root);
+    StaticBake& bake = statics[root];
+    bake.SeenInFill = fillCount;
+    if (bake.Source != staticScratch || (bake.Draws.empty() && !staticScratch.empty())) {
+        for (const MeshDraw& d : bake.Draws) renderer.DestroyMesh(d.Mesh);
+        bake.Draws.clear();
+        bake.Source = staticScratch;
+        // One mesh per surface but for its colour, which the vertices carry.
+        std::vector<std::pair<Material, std::vector<StaticShapes::Placed>>> groups;
+        for (const StaticEntry& e : bake.Source) {
+            Material m = e.Surface;
+            m.BaseColor = Color::White();
+            auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) { return x.first == m; });
+            if (g == groups.end()) g = groups.insert(groups.end(), {m, {}});
+            g->second.push_back({e.Kind, e.World, e.Surface.BaseColor});
+        }
+        for (const auto& [m, placed] : groups) {
+            MeshData joined = StaticShapes::Join(placed, seenFromAbove);
+            auto h = renderer.CreateMesh(joined.View());
+            if (!h) {
+                Log::Error("render: scenery mesh refused: " + h.Error());
+                continue;
+            }
+            bake.Draws.push_back({h.Value(), Mat4::Identity(), m});
+        }
+    }
+    for (const MeshDraw& d : bake.Draws) out.Meshes.push_back(d);
+}
+
+void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas, Color dim, bool joined) {
     if (!o->IsAlive() || !o->ActiveInHierarchy()) return;
     inCanvas = inCanvas || o->GetComponent<ui::Canvas>() != nullptr;
+    if (auto* st = o->GetComponent<StaticShapes>(); !joined && st && st->Enabled) {
+        appendStatic(o, st->SeenFromAbove, out);
+        joined = true;
+    }
     // A button that cannot be pressed greys itself and what it carries.
     if (auto* button = o->GetComponent<ui::Button>(); button && button->Enabled && !button->Interactable)
         dim = times(dim, button->DisabledTint);
@@ -129,6 +179,7 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas, Colo
             out.Meshes.push_back({h, o->transform()->LocalToWorldMatrix(), surfaceOf(*o, mr->Color, mr->TwoSided, mr->BackFaces)});
         } else if (type == &ShapeRenderer::StaticType()) {
             auto* sr = static_cast<const ShapeRenderer*>(c);
+            if (joined && sr->Color.a >= 1) continue;  // in the scenery's joined mesh
             out.Shapes.push_back(
                 {sr->Kind, o->transform()->LocalToWorldMatrix(), surfaceOf(*o, sr->Color, sr->TwoSided)});
         } else if (type == &FigureRenderer::StaticType()) {
@@ -219,7 +270,7 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas, Colo
                                  {0, 0, 0, 0.7f * tm->TextColor.a}});
         }
     }
-    for (const auto& child : o->Children()) walk(child.get(), out, inCanvas, dim);
+    for (const auto& child : o->Children()) walk(child.get(), out, inCanvas, dim, joined);
 }
 
 void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
@@ -300,6 +351,15 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
 
     for (auto& contribute : Contributors) contribute(scene, out);
 
+    // Joined scenery that no longer shows (its level is gone) lets its meshes go.
+    for (auto it = statics.begin(); it != statics.end();) {
+        if (it->second.SeenInFill != fillCount) {
+            for (const MeshDraw& d : it->second.Draws) renderer.DestroyMesh(d.Mesh);
+            it = statics.erase(it);
+        } else {
+            ++it;
+        }
+    }
     // GPU copies of meshes that no renderer showed this time and whose mesh is
     // gone are released; meshes merely hidden keep theirs.
     for (auto it = meshes.begin(); it != meshes.end();) {

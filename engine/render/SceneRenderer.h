@@ -10,7 +10,9 @@
 ///   scene.RenderHook = [&] { view.Draw(scene); };   // then present the context
 /// @endcode
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,8 +77,23 @@ private:
         uint64_t Version = 0;
         long SeenInFill = 0;
     };
+    // Scenery under a StaticShapes, joined: what it was built from, and its meshes.
+    struct StaticEntry {
+        Shape Kind;
+        Mat4 World;
+        Material Surface;
+        bool operator==(const StaticEntry& o) const {
+            return Kind == o.Kind && Surface == o.Surface && std::equal(std::begin(World.m), std::end(World.m), o.World.m);
+        }
+    };
+    struct StaticBake {
+        std::vector<StaticEntry> Source;
+        std::vector<MeshDraw> Draws;
+        long SeenInFill = 0;
+    };
     MeshHandle gpuMesh(const std::shared_ptr<Mesh>& mesh);
-    void walk(const GameObject* object, DrawList& out, bool inCanvas, Color dim);
+    void walk(const GameObject* object, DrawList& out, bool inCanvas, Color dim, bool joined = false);
+    void appendStatic(const GameObject* root, bool seenFromAbove, DrawList& out);
     void appendBadges(DrawList& out);
     TextureHandle sprite(const std::string& name);
 
@@ -84,6 +101,8 @@ private:
     DrawList list;
     Overlay overlay;
     std::unordered_map<const Mesh*, CachedMesh> meshes;
+    std::unordered_map<const GameObject*, StaticBake> statics;
+    std::vector<StaticEntry> staticScratch;
     std::unordered_map<std::string, TextureHandle> sprites;  // 0: failed to load (reported once)
     float uiScaleX = 1, uiScaleY = 1;                        // drawable pixels per input pixel
     long fillCount = 0;

@@ -318,7 +318,8 @@ def meadow(index):
     (the grass itself is the view's background)."""
     lo, hi = -0.5, N - 0.5
     y = round(TOP - 0.01, 3)
-    group = {"id": "meadow", "name": "Meadow", "children": []}
+    # The meadow never moves: its shapes are joined into a mesh or two.
+    group = {"id": "meadow", "name": "Meadow", "components": [{"type": "StaticShapes"}], "children": []}
     # A low bank of earth around the dig site.
     for k, (x, z, sx, sz) in enumerate([((lo + hi) / 2, lo - 0.35, N + 1.4, 0.7), ((lo + hi) / 2, hi + 0.35, N + 1.4, 0.7),
                                          (lo - 0.35, (lo + hi) / 2, 0.7, N), (hi + 0.35, (lo + hi) / 2, 0.7, N)]):

@@ -326,16 +326,58 @@ TEST_F(RenderTest, UpdatedMeshDrawsItsNewContent) {
     EXPECT_LT(gone.At(rx, ry).r, 0.1f);
 }
 
+// Colours per vertex tint a mesh where they are, times the draw's colour; an
+// update may add them or take them away, and the mesh draws as it now is.
+TEST_F(RenderTest, VertexColoursTintAMeshAndMayComeAndGo) {
+    MeshData quad;
+    for (float x : {-4.f, 0.f})  // two squares side by side, left one red, right one green
+        for (Vec3 p : {Vec3{x, 0, -2}, Vec3{x, 0, 2}, Vec3{x + 4, 0, 2}, Vec3{x + 4, 0, -2}}) {
+            quad.Positions.push_back(p);
+            quad.Normals.push_back(Vec3::Up());
+            quad.Colors.push_back(x < 0 ? Color::Red() : Color::Green());
+        }
+    for (uint32_t b : {0u, 4u})
+        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) quad.Indices.push_back(b + i);
+    auto mesh = renderer->CreateMesh(quad.View());
+    ASSERT_TRUE(mesh) << mesh.Error();
+    DrawList list;
+    list.MainCamera = TopDown();
+    Material half = Flat({1, 1, 0.5f, 1});
+    half.TwoSided = true;
+    list.Meshes.push_back({mesh.Value(), Mat4::Identity(), half});
+    auto [lx, ly] = ToPixel(-2, 0);
+    auto [rx, ry] = ToPixel(2, 0);
+    auto colours = [&] {
+        Image img = Draw(list);
+        return std::pair{Average(img, lx - 3, ly - 3, 6, 6), Average(img, rx - 3, ry - 3, 6, 6)};
+    };
+    auto [left, right] = colours();
+    EXPECT_LT(Difference(left, {1, 0, 0, 1}), 0.05f);
+    EXPECT_LT(Difference(right, {0, 1, 0, 1}), 0.05f);
+    MeshData plain = quad;
+    plain.Colors.clear();
+    ASSERT_TRUE(renderer->UpdateMesh(mesh.Value(), plain.View()));
+    auto [l2, r2] = colours();
+    EXPECT_LT(Difference(l2, {1, 1, 0.5f, 1}), 0.05f) << "the draw's colour alone";
+    EXPECT_LT(Difference(r2, {1, 1, 0.5f, 1}), 0.05f);
+    ASSERT_TRUE(renderer->UpdateMesh(mesh.Value(), quad.View()));
+    auto [l3, r3] = colours();
+    EXPECT_LT(Difference(l3, {1, 0, 0, 1}), 0.05f);
+    EXPECT_LT(Difference(r3, {0, 1, 0, 1}), 0.05f);
+}
+
 TEST_F(RenderTest, BadMeshesAreRefusedWithAReason) {
     std::vector<Vec3> pos = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
     std::vector<Vec3> twoNormals = {{0, 1, 0}, {0, 1, 0}};
     std::vector<uint32_t> outOfRange = {0, 1, 3}, notTriangles = {0, 1}, good = {0, 1, 2};
+    std::vector<Color> oneColour = {Color::Red()};
     struct Case {
         MeshView Mesh;
         const char* Says;
     } cases[] = {{{pos, {}, outOfRange}, "past its 3 vertices"},
                  {{pos, {}, notTriangles}, "not a multiple of 3"},
-                 {{pos, twoNormals, good}, "2 normals for 3 vertices"}};
+                 {{pos, twoNormals, good}, "2 normals for 3 vertices"},
+                 {{pos, {}, good, oneColour}, "1 colours for 3 vertices"}};
     for (const Case& c : cases) {
         auto r = renderer->CreateMesh(c.Mesh);
         ASSERT_FALSE(r);

@@ -17,6 +17,8 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/ShapeRenderer.h"
+#include "engine/render/StaticShapes.h"
+#include "engine/render/SurfaceStyle.h"
 #include "engine/ui/Badge.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/LabelLayout.h"
@@ -163,6 +165,69 @@ TEST_F(SceneRendererTest, ShapesDepthShadingAndParticles) {
     EXPECT_FLOAT_EQ(list.Shapes[0].Surface.DepthShade, 0.5f);
     EXPECT_FLOAT_EQ(list.Shapes[0].Surface.ShadeTop, 2);
     EXPECT_EQ(list.Particles.size(), 5u);
+}
+
+// Scenery under a StaticShapes draws as the same shapes drawn one by one would:
+// in their colours where they stand, in a call per kind of surface, and a moved
+// or hidden shape shows in the next frame. A see-through shape keeps its own draw.
+TEST_F(SceneRendererTest, StaticShapesJoinTheirSceneryAndFollowChanges) {
+    struct Piece {
+        Shape Kind;
+        Vec3 At;
+        Color Tint;
+        bool Rocky;
+    } pieces[] = {{Shape::Cube, {-3, 0, 3}, Color::Red(), false},
+                  {Shape::Sphere, {0, 0, 3}, Color::Green(), false},
+                  {Shape::Cone, {3, 0, 3}, {1, 1, 0, 1}, false},
+                  {Shape::Cylinder, {-3, 0, -3}, {0.2f, 0.4f, 1, 1}, false},
+                  {Shape::Rock, {3, 0, -3}, {0.8f, 0.8f, 0.8f, 1}, true}};
+    GameObject* meadow = Make("meadow");
+    std::vector<GameObject*> shapes;
+    for (const Piece& p : pieces) {
+        GameObject* o = Make("piece", meadow);
+        o->transform()->SetPosition(p.At);
+        o->transform()->SetLocalScale(Vec3::One() * 1.6f);
+        auto* sr = Add<ShapeRenderer>(o);
+        sr->Kind = p.Kind;
+        sr->Color = p.Tint;
+        if (p.Rocky) Add<SurfaceStyle>(o)->Pattern = SurfacePattern::Rock;
+        shapes.push_back(o);
+    }
+    Frame();
+    Image single = Draw();
+    ASSERT_TRUE(single.WritePng(rendertest::OutPath("scenery_single.png")));
+    int singleCalls = stats.DrawCalls;
+
+    Add<StaticShapes>(meadow);
+    Frame();
+    Image joined = Draw();
+    ASSERT_TRUE(joined.WritePng(rendertest::OutPath("scenery_joined.png")));
+    EXPECT_EQ(stats.DrawCalls, 2) << "plain and rocky";
+    EXPECT_LT(stats.DrawCalls, singleCalls);
+    for (const Piece& p : pieces) {
+        // With a 60 degree view from 10 units up, a unit is about 20.8 pixels.
+        int x = 80 + int(std::lround(p.At.x * 20.8f)), y = 120 - int(std::lround(p.At.z * 20.8f));
+        Color a = rendertest::Average(single, x - 3, y - 3, 6, 6), b = rendertest::Average(joined, x - 3, y - 3, 6, 6);
+        EXPECT_GT(a.r + a.g + a.b, 0.3f) << "the shape shows at " << x << "," << y;
+        EXPECT_LT(rendertest::Difference(a, b), 0.12f) << "kind " << int(p.Kind) << " at " << x << "," << y;
+    }
+
+    // Moving one shape and hiding another re-joins the rest.
+    shapes[0]->transform()->SetPosition({-3, 0, 0});
+    shapes[1]->SetActive(false);
+    Frame();
+    Image changed = Draw();
+    EXPECT_LT(rendertest::Average(changed, 80 - 62 - 3, 120 - 62 - 3, 6, 6).r, 0.05f) << "the cube left";
+    EXPECT_GT(rendertest::Average(changed, 80 - 62 - 3, 120 - 3, 6, 6).r, 0.3f) << "and stands where it went";
+    EXPECT_LT(rendertest::Average(changed, 80 - 3, 120 - 62 - 3, 6, 6).g, 0.05f) << "the hidden ball is gone";
+
+    // A see-through shape is blended over the rest, drawn on its own.
+    shapes[2]->GetComponent<ShapeRenderer>()->Color.a = 0.5f;
+    Frame();
+    DrawList list;
+    view->Fill(*scene, list);
+    ASSERT_EQ(list.Shapes.size(), 1u);
+    EXPECT_EQ(list.Shapes[0].Kind, Shape::Cone);
 }
 
 TEST_F(SceneRendererTest, FiguresArePosedFromTheirState) {

@@ -3,6 +3,7 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/HumanoidFigure.h"
 #include "engine/render/MeshData.h"
+#include "engine/render/StaticShapes.h"
 
 using namespace engine;
 
@@ -76,4 +77,50 @@ TEST(ShapesTest, CameraMapsWorldToPixelsAndBack) {
     }
     // Behind the camera reads negative depth.
     EXPECT_LT(cam.WorldToScreenPoint(cam.Position - cam.Rotation * Vec3::Forward(), 720, 1280).z, 0);
+}
+
+// Joined scenery keeps each shape where its placement puts it, in its colour,
+// facing out (a mirrored placement too), and seen from above leaves out only
+// the faces turned straight down.
+TEST(ShapesTest, JoinedShapesStayInPlaceFacingOutInTheirColours) {
+    struct Case {
+        const char* Name;
+        Shape Kind;
+        Mat4 World;
+        bool FromAbove;
+        size_t Triangles;  // 0: fewer than the shape on its own
+    } cases[] = {
+        {"cube", Shape::Cube, Mat4::TRS({1, 2, 3}, Quat::Euler({0, 30, 0}), {2, 1, 3}), false, 12},
+        {"cube from above", Shape::Cube, Mat4::TRS({1, 2, 3}, Quat::Euler({0, 30, 0}), {2, 1, 3}), true, 10},
+        {"mirrored cube", Shape::Cube, Mat4::TRS({0, 1, 0}, {}, {-1, 1, 1}), true, 10},
+        {"tilted cube keeps its bottom", Shape::Cube, Mat4::TRS({}, Quat::Euler({20, 0, 0}), {1, 1, 1}), true, 12},
+        {"cone from above", Shape::Cone, Mat4::TRS({}, {}, {4, 3, 4}), true, 0},
+        {"bush", Shape::Sphere, Mat4::TRS({-5, 1, 2}, {}, {3, 2, 2.5f}), false, 0},
+    };
+    for (const Case& c : cases) {
+        StaticShapes::Placed placed[] = {{c.Kind, c.World, {0.2f, 0.6f, 0.3f, 1}}};
+        MeshData m = StaticShapes::Join(placed, c.FromAbove);
+        ASSERT_EQ(m.Colors.size(), m.Positions.size()) << c.Name;
+        ASSERT_EQ(m.Normals.size(), m.Positions.size()) << c.Name;
+        for (const Color& col : m.Colors) EXPECT_EQ(col, placed[0].Tint) << c.Name;
+        size_t tris = m.Indices.size() / 3;
+        if (c.Triangles)
+            EXPECT_EQ(tris, c.Triangles) << c.Name;
+        else
+            EXPECT_LT(tris, MeshData(c.Kind == Shape::Cone ? shapes::Cone() : shapes::Sphere()).Indices.size() / 3)
+                << c.Name;
+        Vec3 centre = c.World.MultiplyPoint({});
+        for (size_t t = 0; t < m.Indices.size(); t += 3) {
+            Vec3 a = m.Positions[m.Indices[t]], b = m.Positions[m.Indices[t + 1]], d = m.Positions[m.Indices[t + 2]];
+            Vec3 face = Vec3::Cross(b - a, d - a);
+            EXPECT_GT(Vec3::Dot(face, (a + b + d) / 3 - centre), 0) << c.Name << " triangle " << t / 3;
+            EXPECT_GT(Vec3::Dot(m.Normals[m.Indices[t]], face), -1e-6f) << c.Name << " triangle " << t / 3;
+            // Every corner lies inside the placed unit box.
+            for (Vec3 p : {a, b, d}) {
+                Vec3 local = c.World.Inverse().MultiplyPoint(p);
+                EXPECT_LE(std::max({std::fabs(local.x), std::fabs(local.y), std::fabs(local.z)}), 0.5f + 1e-4f)
+                    << c.Name;
+            }
+        }
+    }
 }
