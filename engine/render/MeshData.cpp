@@ -35,9 +35,12 @@ MeshData revolve(const std::vector<Vec2>& profile, const std::vector<Vec2>& norm
         for (int s = 0; s < segments; ++s) {
             uint32_t i0 = uint32_t(r) * stride + uint32_t(s), i1 = i0 + 1, j0 = i0 + stride, j1 = j0 + 1;
             // Going up the profile and around +angle (x towards z): outward front.
-            if (profile[r].x > 0 || profile[r + 1].x > 0) {
-                for (uint32_t i : {i0, j0, j1, i0, j1, i1}) m.Indices.push_back(i);
-            }
+            // Next to a pole the quad is a triangle: its other half would be a
+            // sliver of no area that still costs a triangle.
+            if (profile[r + 1].x > 0)
+                for (uint32_t i : {i0, j0, j1}) m.Indices.push_back(i);
+            if (profile[r].x > 0)
+                for (uint32_t i : {i0, j1, i1}) m.Indices.push_back(i);
         }
     return m;
 }
@@ -135,6 +138,12 @@ MeshData Capsule(int segments, int capRings) {
     }
     profile.front().x = profile.back().x = 0;
     return revolve(profile, normals, segments);
+}
+
+MeshData Disc(int segments) {
+    MeshData m;
+    addDisc(m, 0, 0.5f, segments, true);
+    return m;
 }
 
 MeshData Cone(int segments) {

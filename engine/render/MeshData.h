@@ -50,6 +50,8 @@ MeshData Cone(int segments = 12);
 /// A boulder: a lumpy, faceted ball of diameter about 1, flatter at the
 /// bottom so it sits on the ground; the same every time.
 MeshData Rock();
+/// Flat disc of diameter 1 in the xz plane facing up.
+MeshData Disc(int segments = 12);
 /// Unit square in the xz plane facing up.
 MeshData Plane();
 }  // namespace shapes

@@ -147,7 +147,7 @@ struct Renderer::Impl {
     MeshHandle Shapes[ShapeCount];
     // By PartKind: fine then coarse solids, and the outline hulls.
     MeshHandle FigureMeshes[2 * PartKindCount], FigureHulls[PartKindCount];
-    MeshHandle ShadowDisc;  // a flat cylinder, few sides: it is soft and small
+    MeshHandle ShadowDisc;  // a flat disc, few sides: it is soft and small
 
     std::unordered_map<uint32_t, GLuint> Textures;
     uint32_t NextTexture = 1;
@@ -617,7 +617,7 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
         {shapes::Cube(), shapes::Sphere(7, 4), shapes::Cylinder(7), shapes::Cone(7), shapes::Capsule(7, 1)},
         {shapes::Cube(), shapes::Sphere(4, 2), shapes::Cylinder(4), shapes::Cone(4), shapes::Capsule(4, 1)},
         {shapes::Cube(), shapes::Sphere(5, 3), shapes::Cylinder(5), shapes::Cone(5), shapes::Capsule(5, 1)}};
-    if (auto disc = r->CreateMesh(shapes::Cylinder(8).View()); disc)
+    if (auto disc = r->CreateMesh(shapes::Disc(8).View()); disc)
         s.ShadowDisc = disc.Value();
     else
         return GpuError{"shadow disc: " + disc.Error()};
@@ -826,9 +826,8 @@ FrameStats Renderer::Render(const DrawList& list) {
             for (const CharacterDraw& c : list.Characters) {
                 const float* m = c.Root.m;
                 float h = Vec3{m[4], m[5], m[6]}.Length();
-                Vec3 at{m[12], m[13] + 0.012f * h, m[14]};
-                s.Instances.push_back(
-                    makeInstance(Mat4::TRS(at, {}, {0.42f * h, 0.004f * h, 0.42f * h}), Color::White()));
+                Vec3 at{m[12], m[13] + 0.014f * h, m[14]};
+                s.Instances.push_back(makeInstance(Mat4::TRS(at, {}, {0.42f * h, 1, 0.42f * h}), Color::White()));
             }
             s.Batches.push_back(sb);
         }

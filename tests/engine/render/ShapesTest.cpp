@@ -10,11 +10,10 @@ TEST(ShapesTest, EveryBuiltInShapeFacesOutwardAndFitsTheUnitBox) {
     struct Case {
         const char* Name;
         MeshData Mesh;
-    } cases[] = {{"cube", shapes::Cube()},
-                 {"sphere", shapes::Sphere()},
-                 {"cylinder", shapes::Cylinder()},
-                 {"capsule", shapes::Capsule()},
-                 {"plane", shapes::Plane()}};
+    } cases[] = {
+        {"cube", shapes::Cube()},         {"sphere", shapes::Sphere()},   {"coarse sphere", shapes::Sphere(4, 2)},
+        {"cylinder", shapes::Cylinder()}, {"capsule", shapes::Capsule()}, {"coarse capsule", shapes::Capsule(4, 1)},
+        {"cone", shapes::Cone(5)},        {"plane", shapes::Plane()},     {"disc", shapes::Disc(8)}};
     for (const Case& c : cases) {
         const MeshData& m = c.Mesh;
         ASSERT_EQ(m.Normals.size(), m.Positions.size()) << c.Name;
@@ -27,9 +26,10 @@ TEST(ShapesTest, EveryBuiltInShapeFacesOutwardAndFitsTheUnitBox) {
         for (size_t t = 0; t < m.Indices.size(); t += 3) {
             Vec3 a = m.Positions[m.Indices[t]], b = m.Positions[m.Indices[t + 1]], d = m.Positions[m.Indices[t + 2]];
             Vec3 face = Vec3::Cross(b - a, d - a);
-            if (face.SqrLength() < 1e-12f) continue;  // degenerate slivers at the poles
+            // A sliver of no area draws nothing and still costs a triangle.
+            ASSERT_GT(face.SqrLength(), 1e-12f) << c.Name << " triangle " << t / 3 << " has no area";
             Vec3 centre = (a + b + d) / 3;
-            Vec3 out = c.Name == std::string("plane") ? Vec3::Up() : centre;
+            Vec3 out = c.Name == std::string("plane") || c.Name == std::string("disc") ? Vec3::Up() : centre;
             EXPECT_GT(Vec3::Dot(face, out), 0) << c.Name << " triangle " << t / 3;
             // Stored normals agree with the facing.
             EXPECT_GT(Vec3::Dot(m.Normals[m.Indices[t]], face), -1e-6f) << c.Name << " triangle " << t / 3;
