@@ -125,34 +125,8 @@ bool GroundSurface::build(const std::vector<MeshPartRenderer*>& parts, const std
     verticesList.clear();
     triangleList.clear();
     if (w == 0 || h == 0) return true;
-    const int lw = w + 1, lh = h + 1;  // lattice points
     taken.assign(kind.size(), 0);
-    needed.assign(size_t(lw) * size_t(lh), 0);
     auto at = [this](int x, int y) { return size_t(x) * size_t(h) + size_t(y); };
-    auto point = [lh](int x, int y) { return size_t(x) * size_t(lh) + size_t(y); };
-    auto markCell = [&](int x, int y) {
-        for (int dx = 0; dx < 2; ++dx)
-            for (int dy = 0; dy < 2; ++dy) needed[point(x + dx, y + dy)] = 1;
-    };
-    // Every corner of a cell that is not a whole square is a vertex of something
-    // (its half square, its walls' rim at ground level). So is every corner of an
-    // edge where the ground meets board cells that another object draws.
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y) {
-            uint8_t k = kind[at(x, y)];
-            if (k == Half || k == NoGround) markCell(x, y);
-            if (k != Whole || !board) continue;
-            const GridPoint sides[4] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-            for (GridPoint s : sides) {
-                int nx = x + s.x, ny = y + s.y;
-                bool inside = nx >= 0 && ny >= 0 && nx < w && ny < h && kind[at(nx, ny)] != Outside;
-                if (inside || !board->GetNode({minX + nx, minY + ny})) continue;
-                // The shared edge's two ends.
-                int ax = s.x > 0 ? x + 1 : x, ay = s.y > 0 ? y + 1 : y;
-                needed[point(ax, ay)] = 1;
-                needed[point(ax + (s.x == 0 ? 1 : 0), ay + (s.y == 0 ? 1 : 0))] = 1;
-            }
-        }
 
     // Whole squares joined greedily: up the board first, then as wide as the run allows.
     rects.clear();
@@ -170,63 +144,27 @@ bool GroundSurface::build(const std::vector<MeshPartRenderer*>& parts, const std
             for (int xx = x; xx < x1; ++xx)
                 for (int yy = y; yy < y1; ++yy) taken[at(xx, yy)] = 1;
             rects.push_back({x, y, x1, y1});
-            for (int cx : {x, x1})
-                for (int cy : {y, y1}) needed[point(cx, cy)] = 1;
         }
 
+    // A rectangle reaches a hair past each side that has board cells beyond it:
+    // over the next piece of ground, or over the top of a wall's rim. Where its
+    // edge meets the corners of smaller pieces (T-junctions), the rasteriser's
+    // rounding would leave pixels between them; the overlap covers them. It is
+    // far below a pixel, and coplanar ground shades alike, so it does not show.
     const float z = float(Node::Down);
+    auto beyond = [&](int x, int y) { return board && board->GetNode({minX + x, minY + y}) != nullptr; };
     for (const Rect& r : rects) {
-        // Two chains from the bottom-left corner to the top-right one: up the left
-        // edge and along the top, and along the bottom and up the right edge; each
-        // keeps the lattice points a neighbour needs. Zipped together they
-        // triangulate the rectangle with no triangle along a single edge.
-        left.clear();
-        right.clear();
-        auto vertex = [&](int x, int y, std::vector<int>& chain) {
-            chain.push_back(int(verticesList.size()));
-            verticesList.push_back({float(minX + x), float(minY + y), z});
-        };
-        vertex(r.x0, r.y0, left);
-        right.push_back(left.front());
-        for (int y = r.y0 + 1; y < r.y1; ++y)
-            if (needed[point(r.x0, y)]) vertex(r.x0, y, left);
-        vertex(r.x0, r.y1, left);
-        for (int x = r.x0 + 1; x < r.x1; ++x)
-            if (needed[point(x, r.y1)]) vertex(x, r.y1, left);
-        for (int x = r.x0 + 1; x < r.x1; ++x)
-            if (needed[point(x, r.y0)]) vertex(x, r.y0, right);
-        vertex(r.x1, r.y0, right);
-        for (int y = r.y0 + 1; y < r.y1; ++y)
-            if (needed[point(r.x1, y)]) vertex(r.x1, y, right);
-        vertex(r.x1, r.y1, left);
-        right.push_back(left.back());
-        // Progress along a chain: 0..1 up the sides, 1..2 across the far edges.
-        float fw = float(r.x1 - r.x0), fh = float(r.y1 - r.y0);
-        auto progress = [&](int v) {
-            const Vec3& p = verticesList[size_t(v)];
-            return (p.x - float(minX + r.x0)) / fw + (p.y - float(minY + r.y0)) / fh;
-        };
-        auto tri = [&](int a, int b, int c) {
-            triangleList.push_back(a);
-            triangleList.push_back(b);
-            triangleList.push_back(c);
-        };
-        // The left chain runs clockwise (facing -z), the right one the other way.
-        size_t i = 1, j = 1;
-        const size_t lastL = left.size() - 2, lastR = right.size() - 2;
-        tri(left[0], left[1], right[1]);
-        while (i < lastL || j < lastR) {
-            // Neither chain reaches the far corner before the other is at its last point.
-            bool stepLeft = j >= lastR || (i < lastL && progress(left[i + 1]) <= progress(right[j + 1]));
-            if (stepLeft) {
-                tri(left[i], left[i + 1], right[j]);
-                ++i;
-            } else {
-                tri(left[i], right[j + 1], right[j]);
-                ++j;
-            }
-        }
-        tri(left[i], left.back(), right[j]);
+        float x0 = float(minX + r.x0) - (beyond(r.x0 - 1, r.y0) ? Overlap : 0);
+        float x1 = float(minX + r.x1) + (beyond(r.x1, r.y0) ? Overlap : 0);
+        float y0 = float(minY + r.y0) - (beyond(r.x0, r.y0 - 1) ? Overlap : 0);
+        float y1 = float(minY + r.y1) + (beyond(r.x0, r.y1) ? Overlap : 0);
+        int base = int(verticesList.size());
+        verticesList.push_back({x0, y0, z});
+        verticesList.push_back({x1, y0, z});
+        verticesList.push_back({x0, y1, z});
+        verticesList.push_back({x1, y1, z});
+        // Wound like the board's tops (facing -z), as a cell's square is.
+        for (int i : {0, 2, 1, 2, 3, 1}) triangleList.push_back(base + i);
     }
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y)

@@ -6,9 +6,9 @@
 //
 // Whole undug squares are joined into rectangles: the ground is most of the
 // board on screen and a software rasteriser pays per triangle, so thousands of
-// cell squares cost far more than a few hundred large pieces. A rectangle keeps
-// every lattice point on its edges where a neighbouring piece has a corner, so
-// the ground stays watertight (no T-junctions to crack along).
+// cell squares cost far more than a few dozen large pieces. Each rectangle
+// reaches Overlap past its sides into the board cells beyond, so the ground
+// does not crack where its long edges meet the corners of smaller pieces.
 //
 // One object may cover several parts (Part and Parts): one mesh, one draw.
 //
@@ -32,6 +32,8 @@ public:
     // More parts whose ground this object shows with Part's.
     std::vector<engine::Ref<MeshPartRenderer>> Parts;
     engine::Ref<engine::MeshFilter> meshfilter;
+    // How far (in cells) a joined rectangle reaches past a side with board cells beyond.
+    static constexpr float Overlap = 0.01f;
 
     GroundSurface() = default;
     GroundSurface(const GroundSurface& o) : Component(o), Part(o.Part), Parts(o.Parts), meshfilter(o.meshfilter) {}
@@ -69,7 +71,6 @@ private:
     std::vector<uint8_t> kind;
     std::vector<const MeshCreator*> cellOf;
     // Working lists of a rebuild, kept so that digging does not allocate.
-    std::vector<uint8_t> taken, needed;
+    std::vector<uint8_t> taken;
     std::vector<Rect> rects;
-    std::vector<int> left, right;  // vertex indices of the two chains of a rectangle
 };

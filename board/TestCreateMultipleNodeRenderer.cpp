@@ -194,7 +194,8 @@ void TestCreateMultipleNodeRenderer::takePiece(size_t index) {
     const size_t indexCount = std::min(tris.size(), size_t(CellPiece::MaxIndices));
     // The whole piece is written, so a join may copy it whole.
     std::memset(&p, 0, sizeof(p));
-    std::memcpy(p.vertices, vertices.data(), vertexCount * sizeof(Vec3));
+    // An empty list may have no storage at all, and memcpy must not see a null source.
+    if (vertexCount > 0) std::memcpy(p.vertices, vertices.data(), vertexCount * sizeof(Vec3));
     for (size_t k = 0; k < indexCount; ++k) p.tris[k] = uint8_t(tris[k]);
     size.vertexCount = uint8_t(vertexCount);
     size.indexCount = uint8_t(indexCount);

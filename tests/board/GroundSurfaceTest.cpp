@@ -84,7 +84,8 @@ TEST_F(GroundSurfaceTest, PartGroundFollowsDiggingAtGroundLevelFacingLikeTheTops
     Frame();
     auto mesh = ground->meshfilter->SharedMesh();
     ASSERT_TRUE(mesh);
-    EXPECT_FLOAT_EQ(AreaOf(*mesh), 32);  // part 0: 32 undug cells
+    // Part 0: 32 undug cells (and a hair past its side towards part 1).
+    EXPECT_NEAR(AreaOf(*mesh), 32, 0.35f);
     for (const Vec3& v : mesh->Vertices()) EXPECT_EQ(v.z, float(Node::Down));
     auto& t = mesh->Triangles();
     for (size_t i = 0; i < t.size(); i += 3) {
@@ -94,20 +95,20 @@ TEST_F(GroundSurfaceTest, PartGroundFollowsDiggingAtGroundLevelFacingLikeTheTops
 
     board->SetDrowed(2, 2);
     Frames(10);
-    EXPECT_FLOAT_EQ(AreaOf(*ground->meshfilter->SharedMesh()), 31);
+    EXPECT_NEAR(AreaOf(*ground->meshfilter->SharedMesh()), 31, 0.35f);
     uint64_t v = ground->meshfilter->Version();
     Frame();
     EXPECT_EQ(ground->meshfilter->Version(), v);  // nothing changed: not rebuilt
     board->Erase(board->GetNormalIndex(2, 2));
     Frames(10);
-    EXPECT_FLOAT_EQ(AreaOf(*ground->meshfilter->SharedMesh()), 32);
+    EXPECT_NEAR(AreaOf(*ground->meshfilter->SharedMesh()), 32, 0.35f);
 }
 
 // Whole squares are joined into large pieces. Whatever is dug, the joined
-// ground covers every cell's own ground piece exactly once and nothing else,
-// faces like the tops, and is watertight: no corner of a piece (its own, a
-// neighbouring object's ground or a wall's rim) sits inside another piece's
-// edge, where the software rasteriser would leave cracks.
+// ground covers every cell's own ground piece exactly once and nothing else
+// (a hair past the cell edges aside), faces like the tops, and is watertight:
+// every edge of a whole square lies inside a piece, so no long edge meets the
+// corners of smaller pieces or walls' rims where the rasteriser would crack.
 TEST_F(GroundSurfaceTest, JoinedGroundCoversTheUndugCellsOnceAndWatertight) {
     struct Case {
         const char* name;
@@ -195,20 +196,51 @@ TEST_F(GroundSurfaceTest, JoinedGroundCoversTheUndugCellsOnceAndWatertight) {
             }
         EXPECT_EQ(wrong, 0) << "sample points covered other than once where the cells have ground";
 
-        int cracks = 0;
-        for (const auto& t : tris)
-            for (int e = 0; e < 3; ++e) {
-                Vec3 a = t[size_t(e)], b = t[size_t((e + 1) % 3)];
-                for (const Vec3& p : corners) {
-                    if (p == a || p == b) continue;
-                    float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-                    float along = (p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y);
-                    float length = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
-                    bool bad = std::fabs(cross) < 1e-4f && along > 0 && along < length;
-                    cracks += bad;
+        // Where a whole square meets any other board cell, the edge between them
+        // lies inside a ground piece, not along one: nothing there for the
+        // rasteriser's rounding to open up (walls' rims and T-junctions included).
+        auto strictlyInside = [](const std::array<Vec3, 3>& t, float x, float y) {
+            auto side = [&](Vec3 a, Vec3 b) { return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x); };
+            float s0 = side(t[0], t[1]), s1 = side(t[1], t[2]), s2 = side(t[2], t[0]);
+            const float m = 1e-5f;
+            return (s0 < -m && s1 < -m && s2 < -m) || (s0 > m && s1 > m && s2 > m);
+        };
+        auto whole = [&](int x, int y) {
+            std::vector<Vec3> pv;
+            std::vector<int> pt;
+            GroundSurface::AddCellGround(*Cell(x, y), pv, pt);
+            return pt.size() == 6;
+        };
+        int open = 0;
+        for (int x = 0; x < 16; ++x)
+            for (int y = 0; y < 16; ++y)
+                for (GridPoint d : {GridPoint{1, 0}, GridPoint{0, 1}}) {
+                    int nx = x + d.x, ny = y + d.y;
+                    if (nx >= 16 || ny >= 16 || !(whole(x, y) || whole(nx, ny))) continue;
+                    for (float t : {0.25f, 0.5f, 0.75f}) {
+                        float px = d.x ? float(nx) : float(x) + t, py = d.y ? float(ny) : float(y) + t;
+                        // Inside a piece, or on an edge two pieces share end to end (a
+                        // rectangle's own diagonal).
+                        bool covered = false;
+                        std::vector<std::pair<Vec3, Vec3>> along;
+                        for (const auto& tri : tris) {
+                            covered = covered || strictlyInside(tri, px, py);
+                            for (int e = 0; e < 3; ++e) {
+                                Vec3 a = tri[size_t(e)], b = tri[size_t((e + 1) % 3)];
+                                float cross = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+                                float dot = (px - a.x) * (b.x - a.x) + (py - a.y) * (b.y - a.y);
+                                float len = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+                                if (std::fabs(cross) < 1e-5f && dot > 0 && dot < len) along.push_back({a, b});
+                            }
+                        }
+                        bool shared = along.size() == 2 && ((along[0].first == along[1].second &&
+                                                             along[0].second == along[1].first) ||
+                                                            (along[0].first == along[1].first &&
+                                                             along[0].second == along[1].second));
+                        open += !covered && !shared;
+                    }
                 }
-            }
-        EXPECT_EQ(cracks, 0) << "corners inside another piece's edge";
+        EXPECT_EQ(open, 0) << "edges of whole squares along a piece's edge";
     }
     // Undug, the board's ground is one rectangle: two triangles, not two per cell.
     scene = std::make_unique<Scene>();  // a fresh board for each case
