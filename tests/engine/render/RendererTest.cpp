@@ -345,11 +345,10 @@ TEST_F(RenderTest, VertexColoursTintAMeshAndMayComeAndGo) {
     Material half = Flat({1, 1, 0.5f, 1});
     half.TwoSided = true;
     list.Meshes.push_back({mesh.Value(), Mat4::Identity(), half});
-    auto [lx, ly] = ToPixel(-2, 0);
-    auto [rx, ry] = ToPixel(2, 0);
+    const std::pair<int, int> l = ToPixel(-2, 0), r = ToPixel(2, 0);
     auto colours = [&] {
         Image img = Draw(list);
-        return std::pair{Average(img, lx - 3, ly - 3, 6, 6), Average(img, rx - 3, ry - 3, 6, 6)};
+        return std::pair{Average(img, l.first - 3, l.second - 3, 6, 6), Average(img, r.first - 3, r.second - 3, 6, 6)};
     };
     auto [left, right] = colours();
     EXPECT_LT(Difference(left, {1, 0, 0, 1}), 0.05f);
