@@ -14,6 +14,14 @@ namespace engine {
 
 namespace {
 
+// Linear filtering and the given wrap for the texture bound to GL_TEXTURE_2D.
+void setLinearFiltering(GLint wrap) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
 constexpr float kPi = 3.14159265358979f;
 // World text is laid out at one atlas size, then scaled to its world height.
 constexpr int kWorldTextPixels = 48;
@@ -225,10 +233,7 @@ struct Renderer::Impl {
             texels[i * 2 + 1] = i < a.Distance.size() ? a.Distance[i] : 255;
         }
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, a.Width, a.Height, 0, GL_RG, GL_UNSIGNED_BYTE, texels.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        setLinearFiltering(GL_CLAMP_TO_EDGE);
         t.Version = a.Version;
         return t.Tex;
     }
@@ -517,10 +522,7 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
         glBindTexture(GL_TEXTURE_2D, s.Noise);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        setLinearFiltering(GL_REPEAT);
 
         // The sand reads the noise at world / 13. Sampled at the board's cell
         // corners (whole numbers less a half) that repeats every 13 cells: those
@@ -547,10 +549,7 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
         glGenTextures(1, &s.Lattice);
         glBindTexture(GL_TEXTURE_2D, s.Lattice);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, period, period, 0, GL_RGBA, GL_UNSIGNED_BYTE, corners.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        setLinearFiltering(GL_REPEAT);
     }
     s.LineViewProj = glGetUniformLocation(s.Line, "uViewProj");
     s.BbViewProj = glGetUniformLocation(s.Billboard, "uViewProj");
@@ -619,10 +618,7 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
         glGenTextures(1, &s.Disc);
         glBindTexture(GL_TEXTURE_2D, s.Disc);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, disc.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        setLinearFiltering(GL_CLAMP_TO_EDGE);
     }
 
     MeshData shapeData[ShapeCount] = {shapes::Cube(),  shapes::Sphere(), shapes::Cylinder(), shapes::Capsule(),
@@ -703,10 +699,7 @@ Result<TextureHandle> Renderer::CreateTexture(const Image& image) {
     // Image rows run top first; UI quads put v = 0 at the top edge to match.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.Width, image.Height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  image.Pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    setLinearFiltering(GL_CLAMP_TO_EDGE);
     TextureHandle h{impl->NextTexture++};
     impl->Textures[h.Id] = t;
     return h;

@@ -9,7 +9,18 @@
 #include "tests/board/BoardFixture.h"
 
 using namespace engine;
-using GroundSurfaceTest = BoardFixture;
+class GroundSurfaceTest : public BoardFixture {
+protected:
+    // One ground object covering every part of the board.
+    GroundSurface* WholeBoardGround() {
+        GameObject* o = Make("ground", board->gameObject());
+        auto* g = o->AddComponent<GroundSurface>();
+        g->Part = Part(0);
+        for (size_t k = 1; k < board->PartRenderer.size(); ++k) g->Parts.push_back(Part(int(k)));
+        g->meshfilter = o->AddComponent<MeshFilter>();
+        return g;
+    }
+};
 
 namespace {
 float AreaOf(const Mesh& mesh) {
@@ -245,11 +256,7 @@ TEST_F(GroundSurfaceTest, JoinedGroundCoversTheUndugCellsOnceAndWatertight) {
     // Undug, the board's ground is one rectangle: two triangles, not two per cell.
     scene = std::make_unique<Scene>();  // a fresh board for each case
     MakeBoard(16, 4);
-    GameObject* o = Make("ground", board->gameObject());
-    auto* g = o->AddComponent<GroundSurface>();
-    g->Part = Part(0);
-    g->Parts = {Part(1), Part(2), Part(3)};
-    g->meshfilter = o->AddComponent<MeshFilter>();
+    GroundSurface* g = WholeBoardGround();
     Frame();
     EXPECT_EQ(g->meshfilter->SharedMesh()->TriangleCount(), 2);
 }
@@ -258,11 +265,7 @@ TEST_F(GroundSurfaceTest, JoinedGroundCoversTheUndugCellsOnceAndWatertight) {
 // is dug or erased, step by step, it makes the mesh a rebuild from scratch makes.
 TEST_F(GroundSurfaceTest, RebuildingOnlyTheChangedPartsMatchesAFullRebuild) {
     MakeBoard(16, 4);
-    GameObject* o = Make("ground", board->gameObject());
-    auto* g = o->AddComponent<GroundSurface>();
-    g->Part = Part(0);
-    g->Parts = {Part(1), Part(2), Part(3)};
-    g->meshfilter = o->AddComponent<MeshFilter>();
+    GroundSurface* g = WholeBoardGround();
     Frame();
     struct Step {
         bool erase;

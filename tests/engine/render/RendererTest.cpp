@@ -84,6 +84,30 @@ TEST_F(RenderTest, PerspectiveCameraAndLighting) {
     EXPECT_LT(Average(away, 0, 0, 160, 240).r, 0.01f);
 }
 
+// The board's placement: world = (s x, d z, s y), a mirror, centred on the origin.
+Mat4 MirroredPlacement(float s, float d) {
+    Mat4 place;
+    place.m[0] = s;  // mesh x -> world x
+    place.m[5] = 0;
+    place.m[6] = s;  // mesh y -> world z
+    place.m[9] = d;  // mesh z -> world y
+    place.m[10] = 0;
+    place.m[12] = -s / 2;
+    place.m[14] = -s / 2;
+    return place;
+}
+
+// On black, lit only by a sun straight down.
+DrawList SunFromAbove(const Camera& camera) {
+    DrawList list;
+    list.MainCamera = camera;
+    list.MainCamera.Background = Color::Black();
+    list.Sun.Direction = {0, -1, 0};
+    list.Sun.Intensity = 0.8f;
+    list.Ambient = Color::Black();
+    return list;
+}
+
 TEST_F(RenderTest, MirroredBoardPlacementStaysVisibleAndLitFromAbove) {
     // The board's mesh space has the floor in its xy plane facing +z; placed with
     // world = (s x, d z, s y) (a mirror) the floor must face up and catch the light.
@@ -94,21 +118,8 @@ TEST_F(RenderTest, MirroredBoardPlacementStaysVisibleAndLitFromAbove) {
     floor.Indices = {0, 2, 1, 0, 3, 2};
     auto mesh = renderer->CreateMesh(floor.View());
     ASSERT_TRUE(mesh) << mesh.Error();
-    Mat4 place;
-    const float s = 4, d = 0.5f;
-    place.m[0] = s;  // mesh x -> world x
-    place.m[5] = 0;
-    place.m[6] = s;  // mesh y -> world z
-    place.m[9] = d;  // mesh z -> world y
-    place.m[10] = 0;
-    place.m[12] = -2;
-    place.m[14] = -2;
-    DrawList list;
-    list.MainCamera = TopDown();
-    list.MainCamera.Background = Color::Black();
-    list.Sun.Direction = {0, -1, 0};
-    list.Sun.Intensity = 0.8f;
-    list.Ambient = Color::Black();
+    const Mat4 place = MirroredPlacement(4, 0.5f);
+    DrawList list = SunFromAbove(TopDown());
     Material m;
     m.BaseColor = {0.8f, 0.6f, 0.4f, 1};
     list.Meshes.push_back({mesh.Value(), place, m});
@@ -130,14 +141,7 @@ TEST_F(RenderTest, BackOnlyShowsTheBackOfAMirroredBoardLitAsTwoSided) {
     auto up = renderer->CreateMesh(facesUp.View());
     auto down = renderer->CreateMesh(facesDown.View());
     ASSERT_TRUE(up && down);
-    Mat4 place;
-    place.m[0] = 4;
-    place.m[5] = 0;
-    place.m[6] = 4;
-    place.m[9] = 0.5f;
-    place.m[10] = 0;
-    place.m[12] = -2;
-    place.m[14] = -2;
+    const Mat4 place = MirroredPlacement(4, 0.5f);
     struct Case {
         const char* name;
         bool wornDown, twoSided, backOnly;
@@ -152,12 +156,7 @@ TEST_F(RenderTest, BackOnlyShowsTheBackOfAMirroredBoardLitAsTwoSided) {
     };
     Color twoSidedLit{};
     for (const Case& c : cases) {
-        DrawList list;
-        list.MainCamera = TopDown();
-        list.MainCamera.Background = Color::Black();
-        list.Sun.Direction = {0, -1, 0};
-        list.Sun.Intensity = 0.8f;
-        list.Ambient = Color::Black();
+        DrawList list = SunFromAbove(TopDown());
         Material m;
         m.BaseColor = {0.8f, 0.6f, 0.4f, 1};
         m.TwoSided = c.twoSided;
