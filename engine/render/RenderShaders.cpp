@@ -6,9 +6,15 @@
 
 namespace engine::shaders {
 
-// Lit meshes. Every draw is instanced: placement and colour come per instance
-// (a plain draw is a batch of one).
-const char* const LitVertex = R"(#version 300 es
+// Lit meshes, one program per pattern (PATTERN is defined in front; 0 is the
+// plain colour): uniform branches are not free on a software rasterizer. Every
+// draw is instanced: placement and colour come per instance (a plain draw is a
+// batch of one). The noise is read per vertex from uNoise, a tiling picture
+// (r broad, g finer, b a grain per texel, a another broad layer), so a fragment
+// pays only for its interpolation. Sand is the exception: the ground is joined
+// into large pieces with few vertices, so it reads uLattice (the noise at whole
+// world units) per fragment.
+const char* const LitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aWorld0;
@@ -21,75 +27,15 @@ uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec4 vColor;
-void main() {
-    mat4 world = mat4(aWorld0, aWorld1, aWorld2, aWorld3);
-    vec4 p = world * vec4(aPosition, 1.0);
-    // Cofactor matrix = det * inverse transpose: right for non-uniform scale, and
-    // the sign keeps mirrored placements' normals pointing out.
-    mat3 m = mat3(world);
-    mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
-    float det = dot(m[0], cof[0]);
-    vNormal = cof * aNormal * (det < 0.0 ? -1.0 : 1.0);
-    vWorld = p.xyz;
-    vColor = aColor * aVertexColor;
-    gl_Position = uViewProj * p;
-}
-)";
-
-const char* const LitFragment = R"(#version 300 es
-precision highp float;
-in vec3 vNormal;
-in vec3 vWorld;
-in vec4 vColor;
-uniform vec4 uBaseColor;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uShade;  // amount, top y, range
-uniform int uUnlit;
-out vec4 fragColor;
-void main() {
-    vec4 base = uBaseColor * vColor;
-    if (uUnlit == 1) { fragColor = base; return; }
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    float diffuse = max(dot(n, -uLightDir), 0.0);
-    // A little more ambient from the sky than from below.
-    vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
-    vec3 c = base.rgb * (ambient + uLightColor * diffuse);
-    float depth = clamp((uShade.y - vWorld.y) / uShade.z, 0.0, 1.0);
-    c *= 1.0 - uShade.x * depth;
-    fragColor = vec4(c, base.a);
-}
-)";
-
-// The lit programs again with a procedural pattern over the colour, one
-// program per pattern (PATTERN is defined in front): uniform branches are not
-// free on a software rasterizer. The noise is read per vertex from uNoise, a
-// tiling picture (r broad, g finer, b a grain per texel, a another broad
-// layer), so a fragment pays only for its interpolation. Sand is the
-// exception: the ground is joined into large pieces with few vertices, so it
-// reads uLattice (the noise at whole world units) per fragment.
-const char* const LitPatternVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aWorld0;
-layout(location = 3) in vec4 aWorld1;
-layout(location = 4) in vec4 aWorld2;
-layout(location = 5) in vec4 aWorld3;
-layout(location = 6) in vec4 aColor;
-layout(location = 7) in vec4 aVertexColor;
-uniform mat4 uViewProj;
+#if PATTERN > 1
 uniform sampler2D uNoise;
-out vec3 vNormal;
-out vec3 vWorld;
-out vec4 vColor;
-#if PATTERN != 1
 out vec4 vNoise;
 #endif
 void main() {
     mat4 world = mat4(aWorld0, aWorld1, aWorld2, aWorld3);
     vec4 p = world * vec4(aPosition, 1.0);
+    // Cofactor matrix = det * inverse transpose: right for non-uniform scale, and
+    // the sign keeps mirrored placements' normals pointing out.
     mat3 m = mat3(world);
     mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
     float det = dot(m[0], cof[0]);
@@ -107,14 +53,14 @@ void main() {
 }
 )";
 
-const char* const LitPatternFragment = R"(
+const char* const LitFragment = R"(
 precision highp float;
 in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vColor;
 #if PATTERN == 1
 uniform sampler2D uLattice;
-#else
+#elif PATTERN > 1
 in vec4 vNoise;
 #endif
 uniform vec4 uBaseColor;
@@ -126,6 +72,9 @@ uniform int uUnlit;
 out vec4 fragColor;
 
 vec3 pattern(vec3 base, vec3 n, float depth) {
+#if PATTERN == 0
+    return base;
+#else
 #if PATTERN == 1
     // Texel k of the lattice sits at world k - 0.5 (a cell corner).
     vec4 t = texture(uLattice, (vWorld.xz + 1.0) * (1.0 / 13.0));
@@ -151,15 +100,20 @@ vec3 pattern(vec3 base, vec3 n, float depth) {
     // Rock: blotched grey, paler where it faces the sky.
     return base * (0.74 + 0.3 * t.r + 0.1 * t.b) * (0.86 + 0.26 * max(n.y, 0.0));
 #endif
+#endif
 }
 
 void main() {
     vec4 base = uBaseColor * vColor;
+#if PATTERN == 0
+    if (uUnlit == 1) { fragColor = base; return; }
+#endif
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     float depth = clamp((uShade.y - vWorld.y) / uShade.z, 0.0, 1.0);
     vec3 surface = pattern(base.rgb, n, depth);
     float diffuse = max(dot(n, -uLightDir), 0.0);
+    // A little more ambient from the sky than from below.
     vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
     vec3 c = surface * (ambient + uLightColor * diffuse);
     c *= 1.0 - uShade.x * depth;

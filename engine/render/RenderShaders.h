@@ -7,11 +7,10 @@
 
 namespace engine::shaders {
 
+/// Without its version line: the caller puts "#version 300 es" and "#define PATTERN n" in front
+/// (0 for the plain colour).
 extern const char* const LitVertex;
 extern const char* const LitFragment;
-/// Without its version line: the caller puts "#version 300 es" and "#define PATTERN n" in front.
-extern const char* const LitPatternVertex;
-extern const char* const LitPatternFragment;
 extern const char* const LineVertex;
 extern const char* const LineFragment;
 extern const char* const BillboardVertex;

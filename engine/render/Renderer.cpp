@@ -455,7 +455,13 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
     std::unique_ptr<Renderer> r(new Renderer(context, std::move(font)));
     context.BindTarget();
     Impl& s = *r->impl;
-    auto lit = shaders::Build("lit", shaders::LitVertex, shaders::LitFragment);
+    auto buildLit = [](int pattern) {
+        std::string head = "#version 300 es\n#define PATTERN " + std::to_string(pattern) + "\n";
+        std::string vertex = head + shaders::LitVertex, fragment = head + shaders::LitFragment;
+        std::string name = pattern == 0 ? std::string("lit") : "lit pattern " + std::to_string(pattern);
+        return shaders::Build(name.c_str(), vertex.c_str(), fragment.c_str());
+    };
+    auto lit = buildLit(0);
     if (!lit) return GpuError{lit.Error()};
     s.Lit = lit.Value();
     auto line = shaders::Build("line", shaders::LineVertex, shaders::LineFragment);
@@ -477,10 +483,7 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::sha
     s.LitPrograms[0] = s.Lit;
     s.LitUs[0] = s.LitU;
     for (int i = 1; i < Impl::kPatterns; ++i) {
-        std::string head = "#version 300 es\n#define PATTERN " + std::to_string(i) + "\n";
-        std::string vertex = head + shaders::LitPatternVertex, fragment = head + shaders::LitPatternFragment;
-        std::string name = "lit pattern " + std::to_string(i);
-        auto prog = shaders::Build(name.c_str(), vertex.c_str(), fragment.c_str());
+        auto prog = buildLit(i);
         if (!prog) return GpuError{prog.Error()};
         s.LitPrograms[i] = prog.Value();
         s.LitUs[i] = Impl::litUniforms(prog.Value());
