@@ -10,7 +10,24 @@
 #include "tests/board/BoardFixture.h"
 
 using namespace engine;
-using BoardTest = BoardFixture;
+class BoardTest : public BoardFixture {
+protected:
+    // The level's placement: mesh (x, y, z) to world (s x, d z, s y), walls rising from the floors.
+    static constexpr float s = 0.15625f, d = 0.4f / 6.f;
+
+    // A 12-cell board of two parts placed as a level places it, with a surface over both
+    // parts that the board's runtime step rebuilds.
+    NavSurface* BoardWithSurface(TestUpdateRuntime** runtime) {
+        MakeBoard(12, 2);
+        board->transform()->SetLocalEulerAngles({90, 0, 0});
+        board->transform()->SetLocalScale({s, s, -d});
+        auto* surface = Spawn<NavSurface>("surface");
+        surface->Sources = {Part(0)->gameObject(), Part(1)->gameObject()};
+        *runtime = Spawn<TestUpdateRuntime>("runtime");
+        (*runtime)->surface = surface;
+        return surface;
+    }
+};
 
 TEST_F(BoardTest, CoordinatesAndOffBoardInputs) {
     MakeBoard(64, 4);
@@ -288,16 +305,9 @@ TEST_F(BoardTest, LoadingWaitStandsStillWithGameTime) {
 }
 
 TEST_F(BoardTest, NavigationSurfaceIsRebuiltEveryFrameFromThePreviousFramesMeshes) {
-    MakeBoard(12, 2);
-    // The level's placement: mesh (x, y, z) to world (s x, d z, s y), walls rising from the floors.
-    const float s = 0.15625f, d = 0.4f / 6.f;
-    board->transform()->SetLocalEulerAngles({90, 0, 0});
-    board->transform()->SetLocalScale({s, s, -d});
-    auto* surface = Spawn<NavSurface>("surface");
-    surface->Sources = {Part(0)->gameObject(), Part(1)->gameObject()};
+    TestUpdateRuntime* runtime = nullptr;
+    NavSurface* surface = BoardWithSurface(&runtime);
     surface->RebuildMode = NavRebuildMode::Full;  // a full rebuild shows every call
-    auto* runtime = Spawn<TestUpdateRuntime>("runtime");
-    runtime->surface = surface;
     Frame();
     ASSERT_NE(surface->World(), nullptr);
     EXPECT_FLOAT_EQ(surface->World()->WalkableArea(), 0.f);
@@ -332,14 +342,8 @@ TEST_F(BoardTest, NavigationSurfaceIsRebuiltEveryFrameFromThePreviousFramesMeshe
 // change every frame: the surface is built once they have settled, and it is
 // there before the wait calls back.
 TEST_F(BoardTest, LoadingBuildsTheSurfaceOnceTheDataHasSettled) {
-    MakeBoard(12, 2);
-    const float s = 0.15625f, d = 0.4f / 6.f;
-    board->transform()->SetLocalEulerAngles({90, 0, 0});
-    board->transform()->SetLocalScale({s, s, -d});
-    auto* surface = Spawn<NavSurface>("surface");
-    surface->Sources = {Part(0)->gameObject(), Part(1)->gameObject()};
-    auto* runtime = Spawn<TestUpdateRuntime>("runtime");
-    runtime->surface = surface;
+    TestUpdateRuntime* runtime = nullptr;
+    NavSurface* surface = BoardWithSurface(&runtime);
     Frame();
     float areaAtCall = -1;
     board->StardLoadWaithing(CalbackIe([&] { areaAtCall = surface->World()->WalkableArea(); }));
