@@ -59,6 +59,12 @@ uint64_t hashBytes(const unsigned char* data, int size) {
 
 Vec3 toVec(const float* p) { return {p[0], p[1], p[2]}; }
 
+void warnBroken(NavSourceId id, int dropped) {
+    if (dropped > 0)
+        Log::Warning("Navigation: source " + std::to_string(id.Value) + " has " + std::to_string(dropped) +
+                     " broken triangles (index out of range, not finite or incomplete); they were left out");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -88,6 +94,7 @@ bool NavWorld::Impl::Init(const NavBuildSettings& s) {
     FlatKeys.clear();
     Settings = s;
     Grid = navdetail::MakeTileGrid(s);
+    CosSlope = std::cos(s.AgentMaxSlope / 180.f * 3.14159265f);
     Builder = std::make_unique<navdetail::TileBuilder>(s);
 
     int tileBits = 0;
@@ -114,85 +121,203 @@ bool NavWorld::Impl::Init(const NavBuildSettings& s) {
     return true;
 }
 
-void NavWorld::Impl::FillSource(Source& src, std::span<const Vec3> vertices, std::span<const uint32_t> indices,
-                                const Mat4& m, int& dropped) const {
-    src.Verts.resize(vertices.size() * 3);
-    if (m.m[3] == 0 && m.m[7] == 0 && m.m[11] == 0 && m.m[15] == 1) {
+namespace {
+
+bool isAffine(const Mat4& m) { return m.m[3] == 0 && m.m[7] == 0 && m.m[11] == 0 && m.m[15] == 1; }
+
+// The one way a point is placed in the world, so that a vertex placed with its whole
+// mesh and a corner placed alone come out bit for bit the same.
+inline void placePoint(const Mat4& m, bool affine, const Vec3& p, float* out) {
+    if (affine) {
         // The usual placement (no projection): the same sums as MultiplyPoint, without a call per vertex.
         const float* a = m.m;
-        float* out = src.Verts.data();
-        for (const Vec3& p : vertices) {
-            out[0] = a[0] * p.x + a[4] * p.y + a[8] * p.z + a[12];
-            out[1] = a[1] * p.x + a[5] * p.y + a[9] * p.z + a[13];
-            out[2] = a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14];
-            out += 3;
-        }
+        out[0] = a[0] * p.x + a[4] * p.y + a[8] * p.z + a[12];
+        out[1] = a[1] * p.x + a[5] * p.y + a[9] * p.z + a[13];
+        out[2] = a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14];
     } else {
-        for (size_t i = 0; i < vertices.size(); ++i) {
-            Vec3 w = m.MultiplyPoint(vertices[i]);
-            src.Verts[i * 3 + 0] = w.x;
-            src.Verts[i * 3 + 1] = w.y;
-            src.Verts[i * 3 + 2] = w.z;
-        }
-    }
-    src.Indices.clear();
-    src.Areas.clear();
-    src.Indices.reserve(indices.size());
-    src.Areas.reserve(indices.size() / 3);
-    const float cosSlope = std::cos(Settings.AgentMaxSlope / 180.f * 3.14159265f);
-    dropped = int(indices.size() % 3);
-    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-        uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
-        if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size()) {
-            ++dropped;
-            continue;
-        }
-        Vec3 va = toVec(&src.Verts[a * 3]), vb = toVec(&src.Verts[b * 3]), vc = toVec(&src.Verts[c * 3]);
-        if (!std::isfinite(va.x + va.y + va.z + vb.x + vb.y + vb.z + vc.x + vc.y + vc.z)) {
-            ++dropped;
-            continue;
-        }
-        Vec3 n = Vec3::Cross(vb - va, vc - va);
-        float len = n.Length();
-        if (len <= 1e-12f) continue;  // degenerate: adds nothing to the surface
-        float up = n.y / len;
-        bool floor = false;
-        switch (Settings.FloorFacing) {
-            case NavFloorFacing::Either:
-                floor = std::fabs(up) >= cosSlope;
-                break;
-            case NavFloorFacing::CounterClockwise:
-                floor = up >= cosSlope;
-                break;
-            case NavFloorFacing::Clockwise:
-                floor = -up >= cosSlope;
-                break;
-        }
-        src.Indices.push_back(a);
-        src.Indices.push_back(b);
-        src.Indices.push_back(c);
-        src.Areas.push_back(floor ? FloorArea : 0);
+        Vec3 w = m.MultiplyPoint(p);
+        out[0] = w.x, out[1] = w.y, out[2] = w.z;
     }
 }
 
-void NavWorld::Impl::BucketSource(Source& src) {
-    // Slices are updated in place: a slice whose hash and size come out as before
-    // leaves its tile alone, and the triangle lists swap in and out of the scratch
-    // table, so a steady stream of updates allocates nothing.
-    ++BucketPass;
+}  // namespace
+
+void NavWorld::Impl::Describe(Source& src, uint32_t slot) const {
+    unsigned char& area = src.Areas[slot];
+    if (area == BadIndex) return;
+    const float* w = &src.World[size_t(slot) * 9];
+    const float *v0 = w, *v1 = w + 3, *v2 = w + 6;
+    const Vec3 va = toVec(v0), vb = toVec(v1), vc = toVec(v2);
+    if (!std::isfinite(va.x + va.y + va.z + vb.x + vb.y + vb.z + vc.x + vc.y + vc.z)) {
+        area = NotFinite;
+        return;
+    }
+    const Vec3 n = Vec3::Cross(vb - va, vc - va);
+    const float len = n.Length();
+    if (len <= 1e-12f) {
+        area = Degenerate;  // adds nothing to the surface
+        return;
+    }
+    const float up = n.y / len;
+    bool floor = false;
+    switch (Settings.FloorFacing) {
+        case NavFloorFacing::Either:
+            floor = std::fabs(up) >= CosSlope;
+            break;
+        case NavFloorFacing::CounterClockwise:
+            floor = up >= CosSlope;
+            break;
+        case NavFloorFacing::Clockwise:
+            floor = -up >= CosSlope;
+            break;
+    }
+    area = floor ? FloorArea : 0;
+
+    // The tiles it reaches (with their borders), its height range and a hash of its
+    // corners and area, which the slices' hashes fold in order.
     const float tw = Grid.TileWorld;
     const float border = Grid.BorderWorld;
-    const int triCount = int(src.Areas.size());
-    auto keep = [&](uint64_t key, Slice& fresh) {
-        auto [it, added] = src.Slices.try_emplace(key);
-        Slice& slice = it->second;
-        if (added || slice.Hash != fresh.Hash || slice.Triangles.size() != fresh.Triangles.size()) Dirty.insert(key);
-        slice.Triangles.swap(fresh.Triangles);
-        slice.Hash = fresh.Hash;
-        slice.YMin = fresh.YMin;
-        slice.YMax = fresh.YMax;
-        slice.Pass = BucketPass;
+    const float minx = std::min({v0[0], v1[0], v2[0]}) - Settings.Origin.x;
+    const float maxx = std::max({v0[0], v1[0], v2[0]}) - Settings.Origin.x;
+    const float minz = std::min({v0[2], v1[2], v2[2]}) - Settings.Origin.z;
+    const float maxz = std::max({v0[2], v1[2], v2[2]}) - Settings.Origin.z;
+    int* r = &src.Ranges[size_t(slot) * 4];
+    r[0] = int(std::floor((minx - border) / tw)), r[1] = int(std::floor((maxx + border) / tw));
+    r[2] = int(std::floor((minz - border) / tw)), r[3] = int(std::floor((maxz + border) / tw));
+    src.Heights[size_t(slot) * 2] = std::min({v0[1], v1[1], v2[1]});
+    src.Heights[size_t(slot) * 2 + 1] = std::max({v0[1], v1[1], v2[1]});
+    uint64_t hsh = 0xcbf29ce484222325ull;
+    for (const float* v : {v0, v1, v2}) hsh = mix(mix(mix(hsh, bits(v[0])), bits(v[1])), bits(v[2]));
+    src.Hashes[slot] = mix(hsh, area);
+}
+
+template <class Index>
+int NavWorld::Impl::SetInput(Source& src, std::span<const Vec3> vertices, std::span<const Index> indices,
+                             const Mat4& m) {
+    const size_t nv = vertices.size();
+    const uint32_t count = uint32_t(indices.size() / 3);
+    const int partial = int(indices.size() % 3);
+    const bool affine = isAffine(m);
+    // Negative int indices become huge ones, which the range check drops like any other bad index.
+    auto index = [&](size_t i) { return uint32_t(indices[i]); };
+    auto fill = [&](uint32_t slot, uint32_t t, const float* placed) {
+        const uint32_t corner[3] = {index(size_t(t) * 3), index(size_t(t) * 3 + 1), index(size_t(t) * 3 + 2)};
+        if (corner[0] >= nv || corner[1] >= nv || corner[2] >= nv) {
+            src.Areas[slot] = BadIndex;
+            return;
+        }
+        float* raw = &src.Raw[size_t(slot) * 9];
+        float* w = &src.World[size_t(slot) * 9];
+        for (int k = 0; k < 3; ++k) {
+            const Vec3& p = vertices[corner[k]];
+            raw[k * 3] = p.x, raw[k * 3 + 1] = p.y, raw[k * 3 + 2] = p.z;
+            if (placed)
+                std::memcpy(w + k * 3, placed + size_t(corner[k]) * 3, 3 * sizeof(float));
+            else
+                placePoint(m, affine, p, w + k * 3);
+        }
+        src.Areas[slot] = 0;
+        Describe(src, slot);
     };
+    auto grow = [&](size_t slots) {
+        src.Raw.resize(slots * 9);
+        src.World.resize(slots * 9);
+        src.Areas.resize(slots);
+        src.Ranges.resize(slots * 4);
+        src.Hashes.resize(slots);
+        src.Heights.resize(slots * 2);
+    };
+
+    if (CompareInputs && src.Placed && std::memcmp(src.Placement.m, m.m, sizeof m.m) == 0) {
+        // Same placement: the triangles whose corners are given as before come out as
+        // before. Find the run between the common head and tail and take only that.
+        const uint32_t old = uint32_t(src.Order.size());
+        const uint32_t limit = std::min(old, count);
+        auto same = [&](uint32_t t, uint32_t slot) {
+            if (src.Areas[slot] == BadIndex) return false;
+            const float* raw = &src.Raw[size_t(slot) * 9];
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t i = index(size_t(t) * 3 + size_t(k));
+                if (i >= nv || std::memcmp(&vertices[i], raw + k * 3, 3 * sizeof(float)) != 0) return false;
+            }
+            return true;
+        };
+        uint32_t head = 0, tail = 0;
+        while (head < limit && same(head, src.Order[head])) ++head;
+        while (tail < limit - head && same(count - 1 - tail, src.Order[old - 1 - tail])) ++tail;
+        const uint32_t oldRun = old - head - tail, newRun = count - head - tail;
+        if (oldRun == 0 && newRun == 0) return partial + src.Broken;
+        // A run over half the input is sorted as quickly with everything else.
+        if (uint64_t(oldRun) + newRun <= (uint64_t(old) + count) / 2) {
+            std::vector<uint32_t>& fresh = SlotScratch;
+            fresh.clear();
+            for (uint32_t i = 0; i < newRun; ++i) {
+                uint32_t slot;
+                if (!src.FreeSlots.empty()) {
+                    slot = src.FreeSlots.back();
+                    src.FreeSlots.pop_back();
+                } else {
+                    slot = uint32_t(src.Areas.size());
+                    grow(size_t(slot) + 1);
+                }
+                fill(slot, head + i, nullptr);
+                fresh.push_back(slot);
+            }
+            SpliceSource(src, head, oldRun, fresh);
+            return partial + src.Broken;
+        }
+    }
+
+    // Everything afresh: place each vertex once, then take the triangles in order.
+    PlacedScratch.resize(nv * 3);
+    for (size_t i = 0; i < nv; ++i) placePoint(m, affine, vertices[i], &PlacedScratch[i * 3]);
+    grow(count);
+    src.Order.resize(count);
+    src.FreeSlots.clear();
+    src.Broken = 0;
+    for (uint32_t t = 0; t < count; ++t) {
+        src.Order[t] = t;
+        fill(t, t, PlacedScratch.data());
+        src.Broken += src.Areas[t] == NotFinite || src.Areas[t] == BadIndex;
+    }
+    src.Placement = m;
+    src.Placed = true;
+    BucketSource(src);
+    return partial + src.Broken;
+}
+
+void NavWorld::Impl::FinishSlice(const Source& src, Slice& slice) {
+    uint64_t hsh = 0x84222325cbf29ce4ull;
+    float ymin = INFINITY, ymax = -INFINITY;
+    for (uint32_t t : slice.Triangles) {
+        const uint32_t slot = src.Order[t];
+        const uint64_t h = src.Hashes[slot];
+        hsh = mix(mix(hsh, uint32_t(h)), uint32_t(h >> 32));
+        ymin = std::min(ymin, src.Heights[size_t(slot) * 2]);
+        ymax = std::max(ymax, src.Heights[size_t(slot) * 2 + 1]);
+    }
+    slice.Hash = mix(hsh, uint32_t(slice.Triangles.size()));
+    slice.YMin = ymin;
+    slice.YMax = ymax;
+}
+
+void NavWorld::Impl::KeepSlice(Source& src, uint64_t key, Slice& fresh) {
+    // Slices are updated in place: a slice whose hash and size come out as before
+    // leaves its tile alone, and the triangle lists swap in and out of the scratch
+    // tables, so a steady stream of updates allocates nothing.
+    auto [it, added] = src.Slices.try_emplace(key);
+    Slice& slice = it->second;
+    if (added || slice.Hash != fresh.Hash || slice.Triangles.size() != fresh.Triangles.size()) Dirty.insert(key);
+    slice.Triangles.swap(fresh.Triangles);
+    slice.Hash = fresh.Hash;
+    slice.YMin = fresh.YMin;
+    slice.YMax = fresh.YMax;
+    slice.Pass = BucketPass;
+}
+
+void NavWorld::Impl::BucketSource(Source& src) {
+    ++BucketPass;
+    const uint32_t count = uint32_t(src.Order.size());
     auto dropStale = [&] {
         for (auto it = src.Slices.begin(); it != src.Slices.end();) {
             if (it->second.Pass == BucketPass) {
@@ -203,80 +328,133 @@ void NavWorld::Impl::BucketSource(Source& src) {
             it = src.Slices.erase(it);
         }
     };
-    if (triCount == 0) return dropStale();
-
-    // Per triangle, once: the tiles it reaches (with their borders), its height
-    // range and a hash of its corners and area, which the slices' hashes fold in order.
-    std::vector<int>& ranges = RangeScratch;
-    std::vector<uint64_t>& hashes = TriangleHashes;
-    std::vector<float>& heights = TriangleHeights;
-    ranges.resize(size_t(triCount) * 4);
-    hashes.resize(size_t(triCount));
-    heights.resize(size_t(triCount) * 2);
     int gx0 = INT32_MAX, gx1 = INT32_MIN, gy0 = INT32_MAX, gy1 = INT32_MIN;
-    for (int t = 0; t < triCount; ++t) {
-        const float* v0 = &src.Verts[src.Indices[t * 3] * 3];
-        const float* v1 = &src.Verts[src.Indices[t * 3 + 1] * 3];
-        const float* v2 = &src.Verts[src.Indices[t * 3 + 2] * 3];
-        float minx = std::min({v0[0], v1[0], v2[0]}) - Settings.Origin.x;
-        float maxx = std::max({v0[0], v1[0], v2[0]}) - Settings.Origin.x;
-        float minz = std::min({v0[2], v1[2], v2[2]}) - Settings.Origin.z;
-        float maxz = std::max({v0[2], v1[2], v2[2]}) - Settings.Origin.z;
-        int* r = &ranges[size_t(t) * 4];
-        r[0] = int(std::floor((minx - border) / tw)), r[1] = int(std::floor((maxx + border) / tw));
-        r[2] = int(std::floor((minz - border) / tw)), r[3] = int(std::floor((maxz + border) / tw));
+    uint32_t kept = 0;
+    for (uint32_t t = 0; t < count; ++t) {
+        const uint32_t slot = src.Order[t];
+        if (!Kept(src.Areas[slot])) continue;
+        const int* r = &src.Ranges[size_t(slot) * 4];
         gx0 = std::min(gx0, r[0]), gx1 = std::max(gx1, r[1]), gy0 = std::min(gy0, r[2]), gy1 = std::max(gy1, r[3]);
-        heights[size_t(t) * 2] = std::min({v0[1], v1[1], v2[1]});
-        heights[size_t(t) * 2 + 1] = std::max({v0[1], v1[1], v2[1]});
-        uint64_t hsh = 0xcbf29ce484222325ull;
-        for (const float* v : {v0, v1, v2}) hsh = mix(mix(mix(hsh, bits(v[0])), bits(v[1])), bits(v[2]));
-        hashes[size_t(t)] = mix(hsh, src.Areas[t]);
+        ++kept;
     }
-    auto finish = [&](Slice& slice) {
-        uint64_t hsh = 0x84222325cbf29ce4ull;
-        float ymin = INFINITY, ymax = -INFINITY;
-        for (uint32_t t : slice.Triangles) {
-            hsh = mix(mix(hsh, uint32_t(hashes[t])), uint32_t(hashes[t] >> 32));
-            ymin = std::min(ymin, heights[size_t(t) * 2]);
-            ymax = std::max(ymax, heights[size_t(t) * 2 + 1]);
-        }
-        slice.Hash = mix(hsh, uint32_t(slice.Triangles.size()));
-        slice.YMin = ymin;
-        slice.YMax = ymax;
-    };
+    if (kept == 0) return dropStale();
 
     // The tiles a source reaches form a small rectangle: sort into a dense
     // table over it rather than looking up a map once per triangle.
     const int64_t w = int64_t(gx1) - gx0 + 1, h = int64_t(gy1) - gy0 + 1;
-    if (w * h <= int64_t(triCount) * 4 + 1024) {
+    if (w * h <= int64_t(kept) * 4 + 1024) {
         std::vector<Slice>& table = DenseScratch;
         if (table.size() < size_t(w * h)) table.resize(size_t(w * h));
         for (int64_t i = 0; i < w * h; ++i) table[size_t(i)].Triangles.clear();
-        for (int t = 0; t < triCount; ++t) {
-            const int* r = &ranges[size_t(t) * 4];
+        for (uint32_t t = 0; t < count; ++t) {
+            const uint32_t slot = src.Order[t];
+            if (!Kept(src.Areas[slot])) continue;
+            const int* r = &src.Ranges[size_t(slot) * 4];
             for (int ty = r[2]; ty <= r[3]; ++ty)
-                for (int tx = r[0]; tx <= r[1]; ++tx)
-                    table[size_t((ty - gy0) * w + (tx - gx0))].Triangles.push_back(uint32_t(t));
+                for (int tx = r[0]; tx <= r[1]; ++tx) table[size_t((ty - gy0) * w + (tx - gx0))].Triangles.push_back(t);
         }
         for (int64_t i = 0; i < w * h; ++i) {
             Slice& fresh = table[size_t(i)];
             if (fresh.Triangles.empty()) continue;
-            finish(fresh);
-            keep(Key(gx0 + int(i % w), gy0 + int(i / w)), fresh);
+            FinishSlice(src, fresh);
+            KeepSlice(src, Key(gx0 + int(i % w), gy0 + int(i / w)), fresh);
         }
     } else {
         std::unordered_map<uint64_t, Slice> sparse;
-        for (int t = 0; t < triCount; ++t) {
-            const int* r = &ranges[size_t(t) * 4];
+        for (uint32_t t = 0; t < count; ++t) {
+            const uint32_t slot = src.Order[t];
+            if (!Kept(src.Areas[slot])) continue;
+            const int* r = &src.Ranges[size_t(slot) * 4];
             for (int ty = r[2]; ty <= r[3]; ++ty)
-                for (int tx = r[0]; tx <= r[1]; ++tx) sparse[Key(tx, ty)].Triangles.push_back(uint32_t(t));
+                for (int tx = r[0]; tx <= r[1]; ++tx) sparse[Key(tx, ty)].Triangles.push_back(t);
         }
         for (auto& [key, fresh] : sparse) {
-            finish(fresh);
-            keep(key, fresh);
+            FinishSlice(src, fresh);
+            KeepSlice(src, key, fresh);
         }
     }
     dropStale();
+}
+
+void NavWorld::Impl::SpliceSource(Source& src, uint32_t at, uint32_t oldCount, const std::vector<uint32_t>& fresh) {
+    const uint32_t newCount = uint32_t(fresh.size());
+    const uint32_t oldEnd = at + oldCount;
+    const int64_t shift = int64_t(newCount) - int64_t(oldCount);
+    auto broken = [](unsigned char a) { return a == NotFinite || a == BadIndex; };
+
+    // Only the tiles that the run's old or new triangles reach can have another slice.
+    std::vector<uint64_t>& touched = TouchedScratch;
+    touched.clear();
+    auto reach = [&](uint32_t slot) {
+        if (!Kept(src.Areas[slot])) return;
+        const int* r = &src.Ranges[size_t(slot) * 4];
+        for (int ty = r[2]; ty <= r[3]; ++ty)
+            for (int tx = r[0]; tx <= r[1]; ++tx) touched.push_back(Key(tx, ty));
+    };
+    for (uint32_t t = at; t < oldEnd; ++t) {
+        reach(src.Order[t]);
+        src.Broken -= broken(src.Areas[src.Order[t]]);
+    }
+    for (uint32_t slot : fresh) {
+        reach(slot);
+        src.Broken += broken(src.Areas[slot]);
+    }
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    if (TouchedLists.size() < touched.size()) TouchedLists.resize(touched.size());
+    for (size_t k = 0; k < touched.size(); ++k) TouchedLists[k].clear();
+    for (uint32_t i = 0; i < newCount; ++i) {
+        const uint32_t slot = fresh[i];
+        if (!Kept(src.Areas[slot])) continue;
+        const int* r = &src.Ranges[size_t(slot) * 4];
+        for (int ty = r[2]; ty <= r[3]; ++ty)
+            for (int tx = r[0]; tx <= r[1]; ++tx) {
+                const size_t k = size_t(std::lower_bound(touched.begin(), touched.end(), Key(tx, ty)) - touched.begin());
+                TouchedLists[k].push_back(at + i);
+            }
+    }
+
+    // The run's old slots are free now; its new ones take its place in the order.
+    for (uint32_t t = at; t < oldEnd; ++t) src.FreeSlots.push_back(src.Order[t]);
+    if (newCount > oldCount)
+        src.Order.insert(src.Order.begin() + oldEnd, newCount - oldCount, 0u);
+    else
+        src.Order.erase(src.Order.begin() + at + newCount, src.Order.begin() + oldEnd);
+    std::copy(fresh.begin(), fresh.end(), src.Order.begin() + at);
+
+    // A slice the run does not reach holds the same triangles, those after the run at new positions.
+    if (shift != 0)
+        for (auto& [key, slice] : src.Slices) {
+            if (std::binary_search(touched.begin(), touched.end(), key)) continue;
+            std::vector<uint32_t>& v = slice.Triangles;
+            for (size_t i = v.size(); i-- > 0 && v[i] >= at;) v[i] = uint32_t(int64_t(v[i]) + shift);
+        }
+    // A reached one keeps its triangles before and after the run and takes the run's new ones.
+    for (size_t k = 0; k < touched.size(); ++k) {
+        const uint64_t key = touched[k];
+        std::vector<uint32_t>& tris = SliceScratch.Triangles;
+        tris.clear();
+        auto it = src.Slices.find(key);
+        if (it != src.Slices.end()) {
+            const std::vector<uint32_t>& before = it->second.Triangles;
+            auto mid = std::lower_bound(before.begin(), before.end(), at);
+            auto past = std::lower_bound(mid, before.end(), oldEnd);
+            tris.insert(tris.end(), before.begin(), mid);
+            tris.insert(tris.end(), TouchedLists[k].begin(), TouchedLists[k].end());
+            for (; past != before.end(); ++past) tris.push_back(uint32_t(int64_t(*past) + shift));
+        } else {
+            tris.assign(TouchedLists[k].begin(), TouchedLists[k].end());
+        }
+        if (tris.empty()) {
+            if (it != src.Slices.end()) {
+                Dirty.insert(key);
+                src.Slices.erase(it);
+            }
+            continue;
+        }
+        FinishSlice(src, SliceScratch);
+        KeepSlice(src, key, SliceScratch);
+    }
 }
 
 void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats, bool reuse) {
@@ -289,11 +467,10 @@ void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats, bool reus
         auto it = src.Slices.find(key);
         if (it == src.Slices.end()) continue;
         for (uint32_t t : it->second.Triangles) {
-            for (int k = 0; k < 3; ++k) {
-                const float* v = &src.Verts[src.Indices[t * 3 + k] * 3];
-                TileVerts.insert(TileVerts.end(), v, v + 3);
-            }
-            TileAreas.push_back(src.Areas[t]);
+            const uint32_t slot = src.Order[t];
+            const float* w = &src.World[size_t(slot) * 9];
+            TileVerts.insert(TileVerts.end(), w, w + 9);
+            TileAreas.push_back(src.Areas[slot]);
         }
         ymin = std::min(ymin, it->second.YMin);
         ymax = std::max(ymax, it->second.YMax);
@@ -529,13 +706,12 @@ bool NavWorld::SetSettings(const NavBuildSettings& s) {
     settings = s;
     impl->Init(s);
     impl->Dirty.clear();
-    int dropped = 0;
     for (auto& [id, src] : impl->Sources) {
-        // Floors depend on the slope limit: classify again from the kept world vertices.
-        std::vector<Vec3> verts(src.Verts.size() / 3);
-        for (size_t i = 0; i < verts.size(); ++i) verts[i] = toVec(&src.Verts[i * 3]);
-        std::vector<uint32_t> idx = src.Indices;
-        impl->FillSource(src, verts, idx, Mat4::Identity(), dropped);
+        // Floors depend on the slope limit and tiles on the grid: describe the kept triangles again.
+        for (uint32_t slot : src.Order) {
+            if (src.Areas[slot] != Impl::BadIndex) src.Areas[slot] = 0;
+            impl->Describe(src, slot);
+        }
         impl->BucketSource(src);
         for (const auto& [key, slice] : src.Slices) impl->Dirty.insert(key);
     }
@@ -555,13 +731,7 @@ void NavWorld::UpdateSource(NavSourceId id, std::span<const Vec3> vertices, std:
                             const Mat4& toWorld) {
     auto it = impl->Sources.find(id.Value);
     if (it == impl->Sources.end()) return;
-    Impl::Source& src = it->second;
-    int dropped = 0;
-    impl->FillSource(src, vertices, indices, toWorld, dropped);
-    if (dropped > 0)
-        Log::Warning("Navigation: source " + std::to_string(id.Value) + " has " + std::to_string(dropped) +
-                     " broken triangles (index out of range, not finite or incomplete); they were left out");
-    impl->BucketSource(src);
+    warnBroken(id, impl->SetInput(it->second, vertices, indices, toWorld));
 }
 
 NavSourceId NavWorld::AddSource(std::span<const Vec3> vertices, std::span<const int> indices, const Mat4& toWorld) {
@@ -573,11 +743,9 @@ NavSourceId NavWorld::AddSource(std::span<const Vec3> vertices, std::span<const 
 
 void NavWorld::UpdateSource(NavSourceId id, std::span<const Vec3> vertices, std::span<const int> indices,
                             const Mat4& toWorld) {
-    if (!impl->Sources.count(id.Value)) return;
-    // Negative indices become huge ones, which the range check drops like any other bad index.
-    impl->IndexScratch.resize(indices.size());
-    for (size_t i = 0; i < indices.size(); ++i) impl->IndexScratch[i] = uint32_t(indices[i]);
-    UpdateSource(id, vertices, std::span<const uint32_t>(impl->IndexScratch), toWorld);
+    auto it = impl->Sources.find(id.Value);
+    if (it == impl->Sources.end()) return;
+    warnBroken(id, impl->SetInput(it->second, vertices, indices, toWorld));
 }
 
 void NavWorld::RemoveSource(NavSourceId id) {
@@ -590,6 +758,14 @@ void NavWorld::RemoveSource(NavSourceId id) {
 bool NavWorld::HasSource(NavSourceId id) const { return impl->Sources.count(id.Value) != 0; }
 int NavWorld::SourceCount() const { return int(impl->Sources.size()); }
 int NavWorld::PendingTileCount() const { return int(impl->Dirty.size()); }
+std::vector<NavTileCoord> NavWorld::PendingTiles() const {
+    std::vector<uint64_t> keys(impl->Dirty.begin(), impl->Dirty.end());
+    std::sort(keys.begin(), keys.end());
+    std::vector<NavTileCoord> out;
+    for (uint64_t k : keys) out.push_back(Impl::FromKey(k));
+    return out;
+}
+void NavWorld::SetCompareInputs(bool on) { impl->CompareInputs = on; }
 uint64_t NavWorld::SurfaceVersion() const { return impl->Version; }
 uint64_t NavWorld::PathSearches() const { return impl->PathSearches; }
 const std::vector<NavTileCoord>& NavWorld::LastChangedTiles() const { return impl->LastChanged; }

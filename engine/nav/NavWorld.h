@@ -67,6 +67,12 @@ public:
     NavRebuildStats Rebuild(NavRebuildMode mode = NavRebuildMode::Incremental);
     /// Tiles marked by source changes since the last rebuild.
     int PendingTileCount() const;
+    /// The same tiles, sorted; for tests.
+    std::vector<NavTileCoord> PendingTiles() const;
+    /// Whether an update compares the source's new input with its last and sorts
+    /// only the triangles between the common head and tail into tiles again (the
+    /// default), or sorts all of them. Both mark the same tiles; for tests.
+    void SetCompareInputs(bool on);
     /// Counts every rebuild that replaced, added or removed a tile; agents use it to notice new ground.
     uint64_t SurfaceVersion() const;
     /// Tiles replaced, added or removed by the last rebuild.

@@ -25,15 +25,34 @@ struct NavWorld::Impl {
 
     /// One source's triangles that reach one tile (including its border).
     struct Slice {
-        std::vector<uint32_t> Triangles;  ///< indices into the source's triangle list
+        std::vector<uint32_t> Triangles;  ///< positions in the source's input, ascending
         uint64_t Hash = 0;
         float YMin = 0, YMax = 0;
         uint64_t Pass = 0;  ///< the bucketing pass that last produced it
     };
+    /// Marks in Source::Areas for triangles that give the surface nothing.
+    static constexpr unsigned char Degenerate = 0xfd;  ///< no area: left out silently
+    static constexpr unsigned char NotFinite = 0xfe;   ///< a corner is not finite: left out and counted
+    static constexpr unsigned char BadIndex = 0xff;    ///< an index out of range: no corners at all
+    static bool Kept(unsigned char area) { return area < Degenerate; }
+    /// A source keeps every input triangle (in input order, through Order) with what
+    /// was derived from it, so that a new input can be compared with the last one:
+    /// the board rebuilds a part cell by cell, and a dig changes a run of triangles
+    /// in the middle. Only the tiles that the changed triangles reach are sorted again.
+    /// Per-triangle data lives in slots, which Order maps input positions to, so
+    /// that a run of another length moves the slot numbers of the rest, not their data.
     struct Source {
-        std::vector<float> Verts;          ///< world space, three floats per vertex
-        std::vector<uint32_t> Indices;     ///< three per kept triangle
-        std::vector<unsigned char> Areas;  ///< one per kept triangle
+        std::vector<uint32_t> Order;       ///< slot of each input triangle
+        std::vector<uint32_t> FreeSlots;   ///< slots no input triangle uses
+        std::vector<float> Raw;            ///< per slot: nine floats, the corners as given
+        std::vector<float> World;          ///< per slot: nine floats, the corners in world space
+        std::vector<unsigned char> Areas;  ///< per slot: floor or wall, or one of the marks above
+        std::vector<int> Ranges;           ///< per slot: tiles reached with their borders, x0 x1 y0 y1
+        std::vector<uint64_t> Hashes;      ///< per slot: of the world corners and the area
+        std::vector<float> Heights;        ///< per slot: lowest and highest corner
+        Mat4 Placement;
+        bool Placed = false;  ///< Placement and Raw hold the last input
+        int Broken = 0;       ///< input triangles marked NotFinite or BadIndex
         std::unordered_map<uint64_t, Slice> Slices;
     };
     struct Tile {
@@ -46,10 +65,21 @@ struct NavWorld::Impl {
     ~Impl();
     bool Init(const NavBuildSettings& s);
 
-    /// Sorts the source's triangles into its slices again and marks the tiles whose slice changed.
+    /// Takes a new input for a source and marks the tiles whose slice changed;
+    /// returns the triangles left out as broken (bad index, not finite or incomplete).
+    template <class Index>
+    int SetInput(Source& src, std::span<const Vec3> vertices, std::span<const Index> indices, const Mat4& m);
+    /// Derives a slot's area, tile range, hash and heights from its world corners.
+    void Describe(Source& src, uint32_t slot) const;
+    /// Sorts all of the source's triangles into its slices again and marks the tiles whose slice changed.
     void BucketSource(Source& src);
-    void FillSource(Source& src, std::span<const Vec3> vertices, std::span<const uint32_t> indices, const Mat4& m,
-                    int& dropped) const;
+    /// Replaces input positions [at, at + oldCount) by the given slots (already filled)
+    /// and sorts again only the slices of the tiles that the old and the new triangles reach.
+    void SpliceSource(Source& src, uint32_t at, uint32_t oldCount, const std::vector<uint32_t>& fresh);
+    /// Folds the slice's triangles' hashes and heights into its own.
+    static void FinishSlice(const Source& src, Slice& slice);
+    /// Stores a slice built afresh for a tile, marking the tile when it differs from the old one.
+    void KeepSlice(Source& src, uint64_t key, Slice& fresh);
     /// Rebuilds one tile from its current input; adds to stats. With reuse, a flat
     /// tile whose floor comes out as at its last build keeps its polygons.
     void RebuildTile(uint64_t key, NavRebuildStats& stats, bool reuse);
@@ -69,6 +99,7 @@ struct NavWorld::Impl {
 
     NavBuildSettings Settings;
     navdetail::TileGrid Grid;
+    float CosSlope = 1;  ///< of the steepest floor
     int PolyBits = 10;
     std::unique_ptr<navdetail::TileBuilder> Builder;
     dtNavMesh* Mesh = nullptr;
@@ -76,6 +107,7 @@ struct NavWorld::Impl {
     dtNavMeshQuery* Query = nullptr;
     dtQueryFilter Filter;
 
+    bool CompareInputs = true;
     uint32_t NextSource = 1;
     std::map<uint32_t, Source> Sources;  // ordered: tile input is gathered in id order
     std::unordered_set<uint64_t> Dirty;
@@ -89,10 +121,11 @@ struct NavWorld::Impl {
     // Working buffers reused across builds and queries.
     std::vector<float> TileVerts;
     std::vector<unsigned char> TileAreas;
-    std::vector<uint32_t> IndexScratch;
-    std::vector<int> RangeScratch;
-    std::vector<uint64_t> TriangleHashes;
-    std::vector<float> TriangleHeights;
+    std::vector<float> PlacedScratch;  // world vertices of a source's whole input
+    std::vector<uint32_t> SlotScratch;
+    std::vector<uint64_t> TouchedScratch;
+    std::vector<std::vector<uint32_t>> TouchedLists;
+    Slice SliceScratch;
     std::vector<Slice> DenseScratch;
     uint64_t BucketPass = 0;
     mutable std::vector<dtPolyRef> PathPolys;

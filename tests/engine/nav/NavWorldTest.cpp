@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numeric>
+#include <random>
+#include <string>
 
 using namespace engine;
 using navtest::BoardSources;
@@ -233,6 +237,224 @@ TEST(NavRebuild, KeptTilesMatchAFullBuildWhereverTheDigLands) {
             }
         EXPECT_GT(kept, 0) << "some digs only reached a tile's far border";
     }
+}
+
+// A source updated with any kind of edit marks exactly the tiles that sorting its
+// whole input afresh marks, and its tiles come out as those of a world given the
+// same meshes fresh. Random edits of two sources (a board part rebuilt cell by
+// cell, and a mesh whose triangles share vertices), from a table of kinds.
+TEST(NavRebuild, EditedSourcesMarkAndBuildWhatFreshOnesDo) {
+    NavBuildSettings settings = NavBuildSettings::ForBoardCell(1.f);  // as the shipped levels author it
+    settings.CellSize = 0.25f;
+    settings.CellHeight = 0.05f;
+    settings.AgentRadius = 0.25f;
+    settings.AgentHeight = 1.f;
+    settings.AgentMaxClimb = 0.15f;
+    settings.AgentMaxSlope = 10.f;
+    settings.TileSize = 24;
+    const int n = 28;
+    TestBoard board(n, 1, 1.f, 1.2f);
+    board.DigRect(2, 2, 9, 9);
+    board.DigRect(9, 5, 20, 6);
+    struct Input {
+        std::vector<Vec3> Verts;
+        std::vector<uint32_t> Idx;
+        Mat4 Place;
+    };
+    Input part, shared;
+    part.Place = shared.Place = board.ToWorld();
+    board.BuildPart(0, part.Verts, part.Idx);
+    // Shared corners: a floor of 10 × 10 quads over the board's far half.
+    for (int y = 0; y <= 10; ++y)
+        for (int x = 0; x <= 10; ++x) shared.Verts.push_back({float(14 + x), float(12 + y), 0.f});
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const uint32_t a = uint32_t(y * 11 + x), b = a + 1, c = a + 11, d = a + 12;
+            for (uint32_t i : {a, c, b, c, d, b}) shared.Idx.push_back(i);
+        }
+
+    const Input start = shared;
+
+    std::mt19937 rng(1234);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto triangles = [](const Input& in) { return int(in.Idx.size() / 3); };
+    auto run = [&](const Input& in, int& at, int& len) {  // a run of whole triangles, maybe empty
+        const int count = triangles(in);
+        at = pick(0, count);
+        len = pick(0, std::min(count - at, 12));
+    };
+    // A floor quad of new corners somewhere on the board, as the board emits a dug cell.
+    auto quad = [&](Input& in, std::vector<uint32_t>& out) {
+        const float x = float(pick(0, n - 1)), y = float(pick(0, n - 1));
+        const uint32_t base = uint32_t(in.Verts.size());
+        for (Vec3 v : {Vec3{x, y, 0}, Vec3{x + 1, y, 0}, Vec3{x, y + 1, 0}, Vec3{x + 1, y + 1, 0}}) in.Verts.push_back(v);
+        for (uint32_t i : {0u, 2u, 1u, 2u, 3u, 1u}) out.push_back(base + i);
+    };
+    struct Edit {
+        const char* Name;
+        std::function<void()> Apply;
+    };
+    const Edit edits[] = {
+        {"dig cells on the board",
+         [&] {
+             const int x = pick(1, n - 3), y = pick(1, n - 3);
+             board.DigRect(x, y, x + pick(0, 2), y + pick(0, 1));
+             board.BuildPart(0, part.Verts, part.Idx);
+         }},
+        {"fill cells on the board",
+         [&] {
+             const int x = pick(1, n - 2), y = pick(1, n - 2);
+             board.Erase(x, y);
+             board.Erase(x + 1, y);
+             board.BuildPart(0, part.Verts, part.Idx);
+         }},
+        {"insert new triangles",
+         [&] {
+             Input& in = pick(0, 1) ? part : shared;
+             int at, len;
+             run(in, at, len);
+             std::vector<uint32_t> add;
+             for (int k = pick(1, 3); k > 0; --k) quad(in, add);
+             in.Idx.insert(in.Idx.begin() + at * 3, add.begin(), add.end());
+         }},
+        {"delete a run",
+         [&] {
+             Input& in = pick(0, 1) ? part : shared;
+             int at, len;
+             run(in, at, len);
+             in.Idx.erase(in.Idx.begin() + at * 3, in.Idx.begin() + (at + len) * 3);
+         }},
+        {"copy a run elsewhere",
+         [&] {
+             Input& in = pick(0, 1) ? part : shared;
+             int at, len;
+             run(in, at, len);
+             std::vector<uint32_t> copy(in.Idx.begin() + at * 3, in.Idx.begin() + (at + len) * 3);
+             const int to = pick(0, triangles(in));
+             in.Idx.insert(in.Idx.begin() + to * 3, copy.begin(), copy.end());
+         }},
+        {"same triangles, two runs swapped",
+         [&] {
+             Input& in = pick(0, 1) ? part : shared;
+             const int count = triangles(in);
+             if (count < 2) return;
+             const int cut = pick(1, count - 1), a = pick(0, cut - 1), b = pick(cut, count - 1);
+             std::rotate(in.Idx.begin() + a * 3, in.Idx.begin() + cut * 3, in.Idx.begin() + (b + 1) * 3);
+         }},
+        {"same triangles, a run reversed",
+         [&] {
+             Input& in = pick(0, 1) ? part : shared;
+             int at, len;
+             run(in, at, len);
+             for (int i = 0, j = len - 1; i < j; ++i, --j)
+                 std::swap_ranges(in.Idx.begin() + (at + i) * 3, in.Idx.begin() + (at + i + 1) * 3,
+                                  in.Idx.begin() + (at + j) * 3);
+         }},
+        {"same triangles, corners renumbered",
+         [&] {
+             Input& in = pick(0, 1) ? part : shared;
+             std::vector<uint32_t> perm(in.Verts.size());
+             std::iota(perm.begin(), perm.end(), 0u);
+             std::shuffle(perm.begin(), perm.end(), rng);
+             std::vector<Vec3> verts(in.Verts.size());
+             for (size_t i = 0; i < perm.size(); ++i) verts[perm[i]] = in.Verts[i];
+             in.Verts = verts;
+             for (uint32_t& i : in.Idx)
+                 if (i < perm.size()) i = perm[i];
+         }},
+        {"a shared corner raised",
+         [&] {
+             if (shared.Verts.empty()) return;
+             shared.Verts[size_t(pick(0, int(shared.Verts.size()) - 1))].z += float(pick(1, 6));
+         }},
+        {"one corner of a triangle moved",
+         [&] {
+             Input& in = pick(0, 1) ? part : shared;
+             if (triangles(in) == 0) return;
+             uint32_t& corner = in.Idx[size_t(pick(0, triangles(in) - 1) * 3 + pick(0, 2))];
+             if (corner >= in.Verts.size()) return;
+             in.Verts.push_back(in.Verts[corner] + Vec3{0, 0, float(pick(1, 6))});
+             corner = uint32_t(in.Verts.size() - 1);
+         }},
+        {"a triangle's corners turned",
+         [&] {
+             Input& in = pick(0, 1) ? part : shared;
+             if (triangles(in) == 0) return;
+             const int t = pick(0, triangles(in) - 1);
+             std::rotate(in.Idx.begin() + t * 3, in.Idx.begin() + t * 3 + 1, in.Idx.begin() + t * 3 + 3);
+         }},
+        {"broken triangles in the middle",
+         [&] {
+             Input& in = pick(0, 1) ? part : shared;
+             const int at = pick(0, triangles(in));
+             const uint32_t nan = uint32_t(in.Verts.size());
+             in.Verts.push_back({std::numeric_limits<float>::quiet_NaN(), 0, 0});
+             const uint32_t bad[] = {0, 1, 99999, 0, nan, 1};
+             in.Idx.insert(in.Idx.begin() + at * 3, bad, bad + 6);
+         }},
+        {"a dangling index at the end", [&] { shared.Idx.push_back(0); }},
+        {"all triangles gone, or back",
+         [&] {
+             if (shared.Idx.size() > 30) return shared.Idx.clear();
+             shared = start;
+         }},
+        {"moved along x",
+         [&] {
+             Input& in = pick(0, 1) ? part : shared;
+             in.Place.m[12] = float(pick(-2, 2)) * 0.5f;
+         }},
+        {"nothing changed", [] {}},
+    };
+
+    NavWorld compared(settings), sorted(settings);
+    sorted.SetCompareInputs(false);
+    NavSourceId ids[2][2];
+    Input* inputs[2] = {&part, &shared};
+    for (int k = 0; k < 2; ++k) {
+        ids[0][k] = compared.AddSource(inputs[k]->Verts, inputs[k]->Idx, inputs[k]->Place);
+        ids[1][k] = sorted.AddSource(inputs[k]->Verts, inputs[k]->Idx, inputs[k]->Place);
+    }
+    compared.Rebuild();
+    sorted.Rebuild();
+    int marked = 0;
+    auto take = [&](const Edit& edit, int step) {
+        SCOPED_TRACE(std::string("step ") + std::to_string(step) + ": " + edit.Name);
+        edit.Apply();
+        std::vector<std::string> said[2];
+        for (int w = 0; w < 2; ++w) {
+            LogCapture log;
+            NavWorld& world = w == 0 ? compared : sorted;
+            for (int k = 0; k < 2; ++k) world.UpdateSource(ids[w][k], inputs[k]->Verts, inputs[k]->Idx, inputs[k]->Place);
+            for (const LogEntry& e : log.Entries()) said[w].push_back(e.Text);
+        }
+        EXPECT_EQ(said[0], said[1]) << "the same broken triangles counted";
+        const std::vector<NavTileCoord> pending = compared.PendingTiles();
+        ASSERT_TRUE(pending == sorted.PendingTiles()) << pending.size() << " against " << sorted.PendingTileCount();
+        marked += !pending.empty();
+        compared.Rebuild();
+        sorted.Rebuild();
+
+        NavWorld fresh(settings);
+        {
+            LogCapture quiet;
+            for (const Input* in : inputs) fresh.AddSource(in->Verts, in->Idx, in->Place);
+        }
+        fresh.Rebuild(NavRebuildMode::Full);
+        ASSERT_EQ(compared.TileDataFingerprint(), fresh.TileDataFingerprint());
+        ASSERT_EQ(sorted.TileDataFingerprint(), fresh.TileDataFingerprint());
+        ASSERT_EQ(compared.TileCount(), fresh.TileCount());
+    };
+    for (int step = 0; step < 300 && !HasFatalFailure(); ++step) take(edits[pick(0, int(std::size(edits)) - 1)], step);
+    EXPECT_GT(marked, 150) << "most edits changed some tile";
+
+    // A triangle whose index went bad keeps no corners, so mended it is new,
+    // even where its place still holds the corners of the triangle before.
+    const Edit mending[] = {
+        {"the start, moved", [&] { shared = start, shared.Place.m[12] = 1; }},
+        {"broken in place, moved back", [&] { shared.Idx[5] = 99999, shared.Place.m[12] = 0; }},
+        {"mended", [&] { shared.Idx[5] = start.Idx[5]; }},
+    };
+    for (const Edit& edit : mending) take(edit, 300);
 }
 
 TEST(NavRebuild, AFullSurfaceKeepsWhatFitsAndSaysSoOncePerTile) {
