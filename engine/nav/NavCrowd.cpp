@@ -3,8 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/nav/NavWorldImpl.h"
 
+#include "engine/nav/NavCrowdStep.h"
+
 #include <DetourCommon.h>
-#include <DetourCrowd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +48,7 @@ struct NavCrowd::Impl {
         NavAgentParams Params;
         Vec3 Position;
         float Yaw = 0;
-        int CrowdIndex = -1;  // slot in the dtCrowd while switched on
+        int CrowdIndex = -1;  // slot in the crowd step while switched on
         bool HasDestination = false;
         bool DestinationOff = false;  // the destination was off the surface: the path ends at the nearest ground
         bool Arrived = false;
@@ -71,7 +72,7 @@ struct NavCrowd::Impl {
         float StuckTime = 0;
     };
 
-    dtCrowd* Crowd = nullptr;
+    std::unique_ptr<navdetail::CrowdStep> Crowd;
     std::vector<Agent> Agents;
     std::vector<uint32_t> Free;
     uint64_t SeenVersion = 0;
@@ -117,7 +118,7 @@ struct NavCrowd::Impl {
     bool Request(NavWorld& world, Agent& a);
 
     const dtCrowdAgent* Crowded(const Agent& a) const {
-        return a.CrowdIndex >= 0 ? Crowd->getAgent(a.CrowdIndex) : nullptr;
+        return a.CrowdIndex >= 0 ? Crowd->Agent(a.CrowdIndex) : nullptr;
     }
 };
 
@@ -232,23 +233,22 @@ NavCrowd::NavCrowd(NavWorld& w, const NavCrowdSettings& s) : world(w), settings(
 void NavCrowd::makeCrowd() const {
     NavWorld::Impl& wi = world.Internals();
     impl->MeshGeneration = wi.MeshGeneration;
-    impl->Crowd = dtAllocCrowd();
-    if (!impl->Crowd || !wi.Mesh || !impl->Crowd->init(settings.MaxAgents, settings.MaxAgentRadius, wi.Mesh)) {
+    impl->Crowd = std::make_unique<navdetail::CrowdStep>();
+    if (!wi.Mesh || !impl->Crowd->Init(settings.MaxAgents, settings.MaxAgentRadius, wi.Mesh)) {
         Log::Error("Navigation: the crowd could not be set up");
-        dtFreeCrowd(impl->Crowd);
-        impl->Crowd = nullptr;
+        impl->Crowd.reset();
         return;
     }
-    impl->Crowd->getEditableFilter(0)->setIncludeFlags(navdetail::WalkableFlag);
+    impl->Crowd->EditableFilter(0)->setIncludeFlags(navdetail::WalkableFlag);
     // Avoidance presets from coarse to fine sampling; None switches avoidance off instead.
     const unsigned char divs[4] = {5, 5, 7, 7}, rings[4] = {2, 2, 2, 3}, depth[4] = {1, 2, 3, 3};
     for (int i = 0; i < 4; ++i) {
-        dtObstacleAvoidanceParams p = *impl->Crowd->getObstacleAvoidanceParams(0);
+        dtObstacleAvoidanceParams p = *impl->Crowd->AvoidanceParams(0);
         p.velBias = 0.5f;
         p.adaptiveDivs = divs[i];
         p.adaptiveRings = rings[i];
         p.adaptiveDepth = depth[i];
-        impl->Crowd->setObstacleAvoidanceParams(i, &p);
+        impl->Crowd->SetAvoidanceParams(i, p);
     }
 }
 
@@ -257,16 +257,15 @@ void NavCrowd::follow() const {
     // The world made a new navigation mesh (new settings): the crowd points into
     // the old one. Keep each agent's place and wish, and start a crowd on the new mesh.
     for (Impl::Agent& a : impl->Agents)
-        if (a.Used && a.CrowdIndex >= 0 && impl->Crowd) a.Position = toVec(impl->Crowd->getAgent(a.CrowdIndex)->npos);
-    dtFreeCrowd(impl->Crowd);
-    impl->Crowd = nullptr;
+        if (a.Used && a.CrowdIndex >= 0 && impl->Crowd) a.Position = toVec(impl->Crowd->Agent(a.CrowdIndex)->npos);
+    impl->Crowd.reset();
     makeCrowd();
     for (Impl::Agent& a : impl->Agents) {
         a.CrowdIndex = -1;
         if (!a.Used || !a.Enabled || !impl->Crowd) continue;
         const float pos[3] = {a.Position.x, a.Position.y, a.Position.z};
         dtCrowdAgentParams p = toDetour(a.Params, impl->MaxRadius);
-        a.CrowdIndex = impl->Crowd->addAgent(pos, &p);
+        a.CrowdIndex = impl->Crowd->AddAgent(pos, p);
         a.Arrived = false;
         a.NeedsRequest = a.HasDestination;
     }
@@ -279,7 +278,6 @@ bool NavCrowd::live(NavAgentId id) const {
 
 NavCrowd::~NavCrowd() {
     reportRefused();
-    dtFreeCrowd(impl->Crowd);
 }
 
 NavAgentId NavCrowd::AddAgent(Vec3 position, const NavAgentParams& params, bool enabled) {
@@ -308,7 +306,7 @@ NavAgentId NavCrowd::AddAgent(Vec3 position, const NavAgentParams& params, bool 
 void NavCrowd::RemoveAgent(NavAgentId id) {
     if (!live(id)) return;
     Impl::Agent& a = impl->Agents[id.Index];
-    if (a.CrowdIndex >= 0) impl->Crowd->removeAgent(a.CrowdIndex);
+    if (a.CrowdIndex >= 0) impl->Crowd->RemoveAgent(a.CrowdIndex);
     a.CrowdIndex = -1;
     a.Used = false;
     impl->Free.push_back(id.Index);
@@ -328,8 +326,8 @@ void NavCrowd::SetEnabled(NavAgentId id, bool enabled) {
     a.Enabled = enabled;
     if (!enabled) {
         if (a.CrowdIndex >= 0) {
-            a.Position = toVec(impl->Crowd->getAgent(a.CrowdIndex)->npos);
-            impl->Crowd->removeAgent(a.CrowdIndex);
+            a.Position = toVec(impl->Crowd->Agent(a.CrowdIndex)->npos);
+            impl->Crowd->RemoveAgent(a.CrowdIndex);
         }
         a.CrowdIndex = -1;
         // A switched-off agent forgets its path, as the characters expect when they are switched on again.
@@ -343,7 +341,7 @@ void NavCrowd::SetEnabled(NavAgentId id, bool enabled) {
     if (world.FindNearestPoint(a.Position, world.QueryHalfExtents(), placed)) a.Position = placed;
     const float pos[3] = {a.Position.x, a.Position.y, a.Position.z};
     dtCrowdAgentParams p = toDetour(a.Params, impl->MaxRadius);
-    a.CrowdIndex = impl->Crowd->addAgent(pos, &p);
+    a.CrowdIndex = impl->Crowd->AddAgent(pos, p);
     // Said once per frame with the count, at the next update: a crowd of
     // thousands would otherwise repeat the same line thousands of times.
     if (a.CrowdIndex < 0) ++impl->Refused;
@@ -361,7 +359,7 @@ void NavCrowd::SetParams(NavAgentId id, const NavAgentParams& params) {
     a.Params = params;
     if (a.CrowdIndex >= 0) {
         dtCrowdAgentParams p = toDetour(params, impl->MaxRadius);
-        impl->Crowd->updateAgentParameters(a.CrowdIndex, &p);
+        impl->Crowd->SetAgentParams(a.CrowdIndex, p);
     }
 }
 
@@ -376,7 +374,7 @@ namespace {
 // Hands an agent's destination to the crowd (or its stand-in while no path can reach
 // it); false when the agent or the destination has no surface.
 bool NavCrowd::Impl::Request(NavWorld& world, Agent& a) {
-    const dtCrowdAgent* ag = Crowd->getAgent(a.CrowdIndex);
+    const dtCrowdAgent* ag = Crowd->Agent(a.CrowdIndex);
     if (!ag || !ag->active || ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
     const Target& t = TargetOf(world, a.Destination);
     a.DestinationOff = t.Off;
@@ -395,7 +393,7 @@ bool NavCrowd::Impl::Request(NavWorld& world, Agent& a) {
             a.StandInGap = s.Gap;
         }
     }
-    if (!Crowd->requestMoveTarget(a.CrowdIndex, ref, pt)) return false;
+    if (!Crowd->RequestMoveTarget(a.CrowdIndex, ref, pt)) return false;
     ++Searches;
     return true;
 }
@@ -430,7 +428,7 @@ void NavCrowd::Stop(NavAgentId id) {
     a.RetryOnNewGround = false;
     a.Holding = false;
     a.StandInStale = false;
-    if (a.CrowdIndex >= 0) impl->Crowd->resetMoveTarget(a.CrowdIndex);
+    if (a.CrowdIndex >= 0) impl->Crowd->ResetMoveTarget(a.CrowdIndex);
 }
 
 bool NavCrowd::HasDestination(NavAgentId id) const { return live(id) && impl->Agents[id.Index].HasDestination; }
@@ -513,7 +511,7 @@ void NavCrowd::Update(float dt) {
     follow();
     stats = {};
     if (!impl->Crowd) return;
-    dtCrowd* crowd = impl->Crowd;
+    navdetail::CrowdStep* crowd = impl->Crowd.get();
     NavWorld::Impl& wi = world.Internals();
     const bool newGround = world.SurfaceVersion() != impl->SeenVersion;
     impl->SeenVersion = world.SurfaceVersion();
@@ -522,15 +520,15 @@ void NavCrowd::Update(float dt) {
         if (!a.Used) continue;
         ++stats.Agents;
         if (!a.Enabled || a.CrowdIndex < 0) continue;
-        dtCrowdAgent* ag = crowd->getEditableAgent(a.CrowdIndex);
+        dtCrowdAgent* ag = crowd->EditableAgent(a.CrowdIndex);
         if (ag->state == DT_CROWDAGENT_STATE_INVALID) {
             // Off the surface (authored on undug ground, or the ground under it went): try to land.
             Vec3 here = toVec(ag->npos), placed;
             if (world.FindNearestPoint(here, world.QueryHalfExtents(), placed)) {
-                crowd->removeAgent(a.CrowdIndex);
+                crowd->RemoveAgent(a.CrowdIndex);
                 const float pos[3] = {placed.x, placed.y, placed.z};
                 dtCrowdAgentParams p = toDetour(a.Params, impl->MaxRadius);
-                a.CrowdIndex = crowd->addAgent(pos, &p);
+                a.CrowdIndex = crowd->AddAgent(pos, p);
                 ++stats.Placed;
                 if (a.HasDestination && !a.Arrived) a.NeedsRequest = true;
             } else {
@@ -626,7 +624,7 @@ void NavCrowd::Update(float dt) {
     // which a fast agent with little acceleration overshoots.
     for (Impl::Agent& a : impl->Agents) {
         if (!a.Used || !a.Enabled || a.CrowdIndex < 0) continue;
-        dtCrowdAgent* ag = crowd->getEditableAgent(a.CrowdIndex);
+        dtCrowdAgent* ag = crowd->EditableAgent(a.CrowdIndex);
         float top = std::max(a.Params.Speed, 0.f);
         if (ag->state == DT_CROWDAGENT_STATE_WALKING && ag->ncorners > 0 &&
             (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) {
@@ -654,11 +652,11 @@ void NavCrowd::Update(float dt) {
     }
     ++impl->Frame;
 
-    if (dt > 0 && std::isfinite(dt)) crowd->update(dt, nullptr);
+    if (dt > 0 && std::isfinite(dt)) crowd->Update(dt);
 
     for (Impl::Agent& a : impl->Agents) {
         if (!a.Used || !a.Enabled || a.CrowdIndex < 0) continue;
-        const dtCrowdAgent* ag = crowd->getAgent(a.CrowdIndex);
+        const dtCrowdAgent* ag = crowd->Agent(a.CrowdIndex);
         if (ag->state != DT_CROWDAGENT_STATE_WALKING) {
             ++stats.Invalid;
             continue;
@@ -694,7 +692,7 @@ void NavCrowd::Update(float dt) {
             // reached: close to it and no longer getting closer counts as there.
             bool stuckClose = a.StuckTime > StuckSeconds && remaining <= 2.f * a.Params.Radius;
             if (remaining <= std::max(a.Params.StoppingDistance, ArriveShare * a.Params.Radius) || stuckClose) {
-                crowd->resetMoveTarget(a.CrowdIndex);
+                crowd->ResetMoveTarget(a.CrowdIndex);
                 // A short path stays a wish: the agent tries again when new ground appears.
                 a.ShortPath = ag->partial || a.DestinationOff || a.Holding;
                 a.Arrived = true;

@@ -1,6 +1,6 @@
 #pragma once
 /// @file Path-following agents on a NavWorld, simulated together so that they
-/// steer around each other (DetourCrowd underneath).
+/// steer around each other (a crowd step built from Detour's pieces underneath).
 ///
 /// An agent that is switched off keeps its position, does not move and answers
 /// no path. An agent that stands off the surface (a crowd authored on undug
