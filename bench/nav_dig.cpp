@@ -98,6 +98,10 @@ struct FrameTimes {
             state.counters["surface_p99_us"] = at(Surface, 0.99);
             state.counters["crowd_median_us"] = at(Crowd, 0.5);
             state.counters["find_median_us"] = at(Find, 0.5);
+            // Frames that update two parts, or a part with much in it, weigh in the mean.
+            double findSum = 0;
+            for (double f : Find) findSum += f;
+            state.counters["find_mean_us"] = findSum / double(Find.size()) * 1e6;
         }
         state.counters["tiles_built_per_frame"] = double(Tiles) / double(Frames);
         state.counters["tiles_swapped_per_frame"] = double(Swapped) / double(Frames);
