@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -123,6 +124,8 @@ bool NavWorld::Impl::Init(const NavBuildSettings& s) {
 
 namespace {
 
+static_assert(sizeof(Vec3) == 3 * sizeof(float), "corners are compared as three floats");
+
 bool isAffine(const Mat4& m) { return m.m[3] == 0 && m.m[7] == 0 && m.m[11] == 0 && m.m[15] == 1; }
 
 // The one way a point is placed in the world, so that a vertex placed with its whole
@@ -230,28 +233,89 @@ int NavWorld::Impl::SetInput(Source& src, std::span<const Vec3> vertices, std::s
 
     if (CompareInputs && src.Placed && std::memcmp(src.Placement.m, m.m, sizeof m.m) == 0) {
         // Same placement: the triangles whose corners are given as before come out as
-        // before. Find the run between the common head and tail and take only that.
+        // before. Find the run between the common head and tail, then line up its old
+        // and new triangles; only those without a partner are placed and sorted again.
         const uint32_t old = uint32_t(src.Order.size());
         const uint32_t limit = std::min(old, count);
         auto same = [&](uint32_t t, uint32_t slot) {
             if (src.Areas[slot] == BadIndex) return false;
             const float* raw = &src.Raw[size_t(slot) * 9];
+            uint32_t diff = 0;
             for (int k = 0; k < 3; ++k) {
                 const uint32_t i = index(size_t(t) * 3 + size_t(k));
-                if (i >= nv || std::memcmp(&vertices[i], raw + k * 3, 3 * sizeof(float)) != 0) return false;
+                if (i >= nv) return false;
+                uint32_t a[3], b[3];
+                std::memcpy(a, &vertices[i], sizeof a);
+                std::memcpy(b, raw + k * 3, sizeof b);
+                diff |= (a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]);
             }
-            return true;
+            return diff == 0;
         };
         uint32_t head = 0, tail = 0;
         while (head < limit && same(head, src.Order[head])) ++head;
         while (tail < limit - head && same(count - 1 - tail, src.Order[old - 1 - tail])) ++tail;
         const uint32_t oldRun = old - head - tail, newRun = count - head - tail;
         if (oldRun == 0 && newRun == 0) return partial + src.Broken;
-        // A run over half the input is sorted as quickly with everything else.
-        if (uint64_t(oldRun) + newRun <= (uint64_t(old) + count) / 2) {
-            std::vector<uint32_t>& fresh = SlotScratch;
-            fresh.clear();
-            for (uint32_t i = 0; i < newRun; ++i) {
+
+        // Line up the runs: where they part, the next new triangle that the old run
+        // holds further on (found by a hash of its corners) is where they meet again.
+        auto rawHash = [](const uint32_t* w) {
+            uint64_t h = 0;
+            static constexpr uint64_t K[9] = {0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull,
+                                              0x85ebca77c2b2ae63ull, 0x27d4eb2f165667c5ull, 0xd6e8feb86659fd93ull,
+                                              0xff51afd7ed558ccdull, 0xc4ceb9fe1a85ec53ull, 0x94d049bb133111ebull};
+            for (int k = 0; k < 9; ++k) h += uint64_t(w[k]) * K[k];
+            return h ^ (h >> 31);
+        };
+        const size_t buckets = std::bit_ceil(size_t(oldRun) * 2 + 2);
+        std::vector<int>& table = AlignTable;
+        std::vector<int>& next = AlignNext;
+        table.assign(buckets, -1);
+        next.resize(oldRun);
+        for (uint32_t i = oldRun; i-- > 0;) {
+            const uint32_t slot = src.Order[head + i];
+            if (src.Areas[slot] == BadIndex) continue;
+            uint32_t w[9];
+            std::memcpy(w, &src.Raw[size_t(slot) * 9], sizeof w);
+            int& first = table[rawHash(w) & (buckets - 1)];
+            next[i] = first;
+            first = int(i);
+        }
+        auto find = [&](uint32_t j, uint32_t from) -> int {  // new run triangle j in the old run, at `from` or later
+            uint32_t w[9];
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t v = index(size_t(head + j) * 3 + size_t(k));
+                if (v >= nv) return -1;
+                std::memcpy(w + k * 3, &vertices[v], 3 * sizeof(float));
+            }
+            for (int i = table[rawHash(w) & (buckets - 1)]; i >= 0; i = next[size_t(i)])
+                if (uint32_t(i) >= from && same(head + j, src.Order[head + uint32_t(i)])) return i;
+            return -1;
+        };
+        std::vector<int>& partner = AlignPartner;  // per old run triangle: its new place in the run, or -1
+        partner.assign(oldRun, -1);
+        std::vector<uint32_t>& fresh = SlotScratch;
+        fresh.assign(newRun, UINT32_MAX);  // per new run triangle: the old slot it takes over, or none yet
+        uint32_t i = 0, j = 0, unpaired = 0;
+        while (i < oldRun && j < newRun) {
+            if (!same(head + j, src.Order[head + i])) {
+                int meet = -1;
+                uint32_t skip = j;
+                for (; skip < newRun && (meet = find(skip, i)) < 0; ++skip) {
+                }
+                if (meet < 0) break;
+                unpaired += (uint32_t(meet) - i) + (skip - j);
+                i = uint32_t(meet), j = skip;
+            }
+            partner[i] = int(j);
+            fresh[j] = src.Order[head + i];
+            ++i, ++j;
+        }
+        unpaired += (oldRun - i) + (newRun - j);
+        // More to sort than to keep: sorting everything is as quick.
+        if (uint64_t(unpaired) <= (uint64_t(old) + count) / 2) {
+            for (uint32_t k = 0; k < newRun; ++k) {
+                if (fresh[k] != UINT32_MAX) continue;
                 uint32_t slot;
                 if (!src.FreeSlots.empty()) {
                     slot = src.FreeSlots.back();
@@ -260,10 +324,10 @@ int NavWorld::Impl::SetInput(Source& src, std::span<const Vec3> vertices, std::s
                     slot = uint32_t(src.Areas.size());
                     grow(size_t(slot) + 1);
                 }
-                fill(slot, head + i, nullptr);
-                fresh.push_back(slot);
+                fill(slot, head + k, nullptr);
+                fresh[k] = slot | NewSlot;
             }
-            SpliceSource(src, head, oldRun, fresh);
+            SpliceSource(src, head, oldRun, fresh, partner);
             return partial + src.Broken;
         }
     }
@@ -376,13 +440,14 @@ void NavWorld::Impl::BucketSource(Source& src) {
     dropStale();
 }
 
-void NavWorld::Impl::SpliceSource(Source& src, uint32_t at, uint32_t oldCount, const std::vector<uint32_t>& fresh) {
+void NavWorld::Impl::SpliceSource(Source& src, uint32_t at, uint32_t oldCount, const std::vector<uint32_t>& fresh,
+                                  const std::vector<int>& partner) {
     const uint32_t newCount = uint32_t(fresh.size());
     const uint32_t oldEnd = at + oldCount;
     const int64_t shift = int64_t(newCount) - int64_t(oldCount);
     auto broken = [](unsigned char a) { return a == NotFinite || a == BadIndex; };
 
-    // Only the tiles that the run's old or new triangles reach can have another slice.
+    // Only the tiles that the run's unpaired old or new triangles reach can have another slice.
     std::vector<uint64_t>& touched = TouchedScratch;
     touched.clear();
     auto reach = [&](uint32_t slot) {
@@ -391,60 +456,67 @@ void NavWorld::Impl::SpliceSource(Source& src, uint32_t at, uint32_t oldCount, c
         for (int ty = r[2]; ty <= r[3]; ++ty)
             for (int tx = r[0]; tx <= r[1]; ++tx) touched.push_back(Key(tx, ty));
     };
-    for (uint32_t t = at; t < oldEnd; ++t) {
-        reach(src.Order[t]);
-        src.Broken -= broken(src.Areas[src.Order[t]]);
-    }
-    for (uint32_t slot : fresh) {
+    for (uint32_t i = 0; i < oldCount; ++i) {
+        if (partner[i] >= 0) continue;
+        const uint32_t slot = src.Order[at + i];
         reach(slot);
-        src.Broken += broken(src.Areas[slot]);
+        src.Broken -= broken(src.Areas[slot]);
+        src.FreeSlots.push_back(slot);
+    }
+    for (uint32_t f : fresh) {
+        if (!(f & NewSlot)) continue;
+        reach(f & ~NewSlot);
+        src.Broken += broken(src.Areas[f & ~NewSlot]);
     }
     std::sort(touched.begin(), touched.end());
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
     if (TouchedLists.size() < touched.size()) TouchedLists.resize(touched.size());
     for (size_t k = 0; k < touched.size(); ++k) TouchedLists[k].clear();
-    for (uint32_t i = 0; i < newCount; ++i) {
-        const uint32_t slot = fresh[i];
+    for (uint32_t j = 0; j < newCount; ++j) {
+        if (!(fresh[j] & NewSlot)) continue;
+        const uint32_t slot = fresh[j] & ~NewSlot;
         if (!Kept(src.Areas[slot])) continue;
         const int* r = &src.Ranges[size_t(slot) * 4];
         for (int ty = r[2]; ty <= r[3]; ++ty)
             for (int tx = r[0]; tx <= r[1]; ++tx) {
                 const size_t k = size_t(std::lower_bound(touched.begin(), touched.end(), Key(tx, ty)) - touched.begin());
-                TouchedLists[k].push_back(at + i);
+                TouchedLists[k].push_back(at + j);
             }
     }
 
-    // The run's old slots are free now; its new ones take its place in the order.
-    for (uint32_t t = at; t < oldEnd; ++t) src.FreeSlots.push_back(src.Order[t]);
+    // The run's new slots take its place in the order; paired ones are the old slots.
     if (newCount > oldCount)
         src.Order.insert(src.Order.begin() + oldEnd, newCount - oldCount, 0u);
     else
         src.Order.erase(src.Order.begin() + at + newCount, src.Order.begin() + oldEnd);
-    std::copy(fresh.begin(), fresh.end(), src.Order.begin() + at);
+    for (uint32_t j = 0; j < newCount; ++j) src.Order[at + j] = fresh[j] & ~NewSlot;
 
-    // A slice the run does not reach holds the same triangles, those after the run at new positions.
-    if (shift != 0)
-        for (auto& [key, slice] : src.Slices) {
-            if (std::binary_search(touched.begin(), touched.end(), key)) continue;
-            std::vector<uint32_t>& v = slice.Triangles;
-            for (size_t i = v.size(); i-- > 0 && v[i] >= at;) v[i] = uint32_t(int64_t(v[i]) + shift);
-        }
-    // A reached one keeps its triangles before and after the run and takes the run's new ones.
+    // Where an old triangle now stands: before the run as it was, in it by its partner, after it moved on.
+    auto moved = [&](uint32_t t) -> int64_t {
+        if (t < at) return t;
+        if (t < oldEnd) return partner[t - at] < 0 ? -1 : int64_t(at) + partner[t - at];
+        return int64_t(t) + shift;
+    };
+    // A slice that no unpaired triangle reaches holds the same triangles in the same order.
+    for (auto& [key, slice] : src.Slices) {
+        if (std::binary_search(touched.begin(), touched.end(), key)) continue;
+        std::vector<uint32_t>& v = slice.Triangles;
+        for (size_t k = v.size(); k-- > 0 && v[k] >= at;) v[k] = uint32_t(moved(v[k]));
+    }
+    // A reached one keeps its paired triangles and takes the run's new ones, in order.
     for (size_t k = 0; k < touched.size(); ++k) {
         const uint64_t key = touched[k];
-        std::vector<uint32_t>& tris = SliceScratch.Triangles;
-        tris.clear();
+        std::vector<uint32_t>& kept = KeptScratch;
+        kept.clear();
         auto it = src.Slices.find(key);
-        if (it != src.Slices.end()) {
-            const std::vector<uint32_t>& before = it->second.Triangles;
-            auto mid = std::lower_bound(before.begin(), before.end(), at);
-            auto past = std::lower_bound(mid, before.end(), oldEnd);
-            tris.insert(tris.end(), before.begin(), mid);
-            tris.insert(tris.end(), TouchedLists[k].begin(), TouchedLists[k].end());
-            for (; past != before.end(); ++past) tris.push_back(uint32_t(int64_t(*past) + shift));
-        } else {
-            tris.assign(TouchedLists[k].begin(), TouchedLists[k].end());
-        }
+        if (it != src.Slices.end())
+            for (uint32_t t : it->second.Triangles) {
+                const int64_t now = moved(t);
+                if (now >= 0) kept.push_back(uint32_t(now));
+            }
+        std::vector<uint32_t>& tris = SliceScratch.Triangles;
+        tris.resize(kept.size() + TouchedLists[k].size());
+        std::merge(kept.begin(), kept.end(), TouchedLists[k].begin(), TouchedLists[k].end(), tris.begin());
         if (tris.empty()) {
             if (it != src.Slices.end()) {
                 Dirty.insert(key);

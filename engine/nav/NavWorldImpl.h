@@ -73,9 +73,14 @@ struct NavWorld::Impl {
     void Describe(Source& src, uint32_t slot) const;
     /// Sorts all of the source's triangles into its slices again and marks the tiles whose slice changed.
     void BucketSource(Source& src);
-    /// Replaces input positions [at, at + oldCount) by the given slots (already filled)
-    /// and sorts again only the slices of the tiles that the old and the new triangles reach.
-    void SpliceSource(Source& src, uint32_t at, uint32_t oldCount, const std::vector<uint32_t>& fresh);
+    /// Marks a slot in SpliceSource's list as filled afresh rather than taken over.
+    static constexpr uint32_t NewSlot = 0x80000000u;
+    /// Replaces input positions [at, at + oldCount) by the given slots: old ones taken
+    /// over (partner gives, per old position in the run, its new place in the run or -1)
+    /// and NewSlot ones filled afresh. Sorts again only the slices of the tiles that the
+    /// unpaired old and new triangles reach; the others only have their positions moved.
+    void SpliceSource(Source& src, uint32_t at, uint32_t oldCount, const std::vector<uint32_t>& fresh,
+                      const std::vector<int>& partner);
     /// Folds the slice's triangles' hashes and heights into its own.
     static void FinishSlice(const Source& src, Slice& slice);
     /// Stores a slice built afresh for a tile, marking the tile when it differs from the old one.
@@ -123,6 +128,8 @@ struct NavWorld::Impl {
     std::vector<unsigned char> TileAreas;
     std::vector<float> PlacedScratch;  // world vertices of a source's whole input
     std::vector<uint32_t> SlotScratch;
+    std::vector<uint32_t> KeptScratch;
+    std::vector<int> AlignTable, AlignNext, AlignPartner;
     std::vector<uint64_t> TouchedScratch;
     std::vector<std::vector<uint32_t>> TouchedLists;
     Slice SliceScratch;
