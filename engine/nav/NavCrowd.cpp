@@ -549,11 +549,14 @@ void NavCrowd::Update(float dt) {
                 // better stand-in when it gets there, not a shortcut every frame.
                 if (!a.Holding) a.FreshPath = true;
             }
-            if (targetGone && a.Holding && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
-                // The stand-in's tile was rebuilt: point at the polygon now under it.
-                // DetourCrowd would search the whole path again for this, every frame the
-                // digging rebuilds that tile; the path itself is repaired when the agent
-                // comes close to the rebuilt part.
+            if (targetGone && (ag->targetState == DT_CROWDAGENT_TARGET_VALID ||
+                               ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE)) {
+                // The target's tile was rebuilt (the digging often goes on right
+                // there, a stand-in's or a pit's): point at the polygon now under it.
+                // Otherwise every agent heading there would search its path again,
+                // every frame the digging rebuilds that tile; the path itself is
+                // searched again when the agent comes close to the rebuilt part, and
+                // a search still to come aims at the new polygon.
                 const Vec3 at = toVec(ag->targetPos);
                 const Impl::Target& t = impl->TargetOf(world, at);
                 if (t.Ref && !t.Off) {

@@ -509,6 +509,39 @@ void CrowdStep::findNeighbours() {
     }
 }
 
+int CrowdStep::findCorners(dtCrowdAgent& ag) {
+    const dtPolyRef* path = ag.corridor.getPath();
+    const int npath = ag.corridor.getPathCount();
+    if (npath == 0 || query->isValidPolyRef(path[npath - 1], filterOf(ag)))
+        return ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys, DT_CROWDAGENT_MAX_CORNERS, query,
+                                       filterOf(ag));
+    // The corridor's end lies on a replaced tile (its target was pointed at the
+    // polygon now there, and the way to it is searched again once it comes within
+    // the lookahead). A straight path cannot end on a polygon that is gone, so
+    // steer along the part that is still there, to the point nearest the target
+    // on its last polygon: what a straight path does when it meets a replaced
+    // polygon on the way, and that point is no end of the path.
+    int valid = 0;
+    while (valid < npath && query->isValidPolyRef(path[valid], filterOf(ag))) ++valid;
+    if (valid == 0) return 0;
+    int n = 0;
+    query->findStraightPath(ag.corridor.getPos(), ag.corridor.getTarget(), path, valid, ag.cornerVerts, ag.cornerFlags,
+                            ag.cornerPolys, &n, DT_CROWDAGENT_MAX_CORNERS);
+    // As the corridor does: corners on top of the agent are passed already.
+    constexpr float MinTargetDist = 0.01f;
+    while (n > 0 && dtVdist2DSqr(&ag.cornerVerts[0], ag.corridor.getPos()) <= dtSqr(MinTargetDist)) {
+        --n;
+        std::memmove(ag.cornerFlags, ag.cornerFlags + 1, size_t(n));
+        std::memmove(ag.cornerPolys, ag.cornerPolys + 1, sizeof(dtPolyRef) * size_t(n));
+        std::memmove(ag.cornerVerts, ag.cornerVerts + 3, sizeof(float) * 3 * size_t(n));
+    }
+    if (n > 0 && (ag.cornerFlags[n - 1] & DT_STRAIGHTPATH_END)) {
+        ag.cornerFlags[n - 1] = 0;
+        ag.cornerPolys[n - 1] = path[valid - 1];
+    }
+    return n;
+}
+
 void CrowdStep::Update(float dt) {
     active.clear();
     for (int i = 0; i < maxAgents; ++i)
@@ -523,8 +556,7 @@ void CrowdStep::Update(float dt) {
     for (dtCrowdAgent* a : active) {
         dtCrowdAgent& ag = *a;
         if (ag.state != DT_CROWDAGENT_STATE_WALKING || !following(ag)) continue;
-        ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys,
-                                             DT_CROWDAGENT_MAX_CORNERS, query, filterOf(ag));
+        ag.ncorners = findCorners(ag);
         if ((ag.params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag.ncorners > 0) {
             const float* target = &ag.cornerVerts[std::min(1, ag.ncorners - 1) * 3];
             ag.corridor.optimizePathVisibility(target, ag.params.pathOptimizationRange, query, filterOf(ag));

@@ -54,6 +54,7 @@ private:
     void updateMoveRequests();
     void optimizeTopology(float dt);
     void findNeighbours();
+    int findCorners(dtCrowdAgent& ag);
     void requestReplan(dtCrowdAgent& ag, dtPolyRef ref, const float* pos);
     const dtQueryFilter* filterOf(const dtCrowdAgent& ag) const { return &filters[ag.params.queryFilterType]; }
 
