@@ -288,7 +288,9 @@ int NavWorld::Impl::SetInput(Source& src, std::span<const Vec3> vertices, std::s
                 if (v >= nv) return -1;
                 std::memcpy(w + k * 3, &vertices[v], 3 * sizeof(float));
             }
-            for (int i = table[rawHash(w) & (buckets - 1)]; i >= 0; i = next[size_t(i)])
+            // A few looks at most: a mesh of many equal triangles must not make this quadratic.
+            int looks = 32;
+            for (int i = table[rawHash(w) & (buckets - 1)]; i >= 0 && looks-- > 0; i = next[size_t(i)])
                 if (uint32_t(i) >= from && same(head + j, src.Order[head + uint32_t(i)])) return i;
             return -1;
         };
