@@ -481,7 +481,8 @@ void NavWorld::Impl::SpliceSource(Source& src, uint32_t at, uint32_t oldCount, c
         const int* r = &src.Ranges[size_t(slot) * 4];
         for (int ty = r[2]; ty <= r[3]; ++ty)
             for (int tx = r[0]; tx <= r[1]; ++tx) {
-                const size_t k = size_t(std::lower_bound(touched.begin(), touched.end(), Key(tx, ty)) - touched.begin());
+                const size_t k =
+                    size_t(std::lower_bound(touched.begin(), touched.end(), Key(tx, ty)) - touched.begin());
                 TouchedLists[k].push_back(at + j);
             }
     }

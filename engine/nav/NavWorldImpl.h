@@ -117,7 +117,7 @@ struct NavWorld::Impl {
     std::map<uint32_t, Source> Sources;  // ordered: tile input is gathered in id order
     std::unordered_set<uint64_t> Dirty;
     std::unordered_map<uint64_t, Tile> Tiles;
-    std::unordered_map<uint64_t, std::string> FailedTiles;  // tile -> what was last reported
+    std::unordered_map<uint64_t, std::string> FailedTiles;      // tile -> what was last reported
     std::unordered_map<uint64_t, navdetail::FlatKey> FlatKeys;  // tile -> its floor at the last build
     std::vector<NavTileCoord> LastChanged;
     uint64_t Version = 0;
@@ -139,7 +139,7 @@ struct NavWorld::Impl {
     mutable std::vector<float> StraightVerts;
     // Connected areas, labelled per polygon (tile base + polygon index) for one surface version.
     mutable uint64_t AreasVersion = ~0ull, AreasGeneration = ~0ull;
-    mutable std::vector<int> AreaTileBase;  // per tile slot: its first polygon's label, -1 for none
+    mutable std::vector<int> AreaTileBase;             // per tile slot: its first polygon's label, -1 for none
     mutable std::vector<const dtMeshTile*> AreaTiles;  // per tile slot
     mutable std::vector<int> AreaLive;                 // tile slots in use, in order
     mutable std::vector<int> AreaLabels;

@@ -287,7 +287,8 @@ TEST(NavRebuild, EditedSourcesMarkAndBuildWhatFreshOnesDo) {
     auto quad = [&](Input& in, std::vector<uint32_t>& out) {
         const float x = float(pick(0, n - 1)), y = float(pick(0, n - 1));
         const uint32_t base = uint32_t(in.Verts.size());
-        for (Vec3 v : {Vec3{x, y, 0}, Vec3{x + 1, y, 0}, Vec3{x, y + 1, 0}, Vec3{x + 1, y + 1, 0}}) in.Verts.push_back(v);
+        for (Vec3 v : {Vec3{x, y, 0}, Vec3{x + 1, y, 0}, Vec3{x, y + 1, 0}, Vec3{x + 1, y + 1, 0}})
+            in.Verts.push_back(v);
         for (uint32_t i : {0u, 2u, 1u, 2u, 3u, 1u}) out.push_back(base + i);
     };
     struct Edit {
@@ -424,7 +425,8 @@ TEST(NavRebuild, EditedSourcesMarkAndBuildWhatFreshOnesDo) {
         for (int w = 0; w < 2; ++w) {
             LogCapture log;
             NavWorld& world = w == 0 ? compared : sorted;
-            for (int k = 0; k < 2; ++k) world.UpdateSource(ids[w][k], inputs[k]->Verts, inputs[k]->Idx, inputs[k]->Place);
+            for (int k = 0; k < 2; ++k)
+                world.UpdateSource(ids[w][k], inputs[k]->Verts, inputs[k]->Idx, inputs[k]->Place);
             for (const LogEntry& e : log.Entries()) said[w].push_back(e.Text);
         }
         EXPECT_EQ(said[0], said[1]) << "the same broken triangles counted";
