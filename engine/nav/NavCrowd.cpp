@@ -20,9 +20,9 @@ constexpr int CheckLookahead = 10;
 constexpr float ArriveShare = 0.1f;
 constexpr float StuckSeconds = 0.5f;
 // Avoidance sampling is most of an agent's cost: each walking agent samples on
-// every second frame (half of the crowd in each), and its velocity, which can
-// change by only so much a frame, carries the steering over the frame between.
-constexpr uint32_t AvoidEvery = 2;
+// every third frame (a third of the crowd in each) and keeps the velocity it
+// chose over the frames between, only slowing down with its wish.
+constexpr uint32_t AvoidEvery = 3;
 // The corridor's shortcut test (a raycast ahead) runs every fourth frame per agent,
 // and in the frame after a new path or after new ground under its path.
 constexpr uint32_t ShortcutEvery = 4;
@@ -56,6 +56,7 @@ struct NavCrowd::Impl {
         bool RetryOnNewGround = false;
         bool ShortPath = false;  // stopped at the end of a path that fell short of the destination
         bool FreshPath = false;  // a path was requested since its last shortcut test
+        bool Avoided = false;    // sampled avoidance since its path was last requested
         // The destination lies in another connected area, so no path reaches it: the
         // agent heads for the point of its own area nearest to it (the stand-in), which
         // DetourCrowd reaches with a path search toward a reachable goal. Aimed at the
@@ -394,6 +395,7 @@ bool NavCrowd::Impl::Request(NavWorld& world, Agent& a) {
         }
     }
     if (!Crowd->RequestMoveTarget(a.CrowdIndex, ref, pt)) return false;
+    a.Avoided = false;
     ++Searches;
     return true;
 }
@@ -643,8 +645,16 @@ void NavCrowd::Update(float dt) {
         const unsigned char all = (unsigned char)toDetour(a.Params, impl->MaxRadius).updateFlags;
         unsigned char flags = all & ~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_OPTIMIZE_VIS);
         const bool moving = ag->targetState != DT_CROWDAGENT_TARGET_NONE || dtVlenSqr(ag->vel) > 1e-4f;
-        if ((all & DT_CROWD_OBSTACLE_AVOIDANCE) && moving && (impl->Frame + slot) % AvoidEvery == 0)
-            flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+        if ((all & DT_CROWD_OBSTACLE_AVOIDANCE) && moving) {
+            // A new path starts with a sampling: the velocity kept from before may point anywhere, or nowhere.
+            const bool following = ag->targetState != DT_CROWDAGENT_TARGET_NONE;
+            if ((impl->Frame + slot) % AvoidEvery == 0 || (following && !a.Avoided)) {
+                flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+                a.Avoided = following;
+            } else if (following) {
+                flags |= navdetail::CrowdStep::KeepAvoidedVelocity;
+            }
+        }
         if ((all & DT_CROWD_OPTIMIZE_VIS) && (a.FreshPath || (impl->Frame + slot) % ShortcutEvery == 0)) {
             flags |= DT_CROWD_OPTIMIZE_VIS;
             a.FreshPath = false;

@@ -613,7 +613,12 @@ void CrowdStep::Update(float dt) {
         dtCrowdAgent& ag = *a;
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
         if (!(ag.params.updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE)) {
-            dtVcopy(ag.nvel, ag.dvel);
+            if (ag.params.updateFlags & KeepAvoidedVelocity) {
+                const float wish = dtVlen(ag.dvel), kept = dtVlen(ag.nvel);
+                if (kept > wish) dtVscale(ag.nvel, ag.nvel, wish / kept);
+            } else {
+                dtVcopy(ag.nvel, ag.dvel);
+            }
             continue;
         }
         obstacles->reset();

@@ -24,6 +24,12 @@ namespace engine::navdetail {
 
 class CrowdStep {
 public:
+    /// An agent flag beside DetourCrowd's: in a step without avoidance sampling,
+    /// the agent keeps the velocity its last sampling chose (no faster than it now
+    /// wishes to go) rather than heading straight for the wished one, so sampling
+    /// every few steps still steers it around the others.
+    static constexpr unsigned char KeepAvoidedVelocity = 0x80;
+
     CrowdStep() = default;
     ~CrowdStep();
     CrowdStep(const CrowdStep&) = delete;

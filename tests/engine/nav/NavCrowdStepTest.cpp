@@ -8,9 +8,11 @@
 #include "engine/nav/NavWorldImpl.h"
 #include "tests/engine/nav/NavTestBoard.h"
 
+#include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -179,6 +181,76 @@ TEST(NavCrowdStepTest, MovesAgentsExactlyAsDetourCrowdThroughDiggingAndReplans) 
                                   : (crowds.step.Agent(i)->npos[0] > 12.f) == (i % 2 == 0);
         EXPECT_GT(moved, sentToFarPit ? 0 : c.agents / 2);
         dtFreeNavMeshQuery(query);
+    }
+}
+
+TEST(NavCrowdStepTest, BetweenSamplingsAnAgentKeepsTheVelocityItChoseNoFasterThanItWishes) {
+    const float cell = 1.f;
+    TestBoard board(32, 4, cell, 0.4f * cell / 0.15625f);
+    NavWorld world(NavBuildSettings::ForBoardCell(cell));
+    BoardSources sources(world, board);
+    board.DigRect(3, 12, 27, 18);
+    sources.Sync();
+    world.Rebuild();
+    dtCrowdAgentParams p{};
+    p.radius = 0.25f;
+    p.height = 1.f;
+    p.maxAcceleration = 30.f;
+    p.maxSpeed = 4.5f;
+    p.collisionQueryRange = 1.f;
+    p.pathOptimizationRange = 7.5f;
+    p.updateFlags = DT_CROWD_OBSTACLE_AVOIDANCE;
+    // One agent walks at another standing in its way, a little off its line.
+    const Vec3 from = board.CellCenter(5, 15), to = board.CellCenter(25, 15), still = from + Vec3{0.9f, 0, 0};
+    const float a[3] = {from.x, 0, from.z}, b[3] = {still.x, 0, still.z + 0.1f}, t[3] = {to.x, 0, to.z};
+    dtPolyRef ref = 0;
+    float pt[3];
+    const float ext[3] = {2, 2, 2};
+    dtNavMeshQuery* query = dtAllocNavMeshQuery();
+    ASSERT_FALSE(dtStatusFailed(query->init(world.Internals().Mesh, 256)));
+    dtQueryFilter filter;
+    filter.setIncludeFlags(navdetail::WalkableFlag);
+    query->findNearestPoly(t, ext, &filter, &ref, pt);
+    dtFreeNavMeshQuery(query);
+    ASSERT_NE(ref, 0u);
+
+    struct Case {
+        const char* name;
+        unsigned char flags;
+        float speed;  // the wish's top speed in that step
+        bool kept;
+    };
+    const Case cases[] = {
+        {"kept", navdetail::CrowdStep::KeepAvoidedVelocity, 4.5f, true},
+        {"kept, slowed to a slower wish", navdetail::CrowdStep::KeepAvoidedVelocity, 1.f, true},
+        {"not kept: straight for the wish", 0, 4.5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        navdetail::CrowdStep copy;  // the same start for each case
+        ASSERT_TRUE(copy.Init(8, 0.25f, world.Internals().Mesh));
+        copy.EditableFilter(0)->setIncludeFlags(navdetail::WalkableFlag);
+        ASSERT_EQ(copy.AddAgent(a, p), 0);
+        ASSERT_EQ(copy.AddAgent(b, p), 1);
+        ASSERT_TRUE(copy.RequestMoveTarget(0, ref, pt));
+        for (int i = 0; i < 6; ++i) copy.Update(Step);
+        const float before[3] = {copy.Agent(0)->nvel[0], copy.Agent(0)->nvel[1], copy.Agent(0)->nvel[2]};
+        // Sampled: steering around the other, not straight at the wish.
+        ASSERT_GT(dtVdist(before, copy.Agent(0)->dvel), 0.05f) << "the other agent should bend the walk";
+        dtCrowdAgentParams q = p;
+        q.updateFlags = c.flags;
+        q.maxSpeed = c.speed;
+        copy.SetAgentParams(0, q);
+        copy.Update(Step);
+        const dtCrowdAgent* ag = copy.Agent(0);
+        if (!c.kept) {
+            EXPECT_TRUE(dtVequal(ag->nvel, ag->dvel));
+            continue;
+        }
+        const float wish = dtVlen(ag->dvel), was = dtVlen(before);
+        EXPECT_NEAR(dtVlen(ag->nvel), std::min(wish, was), 1e-4f);
+        // The same direction as the sampled one.
+        EXPECT_NEAR(dtVdot(ag->nvel, before) / (dtVlen(ag->nvel) * was), 1.f, 1e-4f);
     }
 }
 

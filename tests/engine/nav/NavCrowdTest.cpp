@@ -359,6 +359,40 @@ TEST(NavCrowdTest, ACrowdWalksTogether) {
                       level.params.Radius);
 }
 
+TEST(NavCrowdTest, TwoCrowdsPassEachOtherHeadOnInTheChannel) {
+    // Avoidance is sampled only every few frames per agent: in between each keeps
+    // the velocity it chose, so the crowds still step around each other rather
+    // than shoving through.
+    Level level;
+    const float alone = level.Horizontal(level.A(), level.B()) / level.params.Speed;
+    std::vector<NavAgentId> agents;
+    std::vector<Vec3> goals;
+    for (int i = 0; i < 12; ++i) {
+        const bool left = i % 2 == 0;
+        const int k = i / 2;
+        Vec3 p = level.board.CellCenter(left ? 4 + k % 3 : 23 + k % 3, 14 + k / 3 % 3) + Vec3{0.02f * float(k), 0, 0};
+        agents.push_back(level.crowd.AddAgent(p, level.params));
+        goals.push_back(left ? level.B() : level.A());
+        level.crowd.SetDestination(agents.back(), goals.back());
+    }
+    float closest = INFINITY;
+    int frames = 0, arrived = 0;
+    for (; frames < int(4 * alone / Step) && arrived < 12; ++frames) {
+        level.crowd.Update(Step);
+        arrived = 0;
+        for (size_t i = 0; i < agents.size(); ++i) {
+            const Vec3 p = level.crowd.Position(agents[i]);
+            arrived += level.Horizontal(p, goals[i]) < 4 * level.board.CellWorld;
+            for (size_t j = i + 1; j < agents.size(); ++j)
+                closest = std::min(closest, level.Horizontal(p, level.crowd.Position(agents[j])));
+        }
+    }
+    EXPECT_EQ(arrived, 12) << "after " << float(frames) * Step << " s; alone it takes " << alone << " s";
+    EXPECT_LT(float(frames) * Step, 2.5f * alone);
+    // Bodies press together at times, but never half into each other.
+    EXPECT_GT(closest, level.params.Radius) << "closest approach of two agents";
+}
+
 }  // namespace
 
 TEST(NavCrowdTest, AFullCrowdSaysOncePerFrameHowManyItHadNoRoomFor) {
