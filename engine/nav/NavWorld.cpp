@@ -316,6 +316,10 @@ int NavWorld::Impl::SetInput(Source& src, std::span<const Vec3> vertices, std::s
         unpaired += (oldRun - i) + (newRun - j);
         // More to sort than to keep: sorting everything is as quick.
         if (uint64_t(unpaired) <= (uint64_t(old) + count) / 2) {
+            // Free slots first, then new ones at the end, grown once.
+            const uint32_t wanted = uint32_t(std::count(fresh.begin(), fresh.end(), UINT32_MAX));
+            uint32_t next = uint32_t(src.Areas.size());
+            if (wanted > src.FreeSlots.size()) grow(size_t(next) + (wanted - src.FreeSlots.size()));
             for (uint32_t k = 0; k < newRun; ++k) {
                 if (fresh[k] != UINT32_MAX) continue;
                 uint32_t slot;
@@ -323,8 +327,7 @@ int NavWorld::Impl::SetInput(Source& src, std::span<const Vec3> vertices, std::s
                     slot = src.FreeSlots.back();
                     src.FreeSlots.pop_back();
                 } else {
-                    slot = uint32_t(src.Areas.size());
-                    grow(size_t(slot) + 1);
+                    slot = next++;
                 }
                 fill(slot, head + k, nullptr);
                 fresh[k] = slot | NewSlot;
