@@ -46,6 +46,20 @@ struct Crowds {
     bool ok = false;
 };
 
+// A character of the shipped levels, in the crowd's terms.
+dtCrowdAgentParams character(unsigned char flags) {
+    dtCrowdAgentParams p{};
+    p.radius = 0.25f;
+    p.height = 1.f;
+    p.maxAcceleration = 30.f;
+    p.maxSpeed = 4.5f;
+    p.collisionQueryRange = 1.f;
+    p.pathOptimizationRange = 7.5f;
+    p.separationWeight = 2.f;
+    p.updateFlags = flags;
+    return p;
+}
+
 // Where the two crowds' agents first differ, or "" while they agree. Neighbours
 // at exactly the same distance may come in either order (each crowd meets them in
 // its own grid order); from the first such tie on, sums over neighbours may round
@@ -115,15 +129,7 @@ TEST(NavCrowdStepTest, MovesAgentsExactlyAsDetourCrowdThroughDiggingAndReplans) 
         Crowds crowds(wi.Mesh, 0.25f);
         ASSERT_TRUE(crowds.ok);
 
-        dtCrowdAgentParams p{};
-        p.radius = 0.25f;
-        p.height = 1.f;
-        p.maxAcceleration = 30.f;
-        p.maxSpeed = 4.5f;
-        p.collisionQueryRange = 1.f;
-        p.pathOptimizationRange = 7.5f;
-        p.separationWeight = 2.f;
-        p.updateFlags = c.flags;
+        const dtCrowdAgentParams p = character(c.flags);
         const dtQueryFilter* filter = crowds.step.EditableFilter(0);
         dtNavMeshQuery* query = dtAllocNavMeshQuery();
         ASSERT_FALSE(dtStatusFailed(query->init(wi.Mesh, 256)));
@@ -192,14 +198,7 @@ TEST(NavCrowdStepTest, BetweenSamplingsAnAgentKeepsTheVelocityItChoseNoFasterTha
     board.DigRect(3, 12, 27, 18);
     sources.Sync();
     world.Rebuild();
-    dtCrowdAgentParams p{};
-    p.radius = 0.25f;
-    p.height = 1.f;
-    p.maxAcceleration = 30.f;
-    p.maxSpeed = 4.5f;
-    p.collisionQueryRange = 1.f;
-    p.pathOptimizationRange = 7.5f;
-    p.updateFlags = DT_CROWD_OBSTACLE_AVOIDANCE;
+    const dtCrowdAgentParams p = character(DT_CROWD_OBSTACLE_AVOIDANCE);
     // One agent walks at another standing in its way, a little off its line.
     const Vec3 from = board.CellCenter(5, 15), to = board.CellCenter(25, 15), still = from + Vec3{0.9f, 0, 0};
     const float a[3] = {from.x, 0, from.z}, b[3] = {still.x, 0, still.z + 0.1f}, t[3] = {to.x, 0, to.z};

@@ -187,17 +187,23 @@ TEST(NavRebuild, FullAndIncrementalAgreeThroughDigsAndErases) {
     EXPECT_EQ(inc.TileAt(incBoard.CellCenter(edge2, edge2)), (NavTileCoord{2, 2}));
 }
 
+// The surface as the shipped levels author it, on a board of cells one unit wide.
+NavBuildSettings shippedLevelSettings() {
+    NavBuildSettings s = NavBuildSettings::ForBoardCell(1.f);
+    s.CellSize = 0.25f;
+    s.CellHeight = 0.05f;
+    s.AgentRadius = 0.25f;
+    s.AgentHeight = 1.f;
+    s.AgentMaxClimb = 0.15f;
+    s.AgentMaxSlope = 10.f;
+    s.TileSize = 24;
+    return s;
+}
+
 // An incremental rebuild keeps a tile whose floor came out as before; wherever a
 // dig lands relative to a tile's edge, the kept tiles hold what a full build makes.
 TEST(NavRebuild, KeptTilesMatchAFullBuildWhereverTheDigLands) {
-    NavBuildSettings level = NavBuildSettings::ForBoardCell(1.f);  // as the shipped levels author it
-    level.CellSize = 0.25f;
-    level.CellHeight = 0.05f;
-    level.AgentRadius = 0.25f;
-    level.AgentHeight = 1.f;
-    level.AgentMaxClimb = 0.15f;
-    level.AgentMaxSlope = 10.f;
-    level.TileSize = 24;
+    const NavBuildSettings level = shippedLevelSettings();
     const struct {
         const char* Name;
         float Cell;
@@ -244,14 +250,7 @@ TEST(NavRebuild, KeptTilesMatchAFullBuildWhereverTheDigLands) {
 // same meshes fresh. Random edits of two sources (a board part rebuilt cell by
 // cell, and a mesh whose triangles share vertices), from a table of kinds.
 TEST(NavRebuild, EditedSourcesMarkAndBuildWhatFreshOnesDo) {
-    NavBuildSettings settings = NavBuildSettings::ForBoardCell(1.f);  // as the shipped levels author it
-    settings.CellSize = 0.25f;
-    settings.CellHeight = 0.05f;
-    settings.AgentRadius = 0.25f;
-    settings.AgentHeight = 1.f;
-    settings.AgentMaxClimb = 0.15f;
-    settings.AgentMaxSlope = 10.f;
-    settings.TileSize = 24;
+    const NavBuildSettings settings = shippedLevelSettings();
     const int n = 28;
     TestBoard board(n, 1, 1.f, 1.2f);
     board.DigRect(2, 2, 9, 9);
