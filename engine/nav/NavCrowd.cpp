@@ -14,8 +14,6 @@ namespace engine {
 
 namespace {
 
-// Agents look at this many polygons ahead for ones a tile swap took away (DetourCrowd does the same).
-constexpr int CheckLookahead = 10;
 // Closer than this share of its radius to the end of its path an agent has arrived, whatever its stopping distance.
 constexpr float ArriveShare = 0.1f;
 constexpr float StuckSeconds = 0.5f;
@@ -59,14 +57,14 @@ struct NavCrowd::Impl {
         bool Avoided = false;    // sampled avoidance since its path was last requested
         // The destination lies in another connected area, so no path reaches it: the
         // agent heads for the point of its own area nearest to it (the stand-in), which
-        // DetourCrowd reaches with a path search toward a reachable goal. Aimed at the
+        // the crowd step reaches with a path search toward a reachable goal. Aimed at the
         // destination itself, every replan and retry would search the agent's whole area
         // before giving up. The real destination is asked for again once a rebuild joins
         // the two areas.
         bool Holding = false;
         bool StandInStale = false;  // new ground gave the agent's area a point nearer the destination
         float StandInGap = 0;       // from the stand-in to the destination
-        unsigned char StateBefore = 0;  // DetourCrowd's target state and replan clock before its update
+        unsigned char StateBefore = 0;  // the step's target state and replan clock before its update
         float ReplanTimeBefore = 0;
         Vec3 Destination;
         float BestRemaining = 0;  // closest the agent got to the end of its path, and how long ago
@@ -82,7 +80,7 @@ struct NavCrowd::Impl {
     float MaxRadius = 0.25f;
     int Refused = 0;  // agents the full crowd had no room for since the last report
     uint32_t Frame = 0;
-    uint64_t Searches = 0;  // path searches started: requests, and DetourCrowd's replans of agents with a path
+    uint64_t Searches = 0;  // path searches started: requests, and the step's replans of agents with a path
     uint64_t SearchesReported = 0;
 
     // Per surface version: where destinations land on the surface, and the stand-ins
@@ -162,7 +160,7 @@ const NavCrowd::Impl::StandIn& NavCrowd::Impl::StandInOf(NavWorld& world, int ar
 int NavCrowd::Impl::AreaOfAgent(NavWorld& world, const dtCrowdAgent& ag) const {
     NavWorld::Impl& wi = world.Internals();
     dtPolyRef here = ag.corridor.getFirstPoly();
-    // Before DetourCrowd's update the first polygon may sit on a tile that was just replaced.
+    // Before the step's update the first polygon may sit on a tile that was just replaced.
     if (!here || !wi.Mesh->isValidPolyRef(here)) {
         const float ext[3] = {world.Settings().PlacementRadius, world.Settings().PlacementHeight,
                               world.Settings().PlacementRadius};
@@ -443,7 +441,7 @@ float NavCrowd::RemainingDistance(NavAgentId id) const {
     if (!ag || ag->targetState == DT_CROWDAGENT_TARGET_NONE || ag->ncorners == 0) return 0;
     float d = dtVdist(ag->npos, &ag->cornerVerts[0]);
     for (int i = 1; i < ag->ncorners; ++i) d += dtVdist(&ag->cornerVerts[(i - 1) * 3], &ag->cornerVerts[i * 3]);
-    // Corners beyond the few DetourCrowd keeps: the rest of the way to the corridor's end.
+    // Corners beyond the few the step keeps: the rest of the way to the corridor's end.
     if (!(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END))
         d += dtVdist(&ag->cornerVerts[(ag->ncorners - 1) * 3], ag->corridor.getTarget());
     return d;
@@ -566,8 +564,8 @@ void NavCrowd::Update(float dt) {
                     dtVcopy(ag->targetPos, t.Point);
                 }
             }
-            // DetourCrowd replans these itself once it notices the swapped polygons; count them.
-            if (stale >= 0 && stale < CheckLookahead) ++stats.Replanned;
+            // The step replans these itself once it notices the swapped polygons; count them.
+            if (stale >= 0 && stale < navdetail::CrowdStep::CheckLookahead) ++stats.Replanned;
         }
         if (newGround && a.HasDestination && a.Holding && ag->state == DT_CROWDAGENT_STATE_WALKING) {
             const Impl::Target& t = impl->TargetOf(world, a.Destination);
@@ -625,7 +623,7 @@ void NavCrowd::Update(float dt) {
         impl->RetryCursor = (impl->RetryCursor + k + 1) % n;
     }
 
-    // Brake in time: DetourCrowd only slows down within two radii of the end,
+    // Brake in time: the step only slows down within two radii of the end,
     // which a fast agent with little acceleration overshoots.
     for (Impl::Agent& a : impl->Agents) {
         if (!a.Used || !a.Enabled || a.CrowdIndex < 0) continue;
@@ -675,7 +673,7 @@ void NavCrowd::Update(float dt) {
             continue;
         }
         ++stats.Walking;
-        // DetourCrowd's own replans: an agent with a path that started a search (its
+        // The step's own replans: an agent with a path that started a search (its
         // replan clock restarts when a search ends in a path), or a queued search that
         // failed and starts again.
         const unsigned char st = ag->targetState;

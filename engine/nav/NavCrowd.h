@@ -112,7 +112,7 @@ public:
     /// Advances every agent by dt seconds. Call after the surface's Rebuild in the same frame.
     void Update(float dt);
     const NavCrowdStats& LastStats() const { return stats; }
-    /// Path searches started so far: destinations handed to DetourCrowd, and its own
+    /// Path searches started so far: destinations handed to the crowd step, and its own
     /// replans of agents that had a path.
     uint64_t PathSearches() const;
 

@@ -16,7 +16,6 @@ constexpr int QueryNodes = 512;  // the crowd's own searches are local
 constexpr int MaxPath = 256;
 constexpr int PathQueueItersPerUpdate = 100;
 constexpr int PathQueueAgentsPerUpdate = 8;
-constexpr int CheckLookahead = 10;
 constexpr float TargetReplanDelay = 1.f;  // seconds before a path that ends short is searched again
 constexpr float TopologyPeriod = 0.5f;     // seconds between an agent's corridor tidy-ups (one agent a frame)
 constexpr float CollisionResolveFactor = 0.7f;

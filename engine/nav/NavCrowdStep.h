@@ -29,6 +29,8 @@ public:
     /// wishes to go) rather than heading straight for the wished one, so sampling
     /// every few steps still steers it around the others.
     static constexpr unsigned char KeepAvoidedVelocity = 0x80;
+    /// Polygons ahead on an agent's corridor checked for ones a replaced tile took away.
+    static constexpr int CheckLookahead = 10;
 
     CrowdStep() = default;
     ~CrowdStep();
