@@ -1,9 +1,8 @@
 #include "engine/nav/NavCrowd.h"
 
 #include "engine/core/Log.h"
-#include "engine/nav/NavWorldImpl.h"
-
 #include "engine/nav/NavCrowdStep.h"
+#include "engine/nav/NavWorldImpl.h"
 
 #include <DetourCommon.h>
 

@@ -224,14 +224,6 @@ bool CrowdStep::RequestMoveTarget(int i, dtPolyRef ref, const float* pos) {
     return true;
 }
 
-void CrowdStep::requestReplan(dtCrowdAgent& ag, dtPolyRef ref, const float* pos) {
-    ag.targetRef = ref;
-    dtVcopy(ag.targetPos, pos);
-    ag.targetPathqRef = DT_PATHQ_INVALID;
-    ag.targetReplan = true;
-    ag.targetState = ref ? DT_CROWDAGENT_TARGET_REQUESTING : DT_CROWDAGENT_TARGET_FAILED;
-}
-
 void CrowdStep::ResetMoveTarget(int i) {
     if (i < 0 || i >= maxAgents) return;
     dtCrowdAgent& ag = agents[i];
@@ -295,7 +287,12 @@ void CrowdStep::checkPathValidity(float dt) {
         if (ag.targetState == DT_CROWDAGENT_TARGET_VALID && ag.targetReplanTime > TargetReplanDelay &&
             ag.corridor.getPathCount() < CheckLookahead && ag.corridor.getLastPoly() != ag.targetRef)
             replan = true;
-        if (replan && ag.targetState != DT_CROWDAGENT_TARGET_NONE) requestReplan(ag, ag.targetRef, ag.targetPos);
+        if (replan && ag.targetState != DT_CROWDAGENT_TARGET_NONE) {
+            // Searched again toward the same target; the corridor so far seeds the search.
+            ag.targetPathqRef = DT_PATHQ_INVALID;
+            ag.targetReplan = true;
+            ag.targetState = ag.targetRef ? DT_CROWDAGENT_TARGET_REQUESTING : DT_CROWDAGENT_TARGET_FAILED;
+        }
     }
 }
 

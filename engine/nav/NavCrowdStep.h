@@ -63,7 +63,6 @@ private:
     void optimizeTopology(float dt);
     void findNeighbours();
     int findCorners(dtCrowdAgent& ag);
-    void requestReplan(dtCrowdAgent& ag, dtPolyRef ref, const float* pos);
     const dtQueryFilter* filterOf(const dtCrowdAgent& ag) const { return &filters[ag.params.queryFilterType]; }
 
     // Agents filed by their centres into square cells (a counting sort, rebuilt each update).
