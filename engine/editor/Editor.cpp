@@ -204,6 +204,7 @@ void Editor::RoutePointer() {
     Input::SetScreenSize(std::max(1, int(std::lround(v.W * s))), std::max(1, int(std::lround(v.H * s))));
     Vec2 game = WindowToGame(lastPointer);
     if (WantsPointer()) Input::SetPointer(false, game);
+    if (Game.Painting) Game.Painting(Tool == EditorTool::Paint);
     if (press == Press::View && Tool == EditorTool::Paint && Game.Paint) {
         Game.Paint(game, !painting);
         painting = true;
@@ -229,12 +230,16 @@ bool Editor::IsOverPanel(Vec2 pos) const {
 }
 
 float Editor::FrameDelta(float realDelta) {
-    if (!Paused) return realDelta;
-    if (stepRequested) {
+    bool wasWaiting = waiting;
+    waiting = Game.Waiting && Game.Waiting();
+    // The crowds as authored, before play moves them.
+    if (wasWaiting && !waiting) rememberCrowds();
+    if (Paused) {
+        if (!stepRequested) return 0;
         stepRequested = false;
         return kStep;
     }
-    return 0;
+    return waiting ? 0 : realDelta;
 }
 
 Vec2 Editor::DisplaySize() const {

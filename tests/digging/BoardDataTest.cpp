@@ -28,7 +28,7 @@ TEST(BoardDataTest, RecordsKeepTheirOrderAndDuplicates) {
     ]})",
                               "t.json");
     ASSERT_TRUE(r) << r.Error();
-    EXPECT_EQ(r->Form, BoardData::FileForm::Records);
+    EXPECT_EQ(r->Shape.Form, BoardData::FileForm::Records);
     EXPECT_EQ(r->DataList,
               (std::vector<Cell>{{130, true, false}, {-5, false, true}, {130, false, true}, {99999, false, false}}));
 }
@@ -52,13 +52,13 @@ TEST(BoardDataTest, MapAndRecordsLoadTheSameData) {
                                     "r.json");
     ASSERT_TRUE(records) << records.Error();
     EXPECT_EQ(map->DataList, records->DataList);
-    EXPECT_EQ(map->AmountOnRow, 4);
+    EXPECT_EQ(map->Shape.AmountOnRow, 4);
     // Each form written and read again gives the same list.
     for (auto form : {BoardData::FileForm::Records, BoardData::FileForm::Map}) {
         auto again = BoardData::Parse(map->Write(form), "again.json");
         ASSERT_TRUE(again) << again.Error();
         EXPECT_EQ(again->DataList, map->DataList);
-        EXPECT_EQ(again->Form, form);
+        EXPECT_EQ(again->Shape.Form, form);
     }
 }
 

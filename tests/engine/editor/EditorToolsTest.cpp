@@ -191,9 +191,9 @@ TEST_F(EditorToolsTest, AClickInTheViewPicksACellThenItsCharacterThenTheBoard) {
     EXPECT_EQ(editor->Selected(), board()->gameObject()) << "open ground is the board";
     click(onScreen(cell("cell1")->PointPosition()));
     EXPECT_EQ(editor->Selected(), byId("cell1"));
-    // Beside the view (on no panel either): nothing changes.
+    // Beside the view: nothing changes.
     EditorRect v = editor->GameViewport();
-    ASSERT_TRUE(editor->IsOverPanel({v.X - 20, 500}));
+    ASSERT_FALSE(v.Contains({v.X - 20, 500}));
     click({v.X - 20, 500});
     EXPECT_EQ(editor->Selected(), byId("cell1"));
 }
