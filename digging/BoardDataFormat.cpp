@@ -85,8 +85,7 @@ public:
                 field = Field::AmountOnRow, seen = &seenAmount;
                 Header.Amount = seenRecords || seenMap ? BoardDataShape::AmountKey::AfterList
                                                        : BoardDataShape::AmountKey::BeforeList;
-            }
-            else
+            } else
                 return fail("unknown key \"" + k + "\" (keys: records, map, AmountOnRow)");
             if (*seen) return fail("the key \"" + k + "\" appears twice");
             *seen = true;

@@ -147,11 +147,12 @@ bool Editor::HandleEvent(const void* raw) {
             bool ctrl = (e->key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
             bool shift = (e->key.keysym.mod & KMOD_SHIFT) != 0;
             if (ctrl && key == SDLK_z) {
-                shift ? Redo() : Undo();
+                // Either says in the status line what it did, or that there was nothing to do.
+                (void)(shift ? Redo() : Undo());
                 return true;
             }
             if (ctrl && key == SDLK_y) {
-                Redo();
+                (void)Redo();  // the status line says what it did
                 return true;
             }
             // Space pauses and resumes, '.' steps one frame while paused.

@@ -160,8 +160,8 @@ public:
     bool IsOverPanel(Vec2 pos) const;
 
     /// Ctrl+Z takes the last edit back, Ctrl+Shift+Z (or Ctrl+Y) does it again.
-    bool Undo();
-    bool Redo();
+    [[nodiscard]] bool Undo();
+    [[nodiscard]] bool Redo();
     /// Records an edit that has been done (the game's painting, crowd sizes).
     void PushUndo(UndoStep step) { history.Push(std::move(step)); }
     UndoStack& History() { return history; }
@@ -231,7 +231,7 @@ public:
     const std::vector<std::string>& TreeRows() const { return treeRows; }
     /// Runs the named command of the first component of that type on o;
     /// false when o, the component or the command does not exist.
-    bool RunCommand(GameObject* o, std::string_view component, std::string_view command);
+    [[nodiscard]] bool RunCommand(GameObject* o, std::string_view component, std::string_view command);
     /// Records an authored value changed on o (component c, or null for the
     /// object's placement keys) so that Save writes it.
     void MarkEdited(GameObject* o, const Component* c, const std::string& field);
@@ -243,7 +243,7 @@ public:
     /// the next SaveFields (the file's "count"; its "arrange" stays). The live
     /// crowd is unchanged: the saved level shows it once loaded again (Restart).
     /// False when copy is no such copy or count is outside 1 .. MaxCopies.
-    bool SetCopies(GameObject* copy, int count);
+    [[nodiscard]] bool SetCopies(GameObject* copy, int count);
     static constexpr int MaxCopies = 500;
     /// A character cell's crowd size (-1 when o is none); setting it changes
     /// the running crowd at once, is kept for the next save and can be undone.
@@ -252,7 +252,7 @@ public:
     /// before play began, or as set since; the live size when the editor
     /// never saw the level before play.
     int AuthoredCrowdSize(GameObject* cell);
-    bool SetCrowdSize(GameObject* cell, int size);
+    [[nodiscard]] bool SetCrowdSize(GameObject* cell, int size);
     /// Where the inspector put the widget of a field or the button of a
     /// command of c in the last Draw (display pixels, top-left origin): the
     /// centre, for driving the UI from tests. False when it was not shown.
@@ -268,9 +268,9 @@ public:
     /// Looks for the brush again at the next Brush() (one was just put in).
     void ForgetBrush();
     /// Sets the brush's mode by name and takes the Paint tool.
-    bool SetBrushMode(std::string_view modeName);
+    [[nodiscard]] bool SetBrushMode(std::string_view modeName);
     std::string BrushMode();
-    bool SetBrushRadius(int radius);
+    [[nodiscard]] bool SetBrushRadius(int radius);
     int BrushRadius();
 
     // Saving -----------------------------------------------------------------
@@ -289,7 +289,7 @@ public:
     Status SaveFields();
     /// Loads the active scene again at the end of this frame, as the game's
     /// Restart button does: the level reads its saved file. False without a scene file.
-    bool Restart();
+    [[nodiscard]] bool Restart();
     /// Runs a save command on every live component of its type: the count,
     /// or what failed (an error the command logged; nothing of it counts as saved).
     Result<int> RunSaveCommand(const EditorSaveCommand& command);

@@ -127,7 +127,8 @@ void Editor::levelButtons() {
     if (ImGui::Button("Save") && !SaveAll()) Log::Warning("editor: the save failed; the edits stay unsaved");
     rememberWidget(nullptr, "Save");
     ImGui::SameLine();
-    if (ImGui::Button("Restart")) AskBeforeLeaving("restart", [this] { Restart(); });
+    if (ImGui::Button("Restart"))
+        AskBeforeLeaving("restart", [this] { (void)Restart(); });  // a failure is in the status line
     ImGui::SameLine();
     if (ImGui::Button("Play from here")) {
         Status s = Game.PlayFromHere ? Game.PlayFromHere() : Status::Fail("this game has no play start");
@@ -146,14 +147,14 @@ void Editor::levelButtons() {
     int pending = PendingEdits();
     ImGui::Text("%d edited value%s not saved", pending, pending == 1 ? "" : "s");
     ImGui::BeginDisabled(!history.CanUndo());
-    if (ImGui::Button("Undo")) Undo();
+    if (ImGui::Button("Undo")) (void)Undo();  // the status line says what it did
     ImGui::EndDisabled();
     if (history.CanUndo()) {
         ImGui::SameLine();
         ImGui::TextDisabled("%s", history.NextUndo().c_str());
     }
     ImGui::BeginDisabled(!history.CanRedo());
-    if (ImGui::Button("Redo")) Redo();
+    if (ImGui::Button("Redo")) (void)Redo();
     ImGui::EndDisabled();
     if (history.CanRedo()) {
         ImGui::SameLine();
@@ -384,7 +385,9 @@ void Editor::crowdRow(GameObject* o) {
     section("Crowd");
     int edit = size;
     ImGui::SetNextItemWidth(140);
-    if (ImGui::InputInt("crowd size", &edit, 1, 5) && edit != size) SetCrowdSize(o, std::clamp(edit, 1, MaxCopies));
+    // A size that cannot be set says why in the status line.
+    if (ImGui::InputInt("crowd size", &edit, 1, 5) && edit != size)
+        (void)SetCrowdSize(o, std::clamp(edit, 1, MaxCopies));
     rememberWidget(nullptr, "crowd size");
     ImGui::SameLine();
     if (live == size)

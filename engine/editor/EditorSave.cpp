@@ -138,8 +138,8 @@ Result<int> Editor::RunSaveCommand(const EditorSaveCommand& sc) {
     std::string name = sc.Component + "." + sc.Command;
     if (targets.empty()) message = name + ": no " + sc.Component + " in the scene, nothing to run it on";
     if (message.empty())
-        message = "ran " + name + " on " + std::to_string(targets.size()) + " component" +
-                  (targets.size() == 1 ? "" : "s");
+        message =
+            "ran " + name + " on " + std::to_string(targets.size()) + " component" + (targets.size() == 1 ? "" : "s");
     StatusLine = failed ? "not saved: " + name + " failed:\n" + message : message;
     if (failed) return Result<int>::Fail(StatusLine);
     if (!targets.empty() && Game.Saved) Game.Saved(sc);

@@ -176,9 +176,11 @@ TEST(BoardDataTest, EachLayoutWritesBackAsItWasRead) {
         {"map, size last", "{\n  \"map\": [\n    \"o.\",\n    \"..\"\n  ],\n  \"AmountOnRow\": 2\n}\n"},
         {"map, no size, tabs", "{\n\t\"map\": [\n\t\t\"o\"\n\t]\n}\n"},
         {"records, CRLF, no final newline",
-         "{\r\n  \"AmountOnRow\": 4,\r\n  \"records\": [\r\n    {\"Pos\": 5, \"Drowed\": true, \"Blocked\": false}\r\n  ]\r\n}"},
+         "{\r\n  \"AmountOnRow\": 4,\r\n  \"records\": [\r\n    {\"Pos\": 5, \"Drowed\": true, \"Blocked\": false}\r\n "
+         " ]\r\n}"},
         {"records, empty", "{\n  \"records\": []\n}\n"},
-        {"byte-order mark", "\xEF\xBB\xBF{\n  \"records\": [\n    {\"Pos\": 1, \"Drowed\": false, \"Blocked\": true}\n  ]\n}\n"},
+        {"byte-order mark",
+         "\xEF\xBB\xBF{\n  \"records\": [\n    {\"Pos\": 1, \"Drowed\": false, \"Blocked\": true}\n  ]\n}\n"},
     };
     for (const Case& c : cases) {
         auto data = BoardData::Parse(c.Text, "shape.json");
@@ -190,7 +192,8 @@ TEST(BoardDataTest, EachLayoutWritesBackAsItWasRead) {
 TEST(BoardDataTest, PaintedCellsChangeOnlyTheirOwnRowsAndRecords) {
     using Marks = BoardData::CellMarks;
     // A map: the painted cell's row, nothing else.
-    auto map = BoardData::Parse("{\n \"AmountOnRow\": 3,\n \"map\": [\n  \"...\",\n  \".o.\",\n  \"..#\"\n ]\n}\n", "m.json");
+    auto map =
+        BoardData::Parse("{\n \"AmountOnRow\": 3,\n \"map\": [\n  \"...\",\n  \".o.\",\n  \"..#\"\n ]\n}\n", "m.json");
     ASSERT_TRUE(map) << map.Error();
     std::string painted = map->WithCells({{4, Marks{false, false}}, {6, Marks{true, true}}}).Write();
     EXPECT_EQ(painted, "{\n \"AmountOnRow\": 3,\n \"map\": [\n  \"...\",\n  \"...\",\n  \"@.#\"\n ]\n}\n");

@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (r.Value().Form == BoardDataShape::FileForm::Map) {
         long long n = r.Value().AmountOnRow;
-        if (n < 1 || n > BoardDataLimits{}.MaxAmountOnRow || maxPos >= n * n || records > n * n)
-            __builtin_trap();
+        if (n < 1 || n > BoardDataLimits{}.MaxAmountOnRow || maxPos >= n * n || records > n * n) __builtin_trap();
     }
     return 0;
 }
