@@ -540,8 +540,10 @@ TEST_F(EditorToolsTest, PaintingOnTheStartScreenNeitherPlaysNorStoresProgress) {
         EXPECT_EQ(ref->transform()->Position(), at) << "nobody walked";
     }
     EXPECT_NE(board()->gameObject(), nullptr);
-    // The designer starts it: now it plays.
-    ASSERT_TRUE(editor->Game.PlayFromHere());
+    // The designer starts it with a tap of the Play tool, as a player would: now it plays.
+    editor->Tool = EditorTool::Play;
+    EditorRect v = editor->GameViewport();
+    click({v.X + v.W / 2, v.Y + v.H * 0.7f});
     settle(30);
     EXPECT_TRUE(playing());
     EXPECT_FALSE(editor->LevelWaiting());
