@@ -32,11 +32,9 @@ BURROW_REGISTER(SkinShop) {
 }
 
 namespace {
-constexpr Color hex(unsigned rgb, float a = 1) {
-    return {float((rgb >> 16) & 0xff) / 255.f, float((rgb >> 8) & 0xff) / 255.f, float(rgb & 0xff) / 255.f, a};
-}
-const Color kCard = hex(0xfff8ec), kInk = hex(0x3b3346), kGold = hex(0xffc53d), kBuy = hex(0x4cc35a),
-            kUse = hex(0x3f8cff), kLocked = hex(0xbdb6ac), kLockedInk = hex(0x7a736b), kMissing = hex(0xe0543f);
+const Color kCard = Color::FromHex(0xfff8ec), kInk = Color::FromHex(0x3b3346), kGold = Color::FromHex(0xffc53d),
+            kBuy = Color::FromHex(0x4cc35a), kUse = Color::FromHex(0x3f8cff), kLocked = Color::FromHex(0xbdb6ac),
+            kLockedInk = Color::FromHex(0x7a736b), kMissing = Color::FromHex(0xe0543f);
 
 Text* addText(GameObject* o, const std::string& value, float size, Color colour) {
     auto* t = o->AddComponent<Text>();

@@ -19,6 +19,7 @@
 #include "flow/ScroolHelper.h"
 #include "flow/SkinShop.h"
 #include "tests/flow/FlowFixture.h"
+#include "tests/support/GpuRequired.h"
 
 using namespace engine;
 
@@ -307,7 +308,7 @@ TEST_F(ShopSceneTest, TheSecondPageShowsItsSkinsAndTheIndicator) {
     EXPECT_TRUE(Interactable("shop_back"));
     std::string path = testing::TempDir() + "shop_page2.png";
     auto shot = SceneRenderer::Screenshot(*scene, 720, 1280, path);
-    if (!shot) GTEST_SKIP() << "no offscreen GPU: " << shot.Error();
+    if (!shot) BURROW_NO_GPU(shot.Error());
     auto img = Image::Load(path);
     ASSERT_TRUE(img) << img.Error();
     auto at = [&](Vec2 p) { return img.Value().At(int(p.x), 1280 - 1 - int(p.y)); };
