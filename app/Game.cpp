@@ -12,7 +12,6 @@
 #include <iostream>
 #include <optional>
 #include <random>
-#include <thread>
 
 #include "app/AppLifecycle.h"
 #include "app/EditorMode.h"
@@ -23,6 +22,7 @@
 #include "app/RunRecorder.h"
 #include "app/SceneView.h"
 #include "app/ViewRecorder.h"
+#include "app/WindowLoop.h"
 #include "engine/audio/Audio.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Log.h"
@@ -189,10 +189,10 @@ int runWindow(const Options& o) {
 
     std::unique_ptr<Autoplay> bot;
     if (o.Autoplay) bot = MakeAutoplay();
-    auto last = clock::now();
+    WindowLoop loop(*view.Value(), lifecycle);
     long frames = 0;
     while (!lifecycle.QuitRequested() && (!o.FramesGiven || frames < o.Frames)) {
-        view.Value()->PollEvents();
+        if (!loop.BeginFrame()) continue;  // out of sight: nothing stepped or drawn
         if (editor) editor->BeforeFrame();
         // The script's pointer replaces the mouse, on the real clock as headless.
         if (script) {
@@ -200,10 +200,7 @@ int runWindow(const Options& o) {
             engine::Input::SetPointer(p.Down, {p.X, p.Y});
         }
         if (bot) bot->Step(s.scene);
-        auto now = clock::now();
-        // A long stall (a debugger, a dragged window) counts as one slow frame.
-        float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
-        last = now;
+        float dt = loop.Delta();
         s.scene.Frame(editor ? editor->FrameDelta(dt) : dt);
         ++frames;
         bool last = lifecycle.QuitRequested() || (o.FramesGiven && frames >= o.Frames);
@@ -211,13 +208,7 @@ int runWindow(const Options& o) {
             if (auto shot = view.Value()->Screenshot(o.Screenshot); !shot)
                 std::fprintf(stderr, "burrow: screenshot: %s\n", shot.Error().c_str());
         }
-        view.Value()->Present();
-        int fps = engine::Time::TargetFrameRate();
-        if (fps > 0 && !view.Value()->VSync()) {
-            auto budget = std::chrono::duration<float>(1.f / float(fps));
-            auto spent = clock::now() - now;
-            if (spent < budget) std::this_thread::sleep_for(budget - spent);
-        }
+        loop.EndFrame();
     }
     s.services.CommitAndSync();
     engine::audio::CloseDevice();
