@@ -108,8 +108,7 @@ TEST(WindowLoopTest, OutOfSightNothingIsSteppedOrDrawnAndTheGameIsPaused) {
         const char* How;
         std::function<void()> Leave, Back;
     } ways[] = {
-        {"minimised", [&] { windowEvent(SDL_WINDOWEVENT_MINIMIZED); },
-         [&] { windowEvent(SDL_WINDOWEVENT_RESTORED); }},
+        {"minimised", [&] { windowEvent(SDL_WINDOWEVENT_MINIMIZED); }, [&] { windowEvent(SDL_WINDOWEVENT_RESTORED); }},
         {"hidden", [&] { SDL_HideWindow(window); }, [&] { SDL_ShowWindow(window); }},
     };
     for (const Away& away : ways) {
