@@ -87,11 +87,12 @@ struct NavCrowd::Impl {
             ShortPath = false;
             RetryOnNewGround = false;
         }
-        /// Stopped, or switched off (which keeps its place in line for a retry).
-        void Forget(bool leaveLine) {
+        /// Stopped or switched off: out of the line for a retry too, or the retry
+        /// would walk it to the destination it forgot.
+        void Forget() {
             Course = Progress::None;
             Aim = Aiming::Destination;
-            if (leaveLine) RetryOnNewGround = false;
+            RetryOnNewGround = false;
         }
         /// Switched on again, or moved to a new crowd: the destination goes to the crowd step anew.
         void HandOverAgain() {
@@ -392,7 +393,7 @@ void NavCrowd::SetEnabled(NavAgentId id, bool enabled) {
         }
         a.CrowdIndex = -1;
         // A switched-off agent forgets its path, as the characters expect when they are switched on again.
-        a.Forget(false);
+        a.Forget();
         return;
     }
     Vec3 placed;
@@ -473,7 +474,7 @@ bool NavCrowd::SetDestination(NavAgentId id, Vec3 p) {
 void NavCrowd::Stop(NavAgentId id) {
     if (!live(id)) return;
     Impl::Agent& a = impl->Agents[id.Index];
-    a.Forget(true);
+    a.Forget();
     if (a.CrowdIndex >= 0) impl->Crowd->ResetMoveTarget(a.CrowdIndex);
 }
 
