@@ -29,6 +29,38 @@ namespace {
 
 constexpr float Step = 1.f / 60.f;
 
+// A 32 × 32 board of unit cells and its navigation surface, with a query for
+// the polygons of goals on it.
+struct Surface {
+    Surface() : board(32, 4, 1.f, 0.4f / 0.15625f), world(NavBuildSettings::ForBoardCell(1.f)), sources(world, board) {}
+    ~Surface() { dtFreeNavMeshQuery(query); }
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    /// The surface after digging: only the tiles that changed are built again.
+    void Rebuild() {
+        sources.Sync();
+        world.Rebuild(NavRebuildMode::Incremental);
+        if (query) return;
+        query = dtAllocNavMeshQuery();
+        ok = query && !dtStatusFailed(query->init(Mesh(), 2048));
+    }
+    dtNavMesh* Mesh() { return world.Internals().Mesh; }
+    /// The polygon nearest at (0 without one within two cells) and the point on it.
+    dtPolyRef Nearest(Vec3 at, const dtQueryFilter* filter, float* pt) const {
+        const float p[3] = {at.x, at.y, at.z}, ext[3] = {2, 2, 2};
+        dtPolyRef ref = 0;
+        query->findNearestPoly(p, ext, filter, &ref, pt);
+        return ref;
+    }
+
+    TestBoard board;
+    NavWorld world;
+    BoardSources sources;
+    dtNavMeshQuery* query = nullptr;
+    bool ok = false;
+};
+
 struct Crowds {
     explicit Crowds(dtNavMesh* mesh, float maxRadius) {
         detour = dtAllocCrowd();
@@ -122,29 +154,20 @@ TEST(NavCrowdStepTest, MovesAgentsExactlyAsDetourCrowdThroughDiggingAndReplans) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const float cell = 1.f;
-        TestBoard board(32, 4, cell, 0.4f * cell / 0.15625f);
-        NavWorld world(NavBuildSettings::ForBoardCell(cell));
-        BoardSources sources(world, board);
+        Surface ground;
+        TestBoard& board = ground.board;
         board.DigRect(3, 12, 8, 18);
         board.DigRect(22, 12, 27, 18);
         board.DigRect(9, 14, 21, 16);
         board.DigRect(13, 25, 18, 29);  // far from both: reached only through the dig
-        sources.Sync();
-        world.Rebuild();
-        NavWorld::Impl& wi = world.Internals();
-        Crowds crowds(wi.Mesh, 0.25f);
+        ground.Rebuild();
+        ASSERT_TRUE(ground.ok);
+        Crowds crowds(ground.Mesh(), 0.25f);
         ASSERT_TRUE(crowds.ok);
 
         const dtCrowdAgentParams p = character(c.flags);
         const dtQueryFilter* filter = crowds.step.EditableFilter(0);
-        dtNavMeshQuery* query = dtAllocNavMeshQuery();
-        ASSERT_FALSE(dtStatusFailed(query->init(wi.Mesh, 256)));
-        const float ext[3] = {2, 2, 2};
-        auto target = [&](Vec3 at, dtPolyRef& ref, float* pt) {
-            const float c3[3] = {at.x, at.y, at.z};
-            query->findNearestPoly(c3, ext, filter, &ref, pt);
-        };
+        auto target = [&](Vec3 at, dtPolyRef& ref, float* pt) { ref = ground.Nearest(at, filter, pt); };
         for (int i = 0; i < c.agents; ++i) {
             // Two crowds on a jittered grid, each heading for the other's pit.
             const bool left = i % 2 == 0;
@@ -167,8 +190,7 @@ TEST(NavCrowdStepTest, MovesAgentsExactlyAsDetourCrowdThroughDiggingAndReplans) 
             if (c.dig && frame >= 60 && frame < 60 + 10 * 12 && frame % 10 == 0) {
                 // A column of the channel toward the far pit, under the walking agents.
                 board.DigRect(15, 17 + (frame - 60) / 10, 16, 17 + (frame - 60) / 10);
-                sources.Sync();
-                world.Rebuild(NavRebuildMode::Incremental);
+                ground.Rebuild();
             }
             if (c.dig && frame == 200) {
                 // Everyone to the far pit, now joined.
@@ -193,31 +215,23 @@ TEST(NavCrowdStepTest, MovesAgentsExactlyAsDetourCrowdThroughDiggingAndReplans) 
             moved += sentToFarPit ? crowds.step.Agent(i)->npos[2] > 20.f
                                   : (crowds.step.Agent(i)->npos[0] > 12.f) == (i % 2 == 0);
         EXPECT_GT(moved, sentToFarPit ? 0 : c.agents / 2);
-        dtFreeNavMeshQuery(query);
     }
 }
 
 TEST(NavCrowdStepTest, BetweenSamplingsAnAgentKeepsTheVelocityItChoseNoFasterThanItWishes) {
-    const float cell = 1.f;
-    TestBoard board(32, 4, cell, 0.4f * cell / 0.15625f);
-    NavWorld world(NavBuildSettings::ForBoardCell(cell));
-    BoardSources sources(world, board);
+    Surface ground;
+    TestBoard& board = ground.board;
     board.DigRect(3, 12, 27, 18);
-    sources.Sync();
-    world.Rebuild();
+    ground.Rebuild();
+    ASSERT_TRUE(ground.ok);
     const dtCrowdAgentParams p = character(DT_CROWD_OBSTACLE_AVOIDANCE);
     // One agent walks at another standing in its way, a little off its line.
     const Vec3 from = board.CellCenter(5, 15), to = board.CellCenter(25, 15), still = from + Vec3{0.9f, 0, 0};
-    const float a[3] = {from.x, 0, from.z}, b[3] = {still.x, 0, still.z + 0.1f}, t[3] = {to.x, 0, to.z};
-    dtPolyRef ref = 0;
+    const float a[3] = {from.x, 0, from.z}, b[3] = {still.x, 0, still.z + 0.1f};
     float pt[3];
-    const float ext[3] = {2, 2, 2};
-    dtNavMeshQuery* query = dtAllocNavMeshQuery();
-    ASSERT_FALSE(dtStatusFailed(query->init(world.Internals().Mesh, 256)));
     dtQueryFilter filter;
     filter.setIncludeFlags(navdetail::WalkableFlag);
-    query->findNearestPoly(t, ext, &filter, &ref, pt);
-    dtFreeNavMeshQuery(query);
+    const dtPolyRef ref = ground.Nearest(to, &filter, pt);
     ASSERT_NE(ref, 0u);
 
     struct Case {
@@ -234,7 +248,7 @@ TEST(NavCrowdStepTest, BetweenSamplingsAnAgentKeepsTheVelocityItChoseNoFasterTha
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         navdetail::CrowdStep copy;  // the same start for each case
-        ASSERT_TRUE(copy.Init(8, 0.25f, world.Internals().Mesh));
+        ASSERT_TRUE(copy.Init(8, 0.25f, ground.Mesh()));
         copy.EditableFilter(0)->setIncludeFlags(navdetail::WalkableFlag);
         ASSERT_EQ(copy.AddAgent(a, p), 0);
         ASSERT_EQ(copy.AddAgent(b, p), 1);
@@ -265,28 +279,19 @@ TEST(NavCrowdStepTest, BetweenSamplingsAnAgentKeepsTheVelocityItChoseNoFasterTha
 // agents') is searched again once a second while its end is near: the step must
 // do so in the same frames as DetourCrowd.
 TEST(NavCrowdStepTest, SearchesAPathThatEndsShortAgainEachSecondAsDetourCrowdDoes) {
-    const float cell = 1.f;
-    TestBoard board(32, 4, cell, 0.4f * cell / 0.15625f);
-    NavWorld world(NavBuildSettings::ForBoardCell(cell));
-    BoardSources sources(world, board);
+    Surface ground;
+    TestBoard& board = ground.board;
     board.DigRect(3, 12, 9, 18);
     board.DigRect(22, 12, 27, 18);
-    sources.Sync();
-    world.Rebuild();
-    NavWorld::Impl& wi = world.Internals();
-    Crowds crowds(wi.Mesh, 0.25f);
+    ground.Rebuild();
+    ASSERT_TRUE(ground.ok);
+    Crowds crowds(ground.Mesh(), 0.25f);
     ASSERT_TRUE(crowds.ok);
     const unsigned char all = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                               DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
     const dtCrowdAgentParams p = character(all);
-    dtNavMeshQuery* query = dtAllocNavMeshQuery();
-    ASSERT_FALSE(dtStatusFailed(query->init(wi.Mesh, 256)));
-    const Vec3 goal = board.CellCenter(25, 15);
-    const float g[3] = {goal.x, 0, goal.z}, ext[3] = {2, 2, 2};
-    dtPolyRef ref = 0;
     float pt[3];
-    query->findNearestPoly(g, ext, crowds.step.EditableFilter(0), &ref, pt);
-    dtFreeNavMeshQuery(query);
+    const dtPolyRef ref = ground.Nearest(board.CellCenter(25, 15), crowds.step.EditableFilter(0), pt);
     ASSERT_NE(ref, 0u);
     constexpr int Agents = 6;
     for (int i = 0; i < Agents; ++i) {
@@ -339,10 +344,8 @@ TEST(NavCrowdStepTest, SteersOverReplacedTilesOnTheWayAndAtTheCorridorsEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const float cell = 1.f;
-        TestBoard board(32, 4, cell, 0.4f * cell / 0.15625f);
-        NavWorld world(NavBuildSettings::ForBoardCell(cell));
-        BoardSources sources(world, board);
+        Surface ground;
+        TestBoard& board = ground.board;
         // Rows two cells wide joined at alternate ends: from (2, 4) to (29, 28).
         for (int row = 0; row < 5; ++row) {
             const int y = 4 + 6 * row;
@@ -352,23 +355,18 @@ TEST(NavCrowdStepTest, SteersOverReplacedTilesOnTheWayAndAtTheCorridorsEnd) {
                 board.DigRect(x, y, x + 1, y + 7);
             }
         }
-        sources.Sync();
-        world.Rebuild();
-        NavWorld::Impl& wi = world.Internals();
-        Crowds crowds(wi.Mesh, 0.25f);
+        ground.Rebuild();
+        ASSERT_TRUE(ground.ok);
+        const dtNavMesh* mesh = ground.Mesh();
+        Crowds crowds(ground.Mesh(), 0.25f);
         ASSERT_TRUE(crowds.ok);
         // Without topology tidy-ups, which would change the corridor in the frame its corners are compared.
         const unsigned char flags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS;
         dtCrowdAgentParams p = character(flags);
-        dtNavMeshQuery* query = dtAllocNavMeshQuery();
-        ASSERT_FALSE(dtStatusFailed(query->init(wi.Mesh, 2048)));
         const dtQueryFilter* filter = crowds.step.EditableFilter(0);
-        const float ext[3] = {2, 2, 2};
         const Vec3 goal = board.CellCenter(29, 29);
-        const float g[3] = {goal.x, 0, goal.z};
-        dtPolyRef ref = 0;
         float pt[3];
-        query->findNearestPoly(g, ext, filter, &ref, pt);
+        dtPolyRef ref = ground.Nearest(goal, filter, pt);
         ASSERT_NE(ref, 0u);
         const Vec3 start = board.CellCenter(3, 4);
         const float s[3] = {start.x, 0, start.z};
@@ -386,19 +384,18 @@ TEST(NavCrowdStepTest, SteersOverReplacedTilesOnTheWayAndAtTheCorridorsEnd) {
         ASSERT_EQ(crowds.step.Agent(0)->corridor.getLastPoly(), ref) << "the whole way was found";
 
         board.Dig(c.notchX, c.notchY);
-        sources.Sync();
-        world.Rebuild(NavRebuildMode::Incremental);
+        ground.Rebuild();
         const dtCrowdAgent* ag = crowds.step.Agent(0);
         const dtPolyRef* path = ag->corridor.getPath();
         const int npath = ag->corridor.getPathCount();
         int valid = 0;
-        while (valid < npath && wi.Mesh->isValidPolyRef(path[valid])) ++valid;
+        while (valid < npath && mesh->isValidPolyRef(path[valid])) ++valid;
         ASSERT_GT(valid, navdetail::CrowdStep::CheckLookahead) << "the replaced part should lie beyond the lookahead";
         ASSERT_LT(valid, npath) << "the notch should replace polygons of the corridor";
-        ASSERT_EQ(wi.Mesh->isValidPolyRef(path[npath - 1]), !c.atEnd);
+        ASSERT_EQ(mesh->isValidPolyRef(path[npath - 1]), !c.atEnd);
         if (c.atEnd) {
             // The target's polygon went too: point both at the one now there, as the crowd does.
-            query->findNearestPoly(g, ext, filter, &ref, pt);
+            ref = ground.Nearest(goal, filter, pt);
             ASSERT_NE(ref, 0u);
             for (dtCrowdAgent* a : {crowds.detour->getEditableAgent(0), crowds.step.EditableAgent(0)}) {
                 a->targetRef = ref;
@@ -412,7 +409,7 @@ TEST(NavCrowdStepTest, SteersOverReplacedTilesOnTheWayAndAtTheCorridorsEnd) {
         int ncut = 0;
         float from[3];
         dtVcopy(from, ag->corridor.getPos());
-        query->findStraightPath(ag->corridor.getPos(), ag->corridor.getTarget(), path, valid, cutCorners, cutFlags,
+        ground.query->findStraightPath(ag->corridor.getPos(), ag->corridor.getTarget(), path, valid, cutCorners, cutFlags,
                                 cutPolys, &ncut, DT_CROWDAGENT_MAX_CORNERS);
         ASSERT_GT(ncut, 0);
 
@@ -452,8 +449,8 @@ TEST(NavCrowdStepTest, SteersOverReplacedTilesOnTheWayAndAtTheCorridorsEnd) {
                 crowds.step.Update(Step);
                 if (ag->ncorners == 0) continue;
                 const dtPolyRef last = ag->corridor.getLastPoly();
-                replanned = replanned || wi.Mesh->isValidPolyRef(last);
-                if (!wi.Mesh->isValidPolyRef(last)) {
+                replanned = replanned || mesh->isValidPolyRef(last);
+                if (!mesh->isValidPolyRef(last)) {
                     // Still over the replaced end: the cut point, once among the corners, is no end.
                     const int n = ag->ncorners;
                     EXPECT_FALSE(ag->cornerFlags[n - 1] & DT_STRAIGHTPATH_END) << "at frame " << frame;
@@ -469,22 +466,16 @@ TEST(NavCrowdStepTest, SteersOverReplacedTilesOnTheWayAndAtTheCorridorsEnd) {
             EXPECT_GT(cutAhead, 0) << "the cut point should have come among the corners before the search";
             EXPECT_LT(dtVdist2D(lib->npos, libStart), 0.5f) << "DetourCrowd's agent stands where the notch caught it";
         }
-        dtFreeNavMeshQuery(query);
     }
 }
-
 
 // Packed closer than DetourCrowd's neighbour query can see (it stops at the first
 // 32 agents its grid yields): the step still finds each agent's six nearest.
 TEST(NavCrowdStepTest, InADenseCrowdEachAgentsNeighboursAreItsNearestSix) {
-    const float cell = 1.f;
-    TestBoard board(32, 4, cell, 0.4f * cell / 0.15625f);
-    NavWorld world(NavBuildSettings::ForBoardCell(cell));
-    BoardSources sources(world, board);
-    board.DigRect(3, 3, 28, 28);
-    sources.Sync();
-    world.Rebuild();
-    Crowds crowds(world.Internals().Mesh, 0.25f);
+    Surface ground;
+    ground.board.DigRect(3, 3, 28, 28);
+    ground.Rebuild();
+    Crowds crowds(ground.Mesh(), 0.25f);
     ASSERT_TRUE(crowds.ok);
     const dtCrowdAgentParams p = character(DT_CROWD_SEPARATION);
     constexpr int Side = 8;  // 64 agents, every one within the others' range of 1
