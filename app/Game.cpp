@@ -30,6 +30,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/input/SceneInput.h"
 #include "engine/platform/AnalyticsCommand.h"
 #include "engine/platform/PlayerServices.h"
 #include "prefs/GamePrefs.h"
@@ -57,7 +58,7 @@ struct Session {
     ViewRecorder view;
     engine::Scene scene;
 
-    explicit Session(const Options& o) : services(servicesOptions(o)) {}
+    explicit Session(const Options& o) : services(servicesOptions(o)) { engine::LatchInputEachFrame(scene); }
 
     static engine::PlayerServicesOptions servicesOptions(const Options& o) {
         engine::PlayerServicesOptions s;

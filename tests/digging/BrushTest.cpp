@@ -4,6 +4,7 @@
 #include "digging/DrowPatchController.h"
 #include "digging/ParticleDestroy.h"
 #include "engine/core/Time.h"
+#include "engine/input/SceneInput.h"
 #include "tests/digging/DiggingFixture.h"
 
 using namespace engine;
@@ -245,7 +246,7 @@ TEST_F(BrushTest, SwipesDigTheSameCellsAtAnySpeed) {
     std::vector<GridPoint> slow;
     for (float speed : {300.f, 1500.f, 3000.f}) {
         scene.reset();
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);
         Input::Reset();
         MakeLevel();
         const float pxPerCell =
