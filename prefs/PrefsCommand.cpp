@@ -1,11 +1,10 @@
 #include "prefs/PrefsCommand.h"
 
 #include <charconv>
-#include <chrono>
-#include <ctime>
 #include <iomanip>
 #include <optional>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/PlayerDataFile.h"
@@ -81,15 +80,6 @@ std::optional<bool> parseBool(std::string_view text) {
     for (auto f : {"false", "0", "off", "no"})
         if (text == f) return false;
     return std::nullopt;
-}
-
-std::string utcStamp() {
-    std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
 }
 
 }  // namespace
@@ -174,12 +164,12 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     engine::LogRedirect notices([&](const engine::LogEntry& e) {
         if (e.Level != engine::LogLevel::Info) err << "burrow prefs: " << e.Text << "\n";
     });
-    // Reading commands create and move nothing: a file that cannot be read is
-    // left for the game to move aside, and its defaults are shown. Problems
-    // opening the file are logged by the file itself.
+    // Reading commands create, move and change nothing: they read a private
+    // copy, and a damaged file or log is left for the game to deal with.
+    // Problems opening the file are logged by the file itself.
     engine::PlayerDataOptions options;
     options.Create = action == "set";
-    options.MoveAsideDamaged = action == "set" || action == "reset";
+    options.ReadOnly = action == "get" || action == "list";
     auto file = PlayerDataFile::Open(dir, options);
     PlayerDataState state = file->State();
     if (state == PlayerDataState::Locked || state == PlayerDataState::Unavailable) return 1;
@@ -220,7 +210,7 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
         return 0;
     }
     // reset: a backup first; nothing is cleared if it cannot be written.
-    std::string backupBase = file->Path().string() + ".backup-" + utcStamp();
+    std::string backupBase = file->Path().string() + ".backup-" + engine::UtcStamp();
     std::filesystem::path backup = backupBase;
     std::error_code ec;
     for (int n = 2; std::filesystem::exists(backup, ec); ++n) backup = backupBase + "-" + std::to_string(n);

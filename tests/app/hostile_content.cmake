@@ -71,7 +71,7 @@ run_case(broken_board_data 2 "boards/level01.json: line 2: row 1, column 1: unkn
 
 fresh_copy(missing_board_data)
 file(REMOVE ${WORK}/missing_board_data/content/boards/level01.json)
-run_case(missing_board_data 2 "boards/level01.json: cannot read the file")
+run_case(missing_board_data 2 "boards/level01.json: cannot be read")
 
 fresh_copy(repeated_key)
 edit(repeated_key ${level} "\"AmountOnRow\": 64," "\"AmountOnRow\": 64, \"AmountOnRow\": 8,")
