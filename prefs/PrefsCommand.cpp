@@ -26,15 +26,15 @@ struct Item {
     int Default;
 };
 
+// "BayedSkin" and a skin index written as the game writes it: BayedSkin3,
+// never BayedSkin03 or BayedSkin+3, which the game would never read.
 bool isSkinKey(std::string_view key) {
     auto prefix = GamePrefs::SkinKeyPrefix();
     if (key.size() <= prefix.size() || key.substr(0, prefix.size()) != prefix) return false;
     std::string_view n = key.substr(prefix.size());
-    if (n[0] == '-') n.remove_prefix(1);
-    if (n.empty()) return false;
-    for (char c : n)
-        if (c < '0' || c > '9') return false;
-    return true;
+    int index = 0;
+    auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), index);
+    return ec == std::errc() && end == n.data() + n.size() && index >= 0 && std::to_string(index) == n;
 }
 
 std::optional<Item> findItem(std::string_view key) {
@@ -149,6 +149,13 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
         if (item->Key == GamePrefs::CurrentLevelKey() && *newValue < 0) {
             err << "burrow prefs set: the level index must be 0 or more, not '" << words[2] << "' (for " << item->Key
                 << ")\n";
+            return 2;
+        }
+        // Every number the game keeps counts something (coins, upgrades, a
+        // skin or level index): none is ever negative.
+        if (item->Type == GamePrefs::ItemType::Int && *newValue < 0) {
+            err << "burrow prefs set: " << item->Key << " counts up from 0, so '" << words[2]
+                << "' is refused (for " << item->Key << ")\n";
             return 2;
         }
     }

@@ -93,7 +93,7 @@ Status WavStream::Finish() {
         if (!file.WriteAt(4, riff.data(), 4) || !file.WriteAt(40, data.data(), 4)) error = file.Error();
     }
     if (!error.empty()) {
-        (void)file.Commit();  // drops the temporary
+        file.Abandon();  // what was at the path stays
         return Status::Fail(error);
     }
     return file.Commit();

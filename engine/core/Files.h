@@ -58,6 +58,8 @@ public:
     bool WriteAt(uint64_t offset, const void* data, size_t bytes);
     /// Closes the file and, for a temporary one, renames it over the target.
     Status Commit();
+    /// Closes the file leaving the target as it was (a temporary is removed).
+    void Abandon() { drop(); }
     const std::string& Error() const { return error; }
     const std::string& Path() const { return path; }
 
