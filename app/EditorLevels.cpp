@@ -87,15 +87,20 @@ Status MakeNewLevel(Editor& editor, Scene& scene) {
 
     // The next free number: after the highest level file, with no board data of that name either.
     int highest = 0;
+    std::string highestFile;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(levels, ec))
-        if (e.path().extension() == ".json") highest = std::max(highest, levelNumber(e.path().stem().string()));
+    for (const auto& e : fs::directory_iterator(levels, ec)) {
+        if (e.path().extension() != ".json") continue;
+        if (int n = levelNumber(e.path().stem().string()); n > highest) {
+            highest = n;
+            highestFile = e.path().filename().string();
+        }
+    }
     std::string name;
     for (int64_t n = int64_t(highest) + 1;; ++n) {
         if (n > INT_MAX)
             return Status::Fail("New level: level numbers stop at " + std::to_string(INT_MAX) + " and " + levels +
-                                " already has level" + std::to_string(highest) +
-                                ".json; rename that file to a smaller number to add one");
+                                " already has " + highestFile + "; rename that file to a smaller number to add one");
         char buf[32];
         std::snprintf(buf, sizeof buf, "level%02lld", (long long)n);
         name = buf;
