@@ -88,7 +88,8 @@ bool startScene(Session& s, const Options& o) {
     // One commit at the end of every frame in which preferences or events
     // changed.
     s.scene.FrameEndHooks.push_back([&s] {
-        if (s.services.HasPending()) s.services.Commit();
+        // A failed commit is logged where it happens and what it held stays for the next one.
+        if (s.services.HasPending()) (void)s.services.Commit();
     });
     // What the player saw, measured every frame whether or not anything is drawn.
     s.scene.FrameEndHooks.push_back([&s] { s.view.Frame(); });
@@ -165,7 +166,9 @@ int runWindow(const Options& o) {
     const auto started = clock::now();
     engine::Time::SetRealClock([started] { return std::chrono::duration<double>(clock::now() - started).count(); });
     Session s(o);
-    AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); }, [&] { s.services.CommitAndSync(); },
+    // CommitAndSync logs its own failure; on the way to the background there is nothing more to do.
+    AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); },
+                            [&] { (void)s.services.CommitAndSync(); },
                             [](bool paused) { engine::audio::SetPaused(paused); }});
     // No device is no reason to stop: the game plays on silently.
     if (auto a = engine::audio::OpenDevice(); !a) engine::Log::Info("burrow: " + a.Error());
@@ -212,7 +215,7 @@ int runWindow(const Options& o) {
         }
         loop.EndFrame();
     }
-    s.services.CommitAndSync();
+    (void)s.services.CommitAndSync();  // logs its own failure
     engine::audio::CloseDevice();
     if (!o.Report.empty()) {
         RunReport report = CollectReport(frames, s.recorder.Events());
@@ -302,7 +305,7 @@ engine::Scene& HeadlessGame::GetScene() { return state->session.scene; }
 int HeadlessGame::Finish() {
     State& st = *state;
     const Options& o = st.options;
-    st.session.services.CommitAndSync();
+    (void)st.session.services.CommitAndSync();  // logs its own failure
     int rc = 0;
     if (!o.Screenshot.empty()) {
         auto shot = RenderScreenshot(st.session.scene, o.Width, o.Height, o.Screenshot);
