@@ -81,6 +81,34 @@ TEST(AppLifecycleTest, FocusLossPausesCommitsAndResumes) {
     engine::Time::Reset();
 }
 
+// Out of sight is a pause too, but only the window's leaving the screen stops
+// the frames: a window behind another one (focus lost) still shows its game.
+TEST(AppLifecycleTest, OutOfSightIsPausedAndKnownAsSuch) {
+    engine::Time::Reset();
+    AppLifecycle app({});
+    using engine::AppEvent;
+    struct Step {
+        AppEvent Event;
+        bool Paused, OutOfSight;
+    } steps[] = {
+        {AppEvent::FocusLost, true, false},
+        {AppEvent::Minimized, true, true},
+        {AppEvent::Restored, false, false},
+        {AppEvent::Hidden, true, true},
+        {AppEvent::Shown, false, false},
+        {AppEvent::WillEnterBackground, true, true},
+        {AppEvent::DidEnterForeground, false, false},
+        {AppEvent::FocusGained, false, false},
+    };
+    for (const Step& s : steps) {
+        app.Handle(s.Event);
+        EXPECT_EQ(app.Paused(), s.Paused) << int(s.Event);
+        EXPECT_EQ(app.OutOfSight(), s.OutOfSight) << int(s.Event);
+        EXPECT_EQ(engine::Time::TimeScale(), s.Paused ? 0.f : 1.f) << int(s.Event);
+    }
+    engine::Time::Reset();
+}
+
 TEST(InputScriptTest, SamplesHoldUntilTheNext) {
     auto s = InputScript::Parse(R"([{"t":0.5,"x":10,"y":20,"down":true},{"t":1.0,"x":30,"y":40,"down":false}])", "in.json");
     ASSERT_TRUE(s) << s.Error();

@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
+#include "engine/input/SceneInput.h"
 #include "flow/GameManager.h"
 #include "tests/digging/DiggingFixture.h"
 
@@ -209,12 +210,12 @@ TEST_F(LoaderTest, SaveThenLoadGivesBackTheSameBoard) {
 
         // A fresh level from the saved file, compared before any refresh pass
         // can let cells between dug neighbours dig themselves.
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);
         MakeLevel(std::make_shared<BoardData>(saved.Value()), false);
         board->Init();
         EXPECT_EQ(Dug(), dug);
         EXPECT_EQ(Blocked(), blocked);
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);
     }
 }
 

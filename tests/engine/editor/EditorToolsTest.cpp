@@ -407,6 +407,23 @@ TEST_F(EditorToolsTest, ANewLevelIsMadeFromTheOneOnScreenPaintedSavedAndPlayed) 
     EXPECT_EQ(editortest::ReadText(newLevel), first);
 }
 
+// A level file with the largest number there is: no number comes after it,
+// and New level says so rather than counting past the int range.
+TEST_F(EditorToolsTest, NewLevelStopsAtTheLargestNumber) {
+    fs::path levels = root / "templates" / "levels";
+    fs::copy_file(levels / "level04.json", levels / "level2147483647.json");
+    auto before = std::distance(fs::directory_iterator(levels), fs::directory_iterator());
+    Status made = editor->Game.NewLevel();
+    ASSERT_FALSE(made);
+    EXPECT_NE(made.Error().find("level numbers stop at 2147483647"), std::string::npos) << made.Error();
+    EXPECT_EQ(std::distance(fs::directory_iterator(levels), fs::directory_iterator()), before) << "nothing made";
+    // A number too long for an int counts as the largest too.
+    fs::rename(levels / "level2147483647.json", levels / "level99999999999.json");
+    made = editor->Game.NewLevel();
+    ASSERT_FALSE(made);
+    EXPECT_NE(made.Error().find("level numbers stop at"), std::string::npos) << made.Error();
+}
+
 TEST_F(EditorToolsTest, TheTreeListsOnlyLiveObjects) {
     GameObject* gone = scene->CreateObject("ShortLived");
     frame();
