@@ -41,6 +41,8 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
         {{"--report", ""}, "--report needs a non-empty value"},
         {{"--audio-out", "a.wav"}, "--audio-out needs --headless"},
         {{"--headless", "--audio-out"}, "--audio-out needs a value"},
+        {{"--headless", "--editor"}, "--editor needs a window"},
+        {{"--editor", "--level", "2", "--headless"}, "--editor needs a window"},
     };
     for (auto& b : bad) {
         std::string e;

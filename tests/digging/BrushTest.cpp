@@ -4,6 +4,7 @@
 #include "digging/DrowPatchController.h"
 #include "digging/ParticleDestroy.h"
 #include "engine/core/Time.h"
+#include "engine/input/SceneInput.h"
 #include "tests/digging/DiggingFixture.h"
 
 using namespace engine;
@@ -246,6 +247,7 @@ TEST_F(BrushTest, SwipesDigTheSameCellsAtAnySpeed) {
     for (float speed : {300.f, 1500.f, 3000.f}) {
         scene.reset();
         scene = std::make_unique<Scene>();
+        engine::LatchInputEachFrame(*scene);
         Input::Reset();
         MakeLevel();
         const float pxPerCell =
@@ -295,6 +297,7 @@ TEST_F(BrushTest, SwipesOffTheBoardDigUpToTheEdgeAtAnySpeed) {
         for (float speed : {300.f, 1500.f, 3000.f}) {
             scene.reset();
             scene = std::make_unique<Scene>();
+            engine::LatchInputEachFrame(*scene);
             Input::Reset();
             MakeBoard(64);
             MakeRenderTransform({-0.5f, 0, -0.5f});
