@@ -192,6 +192,7 @@ int runWindow(const Options& o) {
     if (o.Autoplay) bot = MakeAutoplay();
     auto last = clock::now();
     long frames = 0;
+    bool outputFailed = false;
     while (!lifecycle.QuitRequested() && (!o.FramesGiven || frames < o.Frames)) {
         view.Value()->PollEvents();
         if (editor) editor->BeforeFrame();
@@ -209,8 +210,10 @@ int runWindow(const Options& o) {
         ++frames;
         bool last = lifecycle.QuitRequested() || (o.FramesGiven && frames >= o.Frames);
         if (last && !o.Screenshot.empty()) {
-            if (auto shot = view.Value()->Screenshot(o.Screenshot); !shot)
+            if (auto shot = view.Value()->Screenshot(o.Screenshot); !shot) {
                 std::fprintf(stderr, "burrow: screenshot: %s\n", shot.Error().c_str());
+                outputFailed = true;
+            }
         }
         view.Value()->Present();
         int fps = engine::Time::TargetFrameRate();
@@ -234,7 +237,7 @@ int runWindow(const Options& o) {
             return 1;
         }
     }
-    return 0;
+    return outputFailed ? 1 : 0;
 }
 
 }  // namespace
