@@ -364,8 +364,9 @@ engine::Status CheckOutputs(const Options& options) {
     for (size_t i = 0; i < files.size(); ++i) {
         for (size_t j = i + 1; j < files.size(); ++j) {
             if (files[i].second->empty() || files[j].second->empty()) continue;
-            auto a = engine::OutputFile::Resolve(*files[i].second), b = engine::OutputFile::Resolve(*files[j].second);
             std::error_code ec;
+            auto a = std::filesystem::weakly_canonical(engine::OutputFile::Resolve(*files[i].second), ec);
+            auto b = std::filesystem::weakly_canonical(engine::OutputFile::Resolve(*files[j].second), ec);
             if (a == b || std::filesystem::equivalent(a, b, ec))
                 return engine::Status::Fail(std::string(files[i].first) + " and " + files[j].first + " name the same file (" +
                                             *files[j].second + ")");

@@ -98,7 +98,8 @@ fs::path OutputFile::Resolve(const std::string& given) {
         if (ec) break;
         p = next.is_absolute() ? next : p.parent_path() / next;
     }
-    return p.lexically_normal();
+    // Not normalised: ".." after a linked folder means what the system says.
+    return p;
 }
 
 Status OutputFile::CheckWritable(const std::string& given) {
