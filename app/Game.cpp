@@ -355,7 +355,8 @@ engine::Status CheckOutputs(const Options& options) {
     // device, which are never replaced.
     for (auto [flag, target] : outputs) {
         if (target->empty()) continue;
-        if (auto st = engine::OutputFile::CheckWritable(*target); !st) return engine::Status::Fail(std::string(flag) + " " + st.Error());
+        if (auto st = engine::OutputFile::CheckWritable(*target); !st)
+            return engine::Status::Fail(std::string(flag) + " " + st.Error());
     }
     // Two outputs on one file (through links too), or an output over the
     // input it replays: one would silently replace the other.
@@ -368,8 +369,8 @@ engine::Status CheckOutputs(const Options& options) {
             auto a = std::filesystem::weakly_canonical(engine::OutputFile::Resolve(*files[i].second), ec);
             auto b = std::filesystem::weakly_canonical(engine::OutputFile::Resolve(*files[j].second), ec);
             if (a == b || std::filesystem::equivalent(a, b, ec))
-                return engine::Status::Fail(std::string(files[i].first) + " and " + files[j].first + " name the same file (" +
-                                            *files[j].second + ")");
+                return engine::Status::Fail(std::string(files[i].first) + " and " + files[j].first +
+                                            " name the same file (" + *files[j].second + ")");
         }
     }
     return {};

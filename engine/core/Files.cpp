@@ -44,7 +44,7 @@ Result<std::string> ReadRegularFile(const fs::path& path, uint64_t maxBytes) {
     // was opened is looked at before anything is read.
     int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return R::Fail(name + ": cannot be read (" + why(errno) + ")");
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         int e = errno;
         ::close(fd);
@@ -56,8 +56,8 @@ Result<std::string> ReadRegularFile(const fs::path& path, uint64_t maxBytes) {
     }
     if (uint64_t(st.st_size) > maxBytes) {
         ::close(fd);
-        return R::Fail(name + ": is larger than " + std::to_string(maxBytes) + " bytes (" +
-                       std::to_string(st.st_size) + ")");
+        return R::Fail(name + ": is larger than " + std::to_string(maxBytes) + " bytes (" + std::to_string(st.st_size) +
+                       ")");
     }
     std::string bytes;
     bytes.resize(size_t(st.st_size));
@@ -104,11 +104,12 @@ fs::path OutputFile::Resolve(const std::string& given) {
 
 Status OutputFile::CheckWritable(const std::string& given) {
     fs::path target = Resolve(given);
-    struct stat st{};
+    struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return Status::Fail(given + " is a directory");
         if (!S_ISREG(st.st_mode)) {
-            if (::access(target.c_str(), W_OK) != 0) return Status::Fail(given + " cannot be written (" + why(errno) + ")");
+            if (::access(target.c_str(), W_OK) != 0)
+                return Status::Fail(given + " cannot be written (" + why(errno) + ")");
             return {};
         }
     }
@@ -128,7 +129,7 @@ Result<OutputFile> OutputFile::Open(const std::string& given) {
     OutputFile f;
     f.path = given;
     f.target = Resolve(given).string();
-    struct stat st{};
+    struct stat st {};
     bool exists = ::stat(f.target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return R::Fail("cannot write " + given + ": it is a directory");
     if (exists && !S_ISREG(st.st_mode)) {
@@ -155,7 +156,10 @@ Result<OutputFile> OutputFile::Open(const std::string& given) {
 }
 
 OutputFile::OutputFile(OutputFile&& o) noexcept
-    : fd(o.fd), path(std::move(o.path)), target(std::move(o.target)), temporary(std::move(o.temporary)),
+    : fd(o.fd),
+      path(std::move(o.path)),
+      target(std::move(o.target)),
+      temporary(std::move(o.temporary)),
       error(std::move(o.error)) {
     o.fd = -1;
     o.temporary.clear();

@@ -219,8 +219,9 @@ TEST(RunOutputsTest, OutputsGoThroughLinksIntoFifosAndFailOnAFullDevice) {
         SCOPED_TRACE(flag);
         Options f = o;
         f.Report = f.AudioOut = f.Screenshot = "";
-        (std::string(flag) == "--report" ? f.Report : std::string(flag) == "--audio-out" ? f.AudioOut : f.Screenshot) =
-            (dir / "full").string();
+        (std::string(flag) == "--report"      ? f.Report
+         : std::string(flag) == "--audio-out" ? f.AudioOut
+                                              : f.Screenshot) = (dir / "full").string();
         testing::internal::CaptureStderr();
         int rc = RunGame(f);
         std::string err = testing::internal::GetCapturedStderr();
