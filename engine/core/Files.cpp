@@ -113,6 +113,8 @@ Status OutputFile::CheckWritable(const std::string& given) {
             return {};
         }
     }
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
+        return Status::Fail(given + " cannot be written (" + why(errno) + ")");
     // A probe beside the file where the temporary will be (permissions alone
     // say nothing for root).
     static std::atomic<int> serial{0};
@@ -139,6 +141,8 @@ Result<OutputFile> OutputFile::Open(const std::string& given) {
         if (f.fd < 0) return R::Fail("cannot write " + given + ": " + why(errno));
         return f;
     }
+    // A file its owner made read-only stays as it is, as an overwrite in place would.
+    if (exists && ::access(f.target.c_str(), W_OK) != 0) return R::Fail("cannot write " + given + ": " + why(errno));
     // Permissions of the file it replaces; a new file gets the usual ones.
     mode_t mode = exists ? (st.st_mode & 07777) : 0666;
     static std::atomic<int> serial{0};
