@@ -31,9 +31,13 @@ const char* kUsage =
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --report FILE       write a JSON report of the run\n"
     "  --audio-out FILE    headless: write the run's sound (16-bit mono WAV, 48 kHz, game time)\n"
-    "  --editor            open the level editor over the game\n"
+    "  --editor            open the level editor over the game (needs a window: not with --headless)\n"
     "  --help              this text\n"
-    "  --version           the version\n";
+    "  --version           the version\n"
+    "\n"
+    "Environment:\n"
+    "  BURROW_CONTENT      the content folder to load levels from and the editor's Save to write\n"
+    "                      into (default: a content folder beside the program, else the source tree's)\n";
 
 template <class T>
 bool parseNumber(const std::string& s, T& out) {
@@ -116,6 +120,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             error = "unknown option '" + a + "' (see burrow --help)";
             return std::nullopt;
         }
+    }
+    if (o.Editor && o.Headless) {
+        error = "--editor needs a window; it cannot run with --headless";
+        return std::nullopt;
     }
     if (!o.AudioOut.empty() && !o.Headless) {
         error = "--audio-out needs --headless (a window plays its sound on the speakers)";

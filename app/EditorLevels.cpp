@@ -160,7 +160,7 @@ Status MakeNewLevel(Editor& editor, Scene& scene) {
                           fs::path(from).stem().string() + ": wrote";
     for (auto& w : written) message += " " + w;
     Log::Info("editor: " + message);
-    editor.Restart();
+    if (!editor.Restart()) return Status::Fail(message + "; but it cannot be opened: " + editor.StatusLine);
     editor.StatusLine = message;
     return {};
 }

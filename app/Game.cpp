@@ -12,7 +12,6 @@
 #include <iostream>
 #include <optional>
 #include <random>
-#include <thread>
 
 #include "app/AppLifecycle.h"
 #include "app/EditorMode.h"
@@ -23,6 +22,7 @@
 #include "app/RunRecorder.h"
 #include "app/SceneView.h"
 #include "app/ViewRecorder.h"
+#include "app/WindowLoop.h"
 #include "engine/audio/Audio.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Files.h"
@@ -31,6 +31,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/input/SceneInput.h"
 #include "engine/platform/AnalyticsCommand.h"
 #include "engine/platform/PlayerServices.h"
 #include "prefs/GamePrefs.h"
@@ -58,7 +59,7 @@ struct Session {
     ViewRecorder view;
     engine::Scene scene;
 
-    explicit Session(const Options& o) : services(servicesOptions(o)) {}
+    explicit Session(const Options& o) : services(servicesOptions(o)) { engine::LatchInputEachFrame(scene); }
 
     static engine::PlayerServicesOptions servicesOptions(const Options& o) {
         engine::PlayerServicesOptions s;
@@ -87,7 +88,8 @@ bool startScene(Session& s, const Options& o) {
     // One commit at the end of every frame in which preferences or events
     // changed.
     s.scene.FrameEndHooks.push_back([&s] {
-        if (s.services.HasPending()) s.services.Commit();
+        // A failed commit is logged where it happens and what it held stays for the next one.
+        if (s.services.HasPending()) (void)s.services.Commit();
     });
     // What the player saw, measured every frame whether or not anything is drawn.
     s.scene.FrameEndHooks.push_back([&s] { s.view.Frame(); });
@@ -164,7 +166,9 @@ int runWindow(const Options& o) {
     const auto started = clock::now();
     engine::Time::SetRealClock([started] { return std::chrono::duration<double>(clock::now() - started).count(); });
     Session s(o);
-    AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); }, [&] { s.services.CommitAndSync(); },
+    // CommitAndSync logs its own failure; on the way to the background there is nothing more to do.
+    AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); },
+                            [&] { (void)s.services.CommitAndSync(); },
                             [](bool paused) { engine::audio::SetPaused(paused); }});
     // No device is no reason to stop: the game plays on silently.
     if (auto a = engine::audio::OpenDevice(); !a) engine::Log::Info("burrow: " + a.Error());
@@ -190,11 +194,11 @@ int runWindow(const Options& o) {
 
     std::unique_ptr<Autoplay> bot;
     if (o.Autoplay) bot = MakeAutoplay();
-    auto last = clock::now();
+    WindowLoop loop(*view.Value(), lifecycle);
     long frames = 0;
     bool outputFailed = false;
     while (!lifecycle.QuitRequested() && (!o.FramesGiven || frames < o.Frames)) {
-        view.Value()->PollEvents();
+        if (!loop.BeginFrame()) continue;  // out of sight: nothing stepped or drawn
         if (editor) editor->BeforeFrame();
         // The script's pointer replaces the mouse, on the real clock as headless.
         if (script) {
@@ -202,10 +206,7 @@ int runWindow(const Options& o) {
             engine::Input::SetPointer(p.Down, {p.X, p.Y});
         }
         if (bot) bot->Step(s.scene);
-        auto now = clock::now();
-        // A long stall (a debugger, a dragged window) counts as one slow frame.
-        float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
-        last = now;
+        float dt = loop.Delta();
         s.scene.Frame(editor ? editor->FrameDelta(dt) : dt);
         ++frames;
         bool last = lifecycle.QuitRequested() || (o.FramesGiven && frames >= o.Frames);
@@ -215,15 +216,9 @@ int runWindow(const Options& o) {
                 outputFailed = true;
             }
         }
-        view.Value()->Present();
-        int fps = engine::Time::TargetFrameRate();
-        if (fps > 0 && !view.Value()->VSync()) {
-            auto budget = std::chrono::duration<float>(1.f / float(fps));
-            auto spent = clock::now() - now;
-            if (spent < budget) std::this_thread::sleep_for(budget - spent);
-        }
+        loop.EndFrame();
     }
-    s.services.CommitAndSync();
+    (void)s.services.CommitAndSync();  // logs its own failure
     engine::audio::CloseDevice();
     if (!o.Report.empty()) {
         RunReport report = CollectReport(frames, s.recorder.Events());
@@ -313,7 +308,7 @@ engine::Scene& HeadlessGame::GetScene() { return state->session.scene; }
 int HeadlessGame::Finish() {
     State& st = *state;
     const Options& o = st.options;
-    st.session.services.CommitAndSync();
+    (void)st.session.services.CommitAndSync();  // logs its own failure
     int rc = 0;
     if (!o.Screenshot.empty()) {
         auto shot = RenderScreenshot(st.session.scene, o.Width, o.Height, o.Screenshot);

@@ -17,6 +17,7 @@
 #include "digging/ParticleDestroy.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Time.h"
+#include "engine/input/SceneInput.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/physics/PlaneCollider.h"
@@ -127,7 +128,7 @@ TEST_F(DiggingFixture, BoardDataIsReadOncePerLoadAndAFileThatCannotBeReadFailsTh
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.file);
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);
         LogCapture log;
         ContentLoader loader(*scene);
         auto loaded = loader.LoadSceneText(std::string(R"({"objects": [
