@@ -196,6 +196,7 @@ int runWindow(const Options& o) {
     if (o.Autoplay) bot = MakeAutoplay();
     WindowLoop loop(*view.Value(), lifecycle);
     long frames = 0;
+    bool outputFailed = false;
     while (!lifecycle.QuitRequested() && (!o.FramesGiven || frames < o.Frames)) {
         if (!loop.BeginFrame()) continue;  // out of sight: nothing stepped or drawn
         if (editor) editor->BeforeFrame();
@@ -210,8 +211,10 @@ int runWindow(const Options& o) {
         ++frames;
         bool last = lifecycle.QuitRequested() || (o.FramesGiven && frames >= o.Frames);
         if (last && !o.Screenshot.empty()) {
-            if (auto shot = view.Value()->Screenshot(o.Screenshot); !shot)
+            if (auto shot = view.Value()->Screenshot(o.Screenshot); !shot) {
                 std::fprintf(stderr, "burrow: screenshot: %s\n", shot.Error().c_str());
+                outputFailed = true;
+            }
         }
         loop.EndFrame();
     }
@@ -229,7 +232,7 @@ int runWindow(const Options& o) {
             return 1;
         }
     }
-    return 0;
+    return outputFailed ? 1 : 0;
 }
 
 }  // namespace
@@ -347,7 +350,8 @@ engine::Status CheckOutputs(const Options& options) {
     // device, which are never replaced.
     for (auto [flag, target] : outputs) {
         if (target->empty()) continue;
-        if (auto st = engine::OutputFile::CheckWritable(*target); !st) return engine::Status::Fail(std::string(flag) + " " + st.Error());
+        if (auto st = engine::OutputFile::CheckWritable(*target); !st)
+            return engine::Status::Fail(std::string(flag) + " " + st.Error());
     }
     // Two outputs on one file (through links too), or an output over the
     // input it replays: one would silently replace the other.
@@ -356,11 +360,12 @@ engine::Status CheckOutputs(const Options& options) {
     for (size_t i = 0; i < files.size(); ++i) {
         for (size_t j = i + 1; j < files.size(); ++j) {
             if (files[i].second->empty() || files[j].second->empty()) continue;
-            auto a = engine::OutputFile::Resolve(*files[i].second), b = engine::OutputFile::Resolve(*files[j].second);
             std::error_code ec;
+            auto a = std::filesystem::weakly_canonical(engine::OutputFile::Resolve(*files[i].second), ec);
+            auto b = std::filesystem::weakly_canonical(engine::OutputFile::Resolve(*files[j].second), ec);
             if (a == b || std::filesystem::equivalent(a, b, ec))
-                return engine::Status::Fail(std::string(files[i].first) + " and " + files[j].first + " name the same file (" +
-                                            *files[j].second + ")");
+                return engine::Status::Fail(std::string(files[i].first) + " and " + files[j].first +
+                                            " name the same file (" + *files[j].second + ")");
         }
     }
     return {};
