@@ -124,7 +124,7 @@ TEST_F(DiggingFixture, BoardDataIsReadOncePerLoadAndAFileThatCannotBeReadFailsTh
          {"level.json: object 'loader': component 'BoardSaverSeter': field 'Data': ",
           "boards/broken.json: line 2: row 1, column 1: unknown character 'x'"}},
         {"repeated", {"boards/repeated.json: line 2: record 0: the key \"Pos\" appears twice"}},
-        {"missing", {"field 'Data': ", "boards/missing.json: cannot read the file"}},
+        {"missing", {"field 'Data': ", "boards/missing.json: cannot be read"}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.file);
