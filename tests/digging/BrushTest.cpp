@@ -296,6 +296,7 @@ TEST_F(BrushTest, SwipesOffTheBoardDigUpToTheEdgeAtAnySpeed) {
         for (float speed : {300.f, 1500.f, 3000.f}) {
             scene.reset();
             scene = std::make_unique<Scene>();
+            LatchInputEachFrame(*scene);
             Input::Reset();
             MakeBoard(64);
             MakeRenderTransform({-0.5f, 0, -0.5f});
