@@ -246,7 +246,8 @@ TEST_F(BrushTest, SwipesDigTheSameCellsAtAnySpeed) {
     std::vector<GridPoint> slow;
     for (float speed : {300.f, 1500.f, 3000.f}) {
         scene.reset();
-        scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);
+        scene = std::make_unique<Scene>();
+        engine::LatchInputEachFrame(*scene);
         Input::Reset();
         MakeLevel();
         const float pxPerCell =
@@ -296,7 +297,7 @@ TEST_F(BrushTest, SwipesOffTheBoardDigUpToTheEdgeAtAnySpeed) {
         for (float speed : {300.f, 1500.f, 3000.f}) {
             scene.reset();
             scene = std::make_unique<Scene>();
-            LatchInputEachFrame(*scene);
+            engine::LatchInputEachFrame(*scene);
             Input::Reset();
             MakeBoard(64);
             MakeRenderTransform({-0.5f, 0, -0.5f});
