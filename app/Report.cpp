@@ -33,6 +33,26 @@ nlohmann::ordered_json viewJson(const ViewFigures& v) {
             {"labelOverlapFrames", v.LabelOverlapFrames},
             {"boardWidthFraction", number(v.BoardWidthFraction)}};
 }
+
+nlohmann::ordered_json layoutJson(const LevelLayout& l) {
+    // Pixels to two decimals, as the view's figures.
+    auto px = [](engine::Vec2 p) {
+        return nlohmann::ordered_json::array({std::round(double(p.x) * 100) / 100, std::round(double(p.y) * 100) / 100});
+    };
+    nlohmann::ordered_json corners = nlohmann::ordered_json::array();
+    for (auto& c : l.BoardCorners) corners.push_back(px(c));
+    nlohmann::ordered_json crowds = nlohmann::ordered_json::array();
+    for (auto& c : l.Crowds) {
+        nlohmann::ordered_json crowd = {{"kind", c.Kind},
+                                        {"size", c.Size},
+                                        {"cell", {c.Cell.x, c.Cell.y}},
+                                        {"screen", px(c.Screen)}};
+        for (auto& f : c.Flags) crowd[f] = true;
+        crowds.push_back(std::move(crowd));
+    }
+    return {{"size", l.Size}, {"boardCorners", corners}, {"cells", l.Cells}, {"crowds", crowds},
+            {"mechanics", l.Mechanics}};
+}
 }  // namespace
 
 std::string ReportJson(const RunReport& r) {
@@ -56,6 +76,7 @@ std::string ReportJson(const RunReport& r) {
         for (auto& p : r.Editor->Panels) panels.push_back(p);
         doc["editor"] = {{"gameViewport", r.Editor->GameViewport}, {"panels", panels}};
     }
+    if (r.Layout) doc["layout"] = layoutJson(*r.Layout);
     return doc.dump(2) + "\n";
 }
 

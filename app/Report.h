@@ -8,6 +8,7 @@
 #include "app/ViewRecorder.h"
 #include "engine/core/Result.h"
 #include "engine/platform/AnalyticsEvent.h"
+#include "tools/LevelLayout.h"
 
 namespace burrow {
 
@@ -27,6 +28,8 @@ struct RunReport {
     std::optional<EditorLayout> Editor;
     /// Written as "view" when measured.
     std::optional<ViewFigures> View;
+    /// Written as "layout": the level as it was at the run's first frame.
+    std::optional<LevelLayout> Layout;
 };
 
 RunReport CollectReport(long frames, const std::vector<engine::AnalyticsEvent>& events);
