@@ -19,6 +19,7 @@
 #include "app/FeedbackView.h"
 #include "app/GameProbe.h"
 #include "app/InputScript.h"
+#include "app/LevelsCommand.h"
 #include "app/Report.h"
 #include "app/RunRecorder.h"
 #include "app/SceneView.h"
@@ -382,6 +383,7 @@ int RunSubcommand(const Options& options) {
     // Each write of a checked value picks its key index at random.
     engine::Random::Seed(RunSeed(options));
     std::vector<std::string> rest(options.Subcommand.begin() + 1, options.Subcommand.end());
+    if (options.Subcommand[0] == "levels") return RunLevelsCommand(rest, std::cout, std::cerr);
     if (options.Subcommand[0] == "prefs") return RunPrefsCommand(rest, std::cout, std::cerr);
     return engine::RunAnalyticsCommand(rest, std::cout, std::cerr);
 }

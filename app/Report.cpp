@@ -80,6 +80,38 @@ std::string ReportJson(const RunReport& r) {
     return doc.dump(2) + "\n";
 }
 
+std::string LayoutJson(const LevelLayout& layout) { return layoutJson(layout).dump(); }
+
+bool ParseLayout(const std::string& text, LevelLayout& out, std::string& error) {
+    try {
+        auto j = nlohmann::json::parse(text);
+        LevelLayout l;
+        l.Size = j.at("size").get<int>();
+        auto& corners = j.at("boardCorners");
+        for (size_t i = 0; i < 4; ++i) l.BoardCorners[i] = {corners.at(i).at(0).get<float>(), corners.at(i).at(1).get<float>()};
+        l.Cells = j.at("cells").get<std::vector<std::string>>();
+        if (l.Size <= 0 || l.Cells.size() != size_t(l.Size)) throw std::runtime_error("cells do not match size");
+        for (auto& row : l.Cells)
+            if (row.size() != size_t(l.Size)) throw std::runtime_error("a row of cells does not match size");
+        for (auto& c : j.at("crowds")) {
+            LayoutCrowd crowd;
+            crowd.Kind = c.at("kind").get<std::string>();
+            crowd.Size = c.at("size").get<int>();
+            crowd.Cell = {c.at("cell").at(0).get<int>(), c.at("cell").at(1).get<int>()};
+            crowd.Screen = {c.at("screen").at(0).get<float>(), c.at("screen").at(1).get<float>()};
+            for (auto& [k, v] : c.items())
+                if (v.is_boolean() && v.get<bool>()) crowd.Flags.push_back(k);
+            l.Crowds.push_back(std::move(crowd));
+        }
+        if (j.contains("mechanics")) l.Mechanics = j.at("mechanics").get<std::vector<std::string>>();
+        out = std::move(l);
+        return true;
+    } catch (const std::exception& e) {
+        error = std::string("layout: ") + e.what();
+        return false;
+    }
+}
+
 engine::Status WriteReport(const RunReport& report, const std::string& path) {
     std::string tmp = path + ".tmp";
     {

@@ -34,6 +34,9 @@ struct RunReport {
 
 RunReport CollectReport(long frames, const std::vector<engine::AnalyticsEvent>& events);
 std::string ReportJson(const RunReport& report);
+/// The "layout" object of a report, and back (false on a malformed one).
+std::string LayoutJson(const LevelLayout& layout);
+bool ParseLayout(const std::string& json, LevelLayout& out, std::string& error);
 /// Writes the report (through a temporary file, so a reader never sees half of it).
 engine::Status WriteReport(const RunReport& report, const std::string& path);
 
