@@ -40,7 +40,6 @@ using nlohmann::ordered_json;
 
 constexpr double kGiveUpSeconds = 10;    // a player with no move left, and nothing happening
 constexpr double kLongestSeconds = 300;  // game time before a run counts as not finished
-constexpr int kPlannerSeeds = 5;
 constexpr size_t kPlansTried = 3;
 
 template <class T>
@@ -179,7 +178,10 @@ struct Job {
     int Status = -1;
 };
 
+std::string binaryOverride;
+
 std::string selfPath() {
+    if (!binaryOverride.empty()) return binaryOverride;
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : p.string();
@@ -332,28 +334,20 @@ std::vector<std::string> playArgs(int level, const std::string& persona, uint64_
 }
 
 void check(LevelGrade& g, const std::vector<LevelGrade>& all) {
-    auto& planner = g.Runs["planner"];
-    PersonaFigures p = figures(planner);
-    if (p.Wins < kPlannerSeeds) g.Why.push_back("the planner wins on " + std::to_string(p.Wins) + " of " +
-                                                std::to_string(kPlannerSeeds) + " seeds, not on all");
-    if (p.MedianSeconds < 15 || p.MedianSeconds > 120) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "the planner's level takes %.1f s, not 15-120 s", p.MedianSeconds);
-        g.Why.push_back(buf);
-    }
-    if (figures(g.Runs["greedy"]).Wins > 0) g.Why.push_back("greedy wins");
-    if (figures(g.Runs["rule"]).Wins > 0 && figures(g.Runs["digAll"]).Wins > 0)
-        g.Why.push_back("both rule and digAll win");
+    GradeFigures f;
+    PersonaFigures p = figures(g.Runs["planner"]);
+    f.PlannerRuns = p.Runs;
+    f.PlannerWins = p.Wins;
+    f.PlannerSeconds = p.MedianSeconds;
+    f.GreedyWins = figures(g.Runs["greedy"]).Wins;
+    f.RuleWins = figures(g.Runs["rule"]).Wins;
+    f.DigAllWins = figures(g.Runs["digAll"]).Wins;
     for (auto& other : all) {
         if (other.Level == g.Level || !other.Error.empty()) continue;
         double d = LayoutDistance(g.Layout, other.Layout);
-        if (d < kNearCopyDistance) {
-            char buf[128];
-            std::snprintf(buf, sizeof buf, "a near-copy of level %d (distance %.2f, under %.2f)", other.Level + 1, d,
-                          kNearCopyDistance);
-            g.Why.push_back(buf);
-        }
+        if (d < f.NearestDistance) f.NearestDistance = d, f.NearestLevel = other.Level;
     }
+    g.Why = LevelChecks(f);
 }
 
 // Grades the levels (zero-based), each compared with the others for near-copies.
@@ -484,6 +478,8 @@ const char* kGradeUsage =
     "  --json FILE  write the grades as JSON\n";
 
 }  // namespace
+
+void SetGradeBinary(const std::string& path) { binaryOverride = path; }
 
 int RunLevelsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (!args.empty() && args[0] == "play") return playOne({args.begin() + 1, args.end()}, out, err);

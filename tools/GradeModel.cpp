@@ -6,6 +6,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <cstdio>
 #include <unordered_set>
 
 namespace burrow {
@@ -78,6 +79,8 @@ bool LevelModel::DigTo(ModelState& s, int target) const {
     for (size_t i = 1; i < crowds.size(); ++i) {
         if (s.Gone[i] || int(i) == target) continue;
         GridPoint c = crowds[i].Cell;
+        // A crowd on the target's own dug ground comes with it: no keeping clear of that.
+        if (s.Grid.Inside(c) && goal[s.Grid.Index(c)]) continue;
         s.Grid.Flood(c, others);
         if (s.Grid.Inside(c)) others[s.Grid.Index(c)] = 1;
     }
@@ -334,6 +337,28 @@ double LayoutDistance(const LevelLayout& a, const LevelLayout& b) {
     std::set<std::string> ma(a.Mechanics.begin(), a.Mechanics.end()), mb(b.Mechanics.begin(), b.Mechanics.end());
     double mechanics = jaccard(ma, mb);
     return 0.6 * crowds + 0.25 * ground + 0.15 * mechanics;
+}
+
+std::vector<std::string> LevelChecks(const GradeFigures& f) {
+    std::vector<std::string> why;
+    char buf[160];
+    if (f.PlannerRuns < kPlannerSeeds || f.PlannerWins < f.PlannerRuns) {
+        std::snprintf(buf, sizeof buf, "planner: wins %d of %d seeds, not %d of %d", f.PlannerWins, f.PlannerRuns,
+                      kPlannerSeeds, kPlannerSeeds);
+        why.push_back(buf);
+    }
+    if (f.PlannerSeconds < 15 || f.PlannerSeconds > 120) {
+        std::snprintf(buf, sizeof buf, "time: the planner's level takes %.1f s, not 15-120 s", f.PlannerSeconds);
+        why.push_back(buf);
+    }
+    if (f.GreedyWins > 0) why.push_back("greedy: digging straight at the nearest enemy wins");
+    if (f.RuleWins > 0 && f.DigAllWins > 0) why.push_back("rule and digAll: both win, one of them must lose");
+    if (f.NearestLevel >= 0 && f.NearestDistance < kNearCopyDistance) {
+        std::snprintf(buf, sizeof buf, "near-copy: of level %d (distance %.2f, under %.2f)", f.NearestLevel + 1,
+                      f.NearestDistance, kNearCopyDistance);
+        why.push_back(buf);
+    }
+    return why;
 }
 
 }  // namespace burrow

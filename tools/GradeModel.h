@@ -94,6 +94,20 @@ OrderCount CountWinningOrders(const LevelModel& model, uint64_t seed = 1, int sa
 /// How far apart two levels are (0: the same level). See the .cpp.
 double LayoutDistance(const LevelLayout& a, const LevelLayout& b);
 /// Below this distance two levels are near-copies.
-constexpr double kNearCopyDistance = 0.30;
+constexpr double kNearCopyDistance = 0.45;
+
+/// What a level must be, from its grade's figures.
+struct GradeFigures {
+    int PlannerRuns = 0, PlannerWins = 0;
+    double PlannerSeconds = 0;  ///< the planner's median time to the outcome
+    int GreedyWins = 0, RuleWins = 0, DigAllWins = 0;
+    /// The nearest other level: its zero-based index (-1: none) and distance.
+    int NearestLevel = -1;
+    double NearestDistance = 1e9;
+};
+/// The planner wins every seed, in 15-120 s; greedy loses; rule or digAll
+/// loses; no near-copy. One sentence per broken rule, naming it.
+std::vector<std::string> LevelChecks(const GradeFigures& f);
+constexpr int kPlannerSeeds = 5;
 
 }  // namespace burrow

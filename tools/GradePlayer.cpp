@@ -183,6 +183,7 @@ bool GradePlayer::plan(CharacterCell* target, bool keepClear) {
             CharacterCell* c = r.Get();
             if (!open(c) || c == target) continue;
             GridPoint p = cellOf(c->PointPosition(), *brush);
+            if (grid.Inside(p) && goal[grid.Index(p)]) continue;  // it comes with the target
             grid.Flood(p, others);
             if (grid.Inside(p)) others[grid.Index(p)] = 1;
         }
