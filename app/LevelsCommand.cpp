@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -84,6 +85,34 @@ int levelCount(engine::Scene& scene) {
     return 0;
 }
 
+// Plays the level now loaded with one persona until its outcome, until the
+// player has nothing left to do, or until the run's time is up; prints the
+// result as one JSON line.
+int playToTheEnd(const PlayerSpec& spec, const std::function<bool()>& frame, std::ostream& out) {
+    GradePlayer player(spec);
+    const double started = engine::Time::GameTime();
+    double idleSince = -1;
+    double overAt = -1;
+    while (engine::Time::GameTime() - started < kLongestSeconds) {
+        player.Step();
+        if (!frame()) break;
+        double now = engine::Time::GameTime();
+        if (ProbeOutcome() != "running") {
+            if (overAt < 0) overAt = now;
+            if (now - overAt > 0.1) break;
+        } else if (player.Idle()) {
+            if (idleSince < 0) idleSince = now;
+            if (now - idleSince > kGiveUpSeconds) break;
+        } else {
+            idleSince = -1;
+        }
+    }
+    PlayerResult r = player.Result();
+    ordered_json j = {{"outcome", r.Outcome}, {"seconds", r.Seconds}, {"margin", r.Margin}, {"cells", r.CellsDug}};
+    out << j.dump() << "\n";
+    return 0;
+}
+
 // `levels play --level N [--describe | --persona P --seed S --digs a,b]`:
 // prints one JSON line.
 int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -147,27 +176,7 @@ int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         out << j.dump() << "\n";
         return 0;
     }
-    GradePlayer player(spec);
-    double idleSince = -1;
-    double overAt = -1;
-    while (true) {
-        player.Step();
-        if (!g.Step()) break;
-        double now = engine::Time::GameTime();
-        if (ProbeOutcome() != "running") {
-            if (overAt < 0) overAt = now;
-            if (now - overAt > 0.1) break;
-        } else if (player.Idle()) {
-            if (idleSince < 0) idleSince = now;
-            if (now - idleSince > kGiveUpSeconds) break;
-        } else {
-            idleSince = -1;
-        }
-    }
-    PlayerResult r = player.Result();
-    ordered_json j = {{"outcome", r.Outcome}, {"seconds", r.Seconds}, {"margin", r.Margin}, {"cells", r.CellsDug}};
-    out << j.dump() << "\n";
-    return 0;
+    return playToTheEnd(spec, [&g] { return g.Step(); }, out);
 }
 
 // --- the parent: runs in child processes ---------------------------------------
@@ -176,6 +185,8 @@ struct Job {
     std::vector<std::string> Args;  // after "levels play"
     std::string Out, Err;
     int Status = -1;
+    /// Instead of Args: run in a forked copy of this process, its answer as the output.
+    std::function<std::string()> Fork;
 };
 
 std::string binaryOverride;
@@ -203,6 +214,28 @@ void runJobs(std::vector<Job>& all, int jobs) {
         if (pipe2(pe, O_CLOEXEC) != 0) {
             close(po[0]), close(po[1]);
             return false;
+        }
+        if (all[i].Fork) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                // The copy only plays and answers: no destructor, no atexit, no window.
+                std::string answer = all[i].Fork();
+                size_t done = 0;
+                while (done < answer.size()) {
+                    ssize_t n = write(po[1], answer.data() + done, answer.size() - done);
+                    if (n <= 0) break;
+                    done += size_t(n);
+                }
+                _exit(0);
+            }
+            close(po[1]), close(pe[1]);
+            if (pid < 0) {
+                close(po[0]), close(pe[0]);
+                all[i].Err = "could not fork";
+                return false;
+            }
+            running.push_back({i, pid, po[0], pe[0]});
+            return true;
         }
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
@@ -350,11 +383,11 @@ void check(LevelGrade& g, const std::vector<LevelGrade>& all) {
     g.Why = LevelChecks(f);
 }
 
-// Grades the levels (zero-based), each compared with the others for near-copies.
-std::vector<LevelGrade> gradeLevels(const std::vector<int>& levels, int casualRuns, int jobs, size_t plansTried) {
+// The levels' names and layouts, each from a run of its own.
+std::vector<LevelGrade> describeLevels(const std::vector<int>& levels, int jobs) {
     std::vector<LevelGrade> grades(levels.size());
     std::vector<Job> describe;
-    for (int l : levels) describe.push_back({{"--level", std::to_string(l), "--describe"}, "", "", -1});
+    for (int l : levels) describe.push_back({{"--level", std::to_string(l), "--describe"}, "", "", -1, {}});
     runJobs(describe, jobs);
     for (size_t i = 0; i < levels.size(); ++i) {
         LevelGrade& g = grades[i];
@@ -368,6 +401,19 @@ std::vector<LevelGrade> gradeLevels(const std::vector<int>& levels, int casualRu
             g.Error = "the level did not load: " + describe[i].Err.substr(0, 400);
         }
     }
+    return grades;
+}
+
+/// One run of a persona on a level: a child process or a forked copy.
+using MakeRun = std::function<Job(int level, const std::string& persona, uint64_t seed, const std::vector<int>& digs)>;
+
+Job execRun(int level, const std::string& persona, uint64_t seed, const std::vector<int>& digs) {
+    return {playArgs(level, persona, seed, digs), "", "", -1, {}};
+}
+
+// Grades the described levels, each compared with others for near-copies.
+void gradeDescribed(std::vector<LevelGrade>& grades, const std::vector<LevelGrade>& others, int casualRuns, int jobs,
+                    size_t plansTried, const MakeRun& makeRun) {
     // The model's search, one level per thread (the model shares nothing).
     {
         std::vector<std::thread> threads;
@@ -389,7 +435,7 @@ std::vector<LevelGrade> gradeLevels(const std::vector<int>& levels, int casualRu
     };
     std::vector<Tag> tags;
     auto add = [&](size_t gi, const std::string& persona, uint64_t seed, const std::vector<int>& digs, int plan) {
-        runs.push_back({playArgs(grades[gi].Level, persona, seed, digs), "", "", -1});
+        runs.push_back(makeRun(grades[gi].Level, persona, seed, digs));
         tags.push_back({gi, persona, plan});
     };
     for (size_t gi = 0; gi < grades.size(); ++gi) {
@@ -431,15 +477,14 @@ std::vector<LevelGrade> gradeLevels(const std::vector<int>& levels, int casualRu
         g.Best = planRuns[gi][size_t(best)].first;
         g.Runs["planner"].push_back(g.Best);
         for (int s = 2; s <= kPlannerSeeds; ++s) {
-            more.push_back({playArgs(g.Level, "planner", uint64_t(s), g.BestDigs), "", "", -1});
+            more.push_back(makeRun(g.Level, "planner", uint64_t(s), g.BestDigs));
             moreOf.push_back(gi);
         }
     }
     runJobs(more, jobs);
     for (size_t k = 0; k < more.size(); ++k) grades[moreOf[k]].Runs["planner"].push_back(parseRun(more[k]));
     for (auto& g : grades)
-        if (g.Error.empty()) check(g, grades);
-    return grades;
+        if (g.Error.empty()) check(g, others);
 }
 
 ordered_json gradeJson(const LevelGrade& g) {
@@ -531,8 +576,8 @@ int RunLevelsCommand(const std::vector<std::string>& args, std::ostream& out, st
         err << "burrow: levels grade: give --level N (one or more) or --all\n";
         return 2;
     }
-    // Every level is compared with every other for near-copies, so all are described.
-    std::vector<Job> count{{{"--level", "0", "--describe"}, "", "", -1}};
+    // How many levels there are: the level list of the first one's scene.
+    std::vector<Job> count{{{"--level", "0", "--describe"}, "", "", -1, {}}};
     runJobs(count, 1);
     int known = 0;
     try {
@@ -543,7 +588,15 @@ int RunLevelsCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     if (all)
         for (int l = 0; l < known; ++l) levels.push_back(l);
-    std::vector<LevelGrade> grades = gradeLevels(levels, players, jobs, size_t(power));
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    // Every level is compared with every other for near-copies, so all are described.
+    std::vector<int> described = levels;
+    for (int l = 0; l < known; ++l)
+        if (!std::binary_search(levels.begin(), levels.end(), l)) described.push_back(l);
+    std::vector<LevelGrade> others = describeLevels(described, jobs);
+    std::vector<LevelGrade> grades(others.begin(), others.begin() + long(levels.size()));
+    gradeDescribed(grades, others, players, jobs, size_t(power), execRun);
     ordered_json doc = {{"levels", ordered_json::array()}};
     bool ok = true;
     for (auto& g : grades) {
