@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -26,7 +28,17 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/audio/Audio.h"
+#include "engine/input/Input.h"
+#include "digging/CreatorUtilityMesh.h"
+#include "digging/DrowPatchController.h"
+#include "crowds/BaseCellController.h"
+#include "crowds/CharacterCell.h"
+#include "flow/GameManager.h"
+#include "prefs/GamePrefs.h"
+#include "app/FeedbackView.h"
 #include "flow/LevelManager.h"
 #include "tools/GradeModel.h"
 #include "tools/GradePlayer.h"
@@ -41,6 +53,7 @@ using nlohmann::ordered_json;
 
 constexpr double kGiveUpSeconds = 10;    // a player with no move left, and nothing happening
 constexpr double kLongestSeconds = 300;  // game time before a run counts as not finished
+constexpr int kRunTimeout = 120;         // real seconds before a run is ended
 constexpr size_t kPlansTried = 3;
 
 template <class T>
@@ -205,6 +218,8 @@ void runJobs(std::vector<Job>& all, int jobs) {
         size_t job;
         pid_t pid;
         int out, err;
+        std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+        bool killed = false;
     };
     std::vector<Running> running;
     size_t next = 0;
@@ -234,7 +249,7 @@ void runJobs(std::vector<Job>& all, int jobs) {
                 all[i].Err = "could not fork";
                 return false;
             }
-            running.push_back({i, pid, po[0], pe[0]});
+            running.push_back({i, pid, po[0], pe[0], std::chrono::steady_clock::now(), false});
             return true;
         }
         posix_spawn_file_actions_t fa;
@@ -255,7 +270,7 @@ void runJobs(std::vector<Job>& all, int jobs) {
             all[i].Err = "could not start " + self;
             return false;
         }
-        running.push_back({i, pid, po[0], pe[0]});
+        running.push_back({i, pid, po[0], pe[0], std::chrono::steady_clock::now(), false});
         return true;
     };
     while (next < all.size() || !running.empty()) {
@@ -267,6 +282,12 @@ void runJobs(std::vector<Job>& all, int jobs) {
             fds.push_back({r.err, POLLIN, 0});
         }
         poll(fds.data(), fds.size(), 1000);
+        // A run that hangs (a lock a forked copy inherited held) is ended, not waited for.
+        for (auto& r : running)
+            if (std::chrono::steady_clock::now() - r.since > std::chrono::seconds(kRunTimeout) && !r.killed) {
+                kill(r.pid, SIGKILL);
+                r.killed = true;
+            }
         for (size_t k = 0; k < running.size(); ++k) {
             Running& r = running[k];
             for (int which = 0; which < 2; ++which) {
@@ -422,6 +443,8 @@ void gradeDescribed(std::vector<LevelGrade>& grades, const std::vector<LevelGrad
                 threads.emplace_back([&g, plansTried] {
                     LevelModel model(g.Layout);
                     g.Plans = SearchPlans(model, plansTried);
+                    // No trench reaches anything: the planner still plays, and loses.
+                    if (g.Plans.empty()) g.Plans.push_back(Plan{});
                     g.Orders = CountWinningOrders(model, 1);
                 });
         for (auto& t : threads) t.join();
@@ -513,6 +536,38 @@ ordered_json gradeJson(const LevelGrade& g) {
             {"why", why}};
 }
 
+// The grade in a few lines of text: the figures, then each failed check.
+std::vector<std::string> summaryLines(const LevelGrade& g, const ordered_json& j) {
+    std::ostringstream line;
+    line << "level " << g.Level + 1 << " " << g.Name << ": ";
+    for (const char* p : kPersonas)
+        line << p << " " << j["personas"][p]["wins"] << "/" << j["personas"][p]["runs"] << "  ";
+    line << "difficulty " << j["difficulty"] << "  winningOrders " << j["winningOrders"] << " ("
+         << j["orders"].get<std::string>() << ")  par " << j["par"]["cells"] << " cells, " << j["par"]["survivors"]
+         << " survivors";
+    std::vector<std::string> lines{line.str()};
+    for (auto& w : j["why"]) lines.push_back((g.Ok() ? "  warning: " : "  not ok: ") + w.get<std::string>());
+    return lines;
+}
+
+// A forked copy of a live game: it plays on by itself, draws nothing,
+// writes nothing, and sounds nothing.
+void detachCopy(engine::Scene& scene, uint64_t seed) {
+    scene.RenderHook = nullptr;
+    scene.FrameEndHooks.clear();
+    engine::Time::SetRealClock(nullptr);
+    engine::audio::SetGate([] { return false; });
+    for (FeedbackView* v : scene.FindObjectsOfType<FeedbackView>()) v->Enabled = false;
+    // The editor paints with its authoring brush; the players dig with the level's own.
+    for (DrowPatchController* b : scene.FindObjectsOfType<DrowPatchController>()) {
+        bool authoring = dynamic_cast<CreatorUtilityMesh*>(b) != nullptr;
+        b->Enabled = !authoring;
+        if (!authoring) DrowPatchController::Instance = b;
+    }
+    engine::Input::SetPointer(false, engine::Input::PointerPosition());
+    engine::Random::Seed(seed);
+}
+
 const char* kGradeUsage =
     "Usage: burrow levels grade [--level N]... | --all [--players K] [--jobs J] [--power P] [--json FILE]\n"
     "  --level N    grade the level of zero-based index N (repeatable)\n"
@@ -525,6 +580,42 @@ const char* kGradeUsage =
 }  // namespace
 
 void SetGradeBinary(const std::string& path) { binaryOverride = path; }
+
+std::vector<std::string> GradeLiveLevel(engine::Scene& scene, int jobs) {
+    auto* gm = GameManager::Instance.Get();
+    auto* base = BaseCellController::Instance.Get();
+    if (!gm || !base || !base->BaseCell) return {"Grade: the scene has no level to grade"};
+    if (!gm->GamIsPlaing) return {"Grade: this level is over; restart it to grade it"};
+    if (base->BaseCell->curentStatus != CharacterCell::CurentStatus::Free)
+        return {"Grade: the crowd is on its way; grade when it stands still"};
+    LevelGrade g;
+    int known = levelCount(scene);
+    g.Level = known > 0 ? ProbeStoredLevel() % known : ProbeStoredLevel();
+    g.Name = levelName(scene, g.Level) + " (as edited)";
+    if (!MeasureLayout(float(engine::Input::ScreenWidth()), float(engine::Input::ScreenHeight()), g.Layout))
+        return {"Grade: the level has no board, brush, camera or crowds yet"};
+    std::vector<int> all;
+    for (int l = 0; l < known; ++l) all.push_back(l);
+    // The other levels as saved, for the near-copy check; this one is compared as it stands.
+    std::vector<LevelGrade> others = describeLevels(all, jobs);
+    std::vector<LevelGrade> grades{g};
+    MakeRun forked = [&scene](int, const std::string& persona, uint64_t seed, const std::vector<int>& digs) {
+        Job job;
+        job.Fork = [&scene, persona, seed, digs] {
+            detachCopy(scene, seed);
+            PlayerSpec spec{persona, digs, seed};
+            std::ostringstream out;
+            playToTheEnd(spec, [&scene] {
+                scene.Frame(1.f / 60.f);
+                return true;
+            }, out);
+            return out.str();
+        };
+        return job;
+    };
+    gradeDescribed(grades, others, 20, jobs, kPlansTried, forked);
+    return summaryLines(grades[0], gradeJson(grades[0]));
+}
 
 int RunLevelsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (!args.empty() && args[0] == "play") return playOne({args.begin() + 1, args.end()}, out, err);
@@ -602,14 +693,7 @@ int RunLevelsCommand(const std::vector<std::string>& args, std::ostream& out, st
     for (auto& g : grades) {
         doc["levels"].push_back(gradeJson(g));
         ok = ok && g.Ok();
-        const auto& j = doc["levels"].back();
-        out << "level " << g.Level + 1 << " " << g.Name << ": ";
-        for (const char* p : kPersonas)
-            out << p << " " << j["personas"][p]["wins"] << "/" << j["personas"][p]["runs"] << "  ";
-        out << "difficulty " << j["difficulty"] << "  winningOrders " << j["winningOrders"] << " (" << j["orders"].get<std::string>()
-            << ")  par " << j["par"]["cells"] << " cells, " << j["par"]["survivors"] << " survivors\n";
-        // Levels 1-10 teach the base rules: their failed checks are warnings.
-        for (auto& w : j["why"]) out << (g.Ok() ? "  warning: " : "  not ok: ") << w.get<std::string>() << "\n";
+        for (auto& line : summaryLines(g, doc["levels"].back())) out << line << "\n";
     }
     if (!json.empty()) {
         std::ofstream f(json, std::ios::trunc);

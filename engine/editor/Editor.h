@@ -108,6 +108,9 @@ struct EditorGame {
     std::function<Status()> PlayFromHere;
     /// Called after every save, with what it wrote (the board save forgets its strokes).
     std::function<void()> Saved;
+    /// Asks for the level to be graded as it stands (nothing written); the
+    /// game puts the figures in Editor::GradeLines when they are in.
+    std::function<void()> Grade;
 };
 
 /// A command offered as a save button, run on every live component of a type
@@ -284,6 +287,8 @@ public:
     /// first (save first, don't save, cancel). action names it: "restart".
     void AskBeforeLeaving(const std::string& action, std::function<void()> leave);
     std::string StatusLine;
+    /// The last grade of the level, shown under the level's buttons.
+    std::vector<std::string> GradeLines;
     LogPanel& Log() { return *logPanel; }
 
 private:
