@@ -127,15 +127,17 @@ int playToTheEnd(const PlayerSpec& spec, const std::function<bool()>& frame, std
 }
 
 // `levels play --level N [--describe | --persona P --seed S --digs a,b]`:
-// prints one JSON line.
+// prints one JSON line. `--model --digs a,b` prints what the grader's model
+// expects of those digs instead of playing them.
 int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     int level = 0;
-    bool describe = false;
+    bool describe = false, model = false;
     PlayerSpec spec;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool more = i + 1 < args.size();
         if (a == "--describe") describe = true;
+        else if (a == "--model") describe = model = true;
         else if (a == "--level" && more && number(args[i + 1], level) && level >= 0) ++i;
         else if (a == "--persona" && more && KnownPersona(args[i + 1])) spec.Persona = args[++i];
         else if (a == "--seed" && more && number(args[i + 1], spec.Seed)) ++i;
@@ -182,6 +184,13 @@ int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         if (!measured) {
             err << "burrow: levels play: level " << level << " has no board or crowds to grade\n";
             return 1;
+        }
+        if (model) {
+            // What the grader's model expects of the planner's digs, to hold against real play.
+            ModelState m = LevelModel(layout).PlayDigs(spec.Digs);
+            const char* names[] = {"running", "won", "lost", "stuck"};
+            out << ordered_json{{"outcome", names[m.Result]}, {"visits", m.Visits}, {"crowd", m.Crowd}}.dump() << "\n";
+            return 0;
         }
         ordered_json j = {{"name", levelName(g.GetScene(), level)},
                           {"levels", levelCount(g.GetScene())},
