@@ -225,13 +225,7 @@ engine::Result<std::unique_ptr<EditorMode>> EditorMode::Open(engine::Scene&, SDL
         "this build has no editor (configure with -DBURROW_EDITOR=ON)");
 }
 void EditorMode::ShowGameIn(engine::Renderer*, engine::EventPump*) {}
-void EditorMode::BeforeFrame() {
-    if (gradeAsked) {
-        gradeAsked = false;
-        engine::Editor& ed = *impl->editor;
-        ed.GradeLines = GradeLiveLevel(ed.GetScene(), int(std::max(1u, std::thread::hardware_concurrency())));
-        ed.StatusLine = ed.GradeLines.empty() ? "" : ed.GradeLines[0];
-    }}
+void EditorMode::BeforeFrame() {}
 EditorMode::Report EditorMode::LayoutReport() const { return {}; }
 float EditorMode::FrameDelta(float realDelta) { return realDelta; }
 void EditorMode::Draw() {}
