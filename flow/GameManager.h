@@ -3,6 +3,8 @@
 // passes the board's loaded notice on with the level-start report, and takes
 // exactly one outcome per level.
 
+#include <string>
+
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 
@@ -15,6 +17,7 @@ public:
 private:
     bool wasSeted = false;  // the outcome latch
     bool won = false;       // which outcome the latch took
+    std::string loseReason;
 
 public:
     engine::CalbackIe GameWasLoaded;
@@ -23,6 +26,10 @@ public:
     void GameIsLoaded();
     void Win();
     void Lose();
+    /// Loses with a reason the lose screen shows ("Lost at a gate").
+    void Lose(std::string reason);
+    /// Why the level was lost, when a rule said so; empty otherwise.
+    const std::string& LoseReason() const { return loseReason; }
     void PlayGame();
     bool isStart() const;
     /// Whether this level was won (not lost, not still running).
