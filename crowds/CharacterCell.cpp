@@ -181,6 +181,7 @@ bool CharacterCell::SetGuardZone(int z) {
     clearGuardZone();
     world->SetZone(z, PointPosition(), GuardRadius);
     guardZone = z;
+    guardAgent = lead->Agent;
     return true;
 }
 
@@ -188,13 +189,9 @@ void CharacterCell::clearGuardZone() {
     if (guardZone < 0) return;
     const int z = guardZone;
     guardZone = -1;
-    // The zone lives on the surface the guard's crowd stood on.
-    for (const auto& r : CurentCharacters)
-        if (CharactersController* c = r.Get(); c && c->Agent)
-            if (NavWorld* world = c->Agent->World()) {
-                world->ClearZone(z);
-                break;
-            }
+    // The zone lives on the surface the guard's crowd stood on (its fighters are gone from the list by now).
+    if (NavWorld* world = guardAgent ? guardAgent->World() : nullptr) world->ClearZone(z);
+    guardAgent = nullptr;
     if (BaseCellController::Instance) BaseCellController::Instance->GuardFell(z);
     GuardStruck.Emit(*this, true);
 }

@@ -14,6 +14,9 @@
 #include "engine/nav/NavSettings.h"
 
 class CharactersController;
+namespace engine {
+class NavAgent;
+}
 
 class CharacterCell : public engine::Component {
     BURROW_COMPONENT(CharacterCell)
@@ -86,6 +89,7 @@ private:
     void meetHunted(CharacterCell& base);
     void standStill();
     int guardZone = -1;
+    engine::Ref<engine::NavAgent> guardAgent;  // stands on the surface that holds the zone
     engine::Routine WaitForMove(engine::Ref<CharacterCell> cell, float Distance, engine::CalbackIe call);
 
     // Reused by every reachability test: the routing asks once per candidate
