@@ -240,32 +240,34 @@ void FeedbackView::bossHit() {
 void FeedbackView::gateFired(Gate& gate, int before, int after) {
     now = Time::RealTimeSinceStartup();
     const bool good = after >= before;
-    const Vec3 at = gate.Centre() + Vec3{0, 2.5f, 0};
+    const Vec3 at = gate.Centre() + Vec3{0, 3.5f, 0};
     audio::Play("gate_pop", 0.9f, good ? 1.f : 0.8f);
     const Color tint = good ? Color{0.45f, 1, 0.5f, 1} : Color{1, 0.4f, 0.3f, 1};
-    burst(at, {.Count = 30,
-               .Lifetime = 0.6f,
-               .Speed = 5,
+    burst(at, {.Count = 40,
+               .Lifetime = 0.7f,
+               .Speed = 7,
                .UpwardBias = 0.8f,
                .Gravity = 1,
-               .StartSize = 0.9f,
-               .EndSize = 0.2f,
+               .StartSize = 1.3f,
+               .EndSize = 0.3f,
                .Start = tint,
                .End = {1, 1, 1, 0},
                .Alt = Color::White(),
                .AltShare = 0.3f});
-    flash(at, 0.2f, 2.5f, 5.f, {tint.r, tint.g, tint.b, 0.8f});
+    flash(at, 0.25f, 4.f, 8.f, {tint.r, tint.g, tint.b, 0.8f});
     shake(good ? 0.35f : 0.6f);
     // The count-up: the crowd's number over the gate, from the old count to the new.
     Scene* scene = Scene::Current();
     if (!scene) return;
+    // High over the gate: the crowd's own badge stands at the gate just then.
+    const Vec3 over = at + Vec3{0, 7.5f, 0};
     GameObject* o = scene->CreateObject("GateCount", gameObject());
-    o->transform()->SetPosition(at);
+    o->transform()->SetPosition(over);
     auto* text = o->AddComponent<ui::TextMesh>();
-    text->CharacterSize = 4.f;
+    text->CharacterSize = 5.5f;
     text->TextColor = good ? Color{0.85f, 1, 0.7f, 1} : Color{1, 0.75f, 0.7f, 1};
     text->Value = std::to_string(before);
-    counts.push_back({Ref<GameObject>(o), before, after, before, now, at});
+    counts.push_back({Ref<GameObject>(o), before, after, before, now, over});
 }
 
 void FeedbackView::updateCounts() {

@@ -123,7 +123,7 @@ LEVELS += [
     },
     {   # 14: a dig budget: only so much sand can be moved
         "crowds": [("base", 32, 7, 6), ("collect", 21, 18, 3), ("enemy", 32, 38, 8), ("collect", 54, 54, 5)],
-        "budget": 120,
+        "budget": 135,
         "boulders": [(44, 24)],
     },
 ]
@@ -306,7 +306,7 @@ def plan_script(strokes, level, cells_per_frame=0.5):
 # collect-first order does not).
 PLANS = {
     "plan_level11.json": plan_script([(2.0, [(36, 9), (49, 15)]), (9.0, [(32, 11), (32, 29)]),
-                                      (10.0, [(32, 34), (18, 45)]), (24.0, [(17, 49), (44, 52)])], level=10),
+                                      (10.0, [(32, 34), (18, 45)]), (30.0, [(17, 49), (44, 52)])], level=10),
     "plan_level12.json": plan_script([(2.0, [(34, 10), (46, 17), (46, 28), (17, 40)]),
                                       (16.0, [(16, 45), (45, 52)])], level=11),
     "plan_level13.json": plan_script([(2.0, [(35, 9), (50, 23)]), (10.0, [(30, 9), (20, 20)])], level=12),
@@ -370,18 +370,18 @@ HUNTER_BADGE = "#e0761f"
 
 def stakes(cid, x, y, radius):
     """A ring of sharpened stakes round a guard's pit; it sinks when the guard is beaten."""
-    count = max(10, round(2 * math.pi * radius / 1.1))
+    count = max(10, round(2 * math.pi * radius / 1.3))
     ring = {"id": f"{cid}_stakes", "name": "GuardStakes", "position": [x, 0, y],
             "components": [{"type": "GuardRing", "Guard": cid}], "children": []}
     for i in range(count):
         a = 2 * math.pi * i / count
         sx, sz = round(radius * math.cos(a), 3), round(radius * math.sin(a), 3)
-        h = 2.2 + 0.4 * ((i * 7) % 3)
+        h = 2.8 + 0.5 * ((i * 7) % 3)
         ring["children"].append({"id": f"{cid}_stake{i}", "name": f"Stake{i}", "position": [sx, TOP + h / 2, sz],
-                                 "scale": [0.5, h, 0.5],
+                                 "scale": [0.75, h, 0.75],
                                  "components": [{"type": "ShapeRenderer", "Kind": "Cylinder", "Color": "#8a5a2b"}]})
-        ring["children"].append({"id": f"{cid}_tip{i}", "name": f"StakeTip{i}", "position": [sx, TOP + h + 0.4, sz],
-                                 "scale": [0.5, 0.8, 0.5],
+        ring["children"].append({"id": f"{cid}_tip{i}", "name": f"StakeTip{i}", "position": [sx, TOP + h + 0.55, sz],
+                                 "scale": [0.75, 1.1, 0.75],
                                  "components": [{"type": "ShapeRenderer", "Kind": "Cone", "Color": "#d8c39a"}]})
     return ring
 
@@ -410,7 +410,7 @@ def gates(level):
                                      "scale": [round(sx, 3), round(sy, 3), round(sz, 3)],
                                      "components": [{"type": "ShapeRenderer", "Kind": kind, "Color": c}]})
         sign = {"id": f"{gid}_sign", "name": "Sign", "position": [cx, round(TOP + 5.9, 3), cy],
-                "components": [{"type": "TextMesh", "Value": "", "CharacterSize": 3.2, "TextColor": "#ffffff"}]}
+                "components": [{"type": "TextMesh", "Value": "", "CharacterSize": 4.2, "TextColor": "#ffffff"}]}
         out.append({"id": gid, "name": f"Gate{k}",
                     "components": [{"type": "Gate", "Effect": effect, "Amount": amount, "From": [x0, y0],
                                     "To": [x1, y1], "RenderTransform": "board", "Sign": f"{gid}_sign",
@@ -581,7 +581,7 @@ def level_template(index, level):
             "children": [{"id": f"{cid}_point", "name": "Point", "position": [x, 0, y]}],
         })
         if "guard" in mech:
-            objects.append(stakes(cid, x, y, pit_radius(kind, n) + 1.2))
+            objects.append(stakes(cid, x, y, pit_radius(kind, n) + 1.4))
         # Counters: a badge over each crowd that follows its first character and
         # grows with it; the boss's follows the boss and falls with its health.
         # The badge stands just over the figure's head.
