@@ -19,6 +19,7 @@
 #include "app/FeedbackView.h"
 #include "app/GameProbe.h"
 #include "app/InputScript.h"
+#include "app/LevelsCommand.h"
 #include "app/Report.h"
 #include "app/RunRecorder.h"
 #include "app/SceneView.h"
@@ -189,6 +190,7 @@ int runWindow(const Options& o) {
 
     std::unique_ptr<Autoplay> bot;
     if (o.Autoplay) bot = MakeAutoplay();
+    std::optional<LevelLayout> layout;
     auto last = clock::now();
     long frames = 0;
     while (!lifecycle.QuitRequested() && (!o.FramesGiven || frames < o.Frames)) {
@@ -206,6 +208,10 @@ int runWindow(const Options& o) {
         last = now;
         s.scene.Frame(editor ? editor->FrameDelta(dt) : dt);
         ++frames;
+        if (!layout) {
+            LevelLayout l;
+            if (MeasureLayout(float(engine::Input::ScreenWidth()), float(engine::Input::ScreenHeight()), l)) layout = std::move(l);
+        }
         bool last = lifecycle.QuitRequested() || (o.FramesGiven && frames >= o.Frames);
         if (last && !o.Screenshot.empty()) {
             if (auto shot = view.Value()->Screenshot(o.Screenshot); !shot)
@@ -224,6 +230,7 @@ int runWindow(const Options& o) {
     if (!o.Report.empty()) {
         RunReport report = CollectReport(frames, s.recorder.Events());
         report.View = s.view.Figures();
+        report.Layout = layout;
         if (editor) {
             EditorMode::Report layout = editor->LayoutReport();
             report.Editor = RunReport::EditorLayout{layout.GameViewport, layout.Panels};
@@ -248,6 +255,7 @@ struct HeadlessGame::State {
     std::optional<InputScript> script;
     std::unique_ptr<Autoplay> bot;
     long frames = 0;
+    std::optional<LevelLayout> layout;  // measured at the first frame, for the report
     double outcomeAt = -1;
     bool over = false;
 };
@@ -287,6 +295,10 @@ bool HeadlessGame::Step() {
     // The sound of this frame, in game time: nothing while the game stands still.
     if (engine::audio::Recording()) engine::audio::AdvanceRecording(engine::Time::DeltaTime());
     ++st.frames;
+    if (!st.layout) {
+        LevelLayout l;
+        if (MeasureLayout(float(engine::Input::ScreenWidth()), float(engine::Input::ScreenHeight()), l)) st.layout = std::move(l);
+    }
     if (st.bot) {
         // Autoplay ends 3 s of game time after the outcome.
         if (st.outcomeAt < 0 && ProbeOutcome() != "running") st.outcomeAt = engine::Time::GameTime();
@@ -319,6 +331,7 @@ int HeadlessGame::Finish() {
     if (!o.Report.empty()) {
         RunReport report = CollectReport(st.frames, st.session.recorder.Events());
         report.View = st.session.view.Figures();
+        report.Layout = st.layout;
         if (auto w = WriteReport(report, o.Report); !w) {
             std::fprintf(stderr, "burrow: report: %s\n", w.Error().c_str());
             rc = 1;
@@ -370,6 +383,7 @@ int RunSubcommand(const Options& options) {
     // Each write of a checked value picks its key index at random.
     engine::Random::Seed(RunSeed(options));
     std::vector<std::string> rest(options.Subcommand.begin() + 1, options.Subcommand.end());
+    if (options.Subcommand[0] == "levels") return RunLevelsCommand(rest, std::cout, std::cerr);
     if (options.Subcommand[0] == "prefs") return RunPrefsCommand(rest, std::cout, std::cerr);
     return engine::RunAnalyticsCommand(rest, std::cout, std::cerr);
 }

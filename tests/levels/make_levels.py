@@ -106,9 +106,10 @@ LEVELS = [
 # Gates: (effect, amount, (x0, y0), (x1, y1)) over sand; "budget": cells of
 # sand the player may dig.
 LEVELS += [
-    {   # 11: a guard blocks its pit: what lies behind it is reached only through a fight with it
-        "crowds": [("base", 32, 7, 6), ("collect", 52, 16, 3), ("enemy", 32, 31, 4, {"guard": 5.5}),
-                   ("collect", 14, 47, 7), ("enemy", 48, 52, 10)],
+    {   # 11: a guard blocks its pit: what lies behind it is reached only through a fight with it,
+        # so grow on the near side first (the nearest crowd behind it is a trap for the collect-first habit)
+        "crowds": [("base", 24, 7, 5), ("collect", 10, 14, 3), ("enemy", 32, 31, 11, {"guard": 5.5}),
+                   ("collect", 28, 43, 6), ("collect", 57, 21, 5), ("enemy", 50, 52, 6)],
         "rock": [(1, 29, 25, 33), (39, 29, 62, 33)],
     },
     {   # 12: gates: the straight way loses characters, the way round doubles them
@@ -305,8 +306,9 @@ def plan_script(strokes, level, cells_per_frame=0.5):
 # Good plans for the levels that teach a mechanic (each wins; the autoplay bot's
 # collect-first order does not).
 PLANS = {
-    "plan_level11.json": plan_script([(2.0, [(36, 9), (49, 15)]), (9.0, [(32, 11), (32, 29)]),
-                                      (10.0, [(32, 34), (18, 45)]), (30.0, [(17, 49), (44, 52)])], level=10),
+    "plan_level11.json": plan_script([(2.0, [(21, 9), (13, 13)]), (8.0, [(27, 8), (54, 19)]),
+                                      (18.0, [(54, 24), (34, 28)]), (20.0, [(31, 34), (29, 40)]),
+                                      (36.0, [(31, 44), (47, 51)])], level=10),
     "plan_level12.json": plan_script([(2.0, [(34, 10), (46, 17), (46, 28), (17, 40)]),
                                       (16.0, [(16, 45), (45, 52)])], level=11),
     "plan_level13.json": plan_script([(2.0, [(35, 9), (50, 23)]), (10.0, [(30, 9), (20, 20)])], level=12),
