@@ -124,7 +124,7 @@ LEVELS += [
     },
     {   # 14: a dig budget: only so much sand can be moved
         "crowds": [("base", 32, 7, 6), ("collect", 21, 18, 3), ("enemy", 32, 38, 8), ("collect", 54, 54, 5)],
-        "budget": 135,
+        "budget": 150,
         "boulders": [(44, 24)],
     },
 ]
