@@ -25,9 +25,9 @@ constexpr int kSampleRate = 48000;
 
 /// Starts the named sound at volume [0, 1] and playback rate pitch (1: as
 /// made). Safe to call at any time: without an open output, or with the sound
-/// switched off (SetGate), it does nothing. Names: "dig", "collect", "clash",
-/// "death", "boss_hit", "win", "lose", "click", "buy"; an unknown name is
-/// logged once as a warning.
+/// switched off (SetGate), it does nothing. The names are SoundNames()
+/// (engine/audio/Synth.h); an unknown name is logged once as a warning, and
+/// a test checks every name the game's code plays.
 void Play(std::string_view name, float volume = 1.f, float pitch = 1.f);
 /// Fades out everything playing (the sound switched off).
 void StopAll();

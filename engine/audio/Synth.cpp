@@ -134,7 +134,7 @@ std::vector<float> dig(int sr, int variant) {
 }
 
 // A soft pop and a rising two-note chime.
-std::vector<float> collect(int sr) {
+std::vector<float> collect(int sr, int) {
     auto s = buffer(sr, 0.55f);
     Tone pop{.Freq = 260, .FreqEnd = 1000, .SweepTime = 0.05f, .Amp = 0.7f, .Attack = 0.002f, .Decay = 0.025f};
     addTone(s, sr, pop);
@@ -178,7 +178,7 @@ std::vector<float> death(int sr, int variant) {
 }
 
 // A heavy body blow: a deep drop, a crack on top and a short growl.
-std::vector<float> bossHit(int sr) {
+std::vector<float> bossHit(int sr, int) {
     auto s = buffer(sr, 0.55f);
     auto crack = bandNoise(s.size(), sr, 901, 500.f, 4200.f);
     noiseBurst(s, sr, crack, 0.6f, 0.0008f, 0.028f);
@@ -203,7 +203,7 @@ std::vector<float> bossHit(int sr) {
 }
 
 // A bright rising arpeggio that rings out, with a sparkle on top.
-std::vector<float> win(int sr) {
+std::vector<float> win(int sr, int) {
     auto s = buffer(sr, 1.6f);
     const float notes[] = {523.25f, 659.25f, 783.99f, 1046.5f};
     for (int k = 0; k < 4; ++k) {
@@ -237,7 +237,7 @@ std::vector<float> win(int sr) {
 }
 
 // Three slipping steps down and a long, wobbling last note.
-std::vector<float> lose(int sr) {
+std::vector<float> lose(int sr, int) {
     auto s = buffer(sr, 1.45f);
     const float notes[] = {392.f, 369.99f, 349.23f, 329.63f};
     for (int k = 0; k < 4; ++k) {
@@ -262,7 +262,7 @@ std::vector<float> lose(int sr) {
 }
 
 // A short tick, like a soft switch.
-std::vector<float> click(int sr) {
+std::vector<float> click(int sr, int) {
     auto s = buffer(sr, 0.05f);
     Tone t{.Freq = 1500,
            .FreqEnd = 1100,
@@ -277,7 +277,7 @@ std::vector<float> click(int sr) {
 }
 
 // Two quick coin notes, the second ringing.
-std::vector<float> buy(int sr) {
+std::vector<float> buy(int sr, int) {
     auto s = buffer(sr, 0.5f);
     for (auto [at, f, d] : {std::tuple{0.f, 987.77f, 0.05f}, {0.075f, 1318.51f, 0.17f}})
         addTone(
@@ -287,35 +287,34 @@ std::vector<float> buy(int sr) {
     return s;
 }
 
+// Every sound the game plays: its name, how many variants it has and what
+// makes variant v. Adding a sound is one line here.
+struct Recipe {
+    std::string_view Name;
+    int Variants;
+    std::vector<float> (*Make)(int sampleRate, int variant);
+};
+constexpr Recipe kRecipes[] = {
+    {"dig", 4, dig}, {"collect", 1, collect}, {"clash", 3, clash}, {"death", 2, death}, {"boss_hit", 1, bossHit},
+    {"win", 1, win}, {"lose", 1, lose},       {"click", 1, click}, {"buy", 1, buy},
+};
+
 }  // namespace
 
 const std::vector<std::string>& SoundNames() {
-    static const std::vector<std::string> names{"dig", "collect", "clash", "death", "boss_hit",
-                                                "win", "lose",    "click", "buy"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const Recipe& r : kRecipes) n.emplace_back(r.Name);
+        return n;
+    }();
     return names;
 }
 
 SoundDef Synthesize(std::string_view name, int sampleRate) {
     SoundDef d{std::string(name), {}};
-    int sr = sampleRate;
-    if (name == "dig")
-        for (int v = 0; v < 4; ++v) d.Variants.push_back(dig(sr, v));
-    else if (name == "collect")
-        d.Variants.push_back(collect(sr));
-    else if (name == "clash")
-        for (int v = 0; v < 3; ++v) d.Variants.push_back(clash(sr, v));
-    else if (name == "death")
-        for (int v = 0; v < 2; ++v) d.Variants.push_back(death(sr, v));
-    else if (name == "boss_hit")
-        d.Variants.push_back(bossHit(sr));
-    else if (name == "win")
-        d.Variants.push_back(win(sr));
-    else if (name == "lose")
-        d.Variants.push_back(lose(sr));
-    else if (name == "click")
-        d.Variants.push_back(click(sr));
-    else if (name == "buy")
-        d.Variants.push_back(buy(sr));
+    for (const Recipe& r : kRecipes)
+        if (r.Name == name)
+            for (int v = 0; v < r.Variants; ++v) d.Variants.push_back(r.Make(sampleRate, v));
     return d;
 }
 

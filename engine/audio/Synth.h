@@ -16,8 +16,8 @@ struct SoundDef {
     std::vector<std::vector<float>> Variants;
 };
 
-/// Names of the sounds the game plays: "dig", "collect", "clash", "death",
-/// "boss_hit", "win", "lose", "click", "buy".
+/// Names of the sounds the game plays, in the order of the one table in
+/// Synth.cpp that names each sound and what makes it.
 const std::vector<std::string>& SoundNames();
 
 /// Makes the named sound at sampleRate; empty variants for an unknown name.
