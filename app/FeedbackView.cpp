@@ -91,8 +91,7 @@ void FeedbackView::Awake() {
                                  v.shake(0.5f);
                              }));
     connections.emplace_back(FightController::Finished, guard([](FeedbackView& v, bool) { v.shake(0.6f); }));
-    connections.emplace_back(UIManager::OutcomeShown,
-                             guard([](FeedbackView&, bool won) { audio::Play(won ? "win" : "lose", 0.9f); }));
+    // The outcome's jingle or sting is the SoundscapeView's: it is music.
     // The tap that starts the level is answered like a button.
     connections.emplace_back(UIManager::PlayShown, guard([](FeedbackView&) { audio::Play("click", 0.8f); }));
     connections.emplace_back(ui::Button::Clicked,
@@ -147,7 +146,7 @@ void FeedbackView::cellDug() {
     // One crunch per short while, however many cells a stroke opens.
     if (lastCrunch < 0 || now - lastCrunch >= kCrunchEvery) {
         lastCrunch = now;
-        audio::Play("dig", ViewRandom::Range(0.5f, 0.65f), pitchJitter(0.12f));
+        audio::Play("dig", ViewRandom::Range(0.75f, 0.9f), pitchJitter(0.12f));
     }
 }
 

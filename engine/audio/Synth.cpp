@@ -133,12 +133,19 @@ std::vector<float> dig(int sr, int variant) {
     return s;
 }
 
-// A soft pop and a rising two-note chime.
-std::vector<float> collect(int sr, int) {
+// A soft pop and a rising two-note chime; the variants ring different
+// intervals (a sixth, a fifth, an octave) over pops of their own.
+std::vector<float> collect(int sr, int variant) {
     auto s = buffer(sr, 0.55f);
-    Tone pop{.Freq = 260, .FreqEnd = 1000, .SweepTime = 0.05f, .Amp = 0.7f, .Attack = 0.002f, .Decay = 0.025f};
+    const float second[] = {1318.5f, 1174.66f, 1760.f};
+    Tone pop{.Freq = 240.f + 30.f * float(variant),
+             .FreqEnd = 1000.f - 80.f * float(variant),
+             .SweepTime = 0.05f,
+             .Amp = 0.7f,
+             .Attack = 0.002f,
+             .Decay = 0.025f};
     addTone(s, sr, pop);
-    for (auto [at, f] : {std::pair{0.035f, 880.f}, {0.105f, 1318.5f}})
+    for (auto [at, f] : {std::pair{0.035f, 880.f}, {0.105f, second[variant % 3]}})
         addTone(s, sr,
                 {.Start = at, .Freq = f, .Amp = 0.5f, .Attack = 0.003f, .Decay = 0.16f, .Harmonics = {1, 0.3f, 0.1f}});
     finish(s, sr, 0.24f);
@@ -146,15 +153,27 @@ std::vector<float> collect(int sr, int) {
 }
 
 // Two small blades meeting: a bright crack, a few inharmonic rings, a knock.
+// Each variant is a different pair of blades: its rings sit elsewhere and
+// die at their own pace, so a long fight is not one tone over and over.
 std::vector<float> clash(int sr, int variant) {
     auto s = buffer(sr, 0.26f);
-    float detune = 1.f + 0.045f * float(variant - 1);
-    auto hiss = bandNoise(s.size(), sr, uint32_t(300 + variant), 1600.f, 7000.f);
-    noiseBurst(s, sr, hiss, 0.55f, 0.0005f, 0.018f);
+    Noise r(uint32_t(4000 + variant * 104729));
+    float detune = 1.f + 0.05f * float(variant - 2);
+    auto hiss = bandNoise(s.size(), sr, uint32_t(300 + variant), r.Range(1300.f, 2000.f), r.Range(5500.f, 8000.f));
+    noiseBurst(s, sr, hiss, r.Range(0.45f, 0.65f), 0.0005f, r.Range(0.014f, 0.024f));
     for (auto [f, a, d] :
          {std::tuple{1240.f, 0.45f, 0.08f}, {1985.f, 0.32f, 0.06f}, {2870.f, 0.26f, 0.045f}, {4150.f, 0.16f, 0.03f}})
-        addTone(s, sr, {.Freq = f * detune, .Amp = a, .Attack = 0.001f, .Decay = d});
-    Tone knock{.Freq = 170, .FreqEnd = 110, .SweepTime = 0.04f, .Amp = 0.5f, .Attack = 0.0015f, .Decay = 0.035f};
+        addTone(s, sr,
+                {.Freq = f * detune * r.Range(0.9f, 1.1f),
+                 .Amp = a * r.Range(0.7f, 1.2f),
+                 .Attack = 0.001f,
+                 .Decay = d * r.Range(0.7f, 1.4f)});
+    Tone knock{.Freq = r.Range(150.f, 200.f),
+               .FreqEnd = 110,
+               .SweepTime = 0.04f,
+               .Amp = r.Range(0.35f, 0.6f),
+               .Attack = 0.0015f,
+               .Decay = 0.035f};
     addTone(s, sr, knock);
     finish(s, sr, 0.2f);
     return s;
@@ -163,7 +182,8 @@ std::vector<float> clash(int sr, int variant) {
 // A soft "poof": dull noise and a falling tone.
 std::vector<float> death(int sr, int variant) {
     auto s = buffer(sr, 0.38f);
-    auto dull = bandNoise(s.size(), sr, uint32_t(500 + variant), 120.f, 900.f);
+    auto dull = bandNoise(s.size(), sr, uint32_t(500 + variant), 120.f + 25.f * float(variant),
+                          900.f + 150.f * float(variant % 2));
     noiseBurst(s, sr, dull, 1, 0.008f, 0.085f);
     Tone fall{.Freq = 400.f - 40.f * float(variant),
               .FreqEnd = 115,
@@ -261,6 +281,76 @@ std::vector<float> lose(int sr, int) {
     return s;
 }
 
+// One bare foot on sand: a soft, dull pat. Many of them make a crowd's patter.
+std::vector<float> step(int sr, int variant) {
+    auto s = buffer(sr, 0.07f);
+    Noise r(uint32_t(7000 + variant * 31));
+    auto dull = bandNoise(s.size(), sr, uint32_t(600 + variant), r.Range(140.f, 220.f), r.Range(1100.f, 1800.f));
+    noiseBurst(s, sr, dull, 1, 0.002f, r.Range(0.009f, 0.016f));
+    addTone(s, sr, {.Freq = r.Range(110.f, 150.f), .FreqEnd = 70, .SweepTime = 0.03f, .Amp = 0.4f, .Decay = 0.02f});
+    finish(s, sr, 0.2f);
+    return s;
+}
+
+// A small coin landing on the pile: a bright, short ring.
+std::vector<float> coin(int sr, int variant) {
+    auto s = buffer(sr, 0.12f);
+    float f = 2637.f * (1 + 0.04f * float(variant - 1));
+    addTone(s, sr, {.Freq = f, .Amp = 0.6f, .Attack = 0.001f, .Decay = 0.03f, .Harmonics = {1, 0, 0.25f}});
+    addTone(s, sr, {.Freq = f * 1.5f, .Amp = 0.25f, .Attack = 0.001f, .Decay = 0.018f});
+    finish(s, sr, 0.2f);
+    return s;
+}
+
+// Sixteen seconds of wind in the grass with a few birds far off, made to
+// loop: the end is the start's noise faded in, so the wrap has no seam.
+std::vector<float> ambience(int sr, int) {
+    const float seconds = 16, overlap = 1;
+    auto s = buffer(sr, seconds);
+    size_t n = s.size(), x = size_t(overlap * float(sr));
+    auto wind = bandNoise(n + x, sr, 2024, 90.f, 700.f);
+    auto air = bandNoise(n + x, sr, 2025, 900.f, 3000.f);
+    for (size_t i = 0; i < n + x; ++i) {
+        float t = float(i % n) / float(sr);
+        // Gusts whose periods divide the loop, so they wrap with it.
+        float gust = 0.6f + 0.25f * std::sin(kTwoPi * t / 8.f) + 0.15f * std::sin(kTwoPi * t / 5.333f + 1.f);
+        wind[i] = wind[i] * gust + air[i] * 0.25f * gust * gust;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (i < x) {
+            float k = float(i) / float(x);  // equal power: the noise keeps its level through the wrap
+            s[i] = wind[i] * std::sin(1.5707963f * k) + wind[n + i] * std::cos(1.5707963f * k);
+        } else {
+            s[i] = wind[i];
+        }
+    }
+    float m = 0;
+    for (float v : s) m = std::max(m, std::fabs(v));
+    for (float& v : s) v *= 0.35f / std::max(m, 1e-6f);
+    // Birds: short rising or falling chirps in twos and threes, well inside the loop.
+    Noise r(99);
+    for (float at = 0.8f; at < seconds - 1.5f; at += r.Range(1.6f, 3.4f)) {
+        int chirps = 2 + int(r.Range(0, 1.99f));
+        float base = r.Range(2600.f, 4200.f), up = r.Next() > 0 ? 1.25f : 0.8f;
+        for (int c = 0; c < chirps; ++c)
+            addTone(s, sr,
+                    {.Start = at + 0.11f * float(c),
+                     .Freq = base,
+                     .FreqEnd = base * up,
+                     .SweepTime = 0.06f,
+                     .Amp = r.Range(0.1f, 0.2f),
+                     .Attack = 0.008f,
+                     .Decay = 0.05f,
+                     .Hold = 0.07f,
+                     .Release = 0.02f,
+                     .Harmonics = {1, 0.1f}});
+    }
+    m = 0;
+    for (float v : s) m = std::max(m, std::fabs(v));
+    for (float& v : s) v *= 0.25f / std::max(m, 1e-6f);
+    return s;
+}
+
 // A short tick, like a soft switch.
 std::vector<float> click(int sr, int) {
     auto s = buffer(sr, 0.05f);
@@ -287,16 +377,22 @@ std::vector<float> buy(int sr, int) {
     return s;
 }
 
-// Every sound the game plays: its name, how many variants it has and what
-// makes variant v. Adding a sound is one line here.
+// Every sound the game plays: its name, how many variants it has, what makes
+// variant v, how much it ducks the music, whether it loops and whether it is
+// part of the bed rather than an effect. Adding a sound is one
+// line here.
 struct Recipe {
     std::string_view Name;
     int Variants;
     std::vector<float> (*Make)(int sampleRate, int variant);
+    float Duck = 1;
+    bool Loops = false, Bed = false;
 };
 constexpr Recipe kRecipes[] = {
-    {"dig", 4, dig}, {"collect", 1, collect}, {"clash", 3, clash}, {"death", 2, death}, {"boss_hit", 1, bossHit},
-    {"win", 1, win}, {"lose", 1, lose},       {"click", 1, click}, {"buy", 1, buy},
+    {"dig", 4, dig},          {"collect", 3, collect},  {"clash", 6, clash},
+    {"death", 4, death},      {"boss_hit", 1, bossHit}, {"win", 1, win},
+    {"lose", 1, lose},        {"click", 1, click},      {"buy", 1, buy},
+    {"step", 4, step, 0.3f, false, true}, {"coin", 3, coin, 0.5f}, {"ambience", 1, ambience, 0, true, true},
 };
 
 }  // namespace
@@ -313,8 +409,12 @@ const std::vector<std::string>& SoundNames() {
 SoundDef Synthesize(std::string_view name, int sampleRate) {
     SoundDef d{std::string(name), {}};
     for (const Recipe& r : kRecipes)
-        if (r.Name == name)
+        if (r.Name == name) {
             for (int v = 0; v < r.Variants; ++v) d.Variants.push_back(r.Make(sampleRate, v));
+            d.Duck = r.Duck;
+            d.Loops = r.Loops;
+            d.Bed = r.Bed;
+        }
     return d;
 }
 

@@ -124,11 +124,32 @@ TEST(SynthTest, EverySoundIsQuietAtItsEdgesAndTheSameEachTime) {
             // Peaks near -12 dBFS: audible, with room for a few at once.
             EXPECT_GT(p, 0.15f) << name;
             EXPECT_LT(p, 0.3f) << name;
-            EXPECT_LT(std::fabs(s.front()), 0.01f) << name;
-            EXPECT_LT(std::fabs(s.back()), 0.01f) << name;
+            if (a.Loops) {
+                // A loop's end runs into its start: no step at the wrap.
+                EXPECT_LT(std::fabs(s.back() - s.front()), 0.01f) << name;
+            } else {
+                EXPECT_LT(std::fabs(s.front()), 0.01f) << name;
+                EXPECT_LT(std::fabs(s.back()), 0.01f) << name;
+            }
         }
+        for (size_t v = 1; v < a.Variants.size(); ++v) EXPECT_NE(a.Variants[v], a.Variants[0]) << name << " " << v;
     }
     EXPECT_TRUE(Synthesize("no such sound", 48000).Variants.empty());
+}
+
+// A long fight's clashes are not one tone: their variants ring at places
+// well apart (measured by how often the first 60 ms cross zero).
+TEST(SynthTest, ClashVariantsDifferInTimbre) {
+    SoundDef clash = Synthesize("clash", 48000);
+    ASSERT_GE(clash.Variants.size(), 4u);
+    double low = 1e9, high = 0;
+    for (const auto& s : clash.Variants) {
+        int crossings = 0;
+        for (size_t i = 1; i < 2880 && i < s.size(); ++i) crossings += (s[i - 1] < 0) != (s[i] < 0);
+        low = std::min(low, double(crossings));
+        high = std::max(high, double(crossings));
+    }
+    EXPECT_GT(high / low, 1.15) << "the brightest variant against the dullest";
 }
 
 // The game names its sounds by literal at each call of audio::Play: every
