@@ -49,8 +49,10 @@ struct Tone {
 
 void addTone(std::vector<float>& out, int sr, const Tone& n) {
     size_t first = size_t(std::max(0.f, n.Start) * float(sr));
-    float end = std::min(n.Hold + n.Release, float(out.size()) / float(sr) - n.Start);
-    double phase = 0;
+    // Past ten decay times the tone is below -86 dB of its start: done.
+    float end = std::min({n.Hold + n.Release, float(out.size()) / float(sr) - n.Start, n.Attack + 10 * n.Decay});
+    double phase = 0, fall = 1;
+    const double fallStep = std::exp(-1.0 / (double(n.Decay) * sr));  // the decay, sample by sample
     for (size_t i = first; i < out.size(); ++i) {
         float t = float(i - first) / float(sr);
         if (t >= end) break;
@@ -63,7 +65,8 @@ void addTone(std::vector<float>& out, int sr, const Tone& n) {
         phase += double(kTwoPi * f / float(sr));
         float v = 0;
         for (size_t k = 0; k < n.Harmonics.size(); ++k) v += n.Harmonics[k] * float(std::sin(phase * double(k + 1)));
-        float env = rise(t, n.Attack) * std::exp(-t / n.Decay);
+        float env = rise(t, n.Attack) * float(fall);
+        fall *= fallStep;
         if (t > n.Hold) env *= 0.5f + 0.5f * std::cos(3.14159265f * std::min(1.f, (t - n.Hold) / n.Release));
         out[i] += n.Amp * env * v;
     }
@@ -310,10 +313,14 @@ std::vector<float> ambience(int sr, int) {
     size_t n = s.size(), x = size_t(overlap * float(sr));
     auto wind = bandNoise(n + x, sr, 2024, 90.f, 700.f);
     auto air = bandNoise(n + x, sr, 2025, 900.f, 3000.f);
+    float gust = 0;
     for (size_t i = 0; i < n + x; ++i) {
-        float t = float(i % n) / float(sr);
-        // Gusts whose periods divide the loop, so they wrap with it.
-        float gust = 0.6f + 0.25f * std::sin(kTwoPi * t / 8.f) + 0.15f * std::sin(kTwoPi * t / 5.333f + 1.f);
+        // Gusts whose periods divide the loop, so they wrap with it; they move
+        // over seconds, so a new value every 64 samples is smooth enough.
+        if (i % 64 == 0) {
+            float t = float(i % n) / float(sr);
+            gust = 0.6f + 0.25f * std::sin(kTwoPi * t / 8.f) + 0.15f * std::sin(kTwoPi * t / 5.333f + 1.f);
+        }
         wind[i] = wind[i] * gust + air[i] * 0.25f * gust * gust;
     }
     for (size_t i = 0; i < n; ++i) {

@@ -13,16 +13,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/FeedbackView.h"
 #include "app/Game.h"
 #include "app/SceneView.h"
+#include "app/SoundscapeView.h"
 #include "crowds/CharacterCell.h"
 #include "crowds/CharactersController.h"
 #include "crowds/FightController.h"
 #include "digging/DigParticleController.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/particles/ParticleSystem.h"
@@ -99,6 +102,8 @@ struct PlayedRun {
     std::string Report, Wav;
     // Game time of the first moment of each kind (-1: never came).
     double Dig = -1, Collect = -1, Clash = -1, Outcome = -1;
+    std::map<std::string, int> Played;  // sounds started, by name
+    int MostWalking = 0;                // the soundscape's largest count of walkers
 };
 
 // Autoplays level index `level` (or replays `input`) from the data in `dir`,
@@ -126,11 +131,14 @@ PlayedRun play(const Folder& dir, int level, bool effects, const std::string& ta
     engine::SignalConnection met(CharactersController::Clashed,
                                  [&](CharactersController&, CharactersController*) { first(run.Clash); });
     engine::SignalConnection shown(UIManager::OutcomeShown, [&](bool) { first(run.Outcome); });
+    engine::audio::SetObserver([&](std::string_view name, float) { ++run.Played[std::string(name)]; });
     auto game = HeadlessGame::Start(o);
     EXPECT_TRUE(game) << game.Error();
     if (!game) return run;
     while (game.Value()->Step()) {
+        if (SoundscapeView::Instance) run.MostWalking = std::max(run.MostWalking, SoundscapeView::Instance->Walking());
     }
+    engine::audio::SetObserver(nullptr);
     EXPECT_EQ(game.Value()->Finish(), 0);
     game.Value().reset();
     run.Report = readFile(o.Report);
@@ -183,6 +191,11 @@ TEST(FeedbackTest, IsHeardAtDigCollectFightAndOutcomeAndSilentWithSoundOff) {
     EXPECT_GT(toneShare(e, effects.Collect + 0.04, 0.12, 880), 0.2) << "the collect's chime";
     EXPECT_LT(toneShare(e, effects.Dig, 0.12, 880), 0.1) << "a crunch is no chime";
     EXPECT_LT(peakOf(e), 32767 / 2) << "the effects' peaks stay below -6 dBFS";
+    // The soundscape: feet patter while the crowd walks, more of them for a
+    // bigger crowd, and the count-up ticks.
+    EXPECT_GE(effects.MostWalking, 5);
+    EXPECT_GT(effects.Played["step"], 2 * effects.MostWalking);
+    EXPECT_GE(effects.Played["coin"], 3);
 
     // The whole mix: the start screen's music from the first half second on
     // (this was silent before there was music), and nothing clips.
