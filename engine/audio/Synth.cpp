@@ -396,10 +396,12 @@ struct Recipe {
     bool Loops = false, Bed = false;
 };
 constexpr Recipe kRecipes[] = {
-    {"dig", 4, dig},          {"collect", 3, collect},  {"clash", 6, clash},
-    {"death", 4, death},      {"boss_hit", 1, bossHit}, {"win", 1, win},
-    {"lose", 1, lose},        {"click", 1, click},      {"buy", 1, buy},
-    {"step", 4, step, 0.3f, false, true}, {"coin", 3, coin, 0.5f}, {"ambience", 1, ambience, 0, true, true},
+    {"dig", 4, dig},          {"collect", 3, collect},
+    {"clash", 6, clash},      {"death", 4, death},
+    {"boss_hit", 1, bossHit}, {"win", 1, win},
+    {"lose", 1, lose},        {"click", 1, click},
+    {"buy", 1, buy},          {"step", 4, step, 0.3f, false, true},
+    {"coin", 3, coin, 0.5f},  {"ambience", 1, ambience, 0, true, true},
 };
 
 }  // namespace
