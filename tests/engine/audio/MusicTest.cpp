@@ -64,7 +64,7 @@ TEST(MusicTest, EveryRenderRecordsTheNotesItCameFrom) {
     for (const auto& e : fs::directory_iterator(kMusic))
         if (e.path().extension() == ".ogg") renders.insert(e.path().stem().string());
     EXPECT_EQ(notes, renders) << "one render per note file (scripts/render_music.py)";
-    for (const std::string& name : {"start", "world1", "world2", "win", "lose"}) EXPECT_TRUE(notes.count(name)) << name;
+    for (const char* name : {"start", "world1", "world2", "win", "lose"}) EXPECT_TRUE(notes.count(name)) << name;
     size_t bytes = 0;
     for (const std::string& name : notes) {
         SCOPED_TRACE(name);
