@@ -22,6 +22,7 @@
 #include "app/Report.h"
 #include "app/RunRecorder.h"
 #include "app/SceneView.h"
+#include "app/SoundscapeView.h"
 #include "app/ViewRecorder.h"
 #include "app/WindowLoop.h"
 #include "engine/audio/Audio.h"
@@ -44,12 +45,23 @@ namespace {
 
 constexpr float kStep = 1.f / 60.f;
 
-// The player's sound setting decides, sound by sound, while a run lives.
+// The player's sound and music settings decide, sound by sound and frame by
+// frame, while a run lives. The music is loaded once, before any output opens.
 struct SoundSetting {
     SoundSetting() {
+        static bool loaded = [] {
+            if (auto m = engine::audio::LoadMusic(engine::ContentLoader::DefaultContentRoot() + "/music"); !m)
+                engine::Log::Warning("burrow: music: " + m.Error());
+            return true;
+        }();
+        (void)loaded;
         engine::audio::SetGate([] { return GamePrefs::GetSound(); });
+        engine::audio::SetMusicGate([] { return GamePrefs::GetMusic(); });
     }
-    ~SoundSetting() { engine::audio::SetGate(nullptr); }
+    ~SoundSetting() {
+        engine::audio::SetGate(nullptr);
+        engine::audio::SetMusicGate(nullptr);
+    }
 };
 
 // Everything a run needs, in the order it must be built and torn down.
@@ -70,9 +82,12 @@ struct Session {
     }
 };
 
-// The view's answer to play: sounds, particles, the finger's marker, the shake.
+// The view's answer to play: sounds, particles, the finger's marker, the
+// shake; and the music and the soundscape under it.
 void addFeedback(engine::Scene& scene, bool effects) {
-    if (effects) scene.CreateObject("FeedbackView")->AddComponent<FeedbackView>();
+    if (!effects) return;
+    scene.CreateObject("FeedbackView")->AddComponent<FeedbackView>();
+    scene.CreateObject("SoundscapeView")->AddComponent<SoundscapeView>();
 }
 
 bool startScene(Session& s, const Options& o) {
@@ -248,6 +263,7 @@ struct HeadlessGame::State {
     explicit State(const Options& o) : options(o), session(o) {}
     ~State() {
         if (engine::audio::Recording()) engine::audio::EndRecording();
+        engine::audio::SetStem(engine::audio::Stem::All);
     }
     Options options;
     Session session;
@@ -279,6 +295,9 @@ engine::Result<std::unique_ptr<HeadlessGame>> HeadlessGame::Start(const Options&
     if (!startScene(state->session, o)) return R::Fail("");  // the loader has logged what and where
     if (o.Autoplay) state->bot = MakeAutoplay();
     if (!o.AudioOut.empty()) {
+        engine::audio::SetStem(o.AudioStem == "music"     ? engine::audio::Stem::Music
+                               : o.AudioStem == "effects" ? engine::audio::Stem::Effects
+                                                          : engine::audio::Stem::All);
         // The sound goes to the file as it is mixed: a long run holds one
         // frame's samples in memory, not the whole recording.
         engine::audio::BeginRecording();

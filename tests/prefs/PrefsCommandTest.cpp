@@ -40,6 +40,9 @@ TEST(PrefsCommand, SetThenGetReadsAsTheGameDoes) {
     EXPECT_EQ(prefs(dir, {"get", "coins"}).Out, "250\n");
     EXPECT_EQ(prefs(dir, {"get", "Vibrate"}).Out, "false\n");
     EXPECT_EQ(prefs(dir, {"get", "Sound"}).Out, "true\n") << "never set: its default";
+    EXPECT_EQ(prefs(dir, {"get", "Music"}).Out, "true\n") << "never set: its default";
+    EXPECT_EQ(prefs(dir, {"set", "Music", "0"}).Code, 0);
+    EXPECT_EQ(prefs(dir, {"get", "Music"}).Out, "false\n");
     EXPECT_EQ(prefs(dir, {"get", "BayedSkin4"}).Out, "true\n");
     EXPECT_EQ(prefs(dir, {"get", "BayedSkin5"}).Out, "false\n");
     EXPECT_EQ(prefs(dir, {"set", "current_level", "2147483647"}).Code, 0) << "the last level there is";
