@@ -173,7 +173,8 @@ struct Renderer::Impl {
         GLuint Tex = 0;
         uint32_t Version = 0;
     };
-    std::map<int, AtlasTexture> Atlases;
+    // By font and pixel size.
+    std::map<std::pair<const Font*, int>, AtlasTexture> Atlases;
 
     GLuint InstanceVbo = 0;
     size_t InstanceCapacity = 0;
@@ -221,7 +222,7 @@ struct Renderer::Impl {
 
     GLuint atlasTexture(Font& font, int px) {
         const FontAtlas& a = font.Atlas(px);
-        AtlasTexture& t = Atlases[a.PixelSize];
+        AtlasTexture& t = Atlases[{&font, a.PixelSize}];
         if (t.Tex && t.Version == a.Version) return t.Tex;
         if (!t.Tex) glGenTextures(1, &t.Tex);
         glBindTexture(GL_TEXTURE_2D, t.Tex);
@@ -429,16 +430,16 @@ struct Renderer::Impl {
     void uploadInstances();
     void drawScene(const DrawList& list, const Mat4& viewProj, FrameStats& stats);
     void drawDebug(const DrawList& list, const Mat4& viewProj, FrameStats& stats);
-    void drawBillboards(const DrawList& list, Font& font, const Mat4& viewProj, FrameStats& stats);
+    void drawBillboards(const DrawList& list, Font& body, Font& display, const Mat4& viewProj, FrameStats& stats);
     void addWorldText(const WorldText& t, Font& font);
-    void gatherUi(const DrawList& list, Font& font, float sw, float sh);
+    void gatherUi(const DrawList& list, Font& body, Font& display, float sw, float sh);
     void addUiImage(const UiImage& img, float sw, float sh);
     void addUiText(const engine::UiText& txt, Font& font, float sw, float sh);
     void drawUi(float sw, float sh, float aspect, FrameStats& stats);
 };
 
-Renderer::Renderer(GpuContext& ctx, std::shared_ptr<Font> f)
-    : context(ctx), font(std::move(f)), impl(std::make_unique<Impl>()) {}
+Renderer::Renderer(GpuContext& ctx, std::shared_ptr<Font> f, std::shared_ptr<Font> d)
+    : context(ctx), font(std::move(f)), display(std::move(d)), impl(std::make_unique<Impl>()) {}
 
 Renderer::~Renderer() {
     if (!impl) return;
@@ -449,7 +450,7 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &g.Ibo);
     }
     for (auto& [id, t] : impl->Textures) glDeleteTextures(1, &t);
-    for (auto& [px, a] : impl->Atlases) glDeleteTextures(1, &a.Tex);
+    for (auto& [key, a] : impl->Atlases) glDeleteTextures(1, &a.Tex);
     GLuint buffers[] = {impl->InstanceVbo, impl->LineVbo, impl->BbQuad, impl->BbVbo, impl->UiVbo};
     glDeleteBuffers(5, buffers);
     GLuint vaos[] = {impl->LineVao, impl->BbVao, impl->UiVao};
@@ -461,13 +462,19 @@ Renderer::~Renderer() {
     glDeleteTextures(1, &impl->Lattice);
 }
 
-Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::shared_ptr<Font> font) {
+Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::shared_ptr<Font> font,
+                                                   std::shared_ptr<Font> display) {
     if (!font) {
         auto loaded = Font::LoadDefault();
         if (!loaded) return GpuError{loaded.Error()};
         font = loaded.Value();
     }
-    std::unique_ptr<Renderer> r(new Renderer(context, std::move(font)));
+    if (!display) {
+        auto loaded = Font::LoadDisplay();
+        if (!loaded) return GpuError{loaded.Error()};
+        display = loaded.Value();
+    }
+    std::unique_ptr<Renderer> r(new Renderer(context, std::move(font), std::move(display)));
     context.BindTarget();
     Impl& s = *r->impl;
     auto buildLit = [](int pattern) {
@@ -963,7 +970,8 @@ void Renderer::Impl::drawDebug(const DrawList& list, const Mat4& viewProj, Frame
 }
 
 // Particles and world text: blended over the scene, tested against its depth.
-void Renderer::Impl::drawBillboards(const DrawList& list, Font& font, const Mat4& viewProj, FrameStats& stats) {
+void Renderer::Impl::drawBillboards(const DrawList& list, Font& body, Font& display, const Mat4& viewProj,
+                                    FrameStats& stats) {
     Billboards.clear();
     for (const Particle& p : list.Particles) {
         BillboardInstance b{{p.Position.x, p.Position.y, p.Position.z, p.Round ? 1.f : 0.f},
@@ -973,6 +981,11 @@ void Renderer::Impl::drawBillboards(const DrawList& list, Font& font, const Mat4
         Billboards.push_back(b);
     }
     size_t particleCount = Billboards.size();
+    // World text takes one face per frame: all of it goes in one call with one atlas.
+    Font& font = std::any_of(list.Texts.begin(), list.Texts.end(),
+                             [](const WorldText& t) { return t.Face == TextFace::Body; })
+                     ? body
+                     : display;
     for (const WorldText& t : list.Texts) addWorldText(t, font);
     if (Billboards.empty()) return;
     glUseProgram(Billboard);
@@ -1050,7 +1063,7 @@ void Renderer::Impl::addWorldText(const WorldText& t, Font& font) {
 }
 
 // The UI, in pixels from the bottom-left corner, painted in order.
-void Renderer::Impl::gatherUi(const DrawList& list, Font& font, float sw, float sh) {
+void Renderer::Impl::gatherUi(const DrawList& list, Font& body, Font& display, float sw, float sh) {
     UiVerts.clear();
     UiBatches.clear();
     int figureIndex = 0;
@@ -1060,7 +1073,7 @@ void Renderer::Impl::gatherUi(const DrawList& list, Font& font, float sw, float 
         } else if (const UiImage* img = std::get_if<UiImage>(&e)) {
             addUiImage(*img, sw, sh);
         } else if (const engine::UiText* txt = std::get_if<engine::UiText>(&e)) {
-            addUiText(*txt, font, sw, sh);
+            addUiText(*txt, txt->Face == TextFace::Display ? display : body, sw, sh);
         }
     }
 }
@@ -1246,9 +1259,9 @@ FrameStats Renderer::Render(const DrawList& list) {
 
     s.drawScene(list, viewProj, stats);
     if (list.DrawDebug) s.drawDebug(list, viewProj, stats);
-    s.drawBillboards(list, *font, viewProj, stats);
+    s.drawBillboards(list, *font, *display, viewProj, stats);
     float sw = float(size.Width), sh = float(size.Height);
-    s.gatherUi(list, *font, sw, sh);
+    s.gatherUi(list, *font, *display, sw, sh);
     s.drawUi(sw, sh, aspect, stats);
     glBindVertexArray(0);
     if (inset) {
