@@ -31,7 +31,9 @@ nlohmann::ordered_json viewJson(const ViewFigures& v) {
     return {{"characterPx", number(v.CharacterPx)},
             {"bossPx", number(v.BossPx)},
             {"labelOverlapFrames", v.LabelOverlapFrames},
-            {"boardWidthFraction", number(v.BoardWidthFraction)}};
+            {"boardWidthFraction", number(v.BoardWidthFraction)},
+            {"labelOverFigureFrames", v.LabelOverFigureFrames},
+            {"minBadgePx", number(v.MinBadgePx)}};
 }
 }  // namespace
 

@@ -31,6 +31,7 @@ void CounterCellOneCharacter::Start() {
 void CounterCellOneCharacter::FixedUpdate() {
     UpdateCounter();
     SetPosition();
+    if (cell && !removed) ShowCrowdOnBadge(*this, cell->CurentCharacters);
 }
 
 void CounterCellOneCharacter::UpdateCounter() {

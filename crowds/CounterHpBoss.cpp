@@ -1,5 +1,6 @@
 #include "crowds/CounterHpBoss.h"
 
+#include <array>
 #include <string>
 
 #include "crowds/BossController.h"
@@ -24,6 +25,7 @@ BURROW_REGISTER(CounterHpBoss) {
 void CounterHpBoss::FixedUpdate() {
     UpdateCounter();
     SetPosition();
+    if (boss && !removed) ShowCrowdOnBadge(*this, std::array{boss});
 }
 
 void CounterHpBoss::UpdateCounter() {
