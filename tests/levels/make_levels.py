@@ -445,9 +445,11 @@ def level_template(index, level):
                             "components": overrides + [{"type": "BossController", "Health": n, "MaxHealh": n}]})
             members = [crowd]
         elif kind == "base":
-            # The crowd's first character carries the progress bar's runner.
+            # The crowd's first character, a hair ahead of the rest: the start
+            # prompt points at it. (It carried FinishPlace once; the scene's
+            # progress bar now counts the enemy strength beaten instead.)
             objects.append({"id": f"{crowd}_lead", "template": TEMPLATE[kind], "position": [x, 0, y + 0.01],
-                            "components": overrides + [{"type": "FinishPlace", "RefTransform": "finish"}]})
+                            "components": overrides})
             if n > 1:
                 objects.append({"id": crowd, "template": TEMPLATE[kind], "count": n - 1, "position": [x, 0, y],
                                 "arrange": {"disc": {"spacing": 1.2}}, "components": overrides})

@@ -1,0 +1,72 @@
+// The progress bar counts the enemy strength beaten: through a won and a lost
+// run it never falls back, stays below full while an enemy is left and is
+// full exactly when the last fight is won.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/Game.h"
+#include "engine/core/Log.h"
+#include "flow/FillBar.h"
+#include "flow/GameManager.h"
+
+using namespace burrow;
+using namespace engine;
+
+namespace {
+
+TEST(ProgressInPlay, TheBarIsFullOnlyOnceTheLastFightIsWon) {
+    Log::SetConsoleMinLevel(LogLevel::Error);
+    struct Case {
+        const char* name;
+        int level;
+        const char* input;  // empty: the autoplay bot
+        bool won;
+    };
+    const std::string levels = std::string(BURROW_CONTENT_DIR) + "/../tests/levels/";
+    for (Case c : {Case{"won by the bot", 0, "", true}, Case{"won against a boss", 4, "", true},
+                   Case{"lost: the bigger enemy first", 1, "fight_first_level2.json", false}}) {
+        SCOPED_TRACE(c.name);
+        std::string dir = ::testing::TempDir() + "/progress_in_play_" + std::to_string(c.level);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        Options o;
+        o.Headless = true;
+        o.Autoplay = *c.input == 0;
+        if (*c.input) o.InputFile = levels + c.input;
+        o.Level = c.level;
+        o.Seed = 3;
+        o.Frames = 3000;
+        o.DataDir = dir;
+        auto game = HeadlessGame::Start(o);
+        ASSERT_TRUE(game) << game.Error();
+        float last = 0, highest = 0;
+        bool ended = false, fullAtEnd = false;
+        long frames = 0;
+        while (game.Value()->Step()) {
+            ++frames;
+            if (!FillBar::Instance || !FillBar::Instance->img || !GameManager::Instance) continue;
+            float fill = FillBar::Instance->img->FillAmount;
+            EXPECT_GE(fill, last - 1e-6f) << "frame " << frames << ": the bar never falls back";
+            last = fill;
+            highest = std::max(highest, fill);
+            bool over = !GameManager::Instance->GamIsPlaing;
+            if (over && !ended) {
+                ended = true;
+                fullAtEnd = fill >= 1;
+            }
+            if (!over) {
+                EXPECT_LT(fill, 1) << "frame " << frames << ": full while an enemy is left";
+            }
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_GT(highest, 0) << "fights won or lost move the bar";
+        EXPECT_EQ(fullAtEnd, c.won);
+        if (!c.won) {
+            EXPECT_LT(highest, 1);
+        }
+        EXPECT_GT(frames, 600);
+    }
+}
+
+}  // namespace
