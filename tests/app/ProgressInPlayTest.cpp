@@ -1,6 +1,6 @@
 // The progress bar counts the enemy strength beaten: through a won and a lost
 // run it never falls back, stays below full while an enemy is left and is
-// full exactly when the last fight is won.
+// full exactly when the last fight is won. A lost run's panel names the fight.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +8,8 @@
 #include "app/Game.h"
 #include "engine/core/Log.h"
 #include "flow/FillBar.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Widgets.h"
 #include "flow/GameManager.h"
 
 using namespace burrow;
@@ -64,6 +66,10 @@ TEST(ProgressInPlay, TheBarIsFullOnlyOnceTheLastFightIsWon) {
         EXPECT_EQ(fullAtEnd, c.won);
         if (!c.won) {
             EXPECT_LT(highest, 1);
+            // The lose panel names the fight that decided: the player's 5 against the enemy's 8.
+            GameObject* tip = game.Value()->GetScene().FindById("lose_tip");
+            ASSERT_TRUE(tip);
+            EXPECT_EQ(tip->GetComponent<ui::Text>()->Value, "Your 5 met their 8\nCollect first, then fight");
         }
         EXPECT_GT(frames, 600);
     }
