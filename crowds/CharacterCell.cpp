@@ -62,6 +62,7 @@ bool CharacterCell::CanGoToDestination(Vec3 position) {
 void CharacterCell::GoToCell(CharacterCell* cell) {
     if (!cell) return;
     curentStatus = CurentStatus::Move;
+    HeadingTo = Ref<CharacterCell>(cell);
     float distance = cell->CellType == CharacterType::Collectable ? DistanceToCollect : DistanceToFight;
     Vec3 p = cell->PointPosition();
     for (size_t i = 0; i < CurentCharacters.size(); ++i)
@@ -97,6 +98,7 @@ Routine CharacterCell::WaitForMove(Ref<CharacterCell> cell, float Distance, Calb
 
 void CharacterCell::ArriveToCell(CharacterCell* cell) {
     curentStatus = CurentStatus::Waithing;
+    HeadingTo = {};
     if (cell->CellType == CharacterType::Collectable) EatCell(cell);
     if (cell->CellType == CharacterType::Enemy) FightCell(cell);
 }

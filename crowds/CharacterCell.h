@@ -32,6 +32,9 @@ public:
     static inline float DistanceToCollect = 5.0f;
     static inline float DistanceToFight = 5.0f;
     CurentStatus curentStatus = CurentStatus::Free;
+    /// For views (the target marker): the cell this crowd was last sent to,
+    /// cleared on arrival. Not authored; the game never reads it.
+    engine::Ref<CharacterCell> HeadingTo;
     bool BossCell = false;
     // Not authored: the crowd counter adds its "add" animation at run time.
     engine::EventHook EatAnotherCell;

@@ -1,12 +1,17 @@
-// The progress bar counts the enemy strength beaten: through a won and a lost
-// run it never falls back, stays below full while an enemy is left and is
-// full exactly when the last fight is won. A lost run's panel names the fight.
+// What the HUD and the board's markers tell the player, through whole runs:
+// the progress bar counts the enemy strength beaten (never falling back, full
+// exactly when the last fight is won), a lost run's panel names the fight, and
+// the target marker stands on the cell the routing chose in every frame.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "app/Game.h"
 #include "engine/core/Log.h"
+#include "crowds/BaseCellController.h"
+#include "crowds/CharacterCell.h"
+#include "crowds/TargetMarker.h"
 #include "flow/FillBar.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Widgets.h"
@@ -17,7 +22,7 @@ using namespace engine;
 
 namespace {
 
-TEST(ProgressInPlay, TheBarIsFullOnlyOnceTheLastFightIsWon) {
+TEST(HudInPlay, TheBarIsFullOnlyOnceTheLastFightIsWon) {
     Log::SetConsoleMinLevel(LogLevel::Error);
     struct Case {
         const char* name;
@@ -72,6 +77,51 @@ TEST(ProgressInPlay, TheBarIsFullOnlyOnceTheLastFightIsWon) {
             EXPECT_EQ(tip->GetComponent<ui::Text>()->Value, "Your 5 met their 8\nCollect first, then fight");
         }
         EXPECT_GT(frames, 600);
+    }
+}
+
+TEST(HudInPlay, TheMarkerStandsOnTheCellTheRoutingChose) {
+    Log::SetConsoleMinLevel(LogLevel::Error);
+    for (int level : {0, 4}) {
+        SCOPED_TRACE(level);
+        std::string dir = ::testing::TempDir() + "/marker_in_play_" + std::to_string(level);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        Options o;
+        o.Headless = o.Autoplay = true;
+        o.Level = level;
+        o.Seed = 3;
+        o.DataDir = dir;
+        auto game = HeadlessGame::Start(o);
+        ASSERT_TRUE(game) << game.Error();
+        std::set<const CharacterCell*> marked;
+        long walking = 0, frames = 0;
+        // The routing may send or stop the crowd after the marker's late step
+        // (in an end-of-frame routine): that frame shows the choice one frame
+        // on, so only frames that end as the previous one did are compared.
+        bool wasMoving = false;
+        const CharacterCell* wasHeading = nullptr;
+        while (game.Value()->Step()) {
+            ++frames;
+            auto markers = game.Value()->GetScene().FindObjectsOfType<TargetMarker>();
+            ASSERT_EQ(markers.size(), 1u);
+            BaseCellController* routing = BaseCellController::Instance.Get();
+            CharacterCell* base = routing ? routing->BaseCell.Get() : nullptr;
+            bool moving = base && base->curentStatus == CharacterCell::CurentStatus::Move &&
+                          !base->CurentCharacters.empty() && base->HeadingTo;
+            const CharacterCell* heading = moving ? base->HeadingTo.Get() : nullptr;
+            bool settled = moving == wasMoving && heading == wasHeading;
+            wasMoving = moving;
+            wasHeading = heading;
+            if (!settled) continue;
+            EXPECT_EQ(markers[0]->Marked(), heading) << "frame " << frames;
+            if (moving) {
+                ++walking;
+                marked.insert(heading);
+            }
+        }
+        EXPECT_GT(walking, 60);
+        EXPECT_GE(marked.size(), level == 0 ? 1u : 3u) << "each cell the crowd walks to is marked in turn";
     }
 }
 
