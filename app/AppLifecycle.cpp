@@ -8,12 +8,20 @@ using engine::AppEvent;
 
 void AppLifecycle::Handle(AppEvent event) {
     switch (event) {
-        case AppEvent::FocusLost:
+        case AppEvent::FocusLost: pause(); break;
         case AppEvent::Minimized:
-        case AppEvent::WillEnterBackground: pause(); break;
-        case AppEvent::FocusGained:
+        case AppEvent::Hidden:
+        case AppEvent::WillEnterBackground:
+            outOfSight = true;
+            pause();
+            break;
+        case AppEvent::FocusGained: resume(); break;
         case AppEvent::Restored:
-        case AppEvent::DidEnterForeground: resume(); break;
+        case AppEvent::Shown:
+        case AppEvent::DidEnterForeground:
+            outOfSight = false;
+            resume();
+            break;
         case AppEvent::LowMemory:
             if (hooks.Commit) hooks.Commit();
             break;

@@ -1,6 +1,8 @@
 #pragma once
 // What the app does when it loses or regains the player: pause game time,
 // hold the sound, stop rumble, commit the player's data; resume where it was.
+// A window out of sight (minimised, hidden, in the background) is paused too,
+// and the loop makes no frames until it is back.
 #include <functional>
 
 #include "engine/window/EventPump.h"
@@ -18,6 +20,7 @@ public:
 
     void Handle(engine::AppEvent event);
     bool Paused() const { return paused; }
+    bool OutOfSight() const { return outOfSight; }
     bool QuitRequested() const { return quit; }
 
 private:
@@ -26,6 +29,7 @@ private:
 
     Hooks hooks;
     bool paused = false;
+    bool outOfSight = false;
     bool quit = false;
     float savedTimeScale = 1;
 };

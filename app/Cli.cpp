@@ -5,6 +5,8 @@
 #include <iostream>
 
 #include "app/Game.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/WavFile.h"
 
 namespace burrow {
 
@@ -23,15 +25,19 @@ const char* kUsage =
     "  --frames N          stop after N frames (headless default 36000; a window runs until closed)\n"
     "  --input FILE        replay a scripted pointer (JSON list of {t, x, y, down}), also in a window\n"
     "  --autoplay          let a bot dig the level (headless or on screen)\n"
-    "  --size WxH          screen size in pixels (default 720x1280)\n"
+    "  --size WxH          screen size in pixels, each side 64..4096 (default 720x1280)\n"
     "  --data-dir DIR      where the player's data lives (default $XDG_DATA_HOME/burrow-brawl)\n"
     "  --seed S            random seed (default: 1 headless, a new one each launch in a window)\n"
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --report FILE       write a JSON report of the run\n"
     "  --audio-out FILE    headless: write the run's sound (16-bit mono WAV, 48 kHz, game time)\n"
-    "  --editor            open the level editor over the game\n"
+    "  --editor            open the level editor over the game (needs a window: not with --headless)\n"
     "  --help              this text\n"
-    "  --version           the version\n";
+    "  --version           the version\n"
+    "\n"
+    "Environment:\n"
+    "  BURROW_CONTENT      the content folder to load levels from and the editor's Save to write\n"
+    "                      into (default: a content folder beside the program, else the source tree's)\n";
 
 template <class T>
 bool parseNumber(const std::string& s, T& out) {
@@ -39,6 +45,8 @@ bool parseNumber(const std::string& s, T& out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 }  // namespace
+
+constexpr int kMaxSide = 4096;
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
@@ -102,9 +110,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!v) return std::nullopt;
             auto x = v->find('x');
             if (x == std::string::npos || !parseNumber(v->substr(0, x), o.Width) ||
-                !parseNumber(v->substr(x + 1), o.Height) || o.Width < 64 || o.Height < 64 || o.Width > 8192 ||
-                o.Height > 8192) {
-                error = "--size wants WxH with each side 64..8192, not '" + *v + "'";
+                !parseNumber(v->substr(x + 1), o.Height) || o.Width < 64 || o.Height < 64 || o.Width > kMaxSide ||
+                o.Height > kMaxSide) {
+                // Past this a frame and its screenshot take gigabytes.
+                error = "--size wants WxH with each side 64.." + std::to_string(kMaxSide) + ", not '" + *v + "'";
                 return std::nullopt;
             }
         } else {
@@ -112,8 +121,21 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             return std::nullopt;
         }
     }
+    if (o.Editor && o.Headless) {
+        error = "--editor needs a window; it cannot run with --headless";
+        return std::nullopt;
+    }
     if (!o.AudioOut.empty() && !o.Headless) {
         error = "--audio-out needs --headless (a window plays its sound on the speakers)";
+        return std::nullopt;
+    }
+    // A headless frame is 1/60 s of game time at most: refused now rather
+    // than after hours of play.
+    constexpr long kMaxAudioFrames =
+        long(engine::audio::kMaxWavDataBytes / (uint64_t(engine::audio::kSampleRate / 60) * 2));
+    if (!o.AudioOut.empty() && o.Frames > kMaxAudioFrames) {
+        error = "--audio-out holds at most " + std::to_string(kMaxAudioFrames) +
+                " frames of sound (a WAV file stops at 4 GiB), not --frames " + std::to_string(o.Frames);
         return std::nullopt;
     }
     return o;

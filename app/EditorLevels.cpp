@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,12 +36,16 @@ Result<std::string> readText(const std::string& path) {
     return ss.str();
 }
 
-/// "level07" -> 7; -1 for a name of another form.
+/// "level07" -> 7; -1 for a name of another form. A number past the int
+/// range reads as INT_MAX: no number after it is free.
 int levelNumber(const std::string& stem) {
     if (stem.size() < 6 || stem.compare(0, 5, "level") != 0) return -1;
-    for (size_t i = 5; i < stem.size(); ++i)
+    int64_t n = 0;
+    for (size_t i = 5; i < stem.size(); ++i) {
         if (stem[i] < '0' || stem[i] > '9') return -1;
-    return std::atoi(stem.c_str() + 5);
+        n = std::min<int64_t>(n * 10 + (stem[i] - '0'), INT_MAX);
+    }
+    return int(n);
 }
 
 /// The board data name the level's loader reads.
@@ -80,13 +87,22 @@ Status MakeNewLevel(Editor& editor, Scene& scene) {
 
     // The next free number: after the highest level file, with no board data of that name either.
     int highest = 0;
+    std::string highestFile;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(levels, ec))
-        if (e.path().extension() == ".json") highest = std::max(highest, levelNumber(e.path().stem().string()));
+    for (const auto& e : fs::directory_iterator(levels, ec)) {
+        if (e.path().extension() != ".json") continue;
+        if (int n = levelNumber(e.path().stem().string()); n > highest) {
+            highest = n;
+            highestFile = e.path().filename().string();
+        }
+    }
     std::string name;
-    for (int n = highest + 1;; ++n) {
+    for (int64_t n = int64_t(highest) + 1;; ++n) {
+        if (n > INT_MAX)
+            return Status::Fail("New level: level numbers stop at " + std::to_string(INT_MAX) + " and " + levels +
+                                " already has " + highestFile + "; rename that file to a smaller number to add one");
         char buf[32];
-        std::snprintf(buf, sizeof buf, "level%02d", n);
+        std::snprintf(buf, sizeof buf, "level%02lld", (long long)n);
         name = buf;
         if (!fs::exists(levels + "/" + name + ".json") && !fs::exists(BoardData::PathOfName(name))) break;
     }
@@ -144,7 +160,7 @@ Status MakeNewLevel(Editor& editor, Scene& scene) {
                           fs::path(from).stem().string() + ": wrote";
     for (auto& w : written) message += " " + w;
     Log::Info("editor: " + message);
-    editor.Restart();
+    if (!editor.Restart()) return Status::Fail(message + "; but it cannot be opened: " + editor.StatusLine);
     editor.StatusLine = message;
     return {};
 }

@@ -4,6 +4,7 @@
 
 #include "app/EditorTools.h"
 #include "board/TestCreateMultipleNodeRenderer.h"
+#include "digging/BoardSaverSeter.h"
 #include "digging/CreatorUtilityMesh.h"
 #include "digging/DrowPatchController.h"
 #include "engine/core/Layers.h"
@@ -15,6 +16,8 @@
 #include "engine/physics/SceneCamera.h"
 #include "engine/render/Renderer.h"
 #include "engine/window/EventPump.h"
+#include "flow/DragHint.h"
+#include "flow/GameManager.h"
 #if defined(BURROW_HAS_EDITOR)
 #include "engine/editor/Editor.h"
 #endif
@@ -76,7 +79,39 @@ void ConfigureEditor(engine::Editor& editor) {
     game.Paint = [painter](engine::Vec2 p, bool first) { painter->Paint(p, first); };
     game.PaintEnd = [painter] { painter->End(); };
     game.PaintedCells = [painter] { return painter->PaintedCells(); };
-    game.Saved = [painter] { painter->Saved(); };
+    // The board's save writes what was painted, not what the board or play did to it.
+    game.Saving = [e, painter](const engine::EditorSaveCommand& c) {
+        if (c.Component != "BoardSaverSeter") return;
+        for (BoardSaverSeter* saver : e->GetScene().FindObjectsOfType<BoardSaverSeter>())
+            if (saver->Nodes.Get() && saver->Nodes.Get() == painter->Board()) saver->Painted = painter->Painted();
+    };
+    game.Saved = [painter](const engine::EditorSaveCommand& c) {
+        if (c.Component == "BoardSaverSeter") painter->Saved();
+    };
+    game.Waiting = [] { return GameManager::Instance && GameManager::Instance->WaitsForStart(); };
+    // The start screen's finger would cover the cells being painted.
+    struct HintHider {
+        engine::Ref<DragHint> hint;
+        engine::Ref<engine::GameObject> hidden;
+        long lastLook = -1000;
+    };
+    game.Painting = [e, hider = std::make_shared<HintHider>()](bool painting) {
+        if (!painting) {
+            if (engine::GameObject* g = hider->hidden.Get()) g->SetActive(true);
+            hider->hidden = nullptr;
+            return;
+        }
+        long frame = engine::Time::FrameCount();
+        if (!hider->hint && (frame - hider->lastLook >= 30 || frame < hider->lastLook)) {
+            hider->lastLook = frame;
+            auto found = e->GetScene().FindObjectsOfType<DragHint>();
+            if (!found.empty()) hider->hint = found.front();
+        }
+        if (DragHint* h = hider->hint.Get(); h && h->gameObject()->ActiveSelf()) {
+            h->gameObject()->SetActive(false);
+            hider->hidden = h->gameObject();
+        }
+    };
     game.Outline = OutlineSelection;
     game.ShowOverlays = [e, dugShown](bool blocked, bool dug) {
         if (auto* b = static_cast<CreatorUtilityMesh*>(e->Brush())) b->ShowBlocked = blocked;

@@ -113,6 +113,18 @@ int BoardPainter::PaintedCells() {
     return n;
 }
 
+TestCreateMultipleNodeRenderer* BoardPainter::Board() { return board.Get(); }
+
+std::map<int, BoardData::CellMarks> BoardPainter::Painted() {
+    std::map<int, BoardData::CellMarks> out;
+    TestCreateMultipleNodeRenderer* b = board.Get();
+    if (!b) return out;
+    for (auto& [i, state] : original)
+        if (MeshCreator* c = size_t(i) < b->Meshes.size() ? b->Meshes[size_t(i)].Get() : nullptr)
+            if (!(CellState{c->Drowed, c->Blocked} == state)) out[i] = {c->Drowed, c->Blocked};
+    return out;
+}
+
 void BoardPainter::DrawDug(TestCreateMultipleNodeRenderer* b, GameObject* renderTransform, Overlay& overlay) {
     if (!b || !renderTransform) return;
     Vec3 o = renderTransform->transform()->Position();

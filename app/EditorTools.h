@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "digging/BoardData.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Overlay.h"
 #include "engine/core/Result.h"
@@ -31,7 +32,12 @@ public:
     void End();
     /// Cells whose state differs from before they were first painted since the last save.
     int PaintedCells();
-    /// The board was saved: what is painted now is the saved state.
+    /// Those cells with their marks now (flat index -> dug, blocked), for the board's save.
+    std::map<int, BoardData::CellMarks> Painted();
+    /// The board painted on (absent before the first stroke or once it is gone).
+    TestCreateMultipleNodeRenderer* Board();
+    /// The board was saved: what is painted now is the saved state. Only
+    /// after a save that wrote it: a failed one leaves the painting unsaved.
     void Saved() { original.clear(); }
     /// Draws the dug cells as flat green squares (the dug overlay).
     static void DrawDug(TestCreateMultipleNodeRenderer* board, engine::GameObject* renderTransform,

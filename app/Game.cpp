@@ -12,7 +12,6 @@
 #include <iostream>
 #include <optional>
 #include <random>
-#include <thread>
 
 #include "app/AppLifecycle.h"
 #include "app/EditorMode.h"
@@ -23,13 +22,16 @@
 #include "app/RunRecorder.h"
 #include "app/SceneView.h"
 #include "app/ViewRecorder.h"
+#include "app/WindowLoop.h"
 #include "engine/audio/Audio.h"
 #include "engine/content/ContentLoader.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/input/SceneInput.h"
 #include "engine/platform/AnalyticsCommand.h"
 #include "engine/platform/PlayerServices.h"
 #include "prefs/GamePrefs.h"
@@ -57,7 +59,7 @@ struct Session {
     ViewRecorder view;
     engine::Scene scene;
 
-    explicit Session(const Options& o) : services(servicesOptions(o)) {}
+    explicit Session(const Options& o) : services(servicesOptions(o)) { engine::LatchInputEachFrame(scene); }
 
     static engine::PlayerServicesOptions servicesOptions(const Options& o) {
         engine::PlayerServicesOptions s;
@@ -86,7 +88,8 @@ bool startScene(Session& s, const Options& o) {
     // One commit at the end of every frame in which preferences or events
     // changed.
     s.scene.FrameEndHooks.push_back([&s] {
-        if (s.services.HasPending()) s.services.Commit();
+        // A failed commit is logged where it happens and what it held stays for the next one.
+        if (s.services.HasPending()) (void)s.services.Commit();
     });
     // What the player saw, measured every frame whether or not anything is drawn.
     s.scene.FrameEndHooks.push_back([&s] { s.view.Frame(); });
@@ -163,7 +166,9 @@ int runWindow(const Options& o) {
     const auto started = clock::now();
     engine::Time::SetRealClock([started] { return std::chrono::duration<double>(clock::now() - started).count(); });
     Session s(o);
-    AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); }, [&] { s.services.CommitAndSync(); },
+    // CommitAndSync logs its own failure; on the way to the background there is nothing more to do.
+    AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); },
+                            [&] { (void)s.services.CommitAndSync(); },
                             [](bool paused) { engine::audio::SetPaused(paused); }});
     // No device is no reason to stop: the game plays on silently.
     if (auto a = engine::audio::OpenDevice(); !a) engine::Log::Info("burrow: " + a.Error());
@@ -189,10 +194,10 @@ int runWindow(const Options& o) {
 
     std::unique_ptr<Autoplay> bot;
     if (o.Autoplay) bot = MakeAutoplay();
-    auto last = clock::now();
+    WindowLoop loop(*view.Value(), lifecycle);
     long frames = 0;
     while (!lifecycle.QuitRequested() && (!o.FramesGiven || frames < o.Frames)) {
-        view.Value()->PollEvents();
+        if (!loop.BeginFrame()) continue;  // out of sight: nothing stepped or drawn
         if (editor) editor->BeforeFrame();
         // The script's pointer replaces the mouse, on the real clock as headless.
         if (script) {
@@ -200,10 +205,7 @@ int runWindow(const Options& o) {
             engine::Input::SetPointer(p.Down, {p.X, p.Y});
         }
         if (bot) bot->Step(s.scene);
-        auto now = clock::now();
-        // A long stall (a debugger, a dragged window) counts as one slow frame.
-        float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
-        last = now;
+        float dt = loop.Delta();
         s.scene.Frame(editor ? editor->FrameDelta(dt) : dt);
         ++frames;
         bool last = lifecycle.QuitRequested() || (o.FramesGiven && frames >= o.Frames);
@@ -211,15 +213,9 @@ int runWindow(const Options& o) {
             if (auto shot = view.Value()->Screenshot(o.Screenshot); !shot)
                 std::fprintf(stderr, "burrow: screenshot: %s\n", shot.Error().c_str());
         }
-        view.Value()->Present();
-        int fps = engine::Time::TargetFrameRate();
-        if (fps > 0 && !view.Value()->VSync()) {
-            auto budget = std::chrono::duration<float>(1.f / float(fps));
-            auto spent = clock::now() - now;
-            if (spent < budget) std::this_thread::sleep_for(budget - spent);
-        }
+        loop.EndFrame();
     }
-    s.services.CommitAndSync();
+    (void)s.services.CommitAndSync();  // logs its own failure
     engine::audio::CloseDevice();
     if (!o.Report.empty()) {
         RunReport report = CollectReport(frames, s.recorder.Events());
@@ -271,7 +267,15 @@ engine::Result<std::unique_ptr<HeadlessGame>> HeadlessGame::Start(const Options&
     state->script = std::move(script);
     if (!startScene(state->session, o)) return R::Fail("");  // the loader has logged what and where
     if (o.Autoplay) state->bot = MakeAutoplay();
-    if (!o.AudioOut.empty()) engine::audio::BeginRecording();
+    if (!o.AudioOut.empty()) {
+        // The sound goes to the file as it is mixed: a long run holds one
+        // frame's samples in memory, not the whole recording.
+        engine::audio::BeginRecording();
+        if (auto st = engine::audio::StreamRecordingTo(o.AudioOut); !st) {
+            engine::audio::EndRecording();
+            return R::Fail("--audio-out " + st.Error());
+        }
+    }
     return std::unique_ptr<HeadlessGame>(new HeadlessGame(std::move(state)));
 }
 
@@ -301,7 +305,7 @@ engine::Scene& HeadlessGame::GetScene() { return state->session.scene; }
 int HeadlessGame::Finish() {
     State& st = *state;
     const Options& o = st.options;
-    st.session.services.CommitAndSync();
+    (void)st.session.services.CommitAndSync();  // logs its own failure
     int rc = 0;
     if (!o.Screenshot.empty()) {
         auto shot = RenderScreenshot(st.session.scene, o.Width, o.Height, o.Screenshot);
@@ -311,7 +315,7 @@ int HeadlessGame::Finish() {
         }
     }
     if (!o.AudioOut.empty()) {
-        if (auto w = engine::audio::WriteRecording(o.AudioOut); !w) {
+        if (auto w = engine::audio::FinishRecording(); !w) {
             std::fprintf(stderr, "burrow: audio: %s\n", w.Error().c_str());
             rc = 1;
         }
@@ -336,22 +340,28 @@ uint64_t RunSeed(const Options& options) {
 }
 
 engine::Status CheckOutputs(const Options& options) {
-    // Found before the run rather than after it: a probe file is created and
-    // removed beside each target (permissions alone say nothing for root).
-    for (auto [flag, target] : {std::pair{"--screenshot", &options.Screenshot}, std::pair{"--report", &options.Report},
-                                std::pair{"--audio-out", &options.AudioOut}}) {
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--screenshot", &options.Screenshot}, {"--report", &options.Report}, {"--audio-out", &options.AudioOut}};
+    // Found before the run rather than after it (permissions alone say
+    // nothing for root): a probe beside a file, write access for a FIFO or
+    // device, which are never replaced.
+    for (auto [flag, target] : outputs) {
         if (target->empty()) continue;
-        std::error_code ec;
-        std::filesystem::path path(*target);
-        if (std::filesystem::is_directory(path, ec))
-            return engine::Status::Fail(std::string(flag) + " " + *target + " is a directory");
-        std::filesystem::path probe = path.string() + ".probe";
-        std::FILE* f = std::fopen(probe.c_str(), "wb");
-        if (!f)
-            return engine::Status::Fail(std::string(flag) + " " + *target + " cannot be written (" +
-                                        std::strerror(errno) + ")");
-        std::fclose(f);
-        std::filesystem::remove(probe, ec);
+        if (auto st = engine::OutputFile::CheckWritable(*target); !st) return engine::Status::Fail(std::string(flag) + " " + st.Error());
+    }
+    // Two outputs on one file (through links too), or an output over the
+    // input it replays: one would silently replace the other.
+    std::vector<std::pair<const char*, const std::string*>> files(std::begin(outputs), std::end(outputs));
+    files.emplace_back("--input", &options.InputFile);
+    for (size_t i = 0; i < files.size(); ++i) {
+        for (size_t j = i + 1; j < files.size(); ++j) {
+            if (files[i].second->empty() || files[j].second->empty()) continue;
+            auto a = engine::OutputFile::Resolve(*files[i].second), b = engine::OutputFile::Resolve(*files[j].second);
+            std::error_code ec;
+            if (a == b || std::filesystem::equivalent(a, b, ec))
+                return engine::Status::Fail(std::string(files[i].first) + " and " + files[j].first + " name the same file (" +
+                                            *files[j].second + ")");
+        }
     }
     return {};
 }

@@ -1,21 +1,22 @@
 #include "app/InputScript.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/Files.h"
 
 namespace burrow {
 
 using engine::Result;
 
 Result<InputScript> InputScript::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Result<InputScript>::Fail(path + ": cannot be read");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return Parse(ss.str(), path);
+    // Hours of recorded pointer fit in a few megabytes; a FIFO, a device or
+    // a huge file is refused before it is read.
+    constexpr uint64_t kMaxBytes = 64ull << 20;
+    auto text = engine::ReadRegularFile(path, kMaxBytes);
+    if (!text) return Result<InputScript>::Fail(text.Error());
+    return Parse(text.Value(), path);
 }
 
 Result<InputScript> InputScript::Parse(const std::string& text, const std::string& label) {

@@ -2,12 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "app/GameProbe.h"
+#include "engine/core/Files.h"
 
 namespace burrow {
 
@@ -62,17 +61,12 @@ std::string ReportJson(const RunReport& r) {
 }
 
 engine::Status WriteReport(const RunReport& report, const std::string& path) {
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return engine::Status::Fail(path + ": cannot be written");
-        out << ReportJson(report);
-        if (!out.flush()) return engine::Status::Fail(path + ": write failed");
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) return engine::Status::Fail(path + ": " + ec.message());
-    return {};
+    // Beside a regular file through a temporary; into a FIFO or device as it is.
+    auto out = engine::OutputFile::Open(path);
+    if (!out) return engine::Status::Fail(out.Error());
+    std::string text = ReportJson(report);
+    out->Write(text.data(), text.size());
+    return out->Commit();
 }
 
 }  // namespace burrow

@@ -81,11 +81,20 @@ void SceneView::PollEvents() {
     if (impl->pump) impl->pump->Poll();
 }
 
+void SceneView::WaitForEvents(int timeoutMs) {
+    if (impl->pump) engine::EventPump::Wait(timeoutMs);
+}
+
 void SceneView::Draw(engine::Scene& scene) { impl->drawer->Draw(scene); }
 
-void SceneView::Present() { impl->context->Present(); }
+void SceneView::Present() {
+    impl->context->Present();
+    ++presented;
+}
 
-bool SceneView::VSync() const { return impl->window != nullptr; }
+int SceneView::RefreshRate() const { return impl->window ? impl->window->RefreshRate() : 0; }
+
+bool SceneView::OutOfSight() const { return impl->window && impl->window->OutOfSight(); }
 
 engine::Status SceneView::Screenshot(const std::string& path) { return impl->renderer->Screenshot(path); }
 

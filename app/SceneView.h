@@ -29,10 +29,18 @@ public:
 
     std::function<void(engine::AppEvent)> OnAppEvent;
     void PollEvents();
+    /// Sleeps until the window system has news (an event for PollEvents) or
+    /// timeoutMs milliseconds have passed.
+    void WaitForEvents(int timeoutMs);
     /// Draws the scene as it stands (the scene's render step).
     void Draw(engine::Scene& scene);
     void Present();
-    bool VSync() const;
+    /// Frames presented so far.
+    long FramesPresented() const { return presented; }
+    /// The display's refresh rate in Hz (0: unknown, or offscreen).
+    int RefreshRate() const;
+    /// Minimised or hidden (never offscreen).
+    bool OutOfSight() const;
     engine::Status Screenshot(const std::string& path);
     /// The window (null offscreen) and the scene drawer, for the editor.
     SDL_Window* NativeWindow() const;
@@ -46,6 +54,7 @@ public:
 private:
     explicit SceneView(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl;
+    long presented = 0;
 };
 
 /// Renders the scene once offscreen and writes it as PNG.

@@ -1,6 +1,6 @@
 // Content/ParseBoardData/64MB: the largest board data file a level may carry
 // (64 MB of records, each with all three fields, dug and blocked mixed), read
-// through the engine's board data reader into a BoardData.
+// through the board data reader into a BoardData.
 // Content/ParseBoardData/Map/1024: the largest map form (1,024 rows of 1,024
 // characters, a third of them marked).
 // Content/ParseBoardData/ManyKeys/100000: a record with 100,000 keys (1.2 MB),
@@ -10,12 +10,12 @@
 #include <string>
 
 #include "digging/BoardData.h"
-#include "engine/content/BoardDataReader.h"
+#include "digging/BoardDataFormat.h"
 
 namespace {
 
 std::string LargestRecordsFile() {
-    const size_t limit = engine::BoardDataLimits{}.MaxFileBytes;
+    const size_t limit = BoardDataLimits{}.MaxFileBytes;
     std::string text = "{\"AmountOnRow\": 1024, \"records\": [\n";
     const std::string tail = "\n]}\n";
     for (int i = 0;; ++i) {

@@ -115,7 +115,7 @@ BENCHMARK(BrushDugGround)->Name("Digging/BrushFrame/64/DugGround");
 
 std::string RecordsText() {
     BoardData d;
-    d.AmountOnRow = 64;
+    d.Shape.AmountOnRow = 64;
     for (int i = 0; i < 4096; ++i) d.DataList.emplace_back(i, i % 3 == 0, i % 10 == 0);
     return d.Write(BoardData::FileForm::Records);
 }

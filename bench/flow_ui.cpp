@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/input/SceneInput.h"
 #include "engine/platform/RecordingAnalytics.h"
 #include "engine/platform/ScopedCurrent.h"
 #include "engine/ui/Widgets.h"
@@ -53,6 +54,7 @@ void Flow_UiFrame(benchmark::State& state) {
     Time::Reset();
     Input::Reset();
     Scene s;
+    LatchInputEachFrame(s);
     buildHud(s, int(state.range(0)));
     s.Frame(1.f / 60);
     int frame = 0;

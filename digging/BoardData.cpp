@@ -4,24 +4,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
-#include "engine/content/BoardDataReader.h"
+#include "engine/content/ContentFile.h"
 
 using engine::Result;
 using engine::Status;
 
 Result<BoardData> BoardData::Parse(std::string_view text, const std::string& label) {
     BoardData data;
-    auto header = engine::ReadBoardData(
+    auto shape = ReadBoardData(
         text, label, [&data](int pos, bool drowed, bool blocked) { data.DataList.emplace_back(pos, drowed, blocked); });
-    if (!header) return Result<BoardData>::Fail(header.Error());
-    data.Form = header->Form == engine::BoardDataHeader::FileForm::Map ? FileForm::Map : FileForm::Records;
-    data.AmountOnRow = header->AmountOnRow;
+    if (!shape) return Result<BoardData>::Fail(shape.Error());
+    data.Shape = shape.Value();
     return data;
 }
 
 Result<BoardData> BoardData::LoadFile(const std::string& path) {
-    auto text = engine::ReadContentFile(path, engine::BoardDataLimits{}.MaxFileBytes);
+    auto text = engine::ReadContentFile(path, BoardDataLimits{}.MaxFileBytes);
     if (!text) return Result<BoardData>::Fail(text.Error());
     auto r = Parse(text.Value(), path);
     if (r) r->SourcePath = path;
@@ -56,37 +56,33 @@ Result<BoardData> BoardData::LoadNamed(const std::string& name) {
 }
 
 std::string BoardData::Write(FileForm form) const {
-    std::string out;
-    if (form == FileForm::Records) {
-        out = "{\n";
-        if (AmountOnRow > 0) out += "  \"AmountOnRow\": " + std::to_string(AmountOnRow) + ",\n";
-        out += "  \"records\": [";
-        for (size_t i = 0; i < DataList.size(); ++i) {
-            const auto& r = DataList[i];
-            out += i ? ",\n    " : "\n    ";
-            out += "{\"Pos\": " + std::to_string(r.Pos) + ", \"Drowed\": " + (r.Drowed ? "true" : "false") +
-                   ", \"Blocked\": " + (r.Blocked ? "true" : "false") + "}";
-        }
-        out += DataList.empty() ? "]\n}\n" : "\n  ]\n}\n";
-        return out;
+    BoardDataShape shape = Shape;
+    if (form != shape.Form) {
+        shape.Form = form;
+        // A map always knows its size; records say it where they can.
+        if (shape.Amount == BoardDataShape::AmountKey::None && form == FileForm::Records)
+            shape.Amount = BoardDataShape::AmountKey::BeforeList;
     }
-    int n = std::max(1, AmountOnRow);
-    std::vector<char> cells(size_t(n) * size_t(n), '.');
-    for (const auto& r : DataList) {
-        if (r.Pos < 0 || r.Pos >= n * n) continue;
-        char& c = cells[size_t(r.Pos)];
-        // Later records add to earlier ones, as applying them to a board would.
-        bool drowed = r.Drowed || c == 'o' || c == '@';
-        bool blocked = r.Blocked || c == '#' || c == '@';
-        c = drowed ? (blocked ? '@' : 'o') : (blocked ? '#' : '.');
+    return WriteBoardData(shape, DataList);
+}
+
+BoardData BoardData::WithCells(const std::map<int, CellMarks>& cells) const {
+    BoardData out = *this;
+    out.DataList.clear();
+    std::set<int> placed;
+    auto put = [&](int pos) {
+        const CellMarks& m = cells.at(pos);
+        placed.insert(pos);
+        if (m.Drowed || m.Blocked) out.DataList.emplace_back(pos, m.Drowed, m.Blocked);
+    };
+    for (const CellDataSave& r : DataList) {
+        if (!cells.count(r.Pos))
+            out.DataList.push_back(r);
+        else if (!placed.count(r.Pos))
+            put(r.Pos);
     }
-    out = "{\n  \"map\": [";
-    for (int x = 0; x < n; ++x) {
-        out += x ? ",\n    \"" : "\n    \"";
-        out.append(cells.begin() + x * n, cells.begin() + (x + 1) * n);
-        out += '"';
-    }
-    out += "\n  ]\n}\n";
+    for (const auto& [pos, marks] : cells)
+        if (!placed.count(pos)) put(pos);
     return out;
 }
 
@@ -121,14 +117,4 @@ Status BoardData::WriteFileAtomically(const std::string& path, const std::string
         return Status::Fail(path + ": cannot replace the file (" + ec.message() + "); it is unchanged");
     }
     return {};
-}
-
-std::vector<BoardData::CellDataSave> BoardData::FromCells(int amountOnRow, const std::vector<bool>& drowed,
-                                                          const std::vector<bool>& blocked) {
-    std::vector<CellDataSave> out;
-    size_t count = std::min(drowed.size(), blocked.size());
-    if (amountOnRow > 0) count = std::min(count, size_t(amountOnRow) * size_t(amountOnRow));
-    for (size_t i = 0; i < count; ++i)
-        if (drowed[i] || blocked[i]) out.emplace_back(int(i), drowed[i], blocked[i]);
-    return out;
 }

@@ -1,8 +1,5 @@
 #include "digging/BoardSaverSeter.h"
 
-#include <vector>
-
-#include "board/MeshCreator.h"
 #include "board/TestCreateMultipleNodeRenderer.h"
 #include "engine/core/Log.h"
 #include "flow/GameManager.h"
@@ -63,33 +60,24 @@ void BoardSaverSeter::DataIsLoaded() {
 }
 
 void BoardSaverSeter::Save() {
-    if (!Nodes) {
-        Log::Error("BoardSaverSeter.Save: no board (Nodes) to save");
-        return;
-    }
     if (!Data || Data->SourcePath.empty()) {
         // Never guess a file: a broken or missing source must stay as it is.
         Log::Error("BoardSaverSeter.Save: the board data has no file to save to" +
                    (DataName.empty() ? std::string() : " (\"" + DataName + "\" did not load)"));
         return;
     }
-    int n = Nodes->AmountOnRow;
-    size_t count = n > 0 ? size_t(n) * size_t(n) : 0;
-    std::vector<bool> drowed(count, false), blocked(count, false);
-    for (size_t i = 0; i < count && i < Nodes->Meshes.size(); ++i)
-        if (MeshCreator* c = Nodes->Meshes[i].Get()) {
-            drowed[i] = c->Drowed;
-            blocked[i] = c->Blocked;
-        }
-    BoardData saved = *Data;
-    saved.AmountOnRow = n;
-    saved.DataList = BoardData::FromCells(n, drowed, blocked);
-    Status s = BoardData::WriteFileAtomically(Data->SourcePath, saved.Write(Data->Form));
+    BoardData saved = Data->WithCells(Painted);
+    if (saved.DataList == Data->DataList) {
+        Painted.clear();
+        Log::Info("BoardSaverSeter.Save: nothing painted differs from " + Data->SourcePath + "; it is left as it is");
+        return;
+    }
+    Status s = BoardData::WriteFileAtomically(Data->SourcePath, saved.Write());
     if (!s) {
         Log::Error("BoardSaverSeter.Save: " + s.Error());
         return;
     }
     Data->DataList = std::move(saved.DataList);
-    Data->AmountOnRow = n;
+    Painted.clear();
     Log::Info("BoardSaverSeter.Save: " + std::to_string(Data->DataList.size()) + " records to " + Data->SourcePath);
 }

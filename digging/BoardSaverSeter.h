@@ -3,6 +3,7 @@
 // its cells, waits for the board's refresh to settle and then reports the
 // level as loaded. Save (an editor command) writes the painted board back.
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -22,10 +23,18 @@ public:
     // same file shares it); a file it cannot read fails the load.
     std::string DataName;
 
+    // Cells the editor painted since the last save, with their marks now
+    // (flat index -> dug, blocked): the editor hands them over before Save.
+    std::map<int, BoardData::CellMarks> Painted;
+
     void Load();
     void DataIsLoaded();
-    // Writes the board's dug and blocked cells to the file Data came from, in
-    // its form, keeping the old file as a backup. Play never calls it.
+    // Writes what was authored to the file Data came from: its records with
+    // the Painted cells in place, in the form and layout the file was read
+    // in, keeping the old file as a backup. What the board did by itself (its
+    // border ring, the obstacles' cells) or in play is not authored and is
+    // not written. With nothing painted the file is left as it is. Play
+    // never calls it; a failure is logged as an error and keeps Painted.
     void Save();
 
 protected:

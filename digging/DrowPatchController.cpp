@@ -43,7 +43,11 @@ void DrowPatchController::Update() {
     }
     Ray ray = camera->ScreenPointToRay(Input::PointerPosition());
     if (!Physics::Raycast(ray, m_HitInfo, Infinity, Layers::GetMask("Ground"))) {
-        // Off the ground the stroke breaks: coming back must not dig straight across.
+        // A finger that slid off the board between two frames still dug the
+        // stretch up to the edge, however fast it went; then the stroke breaks,
+        // so that coming back does not dig straight across.
+        Vec3 edge;
+        if (stroking && groundEdge(ray, edge)) DrowStroke(strokePoint, edge);
         stroking = false;
         return;
     }
@@ -54,7 +58,34 @@ void DrowPatchController::Update() {
         Drow(strokeCell.x, strokeCell.y, PixelSize);
     }
     strokePoint = m_HitInfo.Point;
+    strokeNormal = m_HitInfo.Normal;
     stroking = true;
+}
+
+bool DrowPatchController::onGround(Vec3 point) const {
+    // Straight down onto the point from just above it: the ground is under it or not.
+    RaycastHit hit;
+    return Physics::Raycast(Ray(point + strokeNormal, -strokeNormal), hit, 2, Layers::GetMask("Ground"));
+}
+
+bool DrowPatchController::groundEdge(const Ray& ray, Vec3& edge) const {
+    // Where the pointer's ray meets the plane of the ground last touched ...
+    const float along = Vec3::Dot(strokeNormal, ray.Direction);
+    if (!(std::fabs(along) > 1e-6f)) return false;  // looking along the plane: no point on it
+    const float d = Vec3::Dot(strokePoint - ray.Origin, strokeNormal) / along;
+    if (!(d >= 0) || !std::isfinite(d)) return false;
+    const Vec3 off = ray.GetPoint(d);
+    // ... and the last point of the way there that still has ground under it.
+    // The ground's outline is the collider's business, so it is found by
+    // halving the way: a few dozen short raycasts, once per stroke.
+    if (!onGround(strokePoint)) return false;  // the ground went away under the stroke
+    double on = 0, past = 1;
+    for (int i = 0; i < 40 && past - on > 1e-9; ++i) {
+        double mid = (on + past) / 2;
+        (onGround(strokePoint + (off - strokePoint) * float(mid)) ? on : past) = mid;
+    }
+    edge = strokePoint + (off - strokePoint) * float(on);
+    return true;
 }
 
 void DrowPatchController::DrowStroke(Vec3 from, Vec3 to) {

@@ -3,7 +3,9 @@
 // board cells under it and asks for dig particles for every cell it dug. A
 // held finger draws a continuous stroke: each frame digs discs along the
 // ground from the previous frame's point to this one, so a fast swipe leaves
-// no gaps; a new touch starts a new stroke.
+// no gaps; a new touch starts a new stroke. A stroke that leaves the ground is
+// dug up to the ground's edge (found on the ground's plane under the pointer)
+// and ends there, so the edge is reached at any speed.
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -46,11 +48,17 @@ protected:
     // The particle position of cell (x, y): the y scale steps along z, no half-cell offset.
     engine::Vec3 particlePosition(int x, int y) const;
     void askForParticles(int x, int y);
+    // Whether the ground lies under a world point (along the stroke's normal).
+    bool onGround(engine::Vec3 point) const;
+    // The last point of the ground on the way from the stroke's point to where
+    // ray meets the ground's plane; false when there is none.
+    bool groundEdge(const engine::Ray& ray, engine::Vec3& edge) const;
 
 private:
     bool warnedMissing = false;
     // The stroke under a held finger: the ground point and the disc of the previous frame.
     bool stroking = false;
     engine::Vec3 strokePoint{};
+    engine::Vec3 strokeNormal{0, 1, 0};
     engine::GridPoint strokeCell{};
 };

@@ -40,10 +40,12 @@ bool GameManager::isStart() const {
 }
 
 void GameManager::PlayGame() {
+    started = true;
     if (UIManager::Instance) UIManager::Instance->PlayGame();
 }
 
 void GameManager::GameIsLoaded() {
+    loaded = true;
     if (GameWasLoaded.HasListeners()) GameWasLoaded.Invoke();
     SendLevelStartedEvent();
 }

@@ -15,6 +15,8 @@ public:
 private:
     bool wasSeted = false;  // the outcome latch
     bool won = false;       // which outcome the latch took
+    bool loaded = false;    // the board told that the level is loaded
+    bool started = false;   // play began: the first tap, or PlayGame by hand
 
 public:
     engine::CalbackIe GameWasLoaded;
@@ -27,6 +29,9 @@ public:
     bool isStart() const;
     /// Whether this level was won (not lost, not still running).
     bool HasWon() const { return won; }
+    /// Whether the level is loaded and still shows its start screen: the
+    /// editor holds the game's clock then, so that painting never plays it.
+    bool WaitsForStart() const { return loaded && !started; }
 
     void SendLevelStartedEvent();
     void SendLevelCompleteEvent();

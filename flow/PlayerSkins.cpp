@@ -7,9 +7,7 @@ using engine::Color;
 using engine::FigureAccessory;
 
 namespace {
-constexpr Color hex(unsigned rgb) {
-    return {float((rgb >> 16) & 0xff) / 255.f, float((rgb >> 8) & 0xff) / 255.f, float(rgb & 0xff) / 255.f, 1};
-}
+constexpr Color hex(unsigned rgb) { return Color::FromHex(rgb); }
 int worn(FigureAccessory a) { return int(a); }
 constexpr Color none{0, 0, 0, 0};
 }  // namespace

@@ -32,11 +32,9 @@ BURROW_REGISTER(SkinShop) {
 }
 
 namespace {
-constexpr Color hex(unsigned rgb, float a = 1) {
-    return {float((rgb >> 16) & 0xff) / 255.f, float((rgb >> 8) & 0xff) / 255.f, float(rgb & 0xff) / 255.f, a};
-}
-const Color kCard = hex(0xfff8ec), kInk = hex(0x3b3346), kGold = hex(0xffc53d), kBuy = hex(0x4cc35a),
-            kUse = hex(0x3f8cff), kLocked = hex(0xbdb6ac), kLockedInk = hex(0x7a736b), kMissing = hex(0xe0543f);
+const Color kCard = Color::FromHex(0xfff8ec), kInk = Color::FromHex(0x3b3346), kGold = Color::FromHex(0xffc53d),
+            kBuy = Color::FromHex(0x4cc35a), kUse = Color::FromHex(0x3f8cff), kLocked = Color::FromHex(0xbdb6ac),
+            kLockedInk = Color::FromHex(0x7a736b), kMissing = Color::FromHex(0xe0543f);
 
 Text* addText(GameObject* o, const std::string& value, float size, Color colour) {
     auto* t = o->AddComponent<Text>();
@@ -77,7 +75,20 @@ GameObject* SkinShop::makeWidget(const char* name, GameObject* parent, Vec2 anch
 void SkinShop::Awake() {
     build();
     coinsHandle = GamePrefs::OnCoinsRefresgEvent.Add([this](int) { refresh(); });
-    if (Scroller) pageHandle = Scroller->PageChanged.Add([this](int page) { showPage(page); });
+    if (Scroller) {
+        // The scroller greys its arrows only on their own taps and tells a new
+        // page only once a move has settled: the shop keeps both in step itself.
+        pageHandle = Scroller->PageChanged.Add([this](int page) { showPage(page); });
+        Ref<SkinShop> self(this);
+        auto hook = [self](Ref<GameObject> arrow, int step) {
+            if (ui::Button* b = arrow ? arrow->GetComponent<ui::Button>() : nullptr)
+                b->OnClick.AddListener([self, step] {
+                    if (self) self->pageChosen(step);
+                });
+        };
+        hook(Scroller->nextButton, 1);
+        hook(Scroller->backButton, -1);
+    }
 }
 
 void SkinShop::OnDestroy() {
@@ -209,8 +220,24 @@ void SkinShop::refresh() {
     }
 }
 
+// An arrow tap (after the scroller's own handler): the page it moves to is
+// shown at once, as the cards start to slide, not when they come to rest.
+void SkinShop::pageChosen(int step) {
+    if (!Scroller || PageCount() < 1) return;
+    showPage(std::clamp(Scroller->curentPage + step, 0, PageCount() - 1));
+}
+
+// The dots and the arrows for a page: back is live past the first page, next
+// before the last.
 void SkinShop::showPage(int page) {
     shownPage = page;
+    if (Scroller) {
+        auto live = [](Ref<GameObject> arrow, bool on) {
+            if (ui::Button* b = arrow ? arrow->GetComponent<ui::Button>() : nullptr) b->Interactable = on;
+        };
+        live(Scroller->backButton, page > 0);
+        live(Scroller->nextButton, page < PageCount() - 1);
+    }
     for (size_t p = 0; p < dots.size(); ++p) {
         Image* dot = dots[p].Get();
         if (!dot) continue;
@@ -228,6 +255,7 @@ void SkinShop::Open() {
     Input::ClaimPointer(this);
     timeScaleBefore = Time::TimeScale();
     Time::SetTimeScale(0);
+    if (Scroller) showPage(Scroller->curentPage);
     refresh();
 }
 

@@ -36,7 +36,8 @@ public:
 
     bool IsOpen() const { return open; }
     int PageCount() const;
-    // The page the indicator shows (the last one PageChanged told).
+    // The page the indicator shows: the one an arrow tap moves to, or the last
+    // one PageChanged told.
     int ShownPage() const { return shownPage; }
     // The card object of a skin (tests, screenshots).
     engine::GameObject* Card(int index) const;
@@ -63,6 +64,7 @@ private:
     void layoutPages();
     void refresh();
     void showPage(int page);
+    void pageChosen(int step);
     void pop(int index);
     engine::GameObject* makeWidget(const char* name, engine::GameObject* parent, engine::Vec2 anchor,
                                    engine::Vec2 pivot, engine::Vec2 offset, engine::Vec2 size);

@@ -1,11 +1,10 @@
 #include "prefs/PrefsCommand.h"
 
 #include <charconv>
-#include <chrono>
-#include <ctime>
 #include <iomanip>
 #include <optional>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/PlayerDataFile.h"
@@ -27,15 +26,15 @@ struct Item {
     int Default;
 };
 
+// "BayedSkin" and a skin index written as the game writes it: BayedSkin3,
+// never BayedSkin03 or BayedSkin+3, which the game would never read.
 bool isSkinKey(std::string_view key) {
     auto prefix = GamePrefs::SkinKeyPrefix();
     if (key.size() <= prefix.size() || key.substr(0, prefix.size()) != prefix) return false;
     std::string_view n = key.substr(prefix.size());
-    if (n[0] == '-') n.remove_prefix(1);
-    if (n.empty()) return false;
-    for (char c : n)
-        if (c < '0' || c > '9') return false;
-    return true;
+    int index = 0;
+    auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), index);
+    return ec == std::errc() && end == n.data() + n.size() && index >= 0 && std::to_string(index) == n;
 }
 
 std::optional<Item> findItem(std::string_view key) {
@@ -81,15 +80,6 @@ std::optional<bool> parseBool(std::string_view text) {
     for (auto f : {"false", "0", "off", "no"})
         if (text == f) return false;
     return std::nullopt;
-}
-
-std::string utcStamp() {
-    std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
 }
 
 }  // namespace
@@ -161,6 +151,13 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
                 << ")\n";
             return 2;
         }
+        // Every number the game keeps counts something (coins, upgrades, a
+        // skin or level index): none is ever negative.
+        if (item->Type == GamePrefs::ItemType::Int && *newValue < 0) {
+            err << "burrow prefs set: " << item->Key << " counts up from 0, so '" << words[2]
+                << "' is refused (for " << item->Key << ")\n";
+            return 2;
+        }
     }
     if (action == "reset" && !yes) {
         err << "burrow prefs reset: this clears every preference (coins, level, skins, settings); a backup copy of "
@@ -174,12 +171,12 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     engine::LogRedirect notices([&](const engine::LogEntry& e) {
         if (e.Level != engine::LogLevel::Info) err << "burrow prefs: " << e.Text << "\n";
     });
-    // Reading commands create and move nothing: a file that cannot be read is
-    // left for the game to move aside, and its defaults are shown. Problems
-    // opening the file are logged by the file itself.
+    // Reading commands create, move and change nothing: they read a private
+    // copy, and a damaged file or log is left for the game to deal with.
+    // Problems opening the file are logged by the file itself.
     engine::PlayerDataOptions options;
     options.Create = action == "set";
-    options.MoveAsideDamaged = action == "set" || action == "reset";
+    options.ReadOnly = action == "get" || action == "list";
     auto file = PlayerDataFile::Open(dir, options);
     PlayerDataState state = file->State();
     if (state == PlayerDataState::Locked || state == PlayerDataState::Unavailable) return 1;
@@ -220,7 +217,7 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
         return 0;
     }
     // reset: a backup first; nothing is cleared if it cannot be written.
-    std::string backupBase = file->Path().string() + ".backup-" + utcStamp();
+    std::string backupBase = file->Path().string() + ".backup-" + engine::UtcStamp();
     std::filesystem::path backup = backupBase;
     std::error_code ec;
     for (int n = 2; std::filesystem::exists(backup, ec); ++n) backup = backupBase + "-" + std::to_string(n);

@@ -25,7 +25,8 @@ struct State {
     SDL_AudioDeviceID device = 0;
     bool paused = false;
     bool recording = false;
-    std::vector<int16_t> recorded;
+    std::vector<int16_t> recorded;  // the recording, or one step's samples while streaming
+    std::unique_ptr<WavStream> stream;  // set: the recording goes to this file as it is mixed
     double pendingSamples = 0;
 };
 
@@ -139,6 +140,7 @@ void BeginRecording() {
     mixer(s).Reset();
     s.recording = true;
     s.recorded.clear();
+    s.stream.reset();
     s.pendingSamples = 0;
 }
 
@@ -149,9 +151,31 @@ void AdvanceRecording(float seconds) {
     s.pendingSamples += double(seconds) * kSampleRate;
     auto n = size_t(std::floor(s.pendingSamples));
     s.pendingSamples -= double(n);
-    size_t at = s.recorded.size();
+    size_t at = s.stream ? 0 : s.recorded.size();
     s.recorded.resize(at + n);
     mixer(s).Mix(s.recorded.data() + at, n);
+    // A failed write is kept by the stream and told by FinishRecording.
+    if (s.stream) s.stream->Append(s.recorded.data(), n);
+}
+
+Status StreamRecordingTo(const std::string& path) {
+    State& s = state();
+    std::lock_guard g(s.lock);
+    auto stream = WavStream::Open(path, kSampleRate, 1);
+    if (!stream) return Status::Fail(stream.Error());
+    s.stream = std::move(stream.Value());
+    s.stream->Append(s.recorded.data(), s.recorded.size());
+    s.recorded.clear();
+    return {};
+}
+
+Status FinishRecording() {
+    State& s = state();
+    std::lock_guard g(s.lock);
+    if (!s.stream) return Status::Fail("no recording is being written");
+    Status st = s.stream->Finish();
+    s.stream.reset();
+    return st;
 }
 
 Status WriteRecording(const std::string& path) {
@@ -164,6 +188,7 @@ void EndRecording() {
     State& s = state();
     std::lock_guard g(s.lock);
     s.recording = false;
+    s.stream.reset();  // unfinished: its temporary goes
     s.recorded.clear();
     s.recorded.shrink_to_fit();
     if (s.mixer) s.mixer->StopAll();

@@ -53,6 +53,11 @@ void BeginRecording();
 void AdvanceRecording(float seconds);
 /// Writes what was recorded as a 16-bit mono WAV at kSampleRate.
 Status WriteRecording(const std::string& path);
+/// From now on the recording goes to a WAV file as it is mixed, not to
+/// memory (what was kept so far first); FinishRecording completes the file.
+Status StreamRecordingTo(const std::string& path);
+/// Writes the streamed file's sizes and commits it; the error says what failed.
+Status FinishRecording();
 /// Stops recording and frees what was kept.
 void EndRecording();
 bool Recording();

@@ -1,5 +1,7 @@
 #include "engine/content/ContentLoader.h"
 
+#include "engine/core/Files.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -649,15 +651,9 @@ bool ContentLoader::IsSafeName(std::string_view name) {
 void ContentLoader::RegisterCodec(std::type_index type, Codec codec) { codecs()[type] = std::move(codec); }
 
 namespace {
-Result<std::string> readFile(const fs::path& path) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return Result<std::string>::Fail(path.string() + ": is a folder, not a file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Result<std::string>::Fail(path.string() + ": cannot be read (missing?)");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+// Looked at before it is read (a FIFO would hang the load, a link to a
+// device fill the memory): anything but a regular file under the cap is refused.
+Result<std::string> readFile(const fs::path& path, size_t maxBytes) { return ReadRegularFile(path, maxBytes); }
 }  // namespace
 
 void ContentLoader::beginLoad() {
@@ -728,7 +724,7 @@ Result<std::vector<GameObject*>> ContentLoader::LoadScene(const std::string& nam
         return Result<std::vector<GameObject*>>::Fail(msg);
     }
     fs::path path = fs::path(root) / "scenes" / (name + ".json");
-    auto text = readFile(path);
+    auto text = readFile(path, Limits.MaxFileBytes);
     if (!text) {
         Log::Error(text.Error());
         return Result<std::vector<GameObject*>>::Fail(text.Error());
@@ -768,7 +764,7 @@ Result<GameObject*> ContentLoader::LoadTemplate(const std::string& name) {
     if (GameObject* t = scene.FindTemplate(name)) return t;
     if (!IsSafeName(name)) return Result<GameObject*>::Fail("template name '" + name + "' is not a plain content name");
     fs::path path = fs::path(root) / "templates" / (name + ".json");
-    auto text = readFile(path);
+    auto text = readFile(path, Limits.MaxFileBytes);
     if (!text) return Result<GameObject*>::Fail(text.Error());
     return LoadTemplateText(text.Value(), name);
 }

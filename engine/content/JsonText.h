@@ -1,6 +1,7 @@
 #pragma once
 // Reading JSON text with nlohmann-json's SAX parser while knowing how far it
-// has read, so that every error can name its line. Internal to engine/content.
+// has read, so that every error can name its line. For the content readers
+// (engine/content, and the board data format in digging/BoardDataFormat).
 
 #include <cstddef>
 #include <iterator>

@@ -83,6 +83,11 @@ struct Color {
     static constexpr Color Lerp(Color p, Color q, float t) {
         return {p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t, p.a + (q.a - p.a) * t};
     }
+    /// From a 0xRRGGBB value, as colours are written in the art's palettes.
+    static constexpr Color FromHex(unsigned rgb, float alpha = 1) {
+        return {float((rgb >> 16) & 0xff) / 255.f, float((rgb >> 8) & 0xff) / 255.f, float(rgb & 0xff) / 255.f,
+                alpha};
+    }
     static constexpr Color White() { return {1, 1, 1, 1}; }
     static constexpr Color Black() { return {0, 0, 0, 1}; }
     static constexpr Color Red() { return {1, 0, 0, 1}; }

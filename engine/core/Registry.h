@@ -101,7 +101,7 @@ public:
     static const ComponentType* Find(std::string_view name);
     static std::vector<const ComponentType*> All();
     /// Runs a registered command by name; false when there is none.
-    static bool RunCommand(Component* c, std::string_view command);
+    [[nodiscard]] static bool RunCommand(Component* c, std::string_view command);
 
     template <class T>
     static const ComponentType& Build(const char* name, void (*describe)(TypeBuilder<T>&));

@@ -1,5 +1,7 @@
 #pragma once
 /// @file A value or an error message, for the engine's edges (files, store, GPU).
+/// Both are [[nodiscard]]: a result dropped unread is a failure nobody hears
+/// of. Where ignoring one is right, cast it to void and say why.
 
 #include <optional>
 #include <string>
@@ -8,7 +10,7 @@
 namespace engine {
 
 template <class T>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T v) : value(std::move(v)) {}
     static Result Fail(std::string message) {
@@ -30,7 +32,7 @@ private:
 };
 
 /// Success or an error message.
-class Status {
+class [[nodiscard]] Status {
 public:
     Status() = default;
     static Status Fail(std::string message) {

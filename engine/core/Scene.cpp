@@ -5,7 +5,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/input/Input.h"
 
 namespace engine {
 
@@ -475,7 +474,7 @@ void Scene::runSteps(std::vector<Component*>& list, void (Component::*step)()) {
 
 void Scene::Frame(float realDelta) {
     Time::BeginFrame(realDelta);
-    Input::Latch();
+    if (FrameStartHook) FrameStartHook();
     runStarts();
 
     physicsDebt += Time::deltaTime;

@@ -2,7 +2,8 @@
 /// @file The scene: owns every scene object and template, runs the frame.
 ///
 /// One frame (Scene::Frame), in this order:
-///  1. the clock advances (Time::BeginFrame) and input is latched;
+///  1. the clock advances (Time::BeginFrame), then FrameStartHook runs (where
+///     the app latches input: the frame's pointer holds from here to the end);
 ///  2. start point: Start of every woken component whose object is active and
 ///     that has not started (a component made during the frame starts at the
 ///     next start point, before any step of its own);
@@ -101,6 +102,9 @@ public:
     /// Destroys every object at once (templates too when withTemplates).
     void Clear(bool withTemplates = false);
 
+    /// Run at the start of every frame, after the clock advances and before anything
+    /// else (step 1); the app latches input here (see LatchInputEachFrame).
+    std::function<void()> FrameStartHook;
     std::function<void()> RenderHook;
     /// Run after every frame, in the order added.
     std::vector<std::function<void()>> FrameEndHooks;

@@ -147,11 +147,12 @@ bool Editor::HandleEvent(const void* raw) {
             bool ctrl = (e->key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
             bool shift = (e->key.keysym.mod & KMOD_SHIFT) != 0;
             if (ctrl && key == SDLK_z) {
-                shift ? Redo() : Undo();
+                // Either says in the status line what it did, or that there was nothing to do.
+                (void)(shift ? Redo() : Undo());
                 return true;
             }
             if (ctrl && key == SDLK_y) {
-                Redo();
+                (void)Redo();  // the status line says what it did
                 return true;
             }
             // Space pauses and resumes, '.' steps one frame while paused.
@@ -204,6 +205,7 @@ void Editor::RoutePointer() {
     Input::SetScreenSize(std::max(1, int(std::lround(v.W * s))), std::max(1, int(std::lround(v.H * s))));
     Vec2 game = WindowToGame(lastPointer);
     if (WantsPointer()) Input::SetPointer(false, game);
+    if (Game.Painting) Game.Painting(Tool == EditorTool::Paint);
     if (press == Press::View && Tool == EditorTool::Paint && Game.Paint) {
         Game.Paint(game, !painting);
         painting = true;
@@ -229,12 +231,16 @@ bool Editor::IsOverPanel(Vec2 pos) const {
 }
 
 float Editor::FrameDelta(float realDelta) {
-    if (!Paused) return realDelta;
-    if (stepRequested) {
+    bool wasWaiting = waiting;
+    waiting = Game.Waiting && Game.Waiting();
+    // The crowds as authored, before play moves them.
+    if (wasWaiting && !waiting) rememberCrowds();
+    if (Paused) {
+        if (!stepRequested) return 0;
         stepRequested = false;
         return kStep;
     }
-    return 0;
+    return waiting ? 0 : realDelta;
 }
 
 Vec2 Editor::DisplaySize() const {

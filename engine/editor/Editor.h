@@ -73,6 +73,13 @@ enum class EditorTool {
     Play,    ///< goes to the game, as a finger on the phone
 };
 
+/// A command offered as a save button, run on every live component of a type
+/// (e.g. the board loader's "Save", which writes the painted board data).
+struct EditorSaveCommand {
+    std::string Component;
+    std::string Command;
+};
+
 /// What the editor asks of the game it edits (app/EditorMode.cpp fills it
 /// in). Points are in the game's screen pixels, origin bottom-left, as
 /// Input counts them. Any of them may be left empty.
@@ -106,15 +113,19 @@ struct EditorGame {
     std::function<Status()> NewLevel;
     /// Plays the level as it stands in the editor, nothing written.
     std::function<Status()> PlayFromHere;
-    /// Called after every save, with what it wrote (the board save forgets its strokes).
-    std::function<void()> Saved;
-};
-
-/// A command offered as a save button, run on every live component of a type
-/// (e.g. the board loader's "Save", which writes the painted board data).
-struct EditorSaveCommand {
-    std::string Component;
-    std::string Command;
+    /// True while the level waits for its start (its start screen shows):
+    /// the editor holds the game's clock then, so that nothing painted or
+    /// set makes the level play, win or store progress until the designer
+    /// starts it (a tap with the Play tool, or PlayFromHere).
+    std::function<bool()> Waiting;
+    /// Every frame: whether the Paint tool is chosen (the game hides what
+    /// would cover the board while it is painted).
+    std::function<void(bool painting)> Painting;
+    /// Before a save command runs: the game hands it what was edited.
+    std::function<void(const EditorSaveCommand&)> Saving;
+    /// After a save command ran without an error (the board save forgets its
+    /// strokes: what is painted now is saved). Never after a failed one.
+    std::function<void(const EditorSaveCommand&)> Saved;
 };
 
 class Editor {
@@ -149,8 +160,8 @@ public:
     bool IsOverPanel(Vec2 pos) const;
 
     /// Ctrl+Z takes the last edit back, Ctrl+Shift+Z (or Ctrl+Y) does it again.
-    bool Undo();
-    bool Redo();
+    [[nodiscard]] bool Undo();
+    [[nodiscard]] bool Redo();
     /// Records an edit that has been done (the game's painting, crowd sizes).
     void PushUndo(UndoStep step) { history.Push(std::move(step)); }
     UndoStack& History() { return history; }
@@ -185,10 +196,13 @@ public:
     bool Paused = false;
     /// While paused, the next frame advances by one step of 1/60 s.
     void RequestStep() { stepRequested = true; }
-    /// The time the scene's next frame should advance: 0 while paused (the
-    /// frame still runs, so the brush paints and the view redraws), one step
-    /// after RequestStep, realDelta otherwise.
+    /// The time the scene's next frame should advance: 0 while paused or
+    /// while the level waits for its start (the frame still runs, so the
+    /// brush paints, a tap can start the level and the view redraws), one
+    /// step after RequestStep while paused, realDelta otherwise.
     float FrameDelta(float realDelta);
+    /// Whether the last FrameDelta held the clock because the level waits for its start.
+    bool LevelWaiting() const { return waiting; }
 
     // View -------------------------------------------------------------------
     /// Draws the overlay in the view (while ShowOverlay; the editor collects it,
@@ -217,7 +231,7 @@ public:
     const std::vector<std::string>& TreeRows() const { return treeRows; }
     /// Runs the named command of the first component of that type on o;
     /// false when o, the component or the command does not exist.
-    bool RunCommand(GameObject* o, std::string_view component, std::string_view command);
+    [[nodiscard]] bool RunCommand(GameObject* o, std::string_view component, std::string_view command);
     /// Records an authored value changed on o (component c, or null for the
     /// object's placement keys) so that Save writes it.
     void MarkEdited(GameObject* o, const Component* c, const std::string& field);
@@ -229,12 +243,16 @@ public:
     /// the next SaveFields (the file's "count"; its "arrange" stays). The live
     /// crowd is unchanged: the saved level shows it once loaded again (Restart).
     /// False when copy is no such copy or count is outside 1 .. MaxCopies.
-    bool SetCopies(GameObject* copy, int count);
+    [[nodiscard]] bool SetCopies(GameObject* copy, int count);
     static constexpr int MaxCopies = 500;
     /// A character cell's crowd size (-1 when o is none); setting it changes
     /// the running crowd at once, is kept for the next save and can be undone.
     int CrowdSize(GameObject* cell);
-    bool SetCrowdSize(GameObject* cell, int size);
+    /// The crowd's size as the level has it (what Save keeps): as it stood
+    /// before play began, or as set since; the live size when the editor
+    /// never saw the level before play.
+    int AuthoredCrowdSize(GameObject* cell);
+    [[nodiscard]] bool SetCrowdSize(GameObject* cell, int size);
     /// Where the inspector put the widget of a field or the button of a
     /// command of c in the last Draw (display pixels, top-left origin): the
     /// centre, for driving the UI from tests. False when it was not shown.
@@ -250,9 +268,9 @@ public:
     /// Looks for the brush again at the next Brush() (one was just put in).
     void ForgetBrush();
     /// Sets the brush's mode by name and takes the Paint tool.
-    bool SetBrushMode(std::string_view modeName);
+    [[nodiscard]] bool SetBrushMode(std::string_view modeName);
     std::string BrushMode();
-    bool SetBrushRadius(int radius);
+    [[nodiscard]] bool SetBrushRadius(int radius);
     int BrushRadius();
 
     // Saving -----------------------------------------------------------------
@@ -271,12 +289,14 @@ public:
     Status SaveFields();
     /// Loads the active scene again at the end of this frame, as the game's
     /// Restart button does: the level reads its saved file. False without a scene file.
-    bool Restart();
-    /// Runs a save command on every live component of its type; the count.
-    int RunSaveCommand(const EditorSaveCommand& command);
+    [[nodiscard]] bool Restart();
+    /// Runs a save command on every live component of its type: the count,
+    /// or what failed (an error the command logged; nothing of it counts as saved).
+    Result<int> RunSaveCommand(const EditorSaveCommand& command);
     /// Saves everything at once: the edited values, the crowd sizes and the
     /// save commands (the painted board); the status line and the log say
-    /// what went where and what could not be kept.
+    /// what went where and what could not be kept. What a failed part was
+    /// to write stays pending (not saved), whatever the other parts did.
     Status SaveAll();
     /// Values edited and not saved: fields, crowd sizes and painted cells.
     int PendingEdits();
@@ -372,6 +392,11 @@ private:
     bool releaseSeen = false;
     Vec2 lastPointer{-1, -1};  // display pixels, top-left origin
     bool stepRequested = false;
+    bool waiting = false;  // the clock is held: the level waits for its start
+    // Crowd sizes as they stood before play, per cell (AuthoredCrowdSize).
+    std::vector<std::pair<Ref<GameObject>, int>> authoredCrowds;
+    void rememberCrowd(GameObject* cell, int size);
+    void rememberCrowds();
     SceneRenderer* view = nullptr;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

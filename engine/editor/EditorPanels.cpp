@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/editor/Editor.h"
@@ -52,7 +53,9 @@ void Editor::controlPanel() {
     if (ImGui::Button("Step")) RequestStep();
     ImGui::EndDisabled();
     ImGui::SameLine();
-    ImGui::Text("frame %ld  t %.2f s", Time::FrameCount(), double(Time::GameTime()));
+    // On the same line either way, so nothing below moves when play starts.
+    ImGui::Text("frame %ld  t %.2f s%s", Time::FrameCount(), double(Time::GameTime()),
+                waiting && !Paused ? "  (held: the level waits for Play)" : "");
     ImGui::TextDisabled("space: pause  .: step  Ctrl+Z: undo  Ctrl+Shift+Z: redo");
 
     section("View");
@@ -120,10 +123,12 @@ void Editor::toolBar() {
 
 void Editor::levelButtons() {
     section("Level");
-    if (ImGui::Button("Save")) SaveAll();
+    // A failed save says what failed in the status line and keeps its edits pending.
+    if (ImGui::Button("Save") && !SaveAll()) Log::Warning("editor: the save failed; the edits stay unsaved");
     rememberWidget(nullptr, "Save");
     ImGui::SameLine();
-    if (ImGui::Button("Restart")) AskBeforeLeaving("restart", [this] { Restart(); });
+    if (ImGui::Button("Restart"))
+        AskBeforeLeaving("restart", [this] { (void)Restart(); });  // a failure is in the status line
     ImGui::SameLine();
     if (ImGui::Button("Play from here")) {
         Status s = Game.PlayFromHere ? Game.PlayFromHere() : Status::Fail("this game has no play start");
@@ -142,14 +147,14 @@ void Editor::levelButtons() {
     int pending = PendingEdits();
     ImGui::Text("%d edited value%s not saved", pending, pending == 1 ? "" : "s");
     ImGui::BeginDisabled(!history.CanUndo());
-    if (ImGui::Button("Undo")) Undo();
+    if (ImGui::Button("Undo")) (void)Undo();  // the status line says what it did
     ImGui::EndDisabled();
     if (history.CanUndo()) {
         ImGui::SameLine();
         ImGui::TextDisabled("%s", history.NextUndo().c_str());
     }
     ImGui::BeginDisabled(!history.CanRedo());
-    if (ImGui::Button("Redo")) Redo();
+    if (ImGui::Button("Redo")) (void)Redo();
     ImGui::EndDisabled();
     if (history.CanRedo()) {
         ImGui::SameLine();
@@ -158,12 +163,14 @@ void Editor::levelButtons() {
     // Each part of Save on its own, for a designer who wants only one written.
     ImGui::TextDisabled("save only:");
     ImGui::SameLine();
-    if (ImGui::Button("fields and crowds")) SaveFields();
+    if (ImGui::Button("fields and crowds") && !SaveFields())
+        Log::Warning("editor: the save of fields and crowds failed; they stay unsaved");
     for (size_t i = 0; i < SaveCommands.size(); ++i) {
         ImGui::PushID(int(i));
         ImGui::SameLine();
         std::string label = SaveCommands[i].Component + "." + SaveCommands[i].Command;
-        if (ImGui::Button(label.c_str())) RunSaveCommand(SaveCommands[i]);
+        if (ImGui::Button(label.c_str()) && !RunSaveCommand(SaveCommands[i]))
+            Log::Warning("editor: " + label + " failed; what it was to write stays unsaved");
         ImGui::PopID();
     }
 }
@@ -371,15 +378,22 @@ void Editor::editField(GameObject* o, Component* c, const FieldInfo& f) {
 }
 
 void Editor::crowdRow(GameObject* o) {
-    int size = CrowdSize(o);
+    // The level's size, not what a fight left of it: that is what Save keeps.
+    int size = AuthoredCrowdSize(o);
     if (size < 0) return;
+    int live = CrowdSize(o);
     section("Crowd");
     int edit = size;
     ImGui::SetNextItemWidth(140);
-    if (ImGui::InputInt("crowd size", &edit, 1, 5) && edit != size) SetCrowdSize(o, std::clamp(edit, 1, MaxCopies));
+    // A size that cannot be set says why in the status line.
+    if (ImGui::InputInt("crowd size", &edit, 1, 5) && edit != size)
+        (void)SetCrowdSize(o, std::clamp(edit, 1, MaxCopies));
     rememberWidget(nullptr, "crowd size");
     ImGui::SameLine();
-    ImGui::TextDisabled("live, and saved with Save");
+    if (live == size)
+        ImGui::TextDisabled("live, and saved with Save");
+    else
+        ImGui::TextDisabled("%d in play now; Restart plays %d", live, size);
 }
 
 }  // namespace engine

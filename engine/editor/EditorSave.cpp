@@ -108,12 +108,12 @@ bool Editor::Restart() {
     return true;
 }
 
-int Editor::RunSaveCommand(const EditorSaveCommand& sc) {
+Result<int> Editor::RunSaveCommand(const EditorSaveCommand& sc) {
     const ComponentType* type = Registry::Find(sc.Component);
     const CommandInfo* cmd = type ? type->FindCommand(sc.Command) : nullptr;
     if (!cmd) {
         StatusLine = sc.Component + " has no command " + sc.Command;
-        return 0;
+        return Result<int>::Fail(StatusLine);
     }
     std::vector<Component*> targets;
     auto look = [&](GameObject* o) {
@@ -121,9 +121,28 @@ int Editor::RunSaveCommand(const EditorSaveCommand& sc) {
             if (c->IsAlive() && type->Matches(c.get())) targets.push_back(c.get());
     };
     for (auto& r : scene.Roots()) WalkObjects(r.get(), look);
-    for (Component* c : targets) cmd->Run(c);
-    StatusLine = "ran " + sc.Component + "." + sc.Command + " on " + std::to_string(targets.size()) + " component" +
-                 (targets.size() == 1 ? "" : "s") + " (see the log)";
+    if (Game.Saving && !targets.empty()) Game.Saving(sc);
+    // The command tells what it did in the log: its lines go into the status line,
+    // and an error there means that it did not save.
+    std::string message;
+    bool failed = false;
+    {
+        LogCapture capture;
+        for (Component* c : targets) cmd->Run(c);
+        for (const LogEntry& e : capture.Entries()) {
+            if (e.Text == "LoaderStart") continue;
+            message += (message.empty() ? "" : "\n") + e.Text;
+            failed = failed || e.Level == LogLevel::Error;
+        }
+    }
+    std::string name = sc.Component + "." + sc.Command;
+    if (targets.empty()) message = name + ": no " + sc.Component + " in the scene, nothing to run it on";
+    if (message.empty())
+        message =
+            "ran " + name + " on " + std::to_string(targets.size()) + " component" + (targets.size() == 1 ? "" : "s");
+    StatusLine = failed ? "not saved: " + name + " failed:\n" + message : message;
+    if (failed) return Result<int>::Fail(StatusLine);
+    if (!targets.empty() && Game.Saved) Game.Saved(sc);
     return int(targets.size());
 }
 
@@ -219,6 +238,37 @@ int Editor::CrowdSize(GameObject* cell) {
     return Game.CrowdSize(cell);
 }
 
+void Editor::rememberCrowd(GameObject* cell, int size) {
+    std::erase_if(authoredCrowds, [](auto& a) { return !a.first.Get(); });
+    for (auto& [ref, n] : authoredCrowds)
+        if (ref.Get() == cell) {
+            n = size;
+            return;
+        }
+    authoredCrowds.push_back({Ref<GameObject>(cell), size});
+}
+
+void Editor::rememberCrowds() {
+    if (!Game.CrowdSize) return;
+    auto look = [&](GameObject* o) {
+        if (int n = Game.CrowdSize(o); n >= 0) rememberCrowd(o, n);
+    };
+    for (auto& r : scene.Roots()) WalkObjects(r.get(), look);
+}
+
+int Editor::AuthoredCrowdSize(GameObject* cell) {
+    int live = CrowdSize(cell);
+    if (live < 0) return -1;
+    // Nothing has played yet: the live crowd is the authored one.
+    if (waiting) {
+        rememberCrowd(cell, live);
+        return live;
+    }
+    for (auto& [ref, n] : authoredCrowds)
+        if (ref.Get() == cell) return n;
+    return live;
+}
+
 bool Editor::applyCrowdSize(GameObject* cell, int size) {
     if (!Game.SetCrowdSize) return false;
     EditorGame::CrowdChange change = Game.SetCrowdSize(cell, size);
@@ -226,6 +276,7 @@ bool Editor::applyCrowdSize(GameObject* cell, int size) {
         crowdError = change.Error;
         return false;
     }
+    rememberCrowd(cell, size);
     if (change.Copy && SetCopies(change.Copy, change.Count)) {
         findCopiesEdit(change.Copy)->Live = true;
     } else if (change.Copy)
@@ -283,16 +334,15 @@ int Editor::PendingEdits() {
 Status Editor::SaveAll() {
     Status fields = SaveFields();
     std::string message = StatusLine;
-    // The save commands tell what they did in the log: their lines go into the status line.
-    LogCapture capture;
-    for (const EditorSaveCommand& sc : SaveCommands) RunSaveCommand(sc);
     bool failed = !fields;
-    for (const LogEntry& e : capture.Entries()) {
-        if (e.Text == "LoaderStart") continue;
-        message += (message.empty() || message.back() == '\n' ? "" : "\n") + e.Text;
-        failed = failed || e.Level == LogLevel::Error;
+    for (const EditorSaveCommand& sc : SaveCommands) {
+        auto r = RunSaveCommand(sc);
+        failed = failed || !r;
+        if (StatusLine.empty()) continue;
+        message += (message.empty() || message.back() == '\n' ? "" : "\n") + StatusLine;
     }
-    if (Game.Saved) Game.Saved();
+    // The first line says it: a designer must not read a partial save as done.
+    if (failed) message = "SAVE FAILED: what could not be written is still unsaved.\n" + message;
     StatusLine = message;
     return failed ? Status::Fail(message) : Status{};
 }

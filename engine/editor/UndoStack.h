@@ -27,14 +27,14 @@ public:
     void Push(UndoStep step);
     /// A step with this key on top that is still open takes the new redo
     /// (the first undo stays); true when merged.
-    bool Merge(const std::string& key, std::function<bool()> redo);
+    [[nodiscard]] bool Merge(const std::string& key, std::function<bool()> redo);
     /// Closes the top step to merging.
     void Close() { open = false; }
 
     /// Takes the last step back; false when there is none. label says what
     /// was undone, or why nothing was.
-    bool Undo(std::string& label);
-    bool Redo(std::string& label);
+    [[nodiscard]] bool Undo(std::string& label);
+    [[nodiscard]] bool Redo(std::string& label);
     bool CanUndo() const { return !done.empty(); }
     bool CanRedo() const { return !undone.empty(); }
     const std::string& NextUndo() const;

@@ -46,23 +46,88 @@ struct NavCrowd::Impl {
         Vec3 Position;
         float Yaw = 0;
         int CrowdIndex = -1;  // slot in the crowd step while switched on
-        bool HasDestination = false;
+
+        // Where the agent's destination stands. It changes only through the
+        // transitions below, one per event.
+        enum class Progress : uint8_t {
+            None,     // no destination
+            Kept,     // set while switched off: handed over once switched on
+            Pending,  // to be handed to the crowd step at the next update
+            Walking,  // handed over: the crowd step follows it
+            Arrived,  // stopped at the end of its path (see ShortPath)
+        };
+        // What the crowd step was given. The destination lies in another connected
+        // area, so no path reaches it: the agent heads for the point of its own area
+        // nearest to it (the stand-in), which the crowd step reaches with a path search
+        // toward a reachable goal. Aimed at the destination itself, every replan and
+        // retry would search the agent's whole area before giving up. The real
+        // destination is asked for again once a rebuild joins the two areas.
+        enum class Aiming : uint8_t {
+            Destination,
+            StandIn,
+            StaleStandIn,  // new ground gave the agent's area a point nearer the destination
+        };
+        Progress Course = Progress::None;
+        Aiming Aim = Aiming::Destination;
+        bool ShortPath = false;  // the last path it stopped at fell short of the destination
+        bool RetryOnNewGround = false;  // in line for a search again, a few agents a frame
         bool DestinationOff = false;  // the destination was off the surface: the path ends at the nearest ground
-        bool Arrived = false;
-        bool NeedsRequest = false;  // destination set but not yet handed to the crowd
-        bool RetryOnNewGround = false;
-        bool ShortPath = false;  // stopped at the end of a path that fell short of the destination
         bool FreshPath = false;  // a path was requested since its last shortcut test
         bool Avoided = false;    // sampled avoidance since its path was last requested
-        // The destination lies in another connected area, so no path reaches it: the
-        // agent heads for the point of its own area nearest to it (the stand-in), which
-        // the crowd step reaches with a path search toward a reachable goal. Aimed at the
-        // destination itself, every replan and retry would search the agent's whole area
-        // before giving up. The real destination is asked for again once a rebuild joins
-        // the two areas.
-        bool Holding = false;
-        bool StandInStale = false;  // new ground gave the agent's area a point nearer the destination
-        float StandInGap = 0;       // from the stand-in to the destination
+        float StandInGap = 0;    // from the stand-in to the destination
+
+        bool HasDestination() const { return Course != Progress::None; }
+        bool Holding() const { return Aim != Aiming::Destination; }
+
+        // The transitions.
+        /// A new destination; handed over at once when it can be (see Handed).
+        void Set() {
+            Course = Enabled ? Progress::Pending : Progress::Kept;
+            Aim = Aiming::Destination;
+            ShortPath = false;
+            RetryOnNewGround = false;
+        }
+        /// Stopped or switched off: out of the line for a retry too, or the retry
+        /// would walk it to the destination it forgot.
+        void Forget() {
+            Course = Progress::None;
+            Aim = Aiming::Destination;
+            RetryOnNewGround = false;
+        }
+        /// Switched on again, or moved to a new crowd: the destination goes to the crowd step anew.
+        void HandOverAgain() {
+            if (HasDestination()) Course = Progress::Pending;
+        }
+        /// Put back on the surface: a destination not yet reached goes to the crowd step anew.
+        void Placed() {
+            if (Course == Progress::Walking) Course = Progress::Pending;
+        }
+        /// What the crowd step was given by a request (even one it then refused).
+        void Aimed(bool standIn) { Aim = standIn ? Aiming::StandIn : Aiming::Destination; }
+        /// The crowd step took the request of a pending destination.
+        void Handed() {
+            Course = Progress::Walking;
+            ShortPath = false;
+        }
+        /// The crowd step took a retry on new ground; a destination still pending stays so.
+        void Retried() {
+            if (Course == Progress::Arrived) Course = Progress::Walking;
+            ShortPath = false;
+        }
+        /// At the end of its path; a destination pending meanwhile (the areas joined) stays so.
+        void Arrive(bool shortOfDestination) {
+            if (Course == Progress::Walking) Course = Progress::Arrived;
+            ShortPath = shortOfDestination;
+        }
+        /// The crowd step gave up on the path: ask again.
+        void SearchFailed() { Course = Progress::Pending; }
+        /// A rebuild joined the stand-in's area to the destination's: the real destination, now.
+        void AreasJoined() {
+            Aim = Aiming::Destination;
+            RetryOnNewGround = false;
+            Course = Progress::Pending;
+        }
+        void BetterStandIn() { Aim = Aiming::StaleStandIn; }
         unsigned char StateBefore = 0;  // the step's target state and replan clock before its update
         float ReplanTimeBefore = 0;
         Vec3 Destination;
@@ -264,8 +329,7 @@ void NavCrowd::follow() const {
         const float pos[3] = {a.Position.x, a.Position.y, a.Position.z};
         dtCrowdAgentParams p = toDetour(a.Params, impl->MaxRadius);
         a.CrowdIndex = impl->Crowd->AddAgent(pos, p);
-        a.Arrived = false;
-        a.NeedsRequest = a.HasDestination;
+        a.HandOverAgain();
     }
 }
 
@@ -329,10 +393,7 @@ void NavCrowd::SetEnabled(NavAgentId id, bool enabled) {
         }
         a.CrowdIndex = -1;
         // A switched-off agent forgets its path, as the characters expect when they are switched on again.
-        a.HasDestination = false;
-        a.NeedsRequest = false;
-        a.Holding = false;
-        a.StandInStale = false;
+        a.Forget();
         return;
     }
     Vec3 placed;
@@ -343,7 +404,7 @@ void NavCrowd::SetEnabled(NavAgentId id, bool enabled) {
     // Said once per frame with the count, at the next update: a crowd of
     // thousands would otherwise repeat the same line thousands of times.
     if (a.CrowdIndex < 0) ++impl->Refused;
-    if (a.HasDestination) a.NeedsRequest = true;
+    a.HandOverAgain();
 }
 
 bool NavCrowd::Enabled(NavAgentId id) const { return live(id) && impl->Agents[id.Index].Enabled; }
@@ -376,8 +437,7 @@ bool NavCrowd::Impl::Request(NavWorld& world, Agent& a) {
     if (!ag || !ag->active || ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
     const Target& t = TargetOf(world, a.Destination);
     a.DestinationOff = t.Off;
-    a.Holding = false;
-    a.StandInStale = false;
+    a.Aimed(false);
     if (!t.Ref) return false;
     dtPolyRef ref = t.Ref;
     const float* pt = t.Point;
@@ -387,7 +447,7 @@ bool NavCrowd::Impl::Request(NavWorld& world, Agent& a) {
         if (s.Ref) {
             ref = s.Ref;
             pt = s.Point;
-            a.Holding = true;
+            a.Aimed(true);
             a.StandInGap = s.Gap;
         }
     }
@@ -401,20 +461,12 @@ bool NavCrowd::SetDestination(NavAgentId id, Vec3 p) {
     if (!live(id) || !sane(p)) return false;
     Impl::Agent& a = impl->Agents[id.Index];
     a.Destination = p;
-    a.HasDestination = true;
-    a.Arrived = false;
-    a.ShortPath = false;
+    a.Set();
     a.BestRemaining = INFINITY;
     a.StuckTime = 0;
-    a.RetryOnNewGround = false;
-    a.Holding = false;
-    a.StandInStale = false;
-    if (!a.Enabled || a.CrowdIndex < 0) {
-        a.NeedsRequest = a.Enabled;
-        return false;
-    }
+    if (!a.Enabled || a.CrowdIndex < 0) return false;
     bool ok = impl->Request(world, a);
-    a.NeedsRequest = !ok;
+    if (ok) a.Handed();
     a.FreshPath = a.FreshPath || ok;
     return ok;
 }
@@ -422,15 +474,11 @@ bool NavCrowd::SetDestination(NavAgentId id, Vec3 p) {
 void NavCrowd::Stop(NavAgentId id) {
     if (!live(id)) return;
     Impl::Agent& a = impl->Agents[id.Index];
-    a.HasDestination = false;
-    a.NeedsRequest = false;
-    a.RetryOnNewGround = false;
-    a.Holding = false;
-    a.StandInStale = false;
+    a.Forget();
     if (a.CrowdIndex >= 0) impl->Crowd->ResetMoveTarget(a.CrowdIndex);
 }
 
-bool NavCrowd::HasDestination(NavAgentId id) const { return live(id) && impl->Agents[id.Index].HasDestination; }
+bool NavCrowd::HasDestination(NavAgentId id) const { return live(id) && impl->Agents[id.Index].HasDestination(); }
 Vec3 NavCrowd::Destination(NavAgentId id) const { return live(id) ? impl->Agents[id.Index].Destination : Vec3{}; }
 
 float NavCrowd::RemainingDistance(NavAgentId id) const {
@@ -450,8 +498,8 @@ bool NavCrowd::PathPartial(NavAgentId id) const {
     if (!live(id)) return false;
     const Impl::Agent& a = impl->Agents[id.Index];
     const dtCrowdAgent* ag = impl->Crowded(a);
-    return a.HasDestination && ag &&
-           (ag->partial || a.DestinationOff || a.ShortPath || a.RetryOnNewGround || a.Holding);
+    return a.HasDestination() && ag &&
+           (ag->partial || a.DestinationOff || a.ShortPath || a.RetryOnNewGround || a.Holding());
 }
 
 Vec3 NavCrowd::Position(NavAgentId id) const {
@@ -478,7 +526,7 @@ void NavCrowd::Warp(NavAgentId id, Vec3 p) {
         a.Position = p;
         return;
     }
-    bool had = a.HasDestination;
+    bool had = a.HasDestination();
     Vec3 dest = a.Destination;
     SetEnabled(id, false);  // takes the crowd's position: set ours after
     a.Position = p;
@@ -529,7 +577,7 @@ void NavCrowd::Update(float dt) {
                 dtCrowdAgentParams p = toDetour(a.Params, impl->MaxRadius);
                 a.CrowdIndex = crowd->AddAgent(pos, p);
                 ++stats.Placed;
-                if (a.HasDestination && !a.Arrived) a.NeedsRequest = true;
+                a.Placed();
             } else {
                 a.Position = here;
             }
@@ -546,7 +594,7 @@ void NavCrowd::Update(float dt) {
                 ++stats.Touched;
                 // A stand-in sits where the digging goes on: a holding agent takes the
                 // better stand-in when it gets there, not a shortcut every frame.
-                if (!a.Holding) a.FreshPath = true;
+                if (!a.Holding()) a.FreshPath = true;
             }
             if (targetGone && (ag->targetState == DT_CROWDAGENT_TARGET_VALID ||
                                ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE)) {
@@ -566,27 +614,24 @@ void NavCrowd::Update(float dt) {
             // The step replans these itself once it notices the swapped polygons; count them.
             if (stale >= 0 && stale < navdetail::CrowdStep::CheckLookahead) ++stats.Replanned;
         }
-        if (newGround && a.HasDestination && a.Holding && ag->state == DT_CROWDAGENT_STATE_WALKING) {
+        if (newGround && a.HasDestination() && a.Holding() && ag->state == DT_CROWDAGENT_STATE_WALKING) {
             const Impl::Target& t = impl->TargetOf(world, a.Destination);
             const int area = impl->AreaOfAgent(world, *ag);
             if (t.Area < 0 || area < 0 || area == t.Area) {
-                // The rebuild joined the areas (or they can't be told apart): the real destination, now.
-                a.Holding = false;
-                a.StandInStale = false;
-                a.RetryOnNewGround = false;
-                a.NeedsRequest = true;
+                // The rebuild joined the areas (or they can't be told apart).
+                a.AreasJoined();
             } else if (impl->StandInOf(world, area, a.Destination).Gap < a.StandInGap - a.Params.Radius) {
-                a.StandInStale = true;
+                a.BetterStandIn();
             }
-        } else if (newGround && a.HasDestination &&
+        } else if (newGround && a.HasDestination() &&
                    (ag->partial || a.DestinationOff || a.ShortPath || a.RetryOnNewGround)) {
             a.RetryOnNewGround = true;
         }
         // A better stand-in is taken once the agent has stopped at its old one. Taken
         // while it walks, the digging would have every agent of a crowd following the
         // channel search again for every few cells dug.
-        if (a.StandInStale && !a.RetryOnNewGround &&
-            (a.Arrived || ag->targetState == DT_CROWDAGENT_TARGET_NONE ||
+        if (a.Aim == Impl::Agent::Aiming::StaleStandIn && !a.RetryOnNewGround &&
+            (a.Course == Impl::Agent::Progress::Arrived || ag->targetState == DT_CROWDAGENT_TARGET_NONE ||
              ag->targetState == DT_CROWDAGENT_TARGET_FAILED))
             a.RetryOnNewGround = true;
     }
@@ -595,12 +640,10 @@ void NavCrowd::Update(float dt) {
     int budget = settings.ReplanBudget;
     const size_t n = impl->Agents.size();
     for (Impl::Agent& a : impl->Agents) {
-        if (!a.Used || !a.Enabled || a.CrowdIndex < 0 || !a.NeedsRequest) continue;
+        if (!a.Used || !a.Enabled || a.CrowdIndex < 0 || a.Course != Impl::Agent::Progress::Pending) continue;
         if (impl->Request(world, a)) {
-            a.NeedsRequest = false;
+            a.Handed();
             a.FreshPath = true;
-            a.Arrived = false;
-            a.ShortPath = false;
             a.BestRemaining = INFINITY;
             a.StuckTime = 0;
             ++stats.Replanned;
@@ -611,9 +654,8 @@ void NavCrowd::Update(float dt) {
         if (!a.Used || !a.Enabled || a.CrowdIndex < 0 || !a.RetryOnNewGround) continue;
         a.RetryOnNewGround = false;
         if (impl->Request(world, a)) {
+            a.Retried();
             a.FreshPath = true;
-            a.Arrived = false;
-            a.ShortPath = false;
             a.BestRemaining = INFINITY;
             a.StuckTime = 0;
             ++stats.Replanned;
@@ -688,7 +730,9 @@ void NavCrowd::Update(float dt) {
         v.y = 0;
         if (v.SqrLength() > 1e-6f && dt > 0) a.Yaw = yawToward(a.Yaw, v, a.Params.AngularSpeed * dt);
 
-        if (a.HasDestination && !a.Arrived && ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0 &&
+        const bool onTheWay =
+            a.Course == Impl::Agent::Progress::Walking || a.Course == Impl::Agent::Progress::Pending;
+        if (onTheWay && ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0 &&
             (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) {
             float remaining = RemainingDistance(NavAgentId{uint32_t(&a - impl->Agents.data()), a.Generation});
             if (remaining < a.BestRemaining - 0.25f * a.Params.Radius) {
@@ -704,11 +748,10 @@ void NavCrowd::Update(float dt) {
             if (remaining <= std::max(a.Params.StoppingDistance, ArriveShare * a.Params.Radius) || stuckClose) {
                 crowd->ResetMoveTarget(a.CrowdIndex);
                 // A short path stays a wish: the agent tries again when new ground appears.
-                a.ShortPath = ag->partial || a.DestinationOff || a.Holding;
-                a.Arrived = true;
+                a.Arrive(ag->partial || a.DestinationOff || a.Holding());
             }
         }
-        if (a.HasDestination && !a.Arrived && ag->targetState == DT_CROWDAGENT_TARGET_FAILED) a.NeedsRequest = true;
+        if (onTheWay && ag->targetState == DT_CROWDAGENT_TARGET_FAILED) a.SearchFailed();
     }
     stats.Searches = int(impl->Searches - impl->SearchesReported);
     impl->SearchesReported = impl->Searches;

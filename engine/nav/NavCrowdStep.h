@@ -1,16 +1,36 @@
 #pragma once
 /// @file The crowd's simulation step, built from Detour's pieces (path corridors,
-/// wall lists, velocity sampling and the path queue) the way DetourCrowd puts
-/// them together, with one difference: neighbours come from a grid that holds
-/// each agent once, by its centre. DetourCrowd's proximity grid files an agent
-/// under every cell its body touches and drops the repeats of each query by
-/// comparing every hit with every earlier one, which made the neighbour search
-/// the largest single cost of a dense crowd's frame; it also stops at the first
-/// 32 agents it meets, where this grid weighs everyone in range.
+/// wall lists, velocity sampling and the path queue) the way DetourCrowd's
+/// dtCrowd::update puts them together, as of recastnavigation 1.5.1+git20210215
+/// (the version the build links). Agents are DetourCrowd's own `dtCrowdAgent`
+/// records, so their state, target state, corridor and corners read as they do
+/// there; the replan rules, path queue, topology and steering constants are
+/// DetourCrowd's. What differs, each guarded by NavCrowdStepTest:
 ///
-/// Agents are DetourCrowd's own `dtCrowdAgent` records, so their state, target
-/// state, corridor and corners read as they do there. The navigation mesh has no
-/// off-mesh links, so none are followed.
+/// 1. The neighbour grid. DetourCrowd's proximity grid files an agent under
+///    every cell its body touches (cells three maximum radii wide) and drops the
+///    repeats of each query by comparing every hit with every earlier one, the
+///    largest single cost of a dense crowd's frame. Here each agent is filed
+///    once, by its centre, into cells half as wide as the widest query range.
+///    Neighbours at exactly the same distance may come in another order.
+/// 2. No cap of 32. DetourCrowd's neighbour query stops at the first 32 agents
+///    the grid yields before keeping the nearest six; here everyone in range is
+///    weighed, so in a crowd denser than that the nearest six are the true ones.
+/// 3. `KeepAvoidedVelocity`, an agent flag beside DetourCrowd's (below): in a
+///    step without avoidance sampling the agent keeps its last sampled velocity.
+///    DetourCrowd heads straight for the wished velocity.
+/// 4. Corners over a replaced tile at the corridor's end. When the corridor's
+///    last polygon went with a replaced tile beyond the lookahead (the crowd
+///    points the target at the polygon now there and lets the path be searched
+///    again once it comes near), DetourCrowd's straight path fails and the agent
+///    gets no corners: it stands, and the replan that would mend the corridor
+///    never comes. Here it steers along the part still there, to the point of
+///    its last polygon nearest the target, and that corner carries no end flag:
+///    it is no end of the path, so the agent does not slow down for it.
+/// 5. No off-mesh links (the navigation mesh has none), no velocity targets,
+///    no debug records.
+/// 6. AddAgent clears everything of a reused slot (corners, displacement, target
+///    fields); DetourCrowd leaves the last agent's corners and target in it.
 
 #include <DetourCrowd.h>
 #include <DetourNavMeshQuery.h>
@@ -24,7 +44,7 @@ namespace engine::navdetail {
 
 class CrowdStep {
 public:
-    /// An agent flag beside DetourCrowd's: in a step without avoidance sampling,
+    /// An agent flag beside DetourCrowd's (difference 3): in a step without avoidance sampling,
     /// the agent keeps the velocity its last sampling chose (no faster than it now
     /// wishes to go) rather than heading straight for the wished one, so sampling
     /// every few steps still steers it around the others.

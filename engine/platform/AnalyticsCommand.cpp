@@ -110,7 +110,7 @@ int RunAnalyticsCommand(const std::vector<std::string>& args, std::ostream& out,
     });
     PlayerDataOptions opts;
     opts.Create = optChange >= 0;
-    opts.MoveAsideDamaged = optChange >= 0;
+    opts.ReadOnly = optChange < 0;  // a listing reads a private copy and changes nothing
     auto file = PlayerDataFile::Open(dir, opts);
     switch (file->State()) {
         case PlayerDataState::Missing:

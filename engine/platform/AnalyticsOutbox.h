@@ -54,7 +54,7 @@ public:
     void SetOptOut(bool optOut);
 
     /// For an uploader: marks every event up to seq as sent.
-    bool MarkSent(int64_t seq);
+    [[nodiscard]] bool MarkSent(int64_t seq);
 
     /// Events recorded and not yet committed, oldest first.
     const std::deque<OutboxEvent>& Waiting() const { return waiting; }

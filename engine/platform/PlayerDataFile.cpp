@@ -2,7 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -15,6 +19,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -49,24 +54,7 @@ CREATE TABLE analytics_settings (
 );
 )sql";
 
-std::string utcStamp() {
-    std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
-}
-
 std::string pathText(const fs::path& p) { return p.string(); }
-
-// A path free for a kept copy: base, or base with -2, -3... before suffix.
-fs::path freeName(const std::string& base, const std::string& suffix) {
-    std::error_code ec;
-    fs::path target = base + suffix;
-    for (int n = 2; fs::exists(fs::symlink_status(target, ec)); ++n) target = base + "-" + std::to_string(n) + suffix;
-    return target;
-}
 
 // A URI for SQLite: the path with the characters URIs reserve escaped.
 std::string fileUri(const fs::path& p, const char* query) {
@@ -102,10 +90,22 @@ void logChecksum(bool bigEndian, const unsigned char* data, size_t n, uint32_t& 
 
 }  // namespace
 
-PlayerDataFile::LogVerdict PlayerDataFile::CheckLog(const fs::path& logPath) {
-    std::ifstream in(logPath, std::ios::binary);
-    if (!in) return {LogState::None, {}};
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+PlayerDataFile::LogVerdict PlayerDataFile::CheckLog(const fs::path& logPath, uint64_t maxBytes) {
+    // Looked at before it is read: a folder, a FIFO, a link (to /dev/zero, say)
+    // or a file larger than any log of this store is not a log at all.
+    struct stat st{};
+    if (::lstat(logPath.c_str(), &st) != 0) return {LogState::None, {}};
+    if (S_ISLNK(st.st_mode)) return {LogState::Odd, "it is a symbolic link, not a log"};
+    if (S_ISDIR(st.st_mode)) return {LogState::Odd, "it is a folder, not a log"};
+    if (!S_ISREG(st.st_mode))
+        return {LogState::Odd, std::string("it is ") + (S_ISFIFO(st.st_mode) ? "a FIFO" : "a device or socket") +
+                                   ", not a log"};
+    if (uint64_t(st.st_size) > maxBytes)
+        return {LogState::Odd, "it is " + std::to_string(st.st_size) + " bytes, more than any log of this store (" +
+                                   std::to_string(maxBytes) + ")"};
+    auto read = ReadRegularFile(logPath, maxBytes);
+    if (!read) return {LogState::Odd, read.Error()};
+    const std::string& bytes = read.Value();
     if (bytes.empty()) return {LogState::None, {}};
     auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t size = bytes.size();
@@ -120,22 +120,46 @@ PlayerDataFile::LogVerdict PlayerDataFile::CheckLog(const fs::path& logPath) {
     uint32_t s0 = 0, s1 = 0;
     logChecksum(bigEndian, b, 24, s0, s1);
     if (s0 != be32(b + 24) || s1 != be32(b + 28)) return {LogState::Damaged, "its header fails its checksum"};
+    const size_t frameBytes = 24 + size_t(pageSize);
+    auto frameNumber = [&](size_t at) { return std::to_string((at - 32) / frameBytes + 1); };
     // Frames count up to the last commit frame of an unbroken chain. Frames
     // with another salt are left over from before the log restarted, and a
     // chain that simply ends is a write the process did not finish: neither
-    // lost anything committed. A frame of this log that fails its checksum
-    // before any commit is damage.
-    for (size_t at = 32; at + 24 + pageSize <= size; at += 24 + pageSize) {
+    // lost anything committed.
+    bool committed = false;
+    size_t at = 32;
+    for (; at + frameBytes <= size; at += frameBytes) {
         const unsigned char* frame = b + at;
         if (std::memcmp(frame + 8, b + 16, 8) != 0) break;
         logChecksum(bigEndian, frame, 8, s0, s1);
         logChecksum(bigEndian, frame + 24, pageSize, s0, s1);
-        if (be32(frame) == 0 || s0 != be32(frame + 16) || s1 != be32(frame + 20))
-            return {LogState::Damaged, "frame " + std::to_string((at - 32) / (24 + pageSize) + 1) +
-                                           " fails its checksum before any complete save"};
-        if (be32(frame + 4) != 0) return {LogState::Frames, {}};
+        if (be32(frame) == 0 || s0 != be32(frame + 16) || s1 != be32(frame + 20)) {
+            // A complete frame of this log that fails before any save is damage.
+            if (!committed) return {LogState::Damaged, "frame " + frameNumber(at) + " fails its checksum before any complete save"};
+            break;
+        }
+        if (be32(frame + 4) != 0) committed = true;
     }
-    return {LogState::Unfinished, {}};
+    if (at + frameBytes > size) return {committed ? LogState::Frames : LogState::Unfinished, {}};
+    // The chain broke at `at`. A crash leaves nothing committed after the
+    // break: what follows is stale (another salt) or a transaction that never
+    // reached its commit frame. A commit frame of this log whose checksum
+    // follows from the stored checksum of the frame before it was written
+    // after the broken frame: that one was damaged later, and saves after it
+    // are lost to SQLite.
+    const size_t broken = at;
+    for (at = broken + frameBytes; at + frameBytes <= size; at += frameBytes) {
+        const unsigned char* frame = b + at;
+        const unsigned char* before = frame - frameBytes;
+        if (std::memcmp(frame + 8, b + 16, 8) != 0 || be32(frame) == 0 || be32(frame + 4) == 0) continue;
+        uint32_t c0 = be32(before + 16), c1 = be32(before + 20);
+        logChecksum(bigEndian, frame, 8, c0, c1);
+        logChecksum(bigEndian, frame + 24, pageSize, c0, c1);
+        if (c0 == be32(frame + 16) && c1 == be32(frame + 20))
+            return {LogState::Damaged, "frame " + frameNumber(broken) + " fails its checksum and a later save (frame " +
+                                           frameNumber(at) + ") follows it"};
+    }
+    return {LogState::Frames, {}};
 }
 
 const char* ToString(PlayerDataState state) {
@@ -227,6 +251,8 @@ void PlayerDataFile::closeDb() {
         fs::remove_all(privateCopy, ec);
         privateCopy.clear();
     }
+    if (privateLock >= 0) ::close(privateLock);
+    privateLock = -1;
 }
 
 std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, const PlayerDataOptions& options) {
@@ -276,22 +302,29 @@ std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, con
                         "; it is left as it is and this run uses defaults and saves nothing");
     }
 
-    // A log that SQLite cannot verify is dropped by it without a word, and
-    // the next commit overwrites it: keep a copy first.
-    bool keepLogAsItIs = false;
     const fs::path logPath = f->path.string() + "-wal";
-    if (LogVerdict log = CheckLog(logPath); log.State == LogState::Damaged) {
-        fs::path copy = freeName(f->path.string() + ".corrupt-" + utcStamp(), "-wal");
-        fs::copy_file(logPath, copy, ec);
-        if (!ec) {
-            f->keptLog = copy;
-            Log::Error("Player data log " + pathText(logPath) + " is damaged (" + log.Why +
-                       ") and holds no save that can be read: a copy is kept at " + pathText(copy) +
-                       " and the game goes on with the last readable save");
+    const LogVerdict log = CheckLog(logPath, MaxLogBytes(f->path));
+    if (options.ReadOnly) {
+        f->openForReading(log);
+        return f;
+    }
+
+    // A log that SQLite cannot verify is dropped by it without a word, and
+    // the next commit overwrites it: the file and its log are kept as they
+    // were first. Something that is not a log at all (a folder, a FIFO, a
+    // link) is moved aside unread.
+    bool keepLogAsItIs = false, logUsable = true;
+    if (log.State == LogState::Damaged || log.State == LogState::Odd) {
+        const bool odd = log.State == LogState::Odd;
+        std::string kept;
+        if (f->keepDamagedLog(odd, kept)) {
+            Log::Error("Player data log " + pathText(logPath) + (odd ? " cannot be read: " : " is damaged (") + log.Why +
+                       (odd ? "" : ")") + "; " + kept + ", and the game goes on with the last readable save");
         } else {
             keepLogAsItIs = true;
-            Log::Error("Player data log " + pathText(logPath) + " is damaged (" + log.Why +
-                       ") and no copy can be kept beside it (" + ec.message() +
+            logUsable = !odd;
+            Log::Error("Player data log " + pathText(logPath) + (odd ? " cannot be read: " : " is damaged (") + log.Why +
+                       (odd ? "" : ")") + "; no copy can be kept beside it (" + kept +
                        "): it is left as it is and this run reads the file without writing");
         }
     }
@@ -307,6 +340,7 @@ std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, con
 
     Attempt a =
         keepLogAsItIs ? Attempt{Outcome::Unwritable, "its damaged log is kept as it is"} : f->openAndCheck(Mode::Write);
+    f->logUsable = logUsable;
     switch (a.outcome) {
         case Outcome::Ok:
             f->state = PlayerDataState::Ready;
@@ -388,30 +422,199 @@ std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, con
     return f;
 }
 
-// The file cannot be written (a read-only folder or mount): read it without
-// creating anything beside it. SQLite reads a log only where it could write
-// its index, so a log with saves is read from a private copy of the pair.
+namespace {
+
+constexpr const char* PrivatePrefix = "burrow-player-data-";
+constexpr const char* OwnerFile = "owner.lock";
+
+// Private copies left by a run that was killed: their owner's lock went with
+// it. A folder without an owner file is one whose run died while making it.
+void removeStalePrivateCopies(const fs::path& tmp) {
+    std::error_code ec;
+    for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path dir = it->path();
+        if (dir.filename().string().rfind(PrivatePrefix, 0) != 0 || !it->is_directory(ec) || it->is_symlink(ec))
+            continue;
+        struct stat st{};
+        if (::lstat(dir.c_str(), &st) != 0 || st.st_uid != ::getuid()) continue;
+        int fd = ::open((dir / OwnerFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        bool stale;
+        if (fd < 0) {
+            stale = ::time(nullptr) - st.st_mtime > 60;
+        } else {
+            stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            ::close(fd);
+        }
+        std::error_code rm;
+        if (stale) fs::remove_all(dir, rm);
+    }
+}
+
+// Whether another program holds a write lock on an SQLite file (a running
+// copy of the game holds one for its whole run). An open-file-description
+// lock query also sees locks of this process's other connections.
+bool heldByAnother(const fs::path& file, std::string& who) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct flock fl{};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0x40000000;  // SQLite's lock bytes: pending, reserved, shared
+    fl.l_len = 512;
+    bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    if (held) who = fl.l_pid > 0 ? "process " + std::to_string(fl.l_pid) : std::string("a lock on it");
+    ::close(fd);
+    return held;
+}
+
+}  // namespace
+
+uint64_t PlayerDataFile::MaxLogBytes(const fs::path& file) {
+    // A commit rewrites at most every page of the file, and the log is
+    // folded back into the file after about a thousand pages.
+    std::error_code ec;
+    uint64_t size = fs::file_size(file, ec);
+    if (ec) size = 0;
+    return (uint64_t(64) << 20) + 2 * size;
+}
+
+bool PlayerDataFile::makePrivateFolder() {
+    std::error_code ec;
+    fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) return false;
+    removeStalePrivateCopies(tmp);
+    std::string tmpl = (tmp / (std::string(PrivatePrefix) + "XXXXXX")).string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) return false;
+    privateCopy = buf.data();
+    // Held for as long as the copy is in use: a later start that can take it
+    // knows the copy's owner is gone.
+    privateLock = ::open((privateCopy / OwnerFile).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (privateLock < 0 || ::flock(privateLock, LOCK_EX | LOCK_NB) != 0) {
+        closeDb();
+        return false;
+    }
+    return true;
+}
+
+// The file cannot be written (a read-only folder or mount), or a reading
+// command asks: read it without creating anything beside it. SQLite reads a
+// log only where it could write its index, so a log with saves is read from
+// a private copy of the pair; a log that is not one is left out of the copy.
 PlayerDataFile::Attempt PlayerDataFile::openReadOnly(std::string& note) {
     std::error_code ec;
     fs::path logPath = path.string() + "-wal";
-    if (fs::exists(logPath, ec) && fs::file_size(logPath, ec) > 0 && !ec) {
-        std::string tmpl = (fs::temp_directory_path(ec) / "burrow-player-data-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (!ec && mkdtemp(buf.data())) {
-            privateCopy = buf.data();
+    struct stat st{};
+    const bool logThere = ::lstat(logPath.c_str(), &st) == 0;
+    const bool logWithSaves = logThere && logUsable && S_ISREG(st.st_mode) && st.st_size > 0;
+    if (logWithSaves || (logThere && !logUsable)) {
+        if (makePrivateFolder()) {
             fs::path copy = privateCopy / FileName;
             fs::copy_file(path, copy, ec);
-            if (!ec) fs::copy_file(logPath, copy.string() + "-wal", ec);
+            if (!ec && logWithSaves) fs::copy_file(logPath, copy.string() + "-wal", ec);
             if (!ec) {
                 Attempt a = openAndCheck(Mode::ReadCopy, copy);
                 if (a.outcome == Outcome::Ok || a.outcome == Outcome::Newer) return a;
+                if (!logWithSaves) return a;
             }
             closeDb();
         }
+        if (!logWithSaves) return {Outcome::Unwritable, "no private copy can be made to read it"};
         note = " and its log could not be read (the saves since the last full save are not shown)";
     }
     return openAndCheck(Mode::ReadImmutable);
+}
+
+// A reading command: nothing beside the file is created, moved or changed.
+void PlayerDataFile::openForReading(const LogVerdict& log) {
+    const std::string where = pathText(path);
+    const std::string logWhere = pathText(path.string() + "-wal");
+    auto fail = [&](PlayerDataState s, std::string message) {
+        closeDb();
+        loadedPrefs.clear();
+        state = s;
+        problem = std::move(message);
+        Log::Error(problem);
+    };
+    std::string who;
+    auto locked = [&] {
+        fail(PlayerDataState::Locked, "Player data file " + where + " is locked by another program (" + who +
+                                          "; another running copy of the game, or a tool that has it open): nothing "
+                                          "of it is read");
+    };
+    if (heldByAnother(path, who)) return locked();
+    logUsable = log.State != LogState::Odd;
+    std::string note;
+    Attempt a = openReadOnly(note);
+    // Taken while it was copied: what was read may mix two moments.
+    if (heldByAnother(path, who)) return locked();
+    switch (a.outcome) {
+        case Outcome::Ok:
+        case Outcome::Newer:
+            break;
+        case Outcome::Busy:
+            who = a.reason;
+            return locked();
+        case Outcome::Damaged:
+            return fail(PlayerDataState::Damaged,
+                        "Player data file " + where + " cannot be read (" + a.reason +
+                            "): it is left as it is and nothing of it is read (defaults instead); the game moves it "
+                            "aside and starts afresh when it next starts");
+        case Outcome::Unwritable:
+            return fail(PlayerDataState::Unavailable, "Player data file " + where + " cannot be opened (" + a.reason +
+                                                          "): nothing of it is read");
+    }
+    state = PlayerDataState::ReadOnly;
+    auto say = [&](std::string message) {
+        if (problem.empty()) problem = message;
+        Log::Error(message);
+    };
+    if (log.State == LogState::Damaged)
+        say("Player data log " + logWhere + " is damaged (" + log.Why +
+            "): this shows the last readable save and changes nothing; the game keeps a copy of the file and its log "
+            "when it next starts");
+    if (log.State == LogState::Odd)
+        say("Player data log " + logWhere + " cannot be read: " + log.Why +
+            "; this shows the last full save without it and changes nothing; the game moves it aside when it next "
+            "starts");
+    if (!note.empty()) say("Player data file " + where + note);
+    if (a.outcome == Outcome::Newer)
+        say("Player data file " + where + " was written by a newer version of the game (" + a.reason +
+            "): this shows its saved progress as far as this build reads it and changes nothing");
+}
+
+bool PlayerDataFile::keepDamagedLog(bool odd, std::string& said) {
+    std::error_code ec;
+    const std::string stamp = UtcStamp();
+    std::string base = path.string() + ".corrupt-" + stamp;
+    for (int n = 2; fs::exists(fs::symlink_status(base, ec)) || fs::exists(fs::symlink_status(base + "-wal", ec)); ++n)
+        base = path.string() + ".corrupt-" + stamp + "-" + std::to_string(n);
+    const fs::path logPath = path.string() + "-wal", keptFile = base, keptWal = base + "-wal";
+    // The log only means something with the file it belongs to: both are kept.
+    const bool haveFile = fs::is_regular_file(path, ec);
+    if (haveFile && (fs::copy_file(path, keptFile, ec), ec)) {
+        said = ec.message();
+        std::error_code rm;
+        fs::remove(keptFile, rm);
+        return false;
+    }
+    // What is not a log (a folder, a FIFO, a link) is moved, never read.
+    if (odd)
+        fs::rename(logPath, keptWal, ec);
+    else
+        fs::copy_file(logPath, keptWal, ec);
+    if (ec) {
+        said = ec.message();
+        std::error_code rm;
+        if (haveFile) fs::remove(keptFile, rm);
+        fs::remove(keptWal, rm);
+        return false;
+    }
+    keptLog = keptWal;
+    said = haveFile ? "the file and its log as they were are kept at " + pathText(keptFile) + " and " + pathText(keptWal)
+                    : "the log as it was is kept at " + pathText(keptWal);
+    return true;
 }
 
 int PlayerDataFile::readPrefs(int& skipped) {
@@ -598,7 +801,7 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(Mode mode, const fs::path& 
 }
 
 bool PlayerDataFile::moveAside(std::string& error) {
-    std::string stamp = utcStamp();
+    std::string stamp = UtcStamp();
     std::error_code ec;
     std::string suffix = ".corrupt-" + stamp;
     for (int n = 2; fs::exists(path.string() + suffix, ec); ++n) suffix = ".corrupt-" + stamp + "-" + std::to_string(n);

@@ -50,6 +50,10 @@ struct PlayerDataOptions {
     /// Move a file that cannot be read aside and start a fresh one; false
     /// leaves it in place for the game to recover (the reading commands).
     bool MoveAsideDamaged = true;
+    /// A reading command: nothing is created, moved or written, not even
+    /// beside the file; it is read from a private copy (state ReadOnly), and
+    /// damage is told but left for the game to deal with.
+    bool ReadOnly = false;
     /// SQLite VFS for the player's file (empty: the default). Tests use one
     /// that behaves like a read-only mount.
     std::string Vfs;
@@ -119,14 +123,19 @@ public:
     std::optional<std::string> Setting(std::string_view name) const;
     Status SetSetting(std::string_view name, std::string_view value);
 
-    /// What a -wal file beside the store holds: nothing, at least one complete
-    /// save, only a save that was cut off (nothing committed lost), or damage.
-    enum class LogState { None, Frames, Unfinished, Damaged };
+    /// What a -wal file beside the store holds: nothing, complete saves (and
+    /// perhaps one a crash cut off), only a save that was cut off (nothing
+    /// committed lost), damage (a frame that fails its check before any save,
+    /// or one that later saves follow), or something that is not a log at
+    /// all (a folder, a FIFO, a link, a file over maxBytes), which is not read.
+    enum class LogState { None, Frames, Unfinished, Damaged, Odd };
     struct LogVerdict {
         LogState State;
         std::string Why;
     };
-    static LogVerdict CheckLog(const std::filesystem::path& logPath);
+    static LogVerdict CheckLog(const std::filesystem::path& logPath, uint64_t maxBytes);
+    /// The largest log the store of this file can have.
+    static uint64_t MaxLogBytes(const std::filesystem::path& file);
 
 private:
     PlayerDataFile() = default;
@@ -139,6 +148,9 @@ private:
     };
     Attempt openAndCheck(Mode mode, const std::filesystem::path& copy = {});
     Attempt openReadOnly(std::string& note);
+    void openForReading(const LogVerdict& log);
+    bool makePrivateFolder();
+    bool keepDamagedLog(bool odd, std::string& said);
     int readPrefs(int& skipped);
     void closeDb();
     bool moveAside(std::string& error);
@@ -153,6 +165,8 @@ private:
     std::filesystem::path movedAside;
     std::filesystem::path keptLog;
     std::filesystem::path privateCopy;  // a temporary folder holding a copy read instead of the file
+    int privateLock = -1;               // held while privateCopy is in use
+    bool logUsable = true;              // false: the -wal is not a log and is never read or copied
     std::string problem;
     std::vector<std::pair<std::string, PrefValue>> loadedPrefs;
     int64_t commits = 0;

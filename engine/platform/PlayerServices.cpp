@@ -66,7 +66,7 @@ bool PlayerServices::CommitAndSync() {
 }
 
 PlayerServices::~PlayerServices() {
-    CommitAndSync();
+    (void)CommitAndSync();  // nobody is left to tell but the log, where it says so itself
     vibration->Stop();
     PrefStore::SetCurrent(previousPrefs);
     StatisticsService::SetCurrent(previousStatistics);

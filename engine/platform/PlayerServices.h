@@ -33,10 +33,10 @@ public:
     /// commit, in one transaction. The frame loop calls it at the end of every
     /// frame; it does nothing when nothing changed. False when something could
     /// not be committed (it stays in memory and is tried again).
-    bool Commit();
+    [[nodiscard]] bool Commit();
     /// Commit() and then a full sync of the file, so that everything survives
     /// a power cut too: the app going to the background or quitting.
-    bool CommitAndSync();
+    [[nodiscard]] bool CommitAndSync();
     /// Whether writes or events wait for Commit().
     bool HasPending() const { return prefs->HasPending() || !outbox->Waiting().empty(); }
 

@@ -46,7 +46,7 @@ public:
     /// Commits every pending write in one transaction, so that entries written
     /// together land together. Returns false when nothing could be committed
     /// (the values stay in memory and the previous committed state is kept).
-    virtual bool Save() = 0;
+    [[nodiscard]] virtual bool Save() = 0;
     /// Whether writes have been made since the last successful Save().
     virtual bool IsDirty() const = 0;
 

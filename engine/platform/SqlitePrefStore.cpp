@@ -11,7 +11,7 @@ SqlitePrefStore::SqlitePrefStore(std::shared_ptr<PlayerDataFile> f) : file(std::
 
 SqlitePrefStore::~SqlitePrefStore() {
     deferSave = false;
-    if (HasPending()) Save();
+    if (HasPending()) (void)Save();  // a failure is logged by Committed
 }
 
 std::optional<PrefValue> SqlitePrefStore::Find(std::string_view key) const {

@@ -28,7 +28,7 @@ public:
     void DeleteKey(std::string_view key) override;
     void DeleteAll() override;
     std::vector<std::string> Keys() const override;
-    bool Save() override;
+    [[nodiscard]] bool Save() override;
     bool IsDirty() const override { return dirty; }
 
     /// Whether writes reach the file.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/Files.h"
+
 // Static so that another module bundling stb_image_write cannot clash at link time.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
@@ -48,8 +50,16 @@ void Image::Set(int x, int y, Color c) {
 
 Status Image::WritePng(const std::string& path) const {
     if (Empty()) return GpuError{"cannot write " + path + ": the image is empty"};
-    if (!stbi_write_png(path.c_str(), Width, Height, 4, Pixels.data(), Width * 4))
-        return GpuError{"cannot write " + path + ": the file could not be written"};
+    // stb's own file writer drops write errors: the bytes go through a file
+    // that checks every write and the close.
+    auto out = OutputFile::Open(path);
+    if (!out) return GpuError{out.Error()};
+    auto sink = [](void* context, void* data, int size) {
+        static_cast<OutputFile*>(context)->Write(data, size_t(size));
+    };
+    if (!stbi_write_png_to_func(sink, &out.Value(), Width, Height, 4, Pixels.data(), Width * 4))
+        return GpuError{"cannot write " + path + ": the image could not be encoded (out of memory?)"};
+    if (Status st = out->Commit(); !st) return GpuError{st.Error()};
     return {};
 }
 

@@ -99,6 +99,19 @@ PixelSize WindowContext::DrawableSize() const {
     return {w, h};
 }
 
+int WindowContext::RefreshRate() const {
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 0;
+}
+
+bool WindowContext::OutOfSight() const {
+    return (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
 PixelSize WindowContext::WindowSize() const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);

@@ -38,6 +38,10 @@ public:
     Image ReadPixels() override;
     bool IsOffscreen() const override { return false; }
 
+    /// The refresh rate of the display the window is on, in Hz; 0 when unknown.
+    int RefreshRate() const;
+    /// Whether the window is out of sight: minimised or hidden.
+    bool OutOfSight() const;
     /// Window size in screen points (what SDL's mouse events count in).
     PixelSize WindowSize() const;
     /// The SDL window, for the app's event handling (window id, title).

@@ -38,6 +38,8 @@ Vec2 EventPump::toPixels(float x, float y, bool normalised) const {
     return p;
 }
 
+void EventPump::Wait(int timeoutMs) { SDL_WaitEventTimeout(nullptr, timeoutMs); }
+
 void EventPump::Poll() {
     SDL_Event e;
     auto report = [&](AppEvent a) {
@@ -59,6 +61,8 @@ void EventPump::Poll() {
                     case SDL_WINDOWEVENT_FOCUS_GAINED: report(AppEvent::FocusGained); break;
                     case SDL_WINDOWEVENT_MINIMIZED: report(AppEvent::Minimized); break;
                     case SDL_WINDOWEVENT_RESTORED: report(AppEvent::Restored); break;
+                    case SDL_WINDOWEVENT_HIDDEN: report(AppEvent::Hidden); break;
+                    case SDL_WINDOWEVENT_SHOWN: report(AppEvent::Shown); break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED: report(AppEvent::Resized); break;
                     default: break;
                 }

@@ -17,7 +17,7 @@ struct SDL_Window;
 namespace engine {
 
 enum class AppEvent { Quit, FocusLost, FocusGained, Minimized, Restored, WillEnterBackground, DidEnterForeground,
-                      LowMemory, Resized };
+                      LowMemory, Resized, Hidden, Shown };
 
 class EventPump {
 public:
@@ -39,6 +39,9 @@ public:
 
     /// Reads every waiting event, feeds Input and reports lifecycle moments.
     void Poll();
+    /// Sleeps until the window system has an event (left for Poll) or
+    /// timeoutMs milliseconds have passed.
+    static void Wait(int timeoutMs);
 
     /// The part of the drawable the game is shown in (drawable pixels from the
     /// bottom-left corner; empty: all of it). The game's screen is then that

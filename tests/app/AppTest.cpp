@@ -41,6 +41,8 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
         {{"--report", ""}, "--report needs a non-empty value"},
         {{"--audio-out", "a.wav"}, "--audio-out needs --headless"},
         {{"--headless", "--audio-out"}, "--audio-out needs a value"},
+        {{"--headless", "--editor"}, "--editor needs a window"},
+        {{"--editor", "--level", "2", "--headless"}, "--editor needs a window"},
     };
     for (auto& b : bad) {
         std::string e;
@@ -76,6 +78,34 @@ TEST(AppLifecycleTest, FocusLossPausesCommitsAndResumes) {
     EXPECT_TRUE(app.QuitRequested());
     EXPECT_EQ(commits, 3);
     EXPECT_EQ(sound, (std::vector<bool>{true, false, true, false}));
+    engine::Time::Reset();
+}
+
+// Out of sight is a pause too, but only the window's leaving the screen stops
+// the frames: a window behind another one (focus lost) still shows its game.
+TEST(AppLifecycleTest, OutOfSightIsPausedAndKnownAsSuch) {
+    engine::Time::Reset();
+    AppLifecycle app({});
+    using engine::AppEvent;
+    struct Step {
+        AppEvent Event;
+        bool Paused, OutOfSight;
+    } steps[] = {
+        {AppEvent::FocusLost, true, false},
+        {AppEvent::Minimized, true, true},
+        {AppEvent::Restored, false, false},
+        {AppEvent::Hidden, true, true},
+        {AppEvent::Shown, false, false},
+        {AppEvent::WillEnterBackground, true, true},
+        {AppEvent::DidEnterForeground, false, false},
+        {AppEvent::FocusGained, false, false},
+    };
+    for (const Step& s : steps) {
+        app.Handle(s.Event);
+        EXPECT_EQ(app.Paused(), s.Paused) << int(s.Event);
+        EXPECT_EQ(app.OutOfSight(), s.OutOfSight) << int(s.Event);
+        EXPECT_EQ(engine::Time::TimeScale(), s.Paused ? 0.f : 1.f) << int(s.Event);
+    }
     engine::Time::Reset();
 }
 

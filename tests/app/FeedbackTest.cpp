@@ -28,6 +28,7 @@
 #include "engine/render/Image.h"
 #include "flow/UIManager.h"
 #include "prefs/PrefsCommand.h"
+#include "tests/support/GpuRequired.h"
 
 using namespace burrow;
 namespace fs = std::filesystem;
@@ -210,7 +211,7 @@ TEST(FeedbackTest, DigParticlesAndTheRingShowUnderADraggedFinger) {
         return img ? img.Value() : engine::Image{};
     };
     engine::Image with = shot("with.png");
-    if (with.Empty()) GTEST_SKIP() << "no offscreen GPU";
+    if (with.Empty()) BURROW_NO_GPU("the screenshot could not be rendered");
     std::vector<engine::ParticleSystem*> hidden;
     for (const auto& ps : engine::ParticleSystem::Live())
         if (ps) {

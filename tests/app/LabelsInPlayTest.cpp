@@ -6,12 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/Game.h"
 #include "app/Report.h"
+#include "crowds/BossController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Badge.h"
@@ -24,7 +26,9 @@ namespace {
 
 struct Seen {
     long frames = 0, crowdedFrames = 0, movedFrames = 0, overlapFrames = 0;
-    std::set<std::string> bossNumbers;
+    // The boss badge's number each time it changed, and the boss's authored health.
+    std::vector<std::string> bossNumbers;
+    int bossHealth = -1;
 };
 
 Seen Play(int level, int width, int height, const std::string& dir) {
@@ -50,8 +54,12 @@ Seen Play(int level, int width, int height, const std::string& dir) {
             rects.push_back(p.Rect);
             float dx = p.Rect.X + p.Rect.Width / 2 - p.Anchor.x;
             moved |= std::abs(dx) > 1 || p.Rect.Y - p.Anchor.y > p.Rect.Height;
-            if (p.Source->Priority == 1) seen.bossNumbers.insert(p.Text);
+            if (p.Source->Priority == 1 && (seen.bossNumbers.empty() || seen.bossNumbers.back() != p.Text))
+                seen.bossNumbers.push_back(p.Text);
         }
+        if (seen.bossHealth < 0)
+            for (auto* boss : game.Value()->GetScene().FindObjectsOfType<BossController>())
+                seen.bossHealth = boss->Health;
         // Two badges within a badge's height of each other would have met without the layout.
         bool crowded = false;
         for (size_t i = 0; i < placed.size(); ++i)
@@ -91,7 +99,17 @@ TEST(LabelsInPlay, NoTwoBadgesOverlapThroughWholeLevels) {
             EXPECT_GT(seen.movedFrames, 0) << "and the layout moved them apart";
         }
         if (c.boss) {
-            EXPECT_GE(seen.bossNumbers.size(), 3u) << "the boss's number falls as it is hit";
+            // The boss's number starts at its health and falls with every hit (two
+            // hits in one frame skip a number), never rising or standing one too
+            // high, down to 1: the badge goes with the boss at 0.
+            ASSERT_GT(seen.bossHealth, 2);
+            ASSERT_GE(seen.bossNumbers.size(), 3u) << "the boss is hit in the run";
+            std::vector<int> shown;
+            for (const std::string& t : seen.bossNumbers) shown.push_back(std::stoi(t));
+            EXPECT_EQ(shown.front(), seen.bossHealth) << "the full health before the first hit";
+            for (size_t i = 1; i < shown.size(); ++i)
+                EXPECT_LT(shown[i], shown[i - 1]) << "shown " << testing::PrintToString(shown);
+            EXPECT_EQ(shown.back(), 1) << "the last hit before the boss fell";
         }
 
         std::ifstream in(dir + "/report.json");

@@ -2,8 +2,14 @@
 // files can be written, whether it can open what it was asked to.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "app/Game.h"
 #include "engine/core/Random.h"
@@ -118,6 +124,113 @@ TEST(RunOutputsTest, TheDemoWithoutADisplayLeavesThePlayersDataAlone) {
     EXPECT_EQ(rc, 0) << err;
     EXPECT_NE(err.find("running the headless demo instead"), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(xdg)) << "the demo wrote into the player's data";
+}
+
+// Two outputs on one file, or an output over the input it replays, would
+// silently replace one another: refused before the run.
+TEST(RunOutputsTest, OutputsOnOneFileAreRefused) {
+    TempDir dir;
+    WriteFile(dir / "input.json", "[]");
+    std::filesystem::create_symlink("shot.png", dir / "alias.png");
+    struct Case {
+        const char* name;
+        std::string screenshot, report, audio, input;
+        const char* message;
+    };
+    const std::string shot = (dir / "shot.png").string(), input = (dir / "input.json").string();
+    const Case cases[] = {
+        {"screenshot and report", shot, shot, "", "", "--screenshot and --report name the same file"},
+        {"report over the input", "", input, "", input, "--report and --input name the same file"},
+        {"through a link", shot, (dir / "alias.png").string(), "", "", "--screenshot and --report name the same file"},
+        {"by another spelling", shot, "", (dir / "." / "shot.png").string(), "",
+         "--screenshot and --audio-out name the same file"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options o;
+        o.Headless = true;
+        o.Screenshot = c.screenshot;
+        o.Report = c.report;
+        o.AudioOut = c.audio;
+        o.InputFile = c.input;
+        o.DataDir = (dir / "data").string();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunGame(o), 2);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "data"));
+        EXPECT_EQ(ReadFile(dir / "input.json"), "[]");
+    }
+}
+
+TEST(RunOutputsTest, AnInputThatIsNotAFileIsRefusedAtOnce) {
+    TempDir dir;
+    for (const char* input : {"/dev/zero", "/dev/stdin"}) {
+        SCOPED_TRACE(input);
+        Options o;
+        o.Headless = true;
+        o.Frames = 1;
+        o.InputFile = input;
+        o.DataDir = (dir / "data").string();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunGame(o), 2);
+        std::string err = testing::internal::GetCapturedStderr();
+        if (std::string(input) == "/dev/zero") {
+            EXPECT_NE(err.find("burrow: /dev/zero: is a device, not a file that can be read"), std::string::npos)
+                << err;
+        }
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+    }
+}
+
+// The run's outputs where the target is a link, a FIFO or a device that is
+// full: written through, written into, or failed with exit 1, and each stays
+// what it was.
+TEST(RunOutputsTest, OutputsGoThroughLinksIntoFifosAndFailOnAFullDevice) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "real");
+    std::filesystem::create_symlink("real/report.json", dir / "report.json");
+    std::filesystem::create_symlink("real/sound.wav", dir / "sound.wav");
+    ASSERT_EQ(mkfifo((dir / "report.fifo").c_str(), 0600), 0);
+    auto fromFifo = std::async(std::launch::async, [&] { return ReadFile(dir / "report.fifo"); });
+    Options o;
+    o.Headless = true;
+    o.Frames = 3;
+    o.DataDir = (dir / "data").string();
+    o.Report = (dir / "report.json").string();
+    o.AudioOut = (dir / "sound.wav").string();
+    EXPECT_EQ(RunGame(o), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir / "report.json")));
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir / "sound.wav")));
+    auto report = nlohmann::json::parse(ReadFile(dir / "real" / "report.json"));
+    EXPECT_EQ(report["frames"], 3);
+    EXPECT_EQ(ReadFile(dir / "real" / "sound.wav").size(), 44u + 3u * 800u * 2u);
+
+    o.Report = (dir / "report.fifo").string();
+    o.AudioOut.clear();
+    EXPECT_EQ(RunGame(o), 0);
+    EXPECT_EQ(nlohmann::json::parse(fromFifo.get())["frames"], 3);
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(dir / "report.fifo")));
+
+    if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    // Through a link of ours, so that nothing but writing can reach the device.
+    std::filesystem::create_symlink("/dev/full", dir / "full");
+    for (const char* flag : {"--report", "--audio-out", "--screenshot"}) {
+        SCOPED_TRACE(flag);
+        Options f = o;
+        f.Report = f.AudioOut = f.Screenshot = "";
+        (std::string(flag) == "--report" ? f.Report : std::string(flag) == "--audio-out" ? f.AudioOut : f.Screenshot) =
+            (dir / "full").string();
+        testing::internal::CaptureStderr();
+        int rc = RunGame(f);
+        std::string err = testing::internal::GetCapturedStderr();
+        if (std::string(flag) == "--screenshot" && err.find("GPU") != std::string::npos) continue;  // no offscreen GPU
+        EXPECT_EQ(rc, 1) << err;
+        EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    for (auto& e : std::filesystem::directory_iterator(dir.Path))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ run_case(broken_board_data 2 "boards/level01.json: line 2: row 1, column 1: unkn
 
 fresh_copy(missing_board_data)
 file(REMOVE ${WORK}/missing_board_data/content/boards/level01.json)
-run_case(missing_board_data 2 "boards/level01.json: cannot read the file")
+run_case(missing_board_data 2 "boards/level01.json: cannot be read")
 
 fresh_copy(repeated_key)
 edit(repeated_key ${level} "\"AmountOnRow\": 64," "\"AmountOnRow\": 64, \"AmountOnRow\": 8,")
@@ -90,6 +90,21 @@ file(WRITE ${WORK}/multiplying_counts/content/templates/many.json
      "{\"objects\": [{\"id\": \"many\", \"children\": [{\"id\": \"kid\", \"count\": 10000}]}]}\n")
 edit(multiplying_counts ${level} "\"children\": \\[" "\"children\": [{\"id\": \"many\", \"template\": \"many\", \"count\": 10000}, ")
 run_case(multiplying_counts 2 "object 'many': count: 10000 copies of 10001 objects each")
+
+# Files that are not files: looked at before they are read (a link to a
+# device would fill the memory, a FIFO hang the load). Only our own link and
+# FIFO are made; the device is never written.
+fresh_copy(template_to_dev_zero)
+file(REMOVE ${WORK}/template_to_dev_zero/content/${level})
+file(CREATE_LINK /dev/zero ${WORK}/template_to_dev_zero/content/${level} SYMBOLIC)
+run_case(template_to_dev_zero 2 "level01.json: is a device, not a file that can be read")
+
+fresh_copy(board_data_fifo)
+file(REMOVE ${WORK}/board_data_fifo/content/boards/level01.json)
+execute_process(COMMAND mkfifo ${WORK}/board_data_fifo/content/boards/level01.json RESULT_VARIABLE made)
+if(made EQUAL 0)
+  run_case(board_data_fifo 2 "boards/level01.json: is a FIFO, not a file that can be read")
+endif()
 
 if(failures)
   message(FATAL_ERROR "hostile content was not refused as it should be:${failures}")

@@ -11,6 +11,7 @@
 #include "board/OneMeshCreator.h"
 #include "engine/core/Random.h"
 #include "engine/core/Registry.h"
+#include "engine/input/SceneInput.h"
 #include "tests/board/BoardFixture.h"
 
 using namespace engine;
@@ -123,7 +124,7 @@ TEST_F(CellPieceTest, PiecesJoinLikeTheCellsThroughAnyOrderOfChanges) {
         Drain();
         ExpectPiecesMatchCells("draining (seed " + std::to_string(seed) + ")");
         scene.reset();  // a fresh level for the next seed
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);
     }
 }
 
@@ -164,7 +165,7 @@ TEST_F(CellPieceTest, EditorCommandsOnAShownCellReachTheJoin) {
         EXPECT_EQ(wall->node->vertices != before, c.changesGeometry) << c.command;
         ExpectPiecesMatchCells(c.command);
         scene.reset();
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);
     }
 }
 
@@ -200,7 +201,7 @@ TEST_F(CellPieceTest, AHandMadeNodeJoinsExactlyWhetherOrNotItFitsAPiece) {
         ExpectPiecesMatchCells(c.name);
         ExpectPiecesMatchCells(std::string("a second join after ") + c.name);
         scene.reset();
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "board/GroundSurface.h"
+#include "engine/input/SceneInput.h"
 #include "tests/board/BoardFixture.h"
 
 using namespace engine;
@@ -146,7 +147,7 @@ TEST_F(GroundSurfaceTest, JoinedGroundCoversTheUndugCellsOnceAndWatertight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        scene = std::make_unique<Scene>();  // a fresh board for each case
+        scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);  // a fresh board for each case
         MakeBoard(16, 4);
         std::vector<GroundSurface*> grounds;
         for (int k = 0; k < (c.onePerPart ? 4 : 1); ++k) {
@@ -254,7 +255,7 @@ TEST_F(GroundSurfaceTest, JoinedGroundCoversTheUndugCellsOnceAndWatertight) {
         EXPECT_EQ(open, 0) << "edges of whole squares along a piece's edge";
     }
     // Undug, the board's ground is one rectangle: two triangles, not two per cell.
-    scene = std::make_unique<Scene>();  // a fresh board for each case
+    scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);  // a fresh board for each case
     MakeBoard(16, 4);
     GroundSurface* g = WholeBoardGround();
     Frame();

@@ -28,7 +28,7 @@ TEST(BoardDataTest, RecordsKeepTheirOrderAndDuplicates) {
     ]})",
                               "t.json");
     ASSERT_TRUE(r) << r.Error();
-    EXPECT_EQ(r->Form, BoardData::FileForm::Records);
+    EXPECT_EQ(r->Shape.Form, BoardData::FileForm::Records);
     EXPECT_EQ(r->DataList,
               (std::vector<Cell>{{130, true, false}, {-5, false, true}, {130, false, true}, {99999, false, false}}));
 }
@@ -52,13 +52,13 @@ TEST(BoardDataTest, MapAndRecordsLoadTheSameData) {
                                     "r.json");
     ASSERT_TRUE(records) << records.Error();
     EXPECT_EQ(map->DataList, records->DataList);
-    EXPECT_EQ(map->AmountOnRow, 4);
+    EXPECT_EQ(map->Shape.AmountOnRow, 4);
     // Each form written and read again gives the same list.
     for (auto form : {BoardData::FileForm::Records, BoardData::FileForm::Map}) {
         auto again = BoardData::Parse(map->Write(form), "again.json");
         ASSERT_TRUE(again) << again.Error();
         EXPECT_EQ(again->DataList, map->DataList);
-        EXPECT_EQ(again->Form, form);
+        EXPECT_EQ(again->Shape.Form, form);
     }
 }
 
@@ -152,4 +152,62 @@ TEST(BoardDataTest, ShippedSamplesLoad) {
     ASSERT_TRUE(map) << map.Error();
     EXPECT_EQ(records->DataList, map->DataList);
     EXPECT_FALSE(records->DataList.empty());
+}
+
+TEST(BoardDataTest, EveryShippedBoardFileWritesBackByteForByte) {
+    namespace fs = std::filesystem;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(BoardData::ContentRoot() + "/boards")) {
+        if (entry.path().extension() != ".json") continue;
+        ++files;
+        auto data = BoardData::LoadFile(entry.path().string());
+        ASSERT_TRUE(data) << data.Error();
+        EXPECT_EQ(data->Write(), ReadAll(entry.path().string())) << entry.path();
+    }
+    EXPECT_GE(files, 12);
+}
+
+TEST(BoardDataTest, EachLayoutWritesBackAsItWasRead) {
+    struct Case {
+        const char* What;
+        const char* Text;
+    } cases[] = {
+        {"map, one-space indent, size first", "{\n \"AmountOnRow\": 2,\n \"map\": [\n  \"o.\",\n  \"#@\"\n ]\n}\n"},
+        {"map, size last", "{\n  \"map\": [\n    \"o.\",\n    \"..\"\n  ],\n  \"AmountOnRow\": 2\n}\n"},
+        {"map, no size, tabs", "{\n\t\"map\": [\n\t\t\"o\"\n\t]\n}\n"},
+        {"records, CRLF, no final newline",
+         "{\r\n  \"AmountOnRow\": 4,\r\n  \"records\": [\r\n    {\"Pos\": 5, \"Drowed\": true, \"Blocked\": false}\r\n "
+         " ]\r\n}"},
+        {"records, empty", "{\n  \"records\": []\n}\n"},
+        {"byte-order mark",
+         "\xEF\xBB\xBF{\n  \"records\": [\n    {\"Pos\": 1, \"Drowed\": false, \"Blocked\": true}\n  ]\n}\n"},
+    };
+    for (const Case& c : cases) {
+        auto data = BoardData::Parse(c.Text, "shape.json");
+        ASSERT_TRUE(data) << c.What << ": " << data.Error();
+        EXPECT_EQ(data->Write(), c.Text) << c.What;
+    }
+}
+
+TEST(BoardDataTest, PaintedCellsChangeOnlyTheirOwnRowsAndRecords) {
+    using Marks = BoardData::CellMarks;
+    // A map: the painted cell's row, nothing else.
+    auto map =
+        BoardData::Parse("{\n \"AmountOnRow\": 3,\n \"map\": [\n  \"...\",\n  \".o.\",\n  \"..#\"\n ]\n}\n", "m.json");
+    ASSERT_TRUE(map) << map.Error();
+    std::string painted = map->WithCells({{4, Marks{false, false}}, {6, Marks{true, true}}}).Write();
+    EXPECT_EQ(painted, "{\n \"AmountOnRow\": 3,\n \"map\": [\n  \"...\",\n  \"...\",\n  \"@.#\"\n ]\n}\n");
+    // Records: a painted cell's first record says it all, in its place; its
+    // later ones go; an unmarked cell loses its records; a new one comes last.
+    auto records = BoardData::Parse(R"({"records": [
+        {"Pos": 1, "Drowed": true},
+        {"Pos": 2, "Blocked": true},
+        {"Pos": 1, "Blocked": true},
+        {"Pos": 3, "Drowed": true}
+    ]})",
+                                    "r.json");
+    ASSERT_TRUE(records) << records.Error();
+    auto after = records->WithCells({{1, Marks{false, true}}, {3, Marks{}}, {9, Marks{true, false}}});
+    EXPECT_EQ(after.DataList, (std::vector<Cell>{{1, false, true}, {2, false, true}, {9, true, false}}));
+    EXPECT_EQ(records->WithCells({}).DataList, records->DataList) << "nothing painted, nothing changes";
 }

@@ -4,6 +4,7 @@
 #include "digging/DrowPatchController.h"
 #include "digging/ParticleDestroy.h"
 #include "engine/core/Time.h"
+#include "engine/input/SceneInput.h"
 #include "tests/digging/DiggingFixture.h"
 
 using namespace engine;
@@ -245,7 +246,7 @@ TEST_F(BrushTest, SwipesDigTheSameCellsAtAnySpeed) {
     std::vector<GridPoint> slow;
     for (float speed : {300.f, 1500.f, 3000.f}) {
         scene.reset();
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);
         Input::Reset();
         MakeLevel();
         const float pxPerCell =
@@ -269,6 +270,63 @@ TEST_F(BrushTest, SwipesDigTheSameCellsAtAnySpeed) {
             slow = dug;
         } else {
             EXPECT_EQ(dug, slow) << "at " << speed << " px/s";
+        }
+    }
+}
+
+// A finger that slides off the board digs up to its edge at any speed: the
+// ground ends with the board here, as in the levels (whose board origin sits
+// half a cell before the ground's edge), and a fast swipe's last point on the
+// board may lie several cells short of the edge.
+TEST_F(BrushTest, SwipesOffTheBoardDigUpToTheEdgeAtAnySpeed) {
+    struct Case {
+        const char* Name;
+        std::vector<Vec2> Path;  // world x, z; the last point off the board
+        GridPoint Edge;          // the cell on the edge where the path leaves (the board
+                                 // coordinate is the world's plus half a cell)
+        GridPoint Along;         // along that edge: the finger's disc spans three cells
+    } cases[] = {
+        {"up past the far edge", {{20.2f, 27.4f}, {20.2f, 90.f}}, {21, 63}, {1, 0}},
+        {"a bend, then off the right side", {{10.3f, 12.6f}, {40.1f, 20.2f}, {75.f, 48.3f}}, {63, 40}, {0, 1}},
+        {"down and left off the near side", {{32.64f, 26.65f}, {-9.f, -3.f}}, {0, 4}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<GridPoint> slow;
+        for (float speed : {300.f, 1500.f, 3000.f}) {
+            scene.reset();
+            scene = std::make_unique<Scene>();
+            engine::LatchInputEachFrame(*scene);
+            Input::Reset();
+            MakeBoard(64);
+            MakeRenderTransform({-0.5f, 0, -0.5f});
+            MakeGround()->Size = {64, 64};
+            scene->FindByName("ground")->transform()->SetPosition({31.5f, 0, 31.5f});
+            MakeCamera();
+            brush = Spawn<DrowPatchController>("brush");
+            brush->TestNode = board;
+            brush->RenderTransform = renderTransform;
+            std::vector<Vec2> held;
+            Swipe(c.Path, speed, &held);
+            if (speed == 3000.f) {
+                // The fast finger's last point over the board lies well short of the edge.
+                float margin = 1e9f;
+                for (Vec2 p : held)
+                    if (p.x > -0.5f && p.x < 63.5f && p.y > -0.5f && p.y < 63.5f)
+                        margin = std::min({p.x + 0.5f, 63.5f - p.x, p.y + 0.5f, 63.5f - p.y});
+                ASSERT_GT(margin, 2.f) << "the last held point on the board is " << margin << " cells from the edge";
+            }
+            Frames(120);
+            std::vector<GridPoint> dug = Dug();
+            for (GridPoint q : {c.Edge - c.Along, c.Edge, c.Edge + c.Along})
+                EXPECT_TRUE(Cell(q.x, q.y)->Drowed)
+                    << "at " << speed << " px/s, edge cell (" << q.x << ", " << q.y << ")";
+            if (slow.empty()) {
+                slow = dug;
+                EXPECT_GT(slow.size(), 60u);
+            } else {
+                EXPECT_EQ(dug, slow) << "at " << speed << " px/s";
+            }
         }
     }
 }

@@ -69,7 +69,9 @@ protected:
     // Drags a held pointer along a path of world points at a steady screen speed,
     // one pointer sample a frame, then lifts it. The path's corners get a frame of
     // their own, so every speed follows the same path rather than cutting corners.
-    void Swipe(const std::vector<engine::Vec2>& path, float pixelsPerSecond) {
+    // The ground points under the held samples go to `held` when given.
+    void Swipe(const std::vector<engine::Vec2>& path, float pixelsPerSecond,
+               std::vector<engine::Vec2>* held = nullptr) {
         std::vector<engine::Vec2> screen;
         for (engine::Vec2 p : path) {
             engine::Vec3 s = camera->WorldToScreenPoint({p.x, 0, p.y});
@@ -78,6 +80,11 @@ protected:
         const float step = pixelsPerSecond * kStep;
         auto hold = [&](engine::Vec2 at) {
             engine::Input::SetPointer(true, at);
+            if (held) {
+                engine::Ray r = camera->ScreenPointToRay(at);
+                engine::Vec3 g = r.GetPoint(-r.Origin.y / r.Direction.y);
+                held->push_back({g.x, g.z});
+            }
             Frame();
         };
         hold(screen[0]);

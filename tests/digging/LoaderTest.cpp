@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
+#include "engine/input/SceneInput.h"
 #include "flow/GameManager.h"
 #include "tests/digging/DiggingFixture.h"
 
@@ -167,31 +168,54 @@ TEST_F(LoaderTest, SaveThenLoadGivesBackTheSameBoard) {
         std::string original = ReadAll(path);
         auto data = BoardData::LoadFile(path);
         ASSERT_TRUE(data) << data.Error();
-        auto form = data->Form;
+        auto form = data->Shape.Form;
         MakeLevel(std::make_shared<BoardData>(data.Value()));
         Frame();
+        // Saved with nothing painted: the file is as it was, byte for byte.
+        {
+            LogCapture log;
+            loader->Save();
+            EXPECT_EQ(log.Count(LogLevel::Error, ""), 0);
+            EXPECT_EQ(ReadAll(path), original);
+        }
+        // What the board holds by itself (its blocked border ring) is no
+        // painting: an obstacle's cell blocked in play is not saved either.
+        auto marks = [&] {
+            std::vector<BoardData::CellMarks> m;
+            for (auto& ref : board->Meshes)
+                m.push_back(ref.Get() ? BoardData::CellMarks{ref->Drowed, ref->Blocked} : BoardData::CellMarks{});
+            return m;
+        };
+        board->SetBlocked(board->GetNormalIndex(50, 50), true);
+        auto before = marks();
         // Paint: dig a channel, block a rock, fill a cell back in.
         for (int y = 20; y < 30; ++y) board->SetDrowedAt(40, y);
         board->SetBlocked(board->GetNormalIndex(45, 45), true);
         board->Erase(board->GetNormalIndex(31, 12));
+        // The editor hands over the cells that changed under its brush.
+        auto after = marks();
+        for (size_t i = 0; i < after.size(); ++i)
+            if (!(after[i] == before[i])) loader->Painted[int(i)] = after[i];
+        board->SetBlocked(board->GetNormalIndex(50, 50), false);  // as the fresh level below has it
         auto dug = Dug(), blocked = Blocked();
         LogCapture log;
         loader->Save();
+        EXPECT_TRUE(loader->Painted.empty()) << "saved: nothing painted is left unsaved";
         EXPECT_EQ(log.Count(LogLevel::Error, ""), 0);
         EXPECT_EQ(ReadAll(path + ".bak"), original);
         auto saved = BoardData::LoadFile(path);
         ASSERT_TRUE(saved) << saved.Error();
-        EXPECT_EQ(saved->Form, form);
+        EXPECT_EQ(saved->Shape.Form, form);
         EXPECT_EQ(saved->DataList, loader->Data->DataList);
 
         // A fresh level from the saved file, compared before any refresh pass
         // can let cells between dug neighbours dig themselves.
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);
         MakeLevel(std::make_shared<BoardData>(saved.Value()), false);
         board->Init();
         EXPECT_EQ(Dug(), dug);
         EXPECT_EQ(Blocked(), blocked);
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "digging/ParticleDestroy.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Time.h"
+#include "engine/input/SceneInput.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/physics/PlaneCollider.h"
@@ -123,11 +124,11 @@ TEST_F(DiggingFixture, BoardDataIsReadOncePerLoadAndAFileThatCannotBeReadFailsTh
          {"level.json: object 'loader': component 'BoardSaverSeter': field 'Data': ",
           "boards/broken.json: line 2: row 1, column 1: unknown character 'x'"}},
         {"repeated", {"boards/repeated.json: line 2: record 0: the key \"Pos\" appears twice"}},
-        {"missing", {"field 'Data': ", "boards/missing.json: cannot read the file"}},
+        {"missing", {"field 'Data': ", "boards/missing.json: cannot be read"}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.file);
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);
         LogCapture log;
         ContentLoader loader(*scene);
         auto loaded = loader.LoadSceneText(std::string(R"({"objects": [

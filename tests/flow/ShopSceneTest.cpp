@@ -19,6 +19,7 @@
 #include "flow/ScroolHelper.h"
 #include "flow/SkinShop.h"
 #include "tests/flow/FlowFixture.h"
+#include "tests/support/GpuRequired.h"
 
 using namespace engine;
 
@@ -210,6 +211,8 @@ TEST_F(ShopSceneTest, PagesMoveWithSlowDragsFlicksAndButtons) {
     EXPECT_FLOAT_EQ(BarValue(), 0.5f);
     EXPECT_EQ(PageEvents, std::vector<int>{1});
     EXPECT_EQ(shop->ShownPage(), 1);
+    EXPECT_TRUE(Interactable("shop_back")) << "a snap off the first page wakes the back arrow";
+    EXPECT_TRUE(Interactable("shop_next"));
 
     // A flick: the finger is still moving fast when it lets go.
     PageEvents.clear();
@@ -252,6 +255,71 @@ TEST_F(ShopSceneTest, PagesMoveWithSlowDragsFlicksAndButtons) {
     EXPECT_EQ(pager->curentPage, 0);
     EXPECT_FALSE(Interactable("shop_back"));
     EXPECT_EQ(PageEvents, std::vector<int>{0});
+}
+
+// The arrows and the dots always show the page the cards are on or moving to:
+// after snaps (which the scroller leaves the arrows alone for), as soon as an
+// arrow is tapped (not when the cards settle), and when the shop opens again.
+TEST_F(ShopSceneTest, ArrowsAndDotsFollowEveryWayOfPaging) {
+    LoadMain();
+    OpenShop();
+    ASSERT_EQ(shop->PageCount(), 3);
+    auto expectPage = [&](int page, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(shop->ShownPage(), page);
+        EXPECT_EQ(Interactable("shop_back"), page > 0);
+        EXPECT_EQ(Interactable("shop_next"), page < 2);
+    };
+    expectPage(0, "opened");
+    // Slow drags snap: to page 1, then to the last page, then back to the first.
+    struct Snap {
+        float From, To;
+        int Page;
+        const char* When;
+    } snaps[] = {{620, 200, 1, "a snap to page 1"}, {620, 200, 2, "a snap to the last page"},
+                 {100, 560, 1, "a snap back to page 1"}, {100, 560, 0, "a snap back to the first page"}};
+    for (const Snap& s : snaps) {
+        Drag(s.From, s.To, 80);
+        Settle();
+        ASSERT_EQ(pager->curentPage, s.Page) << s.When;
+        expectPage(s.Page, s.When);
+    }
+    // An arrow tap moves the dots with the cards' first step.
+    Input::SetPointer(true, CenterOf("shop_next"));
+    Frame();
+    Input::SetPointer(false, CenterOf("shop_next"));
+    Frame();
+    EXPECT_EQ(pager->curentPage, 0) << "the cards are still sliding";
+    EXPECT_GT(BarValue(), 0.f);
+    EXPECT_LT(BarValue(), 0.5f);
+    expectPage(1, "next tapped, before the cards settle");
+    Settle();
+    expectPage(1, "next tapped, settled");
+    Tap(CenterOf("shop_next"));
+    expectPage(2, "next tapped to the last page");
+    Settle();
+    Tap(CenterOf("shop_back"));
+    EXPECT_EQ(pager->curentPage, 2);
+    expectPage(1, "back tapped, before the cards settle");
+    Settle();
+    // A flick to the last page; back by an arrow, a snap to the last page again,
+    // and the shop closed and opened again there.
+    Drag(500, 440, 3, 380);
+    Settle();
+    ASSERT_EQ(pager->curentPage, 2);
+    expectPage(2, "a flick to the last page");
+    Tap(CenterOf("shop_back"));
+    Settle();
+    Drag(620, 200, 80);
+    Settle();
+    ASSERT_EQ(pager->curentPage, 2);
+    Tap(CenterOf("shop_close"));
+    ASSERT_FALSE(shop->IsOpen());
+    OpenShop();
+    expectPage(2, "reopened on the last page");
+    Tap(CenterOf("shop_next"));
+    Settle();
+    EXPECT_EQ(pager->curentPage, 2) << "next is dead on the last page";
 }
 
 TEST_F(ShopSceneTest, ASkinBoughtOnTheSecondPageIsWornAtOnceAndInTheNextLevel) {
@@ -307,7 +375,7 @@ TEST_F(ShopSceneTest, TheSecondPageShowsItsSkinsAndTheIndicator) {
     EXPECT_TRUE(Interactable("shop_back"));
     std::string path = testing::TempDir() + "shop_page2.png";
     auto shot = SceneRenderer::Screenshot(*scene, 720, 1280, path);
-    if (!shot) GTEST_SKIP() << "no offscreen GPU: " << shot.Error();
+    if (!shot) BURROW_NO_GPU(shot.Error());
     auto img = Image::Load(path);
     ASSERT_TRUE(img) << img.Error();
     auto at = [&](Vec2 p) { return img.Value().At(int(p.x), 1280 - 1 - int(p.y)); };

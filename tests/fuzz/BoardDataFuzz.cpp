@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "engine/content/BoardDataReader.h"
+#include "digging/BoardDataFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     long long records = 0;
     int maxPos = -1;
-    auto r = engine::ReadBoardData(text, "fuzz.json", [&](int pos, bool, bool) {
+    auto r = ReadBoardData(text, "fuzz.json", [&](int pos, bool, bool) {
         ++records;
         if (pos > maxPos) maxPos = pos;
     });
@@ -19,10 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r.Error().rfind("fuzz.json: line ", 0) != 0) __builtin_trap();
         return 0;
     }
-    if (r.Value().Form == engine::BoardDataHeader::FileForm::Map) {
+    if (r.Value().Form == BoardDataShape::FileForm::Map) {
         long long n = r.Value().AmountOnRow;
-        if (n < 1 || n > engine::BoardDataLimits{}.MaxAmountOnRow || maxPos >= n * n || records > n * n)
-            __builtin_trap();
+        if (n < 1 || n > BoardDataLimits{}.MaxAmountOnRow || maxPos >= n * n || records > n * n) __builtin_trap();
     }
     return 0;
 }

@@ -4,11 +4,18 @@
 
 #include <sqlite3.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "engine/platform/AnalyticsOutbox.h"
+#include "engine/core/Log.h"
+#include "engine/platform/ScopedCurrent.h"
 #include "engine/platform/SqlitePrefStore.h"
+#include "prefs/xPrefs.h"
 #include "tests/engine/platform/TempDir.h"
 
 namespace {
@@ -81,6 +88,13 @@ TEST(PrefsCommand, BadArgumentsAreRefusedWithExitCode2) {
         {{"set", "coins", "99999999999"}, "is not a whole number"},
         {{"set", "Sound", "maybe"}, "is not true or false"},
         {{"set", "current_level", "-5"}, "the level index must be 0 or more, not '-5'"},
+        {{"set", "coins", "-100"}, "coins counts up from 0, so '-100' is refused"},
+        {{"set", "PlayerPower", "-1"}, "PlayerPower counts up from 0"},
+        {{"set", "BayedSkin03", "1"}, "unknown preference 'BayedSkin03'"},
+        {{"set", "BayedSkin+3", "1"}, "unknown preference 'BayedSkin+3'"},
+        {{"set", "BayedSkin-1", "1"}, "unknown preference 'BayedSkin-1'"},
+        {{"set", "BayedSkin", "1"}, "unknown preference 'BayedSkin'"},
+        {{"set", "bayedskin3", "1"}, "unknown preference 'bayedskin3'"},
         {{"list", "--verbose"}, "unknown flag '--verbose'"},
     };
     for (auto& c : cases) {
@@ -122,6 +136,13 @@ TEST(PrefsCommand, ResetAsksForYesKeepsABackupAndClearsOnlyPreferences) {
     EXPECT_EQ(out.str(), "250\n");
 }
 
+// Every file of the folder with its bytes.
+std::map<std::string, std::string> folder(const TempDir& dir) {
+    std::map<std::string, std::string> files;
+    for (auto& e : std::filesystem::directory_iterator(dir.Path)) files[e.path().filename().string()] = ReadFile(e.path());
+    return files;
+}
+
 // The reading commands print only the value on standard output; what they
 // found about the file goes to standard error, and they move nothing.
 TEST(PrefsCommand, ReadingCommandsTellTheTruthAboutTheFileOnStandardError) {
@@ -133,7 +154,37 @@ TEST(PrefsCommand, ReadingCommandsTellTheTruthAboutTheFileOnStandardError) {
         const char* notice;  // in standard error
     };
     auto store = [](const TempDir& d) { return d / engine::PlayerDataFile::FileName; };
+    auto log = [&](const TempDir& d) { return fs::path(store(d).string() + "-wal"); };
     const Case cases[] = {
+        {"a damaged log with a later save",
+         [&](const TempDir& d) {
+             // 250 in the file, then 300 and 400 only in the log of a killed run.
+             prefs(d, {"set", "coins", "250"});
+             pid_t pid = fork();
+             ASSERT_GE(pid, 0);
+             if (pid == 0) {
+                 engine::Log::SetConsole(false);
+                 auto* s = new engine::SqlitePrefStore(engine::PlayerDataFile::Open(d.Path));  // never closed
+                 engine::ScopedCurrent<engine::PrefStore> scope(s);
+                 for (int coins : {300, 400}) {
+                     xPrefs::SetInt("coins", coins);
+                     if (!s->Save()) _exit(1);
+                 }
+                 _exit(0);
+             }
+             int status = 0;
+             ASSERT_EQ(waitpid(pid, &status, 0), pid);
+             ASSERT_EQ(status, 0);
+             // The first save's page damaged: SQLite alone would read 250 and
+             // say nothing, and the game's next commit would lose the 400.
+             std::string wal = ReadFile(log(d));
+             ASSERT_GE(wal.size(), 32u + 2 * (24 + 4096)) << "two saves, one frame each";
+             wal[32 + 24 + 300] ^= 0x5a;
+             WriteFile(log(d), wal);
+         },
+         "250",
+         "is damaged (frame 1 fails its checksum before any complete save): this shows the last readable save and "
+         "changes nothing; the game keeps a copy of the file and its log when it next starts"},
         {"a file that is not a database",
          [&](const TempDir& d) { WriteFile(store(d), std::string(5000, 'z')); },
          "0",
@@ -154,6 +205,7 @@ TEST(PrefsCommand, ReadingCommandsTellTheTruthAboutTheFileOnStandardError) {
         TempDir dir;
         c.prepare(dir);
         std::string bytes = ReadFile(store(dir));
+        auto before = folder(dir);
         CommandRun get = prefs(dir, {"get", "coins"});
         EXPECT_EQ(get.Code, 0) << get.Err;
         EXPECT_EQ(get.Out, std::string(c.coins) + "\n") << "only the value";
@@ -162,12 +214,10 @@ TEST(PrefsCommand, ReadingCommandsTellTheTruthAboutTheFileOnStandardError) {
         EXPECT_EQ(list.Code, 0) << list.Err;
         EXPECT_NE(list.Out.find("coins"), std::string::npos);
         EXPECT_EQ(list.Out.find("Player data"), std::string::npos) << "notices are not in the listing";
-        int entries = 0;
-        for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.Path)) ++entries;
-        EXPECT_EQ(entries, 1) << "nothing moved aside or created";
+        EXPECT_EQ(folder(dir), before) << "nothing moved aside, created or changed";
         EXPECT_EQ(ReadFile(store(dir)), bytes);
         CommandRun set = prefs(dir, {"set", "coins", "5"});
-        if (std::string(c.coins) == "250") {
+        if (std::string(c.name) == "a file from a newer build") {
             EXPECT_EQ(set.Code, 1) << "a newer build's file is not written";
         }
     }

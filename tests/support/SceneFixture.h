@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/input/SceneInput.h"
 
 namespace testsupport {
 
@@ -17,7 +18,7 @@ protected:
         engine::Input::Reset();
         engine::Random::Seed(1);
         engine::Log::SetConsoleMinLevel(engine::LogLevel::Error);
-        scene = std::make_unique<engine::Scene>();
+        scene = std::make_unique<engine::Scene>(); engine::LatchInputEachFrame(*scene);
     }
     ~SceneFixture() override { scene.reset(); }
 

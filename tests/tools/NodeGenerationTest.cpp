@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/input/SceneInput.h"
 #include "engine/physics/PlaneCollider.h"
 #include "engine/physics/SceneCamera.h"
 #include "tests/support/SceneFixture.h"
@@ -284,7 +285,7 @@ TEST_F(NodePointTest, PointsOfAnUnloadedSceneStayListedButTakeNoNewConnections) 
     At({0, 0, 0});
     At({0.3f, 0, 0});
     NodePoint::Points[0]->Connection = {NodePoint::Points[1].Get()};
-    scene = std::make_unique<Scene>();  // the old scene and its points are gone
+    scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);  // the old scene and its points are gone
     ASSERT_FALSE(NodePoint::Points[0]);
 
     auto* g = Spawn<NodeGeneration>("generator");

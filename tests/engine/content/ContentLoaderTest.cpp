@@ -4,6 +4,7 @@
 
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Layers.h"
+#include "engine/input/SceneInput.h"
 #include "tests/support/SceneFixture.h"
 
 using namespace engine;
@@ -219,7 +220,7 @@ TEST_F(ContentLoaderTest, CopiesMultipliedThroughTemplatesStayWithinOneBudget) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        scene = std::make_unique<Scene>();  // no templates cached from the case before
+        scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);  // no templates cached from the case before
         LogCapture log;
         auto r = load(c.text);
         if (c.expected.empty()) {

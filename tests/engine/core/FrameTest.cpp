@@ -81,9 +81,11 @@ TEST_F(FrameTest, OneFrameRunsItsStepsInOrder) {
     s->StartRoutine(s->physicsWaiter());
     s->Invoke(&Stepper::Call, 0.f);
     trace.clear();
+    // The fixture latches input there; the trace takes the hook's place.
+    scene->FrameStartHook = [] { trace.push_back("frame start"); };
     scene->RenderHook = [] { trace.push_back("render"); };
     Frame();
-    EXPECT_EQ(trace, (std::vector<std::string>{"s.start", "s.fixed", "s.physics-routine", "s.update", "s.routine",
+    EXPECT_EQ(trace, (std::vector<std::string>{"frame start", "s.start", "s.fixed", "s.physics-routine", "s.update", "s.routine",
                                                "s.call", "s.late", "render", "s.end"}));
 }
 

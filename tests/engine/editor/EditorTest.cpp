@@ -129,7 +129,7 @@ TEST_F(EditorTest, APressOnAPanelDoesNotDigButADragFromTheGroundGoesOn) {
             // Well inside a panel: a press on its title bar would move it.
             if (editor->IsOverPanel(at) && editor->IsOverPanel({at.x, at.y - 40}))
                 underPanel = p;
-            else if (!editor->IsOverPanel(at))
+            else if (!editor->IsOverPanel(at) && editor->GameViewport().Contains(at))
                 open = p;
         }
     ASSERT_GE(underPanel.x, 0) << "no panel over the board";

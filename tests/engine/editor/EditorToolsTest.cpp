@@ -23,12 +23,14 @@
 #include "digging/CreatorUtilityMesh.h"
 #include "engine/content/ContentLoader.h"
 #include "engine/content/ContentWriter.h"
+#include "engine/core/Time.h"
 #include "engine/editor/Editor.h"
 #include "engine/editor/LogPanel.h"
 #include "engine/input/Input.h"
 #include "engine/physics/SceneCamera.h"
 #include "engine/platform/MemoryPrefStore.h"
 #include "engine/platform/ScopedCurrent.h"
+#include "flow/GameManager.h"
 #include "flow/LevelManager.h"
 #include "flow/UIManager.h"
 #include "prefs/GamePrefs.h"
@@ -148,9 +150,17 @@ TEST_F(EditorToolsTest, TheGameViewIsAPhoneBesideThePanels) {
         int Aspect;
         float Ratio;
     };
+    std::vector<EditorRect> firstPanels;
     for (Case c : {Case{0, 9.f / 16.f}, Case{1, 9.f / 19.5f}, Case{2, 3.f / 4.f}}) {
         editor->AspectIndex = c.Aspect;
         frame();
+        // Another phone shape moves no panel: nothing slides under the pointer.
+        if (firstPanels.empty()) firstPanels = editor->PanelRects();
+        std::vector<EditorRect> now = editor->PanelRects();
+        for (size_t i = 0; i < firstPanels.size() && i < now.size(); ++i) {
+            const EditorRect &p = now[i], &q = firstPanels[i];
+            EXPECT_TRUE(p.X == q.X && p.Y == q.Y && p.W == q.W && p.H == q.H) << "panel " << i;
+        }
         EditorRect v = editor->GameViewport();
         EXPECT_NEAR(v.W / v.H, c.Ratio, c.Ratio * 0.02f) << EditorLayout::Aspects()[size_t(c.Aspect)].Name;
         EXPECT_EQ(v.H, 1080) << "as tall as the window";
@@ -191,9 +201,9 @@ TEST_F(EditorToolsTest, AClickInTheViewPicksACellThenItsCharacterThenTheBoard) {
     EXPECT_EQ(editor->Selected(), board()->gameObject()) << "open ground is the board";
     click(onScreen(cell("cell1")->PointPosition()));
     EXPECT_EQ(editor->Selected(), byId("cell1"));
-    // Beside the view (on no panel either): nothing changes.
+    // Beside the view: nothing changes.
     EditorRect v = editor->GameViewport();
-    ASSERT_TRUE(editor->IsOverPanel({v.X - 20, 500}));
+    ASSERT_FALSE(v.Contains({v.X - 20, 500}));
     click({v.X - 20, 500});
     EXPECT_EQ(editor->Selected(), byId("cell1"));
 }
@@ -396,6 +406,23 @@ TEST_F(EditorToolsTest, ANewLevelIsMadeFromTheOneOnScreenPaintedSavedAndPlayed) 
     EXPECT_EQ(editortest::ReadText(newLevel), first);
 }
 
+// A level file with the largest number there is: no number comes after it,
+// and New level says so rather than counting past the int range.
+TEST_F(EditorToolsTest, NewLevelStopsAtTheLargestNumber) {
+    fs::path levels = root / "templates" / "levels";
+    fs::copy_file(levels / "level04.json", levels / "level2147483647.json");
+    auto before = std::distance(fs::directory_iterator(levels), fs::directory_iterator());
+    Status made = editor->Game.NewLevel();
+    ASSERT_FALSE(made);
+    EXPECT_NE(made.Error().find("level numbers stop at 2147483647"), std::string::npos) << made.Error();
+    EXPECT_EQ(std::distance(fs::directory_iterator(levels), fs::directory_iterator()), before) << "nothing made";
+    // A number too long for an int counts as the largest too.
+    fs::rename(levels / "level2147483647.json", levels / "level99999999999.json");
+    made = editor->Game.NewLevel();
+    ASSERT_FALSE(made);
+    EXPECT_NE(made.Error().find("level numbers stop at"), std::string::npos) << made.Error();
+}
+
 TEST_F(EditorToolsTest, TheTreeListsOnlyLiveObjects) {
     GameObject* gone = scene->CreateObject("ShortLived");
     frame();
@@ -502,4 +529,125 @@ TEST_F(EditorToolsTest, ACellsFlagEditedInTheInspectorReachesTheBoardsJoins) {
     redoKey();
     ASSERT_FALSE(wall->NeighbornMode);
     joinsAgree("the redo");
+}
+
+TEST_F(EditorToolsTest, PaintingOnTheStartScreenNeitherPlaysNorStoresProgress) {
+    ASSERT_TRUE(GameManager::Instance);
+    ASSERT_TRUE(GameManager::Instance->WaitsForStart()) << "loaded, on the start screen";
+    frame();
+    EXPECT_TRUE(editor->LevelWaiting());
+    // Dig the whole board open: every crowd could walk to every other.
+    ASSERT_TRUE(editor->SetBrushMode("Drow"));
+    ASSERT_TRUE(editor->SetBrushRadius(16));
+    for (float z = 4; z <= 60; z += 8) drag(onScreen({4, 0, z}), onScreen({60, 0, z}), 24);
+    ASSERT_GT(editor->PendingEdits(), 500) << "the board is painted open";
+    std::vector<std::pair<Ref<CharactersController>, Vec3>> standing;
+    for (auto* c : scene->FindObjectsOfType<CharactersController>())
+        standing.push_back({Ref<CharactersController>(c), c->transform()->Position()});
+    ASSERT_FALSE(standing.empty());
+    float t0 = Time::GameTime();
+    settle(600);  // ten seconds of painting
+    EXPECT_FALSE(playing()) << "the start screen stays";
+    EXPECT_FALSE(GameManager::Instance->HasWon());
+    EXPECT_EQ(GamePrefs::GetCurrentLevel(), 3) << "no progress stored";
+    EXPECT_EQ(Time::GameTime(), t0) << "the clock is held";
+    for (auto& [ref, at] : standing) {
+        ASSERT_TRUE(ref.Get()) << "nobody fought";
+        EXPECT_EQ(ref->transform()->Position(), at) << "nobody walked";
+    }
+    EXPECT_NE(board()->gameObject(), nullptr);
+    // The designer starts it: now it plays.
+    ASSERT_TRUE(editor->Game.PlayFromHere());
+    settle(30);
+    EXPECT_TRUE(playing());
+    EXPECT_FALSE(editor->LevelWaiting());
+    EXPECT_GT(Time::GameTime(), t0);
+}
+
+TEST_F(EditorToolsTest, AFailedSaveLeavesThePaintingUnsavedAndSaysWhy) {
+    fs::path boardFile = root / "boards" / "level04.json";
+    std::string before = editortest::ReadText(boardFile);
+    ASSERT_TRUE(editor->SetBrushMode("Block"));
+    drag(onScreen(kOpenA), onScreen(kOpenB));
+    int pending = editor->PendingEdits();
+    ASSERT_GT(pending, 0);
+    // The save's temporary file cannot be made (as on a read-only folder or a full disk).
+    fs::path blocker = boardFile.string() + ".tmp";
+    fs::create_directories(blocker);
+    Status failed = editor->SaveAll();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(editor->StatusLine.rfind("SAVE FAILED", 0), 0u) << editor->StatusLine;
+    EXPECT_NE(editor->StatusLine.find("cannot create"), std::string::npos) << editor->StatusLine;
+    EXPECT_EQ(editor->PendingEdits(), pending) << "the painting is still unsaved";
+    EXPECT_EQ(editortest::ReadText(boardFile), before);
+    bool left = false;
+    editor->AskBeforeLeaving("restart", [&] { left = true; });
+    EXPECT_FALSE(left) << "Restart asks before it drops the painting";
+    // The board's own save button says the same.
+    auto alone = editor->RunSaveCommand({"BoardSaverSeter", "Save"});
+    EXPECT_FALSE(alone);
+    EXPECT_EQ(editor->PendingEdits(), pending);
+
+    // Once the file can be written, the same painting is saved.
+    fs::remove_all(blocker);
+    Status saved = editor->SaveAll();
+    ASSERT_TRUE(saved) << saved.Error();
+    EXPECT_EQ(editor->PendingEdits(), 0);
+    std::string after = editortest::ReadText(boardFile);
+    EXPECT_NE(after, before);
+    // The file keeps its shape: the same lines, the header as it was, and
+    // only the painted rows changed (no border ring, nothing of the level's play).
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::string line;
+        for (char c : text) {
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            out.push_back(line);
+            line.clear();
+        }
+        return out;
+    };
+    auto a = lines(before), b = lines(after);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(a[i], b[i]) << "line " << i;
+    // Map row r is board x = r; the stroke ran along x from kOpenA to kOpenB.
+    GridPoint from = brush()->CalculatePoint(kOpenA), to = brush()->CalculatePoint(kOpenB);
+    int r = editor->BrushRadius(), changed = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        ++changed;
+        int x = int(i) - 3;
+        EXPECT_TRUE(x >= from.x - r && x <= to.x + r) << "line " << i << " is no row the stroke crossed";
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(a[3], b[3]) << "the map's first row, the board's border, is as authored";
+}
+
+TEST_F(EditorToolsTest, ABoardSavedWithNothingPaintedIsByteForByteTheSame) {
+    fs::path boardFile = root / "boards" / "level04.json";
+    std::string before = editortest::ReadText(boardFile);
+    ASSERT_TRUE(editor->SaveAll()) << editor->StatusLine;
+    EXPECT_EQ(editortest::ReadText(boardFile), before);
+    // After play too: the obstacles' cells and the border ring are the board's own.
+    ASSERT_TRUE(editor->Game.PlayFromHere());
+    settle(120);
+    ASSERT_TRUE(editor->SaveAll()) << editor->StatusLine;
+    EXPECT_EQ(editortest::ReadText(boardFile), before);
+    EXPECT_FALSE(fs::exists(boardFile.string() + ".bak")) << "nothing was rewritten";
+}
+
+TEST_F(EditorToolsTest, TheInspectorShowsTheLevelsCrowdSizeAfterAFight) {
+    GameObject* o = byId("cell2");
+    int authored = editor->AuthoredCrowdSize(o);
+    ASSERT_GT(authored, 2);
+    ASSERT_TRUE(editor->Game.PlayFromHere());
+    settle(2);
+    // What a fight takes from the crowd.
+    for (int k = 0; k < 2; ++k) scene->Destroy(cell("cell2")->CurentCharacters.at(size_t(k))->gameObject());
+    settle(2);
+    EXPECT_EQ(editor->CrowdSize(o), authored - 2) << "live";
+    EXPECT_EQ(editor->AuthoredCrowdSize(o), authored) << "what Save keeps";
 }

@@ -16,6 +16,7 @@
 #include "engine/core/Time.h"
 #include "engine/editor/Editor.h"
 #include "engine/input/Input.h"
+#include "engine/input/SceneInput.h"
 #include "engine/physics/SceneCamera.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
@@ -39,6 +40,7 @@ TEST(WindowEditorTest, DrawsOverALevelInAWindow) {
     Time::Reset();
     Input::Reset();
     Scene scene;
+    LatchInputEachFrame(scene);
     ContentLoader loader(scene);
     const char* level = std::getenv("BURROW_EDITOR_LEVEL");
     auto t = loader.LoadTemplate(level ? level : "levels/level01");
@@ -188,6 +190,7 @@ TEST(WindowEditorTest, TypingInAFieldStaysWithTheEditor) {
     Time::Reset();
     Input::Reset();
     Scene scene;
+    LatchInputEachFrame(scene);
     GameObject* o = scene.CreateObject("probe");
     auto* probe = o->AddComponent<EditorProbe>();
     auto mode = burrow::EditorMode::Open(scene, window.Value()->NativeWindow(), view);

@@ -267,6 +267,33 @@ TEST(NavCrowdTest, SwitchedOffAgentStandsStillAndAnswersNoPath) {
     EXPECT_LT(level.Horizontal(level.crowd.Position(agent), level.B()), 0.05f);
 }
 
+// Switched off while in line for a search on new ground (the line takes one agent
+// a frame here), an agent leaves the line with its path: switched on again it
+// stands where it is and has no destination.
+TEST(NavCrowdTest, SwitchedOffAgentLeavesTheLineForASearchOnNewGround) {
+    Level level(false);
+    NavCrowd crowd(level.world, NavCrowdSettings{.ReplanBudget = 1});
+    NavAgentId first = crowd.AddAgent(level.A(), level.params);
+    NavAgentId second = crowd.AddAgent(level.A() + Vec3{0, 0, 2 * level.params.Radius}, level.params);
+    crowd.SetDestination(first, level.B());
+    crowd.SetDestination(second, level.B());
+    for (int i = 0; i < 240; ++i) crowd.Update(Step);
+    ASSERT_TRUE(crowd.PathPartial(second));
+    ASSERT_LT(crowd.Velocity(second).Length(), 0.01f) << "both wait at the edge of their pit";
+
+    // A column dug toward the other pit, still apart from it: a nearer point to wait at.
+    level.board.DigRect(8, 14, 9, 16);
+    level.Rebuild();
+    crowd.Update(Step);
+    crowd.SetEnabled(second, false);
+    crowd.SetEnabled(second, true);
+    const Vec3 held = crowd.Position(second);
+    for (int i = 0; i < 120; ++i) crowd.Update(Step);
+    EXPECT_FALSE(crowd.HasDestination(second));
+    EXPECT_LT(level.Horizontal(crowd.Position(second), held), 0.01f);
+    EXPECT_GT(crowd.Position(first).x, held.x + level.board.CellWorld) << "the first went on to the nearer point";
+}
+
 TEST(NavCrowdTest, AgentPathReachabilityAsTheCrowdsReadIt) {
     Level open(true), closed(false);
     for (Level* level : {&open, &closed}) {

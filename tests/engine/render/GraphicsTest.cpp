@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/input/SceneInput.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/render/Graphics.h"
 #include "tests/support/SceneFixture.h"
@@ -28,7 +29,7 @@ TEST_F(GraphicsTest, RequestsOfAnEarlierRunNeverShowInALaterOne) {
 
         scene.reset();
         Time::Reset();
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);
         Frames(c.NewFrames);
         EXPECT_TRUE(Graphics::Pending().empty());
         Graphics::DrawMesh(mesh, Color::Green(), Mat4::Identity());
@@ -40,7 +41,7 @@ TEST_F(GraphicsTest, RequestsOfAnEarlierRunNeverShowInALaterOne) {
 
         scene.reset();
         Time::Reset();
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);
     }
     // No scene at all (tools drawing outside a run) still works frame by frame.
     scene.reset();

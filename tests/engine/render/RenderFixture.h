@@ -1,6 +1,6 @@
 #pragma once
-// An offscreen target and a renderer for GPU tests; the test is skipped when the
-// machine has no EGL device.
+// An offscreen target and a renderer for GPU tests; without an EGL device the
+// test is skipped (failed under ./test, see GpuRequired.h).
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/Renderer.h"
+#include "tests/support/GpuRequired.h"
 
 namespace rendertest {
 
@@ -40,7 +41,7 @@ protected:
     void Open(int w, int h) {
         renderer.reset();
         auto ctx = engine::OffscreenContext::Create({w, h, 0});
-        if (!ctx) GTEST_SKIP() << "no offscreen GPU: " << ctx.Error();
+        if (!ctx) BURROW_NO_GPU(ctx.Error());
         context = std::move(ctx.Value());
         auto r = engine::Renderer::Create(*context);
         ASSERT_TRUE(r) << r.Error();

@@ -25,6 +25,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
 #include "tests/engine/render/RenderFixture.h"
+#include "tests/support/GpuRequired.h"
 #include "tests/support/SceneFixture.h"
 
 using namespace engine;
@@ -56,7 +57,7 @@ class SceneRendererTest : public testsupport::SceneFixture {
 protected:
     void SetUp() override {
         auto ctx = OffscreenContext::Create({160, 240, 0});
-        if (!ctx) GTEST_SKIP() << "no offscreen GPU: " << ctx.Error();
+        if (!ctx) BURROW_NO_GPU(ctx.Error());
         context = std::move(ctx.Value());
         auto r = Renderer::Create(*context);
         ASSERT_TRUE(r) << r.Error();

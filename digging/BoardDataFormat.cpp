@@ -1,15 +1,18 @@
-#include "engine/content/BoardDataReader.h"
+#include "digging/BoardDataFormat.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "engine/content/JsonText.h"
 
-namespace engine {
+using engine::Result;
+namespace jsontext = engine::jsontext;
 
 namespace {
+
+// The map's characters, in one table: index = drowed + 2 * blocked.
+constexpr char kMapChars[4] = {'.', 'o', '#', '@'};
 
 using json = nlohmann::json;
 using Kind = json::value_t;
@@ -28,7 +31,7 @@ public:
         return ok && error.empty();
     }
 
-    BoardDataHeader Header;
+    BoardDataShape Header;
     std::string error;
 
     // SAX events.
@@ -78,9 +81,11 @@ public:
                 field = Field::Records, seen = &seenRecords;
             else if (k == "map")
                 field = Field::Map, seen = &seenMap;
-            else if (k == "AmountOnRow")
+            else if (k == "AmountOnRow") {
                 field = Field::AmountOnRow, seen = &seenAmount;
-            else
+                Header.Amount = seenRecords || seenMap ? BoardDataShape::AmountKey::AfterList
+                                                       : BoardDataShape::AmountKey::BeforeList;
+            } else
                 return fail("unknown key \"" + k + "\" (keys: records, map, AmountOnRow)");
             if (*seen) return fail("the key \"" + k + "\" appears twice");
             *seen = true;
@@ -121,7 +126,7 @@ public:
                             std::to_string(declared));
             }
             Header.AmountOnRow = seenMap ? rows : declared;
-            Header.Form = seenMap ? BoardDataHeader::FileForm::Map : BoardDataHeader::FileForm::Records;
+            Header.Form = seenMap ? BoardDataShape::FileForm::Map : BoardDataShape::FileForm::Records;
             state = State::Done;
             return true;
         }
@@ -212,15 +217,14 @@ private:
                         " (one per row: the map is square)");
         for (int y = 0; y < width; ++y) {
             char c = s[size_t(y)];
-            if (c == '.') continue;
-            bool d = c == 'o' || c == '@', b = c == '#' || c == '@';
-            if (!d && !b) {
+            bool d = false, b = false;
+            if (!BoardMapCell(c, d, b)) {
                 unsigned char u = static_cast<unsigned char>(c);
                 std::string shown = (u >= 0x20 && u < 0x7f) ? std::string("'") + c + "'" : "byte " + std::to_string(u);
                 return fail(at + ", column " + std::to_string(y) + ": unknown character " + shown +
                             " (use . undug, o dug, # blocked, @ dug and blocked)");
             }
-            sink(rows * width + y, d, b);
+            if (d || b) sink(rows * width + y, d, b);
         }
         ++rows;
         return true;
@@ -267,35 +271,86 @@ private:
     size_t mapAt = 0, firstRowAt = 0;
 };
 
+// How the text was laid out, for the writer: indents from the first key and
+// the first item, the newline, what stands around the braces. Only read from
+// a text the reader accepted.
+void noteLayout(std::string_view text, BoardDataShape& shape) {
+    auto lineIndent = [&](size_t from, size_t to, std::string& out) {
+        std::string_view span = text.substr(from, to - from);
+        size_t nl = span.rfind('\n');
+        if (nl == std::string_view::npos) return;  // on one line: keep the writer's own
+        out = std::string(span.substr(nl + 1));
+    };
+    size_t open = text.find('{'), close = text.rfind('}');
+    if (open == std::string_view::npos || close == std::string_view::npos) return;
+    shape.Lead = std::string(text.substr(0, open));
+    shape.Tail = std::string(text.substr(close + 1));
+    shape.Newline = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+    size_t key = text.find('"', open);
+    if (key != std::string_view::npos) lineIndent(open + 1, key, shape.KeyIndent);
+    // The list is the file's first array: no key or value before it holds a '['.
+    size_t list = text.find('[', open);
+    if (list == std::string_view::npos) return;
+    size_t item = text.find_first_not_of(" \t\r\n", list + 1);
+    if (item != std::string_view::npos && text[item] != ']') lineIndent(list + 1, item, shape.ItemIndent);
+}
+
 }  // namespace
 
-Result<BoardDataHeader> ReadBoardData(std::string_view text, const std::string& label, const BoardRecordSink& sink,
-                                      const BoardDataLimits& limits) {
+char BoardMapChar(bool drowed, bool blocked) { return kMapChars[int(drowed) + 2 * int(blocked)]; }
+
+bool BoardMapCell(char c, bool& drowed, bool& blocked) {
+    for (int k = 0; k < 4; ++k)
+        if (kMapChars[k] == c) {
+            drowed = k & 1;
+            blocked = k & 2;
+            return true;
+        }
+    return false;
+}
+
+Result<BoardDataShape> ReadBoardData(std::string_view text, const std::string& label, const BoardRecordSink& sink,
+                                     const BoardDataLimits& limits) {
     if (text.size() > limits.MaxFileBytes)
-        return Result<BoardDataHeader>::Fail(label + ": the file is " + std::to_string(text.size()) +
-                                             " bytes, more than the " + std::to_string(limits.MaxFileBytes) +
-                                             " a board file may have");
+        return Result<BoardDataShape>::Fail(label + ": the file is " + std::to_string(text.size()) +
+                                            " bytes, more than the " + std::to_string(limits.MaxFileBytes) +
+                                            " a board file may have");
     BoardReader reader(text, label, sink, limits);
-    if (!reader.Run()) return Result<BoardDataHeader>::Fail(reader.error);
+    if (!reader.Run()) return Result<BoardDataShape>::Fail(reader.error);
+    noteLayout(text, reader.Header);
     return reader.Header;
 }
 
-Result<std::string> ReadContentFile(const std::string& path, size_t maxBytes) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return Result<std::string>::Fail(path + ": is a folder, not a file");
-    auto size = fs::file_size(path, ec);
-    if (ec) return Result<std::string>::Fail(path + ": cannot read the file (" + ec.message() + ")");
-    if (size > maxBytes)
-        return Result<std::string>::Fail(path + ": the file is " + std::to_string(size) + " bytes, more than the " +
-                                         std::to_string(maxBytes) + " allowed");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Result<std::string>::Fail(path + ": cannot open the file");
-    std::string text(size_t(size), '\0');
-    in.read(text.data(), std::streamsize(size));
-    text.resize(size_t(in.gcount()));
-    if (in.bad()) return Result<std::string>::Fail(path + ": reading failed");
-    return text;
+std::string WriteBoardData(const BoardDataShape& shape, const std::vector<BoardCellRecord>& records) {
+    const std::string& nl = shape.Newline;
+    bool map = shape.Form == BoardDataShape::FileForm::Map;
+    int n = map ? std::max(1, shape.AmountOnRow) : shape.AmountOnRow;
+    std::string amount = shape.KeyIndent + "\"AmountOnRow\": " + std::to_string(n);
+    // A records file without a row size has no "AmountOnRow" to write.
+    bool withAmount = shape.Amount != BoardDataShape::AmountKey::None && n > 0;
+    std::string out = shape.Lead + "{" + nl;
+    if (withAmount && shape.Amount == BoardDataShape::AmountKey::BeforeList) out += amount + "," + nl;
+    out += shape.KeyIndent + (map ? "\"map\": [" : "\"records\": [");
+    std::vector<std::string> items;
+    if (map) {
+        std::vector<char> cells(size_t(n) * size_t(n), BoardMapChar(false, false));
+        for (const BoardCellRecord& r : records) {
+            if (r.Pos < 0 || r.Pos >= n * n) continue;
+            char& c = cells[size_t(r.Pos)];
+            bool drowed = false, blocked = false;
+            BoardMapCell(c, drowed, blocked);
+            c = BoardMapChar(drowed || r.Drowed, blocked || r.Blocked);
+        }
+        for (int x = 0; x < n; ++x)
+            items.push_back('"' + std::string(cells.begin() + x * n, cells.begin() + (x + 1) * n) + '"');
+    } else {
+        for (const BoardCellRecord& r : records)
+            items.push_back("{\"Pos\": " + std::to_string(r.Pos) + ", \"Drowed\": " + (r.Drowed ? "true" : "false") +
+                            ", \"Blocked\": " + (r.Blocked ? "true" : "false") + "}");
+    }
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + nl + shape.ItemIndent + items[i];
+    out += items.empty() ? "]" : nl + shape.KeyIndent + "]";
+    if (withAmount && shape.Amount == BoardDataShape::AmountKey::AfterList) out += "," + nl + amount;
+    out += nl + "}" + shape.Tail;
+    return out;
 }
-
-}  // namespace engine
