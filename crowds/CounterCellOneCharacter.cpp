@@ -10,6 +10,7 @@ using namespace engine;
 BURROW_REGISTER(CounterCellOneCharacter) { CrowdCounter::Describe(type, "cell", &CounterCellOneCharacter::cell); }
 
 void CounterCellOneCharacter::Start() {
+    CrowdCounter::Start();
     if (cell) cell->EatAnotherCell.AddListener(this, &CounterCellOneCharacter::EatAnotherCell);
 }
 

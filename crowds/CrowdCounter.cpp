@@ -12,6 +12,16 @@
 
 using namespace engine;
 
+void CrowdCounter::Start() {
+    // The first frame may come before the first physics step: the number and
+    // its place are shown from the start (the count step still does the rest).
+    int n = 0;
+    if (Count(n) && n > 0 && text) text->Value = std::to_string(n);
+    Vec3 at;
+    if (Anchor(at) == Follow::At) transform()->SetPosition(at + Padding);
+    showFiguresOnBadge();
+}
+
 void CrowdCounter::FixedUpdate() {
     UpdateCounter();
     SetPosition();

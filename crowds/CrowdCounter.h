@@ -46,6 +46,7 @@ public:
     }
 
 protected:
+    void Start() override;
     void FixedUpdate() override;
 
     /// The number to show; false while there is nothing to count (the count step waits).

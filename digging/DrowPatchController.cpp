@@ -183,6 +183,7 @@ void DrowPatchController::Drow(int x, int y, int radius) {
 void DrowPatchController::SetDrowedAtTable(int x, int y) {
     if (!TestNode) return;
     if (!TestNode->SetDrowedAt(x, y)) return;
+    ++CellsDug;
     askForParticles(x, y);
 }
 

@@ -12,6 +12,7 @@
 #include "crowds/BaseCellController.h"
 #include "crowds/CharacterCell.h"
 #include "crowds/TargetMarker.h"
+#include "digging/DrowPatchController.h"
 #include "flow/FillBar.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Widgets.h"
@@ -123,6 +124,46 @@ TEST(HudInPlay, TheMarkerStandsOnTheCellTheRoutingChose) {
         EXPECT_GT(walking, 60);
         EXPECT_GE(marked.size(), level == 0 ? 1u : 3u) << "each cell the crowd walks to is marked in turn";
     }
+}
+
+// On the first level the hint stays until the player digs, then fades within
+// a little more than a second; its object stays shown, as the screens left it.
+TEST(HudInPlay, TheHintFadesOnceThePlayerHasDug) {
+    Log::SetConsoleMinLevel(LogLevel::Error);
+    std::string dir = ::testing::TempDir() + "/hint_in_play";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    Options o;
+    o.Headless = o.Autoplay = true;
+    o.Level = 0;
+    o.Seed = 3;
+    o.Frames = 900;
+    o.DataDir = dir;
+    auto game = HeadlessGame::Start(o);
+    ASSERT_TRUE(game) << game.Error();
+    long frames = 0, dugAt = -1;
+    float alphaAtDig = -1, alphaLater = -1;
+    while (game.Value()->Step()) {
+        ++frames;
+        GameObject* tutor = game.Value()->GetScene().FindById("tutor");
+        ASSERT_TRUE(tutor);
+        float alpha = tutor->GetComponent<ui::Text>()->TextColor.a;
+        DrowPatchController* brush = DrowPatchController::Instance.Get();
+        if (dugAt < 0 && brush && brush->CellsDug > 0) {
+            dugAt = frames;
+            alphaAtDig = alpha;
+        }
+        if (dugAt < 0) {
+            EXPECT_EQ(alpha, 1) << "frame " << frames;
+        }
+        if (dugAt > 0 && frames == dugAt + 90) {
+            alphaLater = alpha;
+            EXPECT_TRUE(tutor->ActiveInHierarchy()) << "shown as the screens left it";
+        }
+    }
+    ASSERT_GT(dugAt, 0) << "the bot digs";
+    EXPECT_EQ(alphaAtDig, 1);
+    EXPECT_EQ(alphaLater, 0);
 }
 
 }  // namespace
