@@ -291,6 +291,7 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
         out.MainCamera.Near = pose.Near;
         out.MainCamera.Far = pose.Far;
         out.MainCamera.Orthographic = false;
+        if (cam->Background.a > 0) out.MainCamera.Background = cam->Background;
     }
     uiScaleX = Input::ScreenWidth() > 0 ? float(drawable.Width) / float(Input::ScreenWidth()) : 1;
     uiScaleY = Input::ScreenHeight() > 0 ? float(drawable.Height) / float(Input::ScreenHeight()) : 1;
