@@ -5,6 +5,7 @@
 // undo and redo of each kind of edit, live crowd sizes and a new level.
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -357,19 +358,27 @@ TEST_F(EditorToolsTest, ANewLevelIsMadeFromTheOneOnScreenPaintedSavedAndPlayed) 
     fs::path shippedLevel = root / "templates" / "levels" / "level04.json",
              shippedBoard = root / "boards" / "level04.json";
     std::string levelBefore = editortest::ReadText(shippedLevel), boardBefore = editortest::ReadText(shippedBoard);
+    // The new level takes the first number after the listed ones.
+    const std::string listed = editortest::ReadText(root / "scenes" / "main.json");
+    int shipped = 0;
+    for (size_t at = listed.find("\"@levels/level"); at != std::string::npos; at = listed.find("\"@levels/level", at + 1))
+        ++shipped;
+    char nameBuf[32];
+    std::snprintf(nameBuf, sizeof nameBuf, "level%02d", shipped + 1);
+    const std::string name = nameBuf;
     Status made = editor->Game.NewLevel();
     ASSERT_TRUE(made) << made.Error();
     settle();
-    fs::path newLevel = root / "templates" / "levels" / "level11.json", newBoard = root / "boards" / "level11.json";
+    fs::path newLevel = root / "templates" / "levels" / (name + ".json"), newBoard = root / "boards" / (name + ".json");
     EXPECT_TRUE(fs::exists(newLevel)) << editor->StatusLine;
     EXPECT_TRUE(fs::exists(newBoard));
-    EXPECT_NE(editortest::ReadText(root / "scenes" / "main.json").find("\"@levels/level11\""), std::string::npos)
+    EXPECT_NE(editortest::ReadText(root / "scenes" / "main.json").find("\"@levels/" + name + "\""), std::string::npos)
         << "listed after the others";
-    EXPECT_EQ(GamePrefs::GetCurrentLevel(), 10);
+    EXPECT_EQ(GamePrefs::GetCurrentLevel(), shipped);
     std::string copied = editortest::ReadText(newLevel);
     EXPECT_EQ(copied.find("\"level04\""), std::string::npos) << "no board data of the template is named any more";
-    ASSERT_NE(scene->FindByName("levels/level11"), nullptr) << "the new level is open";
-    EXPECT_NE(editor->StatusLine.find("level11"), std::string::npos);
+    ASSERT_NE(scene->FindByName("levels/" + name), nullptr) << "the new level is open";
+    EXPECT_NE(editor->StatusLine.find(name), std::string::npos);
 
     // Paint it and change a crowd, save, and play it again.
     ASSERT_TRUE(editor->SetBrushMode("Block"));
@@ -389,7 +398,7 @@ TEST_F(EditorToolsTest, ANewLevelIsMadeFromTheOneOnScreenPaintedSavedAndPlayed) 
 
     ASSERT_TRUE(editor->Restart());
     settle();
-    ASSERT_NE(scene->FindByName("levels/level11"), nullptr);
+    ASSERT_NE(scene->FindByName("levels/" + name), nullptr);
     EXPECT_TRUE(cellAt(kOpenA)->Blocked) << "the saved board";
     EXPECT_TRUE(cellAt(kOpenB)->Blocked);
     EXPECT_EQ(cell("cell2")->CharacterCount(), 9) << "the saved crowd";
