@@ -30,7 +30,9 @@ nlohmann::ordered_json viewJson(const ViewFigures& v) {
     return {{"characterPx", number(v.CharacterPx)},
             {"bossPx", number(v.BossPx)},
             {"labelOverlapFrames", v.LabelOverlapFrames},
-            {"boardWidthFraction", number(v.BoardWidthFraction)}};
+            {"boardWidthFraction", number(v.BoardWidthFraction)},
+            {"labelOverFigureFrames", v.LabelOverFigureFrames},
+            {"minBadgePx", number(v.MinBadgePx)}};
 }
 
 nlohmann::ordered_json layoutJson(const LevelLayout& l) {
@@ -47,10 +49,19 @@ nlohmann::ordered_json layoutJson(const LevelLayout& l) {
                                         {"cell", {c.Cell.x, c.Cell.y}},
                                         {"screen", px(c.Screen)}};
         for (auto& f : c.Flags) crowd[f] = true;
+        if (c.GuardRadius > 0) crowd["guardRadius"] = c.GuardRadius;
         crowds.push_back(std::move(crowd));
     }
-    return {{"size", l.Size}, {"boardCorners", corners}, {"cells", l.Cells}, {"crowds", crowds},
-            {"mechanics", l.Mechanics}};
+    nlohmann::ordered_json gates = nlohmann::ordered_json::array();
+    for (auto& g : l.Gates)
+        gates.push_back({{"effect", g.Effect},
+                         {"amount", g.Amount},
+                         {"from", {g.From.x, g.From.y}},
+                         {"to", {g.To.x, g.To.y}}});
+    nlohmann::ordered_json doc = {{"size", l.Size}, {"boardCorners", corners}, {"cells", l.Cells},
+                                  {"crowds", crowds}, {"mechanics", l.Mechanics}, {"gates", gates}};
+    doc["digBudget"] = l.DigBudget >= 0 ? nlohmann::ordered_json(l.DigBudget) : nlohmann::ordered_json();
+    return doc;
 }
 }  // namespace
 
@@ -100,9 +111,16 @@ bool ParseLayout(const std::string& text, LevelLayout& out, std::string& error) 
             crowd.Screen = {c.at("screen").at(0).get<float>(), c.at("screen").at(1).get<float>()};
             for (auto& [k, v] : c.items())
                 if (v.is_boolean() && v.get<bool>()) crowd.Flags.push_back(k);
+            if (c.contains("guardRadius")) crowd.GuardRadius = c.at("guardRadius").get<float>();
             l.Crowds.push_back(std::move(crowd));
         }
         if (j.contains("mechanics")) l.Mechanics = j.at("mechanics").get<std::vector<std::string>>();
+        if (j.contains("gates"))
+            for (auto& g : j.at("gates"))
+                l.Gates.push_back({g.at("effect").get<std::string>(), g.at("amount").get<int>(),
+                                   {g.at("from").at(0).get<int>(), g.at("from").at(1).get<int>()},
+                                   {g.at("to").at(0).get<int>(), g.at("to").at(1).get<int>()}});
+        if (j.contains("digBudget") && !j.at("digBudget").is_null()) l.DigBudget = j.at("digBudget").get<int>();
         out = std::move(l);
         return true;
     } catch (const std::exception& e) {

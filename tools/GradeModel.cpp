@@ -30,8 +30,19 @@ LevelModel::LevelModel(const LevelLayout& layout) {
                                      : ModelCrowd::Neutral;
         m.Size = c.Size;
         m.Cell = c.Cell;
+        m.GuardRadius = c.GuardRadius;
+        m.Hunter = std::find(c.Flags.begin(), c.Flags.end(), "hunter") != c.Flags.end();
         crowds.push_back(m);
     }
+    for (auto& g : layout.Gates) {
+        ModelGate m;
+        m.Effect = g.Effect == "double" ? ModelGate::Double : g.Effect == "remove" ? ModelGate::Remove : ModelGate::Add;
+        m.Amount = g.Amount;
+        m.From = g.From;
+        m.To = g.To;
+        gates.push_back(m);
+    }
+    digBudget = layout.DigBudget;
 }
 
 ModelState LevelModel::Start() const {
@@ -46,16 +57,26 @@ ModelState LevelModel::Start() const {
 
 int LevelModel::Reachable(const ModelState& s) const {
     if (crowds.empty()) return -1;
-    thread_local std::vector<uint8_t> ours;
+    thread_local std::vector<uint8_t> ours, guarded;
     ours.assign(s.Grid.Cells.size(), 0);
     GridPoint from = crowds[size_t(s.At)].Cell;
-    s.Grid.Flood(from, ours);
+    const bool guards = anyGuard(s);
+    if (guards) walkFlood(s, from, -1, ours);
+    else s.Grid.Flood(from, ours);
     int best = -1;
     double bestD = INFINITY;
     for (size_t i = 1; i < crowds.size(); ++i) {
         if (s.Gone[i]) continue;
         GridPoint c = crowds[i].Cell;
-        if (!s.Grid.Inside(c) || !ours[s.Grid.Index(c)]) continue;
+        if (!s.Grid.Inside(c)) continue;
+        if (guards && crowds[i].GuardRadius > 0 && crowds[i].Kind != ModelCrowd::Neutral) {
+            // A guard is reached through its own pit, kept from the others'.
+            guarded.assign(s.Grid.Cells.size(), 0);
+            walkFlood(s, from, int(i), guarded);
+            if (!guarded[s.Grid.Index(c)]) continue;
+        } else if (!ours[s.Grid.Index(c)]) {
+            continue;
+        }
         double d = std::hypot(double(c.x - from.x), double(c.y - from.y));
         if (d < bestD) {
             bestD = d;
@@ -85,16 +106,40 @@ bool LevelModel::DigTo(ModelState& s, int target) const {
         if (s.Grid.Inside(c)) others[s.Grid.Index(c)] = 1;
     }
     SpreadKeepOut(s.Grid, others, forbidden);
-    auto path = FindTrench(s.Grid, ours, goal, forbidden);
+    // Round the gates that would take characters, where a way round exists.
+    std::vector<GridPoint> path;
+    bool keepOff = false;
+    thread_local std::vector<uint8_t> offGates;
+    offGates = forbidden;
+    for (size_t g = 0; g < gates.size(); ++g)
+        if (gates[g].Effect == ModelGate::Remove && !(s.GatesUsed >> g & 1u)) {
+            KeepOffCells(s.Grid, gates[g].From, gates[g].To, offGates);
+            keepOff = true;
+        }
+    if (keepOff) path = FindTrench(s.Grid, ours, goal, offGates);
+    if (path.empty()) path = FindTrench(s.Grid, ours, goal, forbidden);
     if (path.empty()) return false;
     path.push_back(t);
-    s.CellsDug += s.Grid.Dig(path);
+    if (digBudget >= 0) {
+        // Out of dirt part of the way is no trench at all.
+        DigGrid after = s.Grid;
+        const int cost = after.Dig(path);
+        if (s.CellsDug + cost > digBudget) return false;
+        s.Grid = std::move(after);
+        s.CellsDug += cost;
+    } else {
+        s.CellsDug += s.Grid.Dig(path);
+    }
     s.Digs.push_back(target);
     return true;
 }
 
 void LevelModel::visit(ModelState& s, int crowd) const {
     const ModelCrowd& c = crowds[size_t(crowd)];
+    if (!gates.empty()) {
+        walkGates(s, crowd);
+        if (s.Result != ModelState::Running) return;
+    }
     s.Visits.push_back(crowd);
     s.Gone[size_t(crowd)] = 1;
     s.At = crowd;
@@ -120,7 +165,8 @@ void LevelModel::visit(ModelState& s, int crowd) const {
 
 void LevelModel::Settle(ModelState& s) const {
     while (s.Result == ModelState::Running) {
-        int next = Reachable(s);
+        int next = joinedHunter(s);
+        if (next < 0) next = Reachable(s);
         if (next < 0) return;
         visit(s, next);
     }
@@ -140,6 +186,95 @@ ModelState LevelModel::PlayDigs(const std::vector<int>& digs) const {
     }
     if (s.Result == ModelState::Running) s.Result = ModelState::Stuck;
     return s;
+}
+
+bool LevelModel::anyGuard(const ModelState& s) const {
+    for (size_t i = 1; i < crowds.size(); ++i)
+        if (!s.Gone[i] && crowds[i].GuardRadius > 0 && crowds[i].Kind != ModelCrowd::Neutral) return true;
+    return false;
+}
+
+bool LevelModel::inGuardZone(const ModelState& s, GridPoint p, int except) const {
+    for (size_t i = 1; i < crowds.size(); ++i) {
+        const ModelCrowd& g = crowds[i];
+        if (s.Gone[i] || int(i) == except || g.GuardRadius <= 0 || g.Kind == ModelCrowd::Neutral) continue;
+        // A cell whose square reaches into the disc, as the surface's polygons are kept out.
+        const double dx = std::max(std::abs(double(p.x - g.Cell.x)) - 0.5, 0.0);
+        const double dy = std::max(std::abs(double(p.y - g.Cell.y)) - 0.5, 0.0);
+        if (dx * dx + dy * dy < double(g.GuardRadius) * double(g.GuardRadius)) return true;
+    }
+    return false;
+}
+
+void LevelModel::walkFlood(const ModelState& s, GridPoint from, int except, std::vector<uint8_t>& out) const {
+    out.assign(s.Grid.Cells.size(), 0);
+    if (!s.Grid.IsDug(from)) return;
+    std::vector<GridPoint> stack{from};
+    out[s.Grid.Index(from)] = 1;
+    while (!stack.empty()) {
+        GridPoint q = stack.back();
+        stack.pop_back();
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                GridPoint r{q.x + dx, q.y + dy};
+                if (!s.Grid.IsDug(r) || out[s.Grid.Index(r)] || inGuardZone(s, r, except)) continue;
+                out[s.Grid.Index(r)] = 1;
+                stack.push_back(r);
+            }
+    }
+}
+
+int LevelModel::joinedHunter(const ModelState& s) const {
+    thread_local std::vector<uint8_t> ours;
+    int found = -1;
+    for (size_t i = 1; i < crowds.size(); ++i) {
+        if (s.Gone[i] || !crowds[i].Hunter || crowds[i].Kind == ModelCrowd::Neutral) continue;
+        if (found < 0) {
+            ours.assign(s.Grid.Cells.size(), 0);
+            s.Grid.Flood(crowds[size_t(s.At)].Cell, ours);
+            found = 0;
+        }
+        if (s.Grid.Inside(crowds[i].Cell) && ours[s.Grid.Index(crowds[i].Cell)]) return int(i);
+    }
+    return -1;
+}
+
+void LevelModel::walkGates(ModelState& s, int to) const {
+    // The shortest walk over the dug cells (kept from guards' pits as the
+    // routing keeps it), and the gates it crosses, in the order it enters them.
+    const GridPoint from = crowds[size_t(s.At)].Cell, goal = crowds[size_t(to)].Cell;
+    if (!s.Grid.Inside(from) || !s.Grid.Inside(goal)) return;
+    const int except = crowds[size_t(to)].GuardRadius > 0 ? to : -1;
+    std::vector<int> prev(s.Grid.Cells.size(), -2);
+    std::vector<GridPoint> queue{from};
+    prev[s.Grid.Index(from)] = -1;
+    for (size_t head = 0; head < queue.size() && prev[s.Grid.Index(goal)] == -2; ++head) {
+        GridPoint q = queue[head];
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                GridPoint r{q.x + dx, q.y + dy};
+                if (!s.Grid.IsDug(r) || prev[s.Grid.Index(r)] != -2 || inGuardZone(s, r, except)) continue;
+                prev[s.Grid.Index(r)] = int(s.Grid.Index(q));
+                queue.push_back(r);
+            }
+    }
+    if (prev[s.Grid.Index(goal)] == -2) return;
+    std::vector<GridPoint> walk;
+    for (int i = int(s.Grid.Index(goal)); i >= 0; i = prev[size_t(i)]) walk.push_back(s.Grid.Point(size_t(i)));
+    std::reverse(walk.begin(), walk.end());
+    for (GridPoint p : walk)
+        for (size_t g = 0; g < gates.size() && g < 32; ++g) {
+            if (s.GatesUsed >> g & 1u || !gates[g].Covers(p)) continue;
+            s.GatesUsed |= 1u << g;
+            const ModelGate& gate = gates[g];
+            s.Crowd = gate.Effect == ModelGate::Add      ? s.Crowd + gate.Amount
+                      : gate.Effect == ModelGate::Double ? s.Crowd * 2
+                                                         : std::max(0, s.Crowd - gate.Amount);
+            if (s.Crowd == 0) {
+                s.Result = ModelState::Lost;
+                return;
+            }
+        }
 }
 
 bool LevelModel::Follows(const ModelState& s, const std::vector<int>& order) {
@@ -187,7 +322,8 @@ std::vector<Plan> SearchPlans(const LevelModel& model, size_t keep) {
                 leaves.push_back(planOf(child));
                 continue;
             }
-            uint64_t key = goneMask(child) * 64 + uint64_t(child.At);
+            // Gates used change what the crowd counts, so they tell states apart too.
+            uint64_t key = (goneMask(child) * 64 + uint64_t(child.At)) ^ (uint64_t(child.GatesUsed) << 48);
             if (!seen.insert(key).second) continue;
             self(self, child);
         }

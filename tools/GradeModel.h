@@ -9,6 +9,7 @@
 // the nearest crowd it can reach (straight line, ties to the earlier one),
 // and on from there while anything stays reachable.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,18 @@ struct ModelCrowd {
     enum Kind { Player, Neutral, Enemy, Boss } Kind = Neutral;
     int Size = 0;  ///< characters, or the boss's health
     engine::GridPoint Cell;
+    float GuardRadius = 0;  ///< a guard's pit radius in cells; 0: no guard
+    bool Hunter = false;
+};
+
+struct ModelGate {
+    enum Effect { Add, Double, Remove } Effect = Add;
+    int Amount = 0;
+    engine::GridPoint From, To;
+    bool Covers(engine::GridPoint p) const {
+        return p.x >= std::min(From.x, To.x) && p.x <= std::max(From.x, To.x) && p.y >= std::min(From.y, To.y) &&
+               p.y <= std::max(From.y, To.y);
+    }
 };
 
 struct ModelState {
@@ -30,6 +43,7 @@ struct ModelState {
     int Crowd = 0;              ///< the player's characters
     int At = 0;                 ///< where the player's crowd stands: a crowd's index
     int CellsDug = 0;           ///< sand cells the brush turned dug so far
+    uint32_t GatesUsed = 0;     ///< per gate, by bit: it has fired
     enum Outcome { Running, Won, Lost, Stuck } Result = Running;
     std::vector<int> Visits;  ///< crowds visited, in order
     std::vector<int> Digs;    ///< crowds a trench was dug to, in order
@@ -64,8 +78,19 @@ private:
     // crowd joins, an enemy is fought one against one, the boss needs more
     // characters than its health. Mechanics add their rules here.
     void visit(ModelState& s, int crowd) const;
+    // Mechanics: a standing guard's pit keeps the walk to anything but the
+    // guard out; gates on the walk change the crowd once; a hunter joined to
+    // the crowd's ground comes out and is met first; a dig budget caps what
+    // the trenches may cost.
+    bool inGuardZone(const ModelState& s, engine::GridPoint p, int except) const;
+    void walkFlood(const ModelState& s, engine::GridPoint from, int except, std::vector<uint8_t>& out) const;
+    bool anyGuard(const ModelState& s) const;
+    int joinedHunter(const ModelState& s) const;
+    void walkGates(ModelState& s, int to) const;
 
     std::vector<ModelCrowd> crowds;
+    std::vector<ModelGate> gates;
+    int digBudget = -1;
     DigGrid start;
 };
 

@@ -10,8 +10,10 @@
 #include "crowds/BossController.h"
 #include "crowds/CharacterCell.h"
 #include "crowds/CharactersController.h"
+#include "crowds/Gate.h"
 #include "digging/DrowPatchController.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/physics/SceneCamera.h"
@@ -190,7 +192,20 @@ bool GradePlayer::plan(CharacterCell* target, bool keepClear) {
         }
         SpreadKeepOut(grid, others, forbidden);
     }
-    auto path = FindTrench(grid, ours, goal, forbidden);
+    std::vector<GridPoint> path;
+    if (spec.Persona == "planner") {
+        // The planner goes round the gates that would take characters, where it can (as its model does).
+        std::vector<uint8_t> offGates = forbidden;
+        bool any = false;
+        if (engine::Scene* scene = engine::Scene::Current())
+            for (Gate* g : scene->FindObjectsOfType<Gate>())
+                if (!g->Used() && g->Effect == Gate::GateEffect::Remove) {
+                    KeepOffCells(grid, g->From, g->To, offGates);
+                    any = true;
+                }
+        if (any) path = FindTrench(grid, ours, goal, offGates);
+    }
+    if (path.empty()) path = FindTrench(grid, ours, goal, forbidden);
     if (path.empty()) return false;
     path.push_back(t);
     // Only the stretch that is not dug yet needs the finger.

@@ -8,6 +8,7 @@
 #include "crowds/BossController.h"
 #include "crowds/CharacterCell.h"
 #include "crowds/CharactersController.h"
+#include "crowds/Gate.h"
 #include "digging/AddBlockingGameObject.h"
 #include "digging/DrowPatchController.h"
 #include "engine/core/GameObject.h"
@@ -100,11 +101,36 @@ bool MeasureLayout(float width, float height, LevelLayout& out) {
         crowd.Cell = brush->CalculatePoint(p);
         Vec3 s = camera->WorldToScreenPoint(p, width, height);
         crowd.Screen = {s.x, s.y};
+        if (c.IsGuard()) {
+            crowd.Flags.push_back("guard");
+            crowd.GuardRadius = c.GuardRadius;
+        }
+        if (c.Hunter && c.CellType == CharacterType::Enemy) crowd.Flags.push_back("hunter");
         l.Crowds.push_back(std::move(crowd));
     };
     add(*base->BaseCell);
     for (auto& r : base->AnotherCells)
         if (auto* c = r.Get()) add(*c);
+
+    // The mechanics the level uses, in a fixed order.
+    auto flagged = [&](const char* flag) {
+        for (auto& c : l.Crowds)
+            for (auto& f : c.Flags)
+                if (f == flag) return true;
+        return false;
+    };
+    if (engine::Scene* scene = engine::Scene::Current())
+        for (Gate* g : scene->FindObjectsOfType<Gate>()) {
+            const char* effect = g->Effect == Gate::GateEffect::Add      ? "add"
+                                 : g->Effect == Gate::GateEffect::Double ? "double"
+                                                                         : "remove";
+            l.Gates.push_back({effect, g->Amount, g->From, g->To});
+        }
+    l.DigBudget = brush->DigBudget;
+    if (flagged("guard")) l.Mechanics.push_back("guard");
+    if (!l.Gates.empty()) l.Mechanics.push_back("gate");
+    if (flagged("hunter")) l.Mechanics.push_back("hunter");
+    if (l.DigBudget >= 0) l.Mechanics.push_back("digBudget");
     out = std::move(l);
     return true;
 }

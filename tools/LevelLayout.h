@@ -19,8 +19,17 @@ struct LayoutCrowd {
     int Size = 0;      ///< characters, or the boss's health
     engine::GridPoint Cell;
     engine::Vec2 Screen;
-    /// Mechanic flags of this crowd (a guard, a hunter ...), by name; empty today.
+    /// Mechanic flags of this crowd by name: "guard", "hunter".
     std::vector<std::string> Flags;
+    /// A guard's pit radius in cells; 0 for a crowd that is no guard.
+    float GuardRadius = 0;
+};
+
+/// A gate: its effect ("add", "double", "remove"), its amount and the cells it covers.
+struct LayoutGate {
+    std::string Effect;
+    int Amount = 0;
+    engine::GridPoint From, To;
 };
 
 struct LevelLayout {
@@ -34,8 +43,12 @@ struct LevelLayout {
     /// The player's crowd first, then the level's other crowds in routing
     /// order (ties go to the earlier one).
     std::vector<LayoutCrowd> Crowds;
-    /// Names of the mechanics the level uses (none of the base rules count).
+    /// Names of the mechanics the level uses (none of the base rules count):
+    /// "guard", "gate", "hunter", "digBudget".
     std::vector<std::string> Mechanics;
+    std::vector<LayoutGate> Gates;
+    /// Cells of sand the player's brush may dig; -1 for no limit.
+    int DigBudget = -1;
 
     char At(int x, int y) const { return Cells[size_t(y)][size_t(x)]; }
     bool Blocked(int x, int y) const { char c = At(x, y); return c == '#' || c == '@'; }

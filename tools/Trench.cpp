@@ -49,6 +49,15 @@ int DigGrid::Dig(const std::vector<GridPoint>& path) {
     return turned;
 }
 
+void KeepOffCells(const DigGrid& grid, GridPoint from, GridPoint to, std::vector<uint8_t>& out) {
+    out.resize(grid.Cells.size(), 0);
+    // The disc reaches one cell to each side of the line; one more keeps the walk off it.
+    const int m = 2;
+    for (int x = std::min(from.x, to.x) - m; x <= std::max(from.x, to.x) + m; ++x)
+        for (int y = std::min(from.y, to.y) - m; y <= std::max(from.y, to.y) + m; ++y)
+            if (grid.Inside({x, y})) out[grid.Index({x, y})] = 1;
+}
+
 void SpreadKeepOut(const DigGrid& grid, const std::vector<uint8_t>& dug, std::vector<uint8_t>& out) {
     out.resize(grid.Cells.size(), 0);
     const int n = grid.N, m = kTrenchKeepOut;

@@ -42,6 +42,10 @@ constexpr int kTrenchKeepOut = 4;
 std::vector<engine::GridPoint> FindTrench(const DigGrid& grid, const std::vector<uint8_t>& from,
                                           const std::vector<uint8_t>& goal, const std::vector<uint8_t>& forbidden);
 
+/// Marks the cells a trench's centre line must keep off so that the brush's
+/// disc does not touch the rectangle of cells from..to (a gate to pass by).
+void KeepOffCells(const DigGrid& grid, engine::GridPoint from, engine::GridPoint to, std::vector<uint8_t>& out);
+
 /// Marks every cell within kTrenchKeepOut of a cell marked in dug.
 void SpreadKeepOut(const DigGrid& grid, const std::vector<uint8_t>& dug, std::vector<uint8_t>& out);
 

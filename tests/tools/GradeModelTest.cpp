@@ -147,3 +147,67 @@ TEST(GradeModelTest, EachBrokenRuleIsNamed) {
 }
 
 }  // namespace
+
+// The mechanics in the model, each on the smallest board that shows it.
+TEST(GradeModelTest, MechanicsFollowTheGameRules) {
+    {
+        SCOPED_TRACE("a guard's pit keeps the walk to what lies past it out");
+        Fixture f;
+        f.crowd("player", 20, 4, 5);
+        f.crowd("neutral", 20, 24, 3);  // 1
+        f.crowd("enemy", 27, 14, 1);    // 2: the guard, beside the channel
+        f.channel(20, 4, 24);
+        f.layout.Crowds[2].Flags = {"guard"};
+        f.layout.Crowds[2].GuardRadius = 9;
+        LevelModel guarded(f.layout);
+        EXPECT_EQ(guarded.Reachable(guarded.Start()), -1) << "the channel runs through the guard's zone";
+        f.layout.Crowds[2].GuardRadius = 0;
+        LevelModel open(f.layout);
+        EXPECT_EQ(open.Reachable(open.Start()), 1);
+    }
+    struct GateCase {
+        const char* Effect;
+        int Amount;
+        ModelState::Outcome Result;
+        int Crowd;
+    };
+    for (const GateCase& c : {GateCase{"double", 0, ModelState::Stuck, 15}, GateCase{"add", 2, ModelState::Stuck, 10},
+                              GateCase{"remove", 7, ModelState::Lost, 0}}) {
+        SCOPED_TRACE(c.Effect);
+        Fixture f;
+        f.crowd("player", 20, 4, 7);
+        f.crowd("neutral", 20, 24, 1);
+        f.crowd("enemy", 5, 35, 30);  // never reached: the level goes on
+        f.channel(20, 4, 24);
+        f.layout.Gates.push_back({c.Effect, c.Amount, {18, 12}, {22, 14}});
+        LevelModel model(f.layout);
+        ModelState s = model.PlayDigs({});
+        EXPECT_EQ(s.Result, c.Result);
+        EXPECT_EQ(s.Crowd, c.Crowd) << "the gate fires once, on the walk";
+    }
+    {
+        SCOPED_TRACE("a hunter joined to the crowd's ground is met first");
+        Fixture f;
+        f.crowd("player", 20, 4, 5);
+        f.crowd("neutral", 20, 14, 3);  // 1: nearer
+        f.crowd("enemy", 20, 32, 4);    // 2: the hunter
+        f.channel(20, 4, 32);
+        f.layout.Crowds[2].Flags = {"hunter"};
+        LevelModel model(f.layout);
+        ModelState s = model.PlayDigs({});
+        EXPECT_EQ(s.Visits, (std::vector<int>{2})) << "won at 5 against 4 before the neutral crowd";
+        EXPECT_EQ(s.Result, ModelState::Won);
+    }
+    {
+        SCOPED_TRACE("a dig budget refuses a trench it cannot pay for");
+        Fixture f;
+        f.crowd("player", 20, 4, 5);
+        f.crowd("enemy", 20, 30, 2);
+        for (int budget : {10, 200}) {
+            f.layout.DigBudget = budget;
+            LevelModel model(f.layout);
+            ModelState s = model.Start();
+            EXPECT_EQ(model.DigTo(s, 1), budget == 200) << budget;
+        }
+    }
+}
