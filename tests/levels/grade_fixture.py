@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """The grader on fixture levels, played for real from a copy of the content:
 
-- a trap, as level 11: the nearest neutral crowd sits in a pre-cut channel that
+- a trap, after the shipped levels: the nearest neutral crowd sits in a pre-cut channel that
   runs on to an enemy of 10; collecting it first (the rule, and digAll) walks
   the crowd of 5 + 3 into that enemy, greedy charges it at once, and only the
   planner, fetching the far neutral crowd first, wins. The level passes.
-- a copy of level 1 as level 12: a near-copy that greedy, rule and digAll all
+- a copy of level 1 after it: a near-copy that greedy, rule and digAll all
   win in under 15 s. It is not ok, and `why` names each of those rules.
 
     grade_fixture.py BURROW WORKDIR
@@ -29,7 +29,9 @@ TRAP = {
     "crowds": [("base", 10, 8, 5), ("collect", 24, 20, 3), ("enemy", 46, 46, 10), ("collect", 54, 10, 4)],
     "channels": [[(26, 22), (44, 44)]],
 }
-fixtures = {11: TRAP, 12: make_levels.LEVELS[0]}
+shipped = len(make_levels.LEVELS)
+assert shipped >= 10, "the checks apply from level 11 on"
+fixtures = {shipped + 1: TRAP, shipped + 2: make_levels.LEVELS[0]}
 for number, level in fixtures.items():
     index = number - 1
     make_levels.LEVELS.append(level)  # the camera is fitted from the table
@@ -40,7 +42,9 @@ for number, level in fixtures.items():
         f.write(make_levels.dump(make_levels.level_template(index, level)))
 scene_path = os.path.join(content, "scenes", "main.json")
 text = open(scene_path).read()
-text = text.replace('"@levels/level10"', '"@levels/level10", "@levels/level11", "@levels/level12"', 1)
+last = f'"@levels/level{shipped:02d}"'
+assert last in text, f"{last} is not in the scene's level list"
+text = text.replace(last, last + "".join(f', "@levels/level{n:02d}"' for n in fixtures), 1)
 open(scene_path, "w").write(text)
 
 env = dict(os.environ, BURROW_CONTENT=content)
@@ -55,7 +59,7 @@ def grade(index):
 
 failures = []
 
-rc, trap, text = grade(10)
+rc, trap, text = grade(shipped)
 p = trap["personas"]
 if rc != 0 or not trap["ok"]:
     failures.append(f"the trap should pass (exit {rc}):\n{text}")
@@ -64,7 +68,7 @@ if p["planner"]["wins"] != 5 or p["rule"]["wins"] or p["greedy"]["wins"] or p["d
 if trap["winningOrders"] <= 0 or trap["winningOrders"] >= 1:
     failures.append(f"the trap's winning orders: {trap['winningOrders']}")
 
-rc, copy, text = grade(11)
+rc, copy, text = grade(shipped + 1)
 why = " | ".join(copy["why"])
 if rc != 1 or copy["ok"]:
     failures.append(f"the copy of level 1 should not be ok (exit {rc}):\n{text}")
