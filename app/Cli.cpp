@@ -32,6 +32,7 @@ const char* kUsage =
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --report FILE       write a JSON report of the run\n"
     "  --audio-out FILE    headless: write the run's sound (16-bit mono WAV, 48 kHz, game time)\n"
+    "  --audio-stem PART   with --audio-out: write only the music or only the effects (music|effects)\n"
     "  --editor            open the level editor over the game (needs a window: not with --headless)\n"
     "  --help              this text\n"
     "  --version           the version\n"
@@ -80,6 +81,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             }
             (a == "--scene" ? o.Scene : a == "--input" ? o.InputFile : a == "--data-dir" ? o.DataDir
              : a == "--screenshot" ? o.Screenshot : a == "--report" ? o.Report : o.AudioOut) = *v;
+        } else if (a == "--audio-stem") {
+            auto v = value(a);
+            if (!v) return std::nullopt;
+            if (*v != "music" && *v != "effects") {
+                error = "--audio-stem wants music or effects, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.AudioStem = *v;
         } else if (a == "--level") {
             auto v = value(a);
             int n;
@@ -121,6 +130,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             error = "unknown option '" + a + "' (see burrow --help)";
             return std::nullopt;
         }
+    }
+    if (!o.AudioStem.empty() && o.AudioOut.empty()) {
+        error = "--audio-stem needs --audio-out (the file the part is written to)";
+        return std::nullopt;
     }
     if (o.Editor && o.Headless) {
         error = "--editor needs a window; it cannot run with --headless";

@@ -99,8 +99,7 @@ void FeedbackView::Awake() {
                              guard([](FeedbackView& v, CharacterCell& c) { v.huntStarted(c); }));
     connections.emplace_back(CharacterCell::GuardStruck,
                              guard([](FeedbackView& v, CharacterCell& c, bool fell) { v.guardStruck(c, fell); }));
-    connections.emplace_back(UIManager::OutcomeShown,
-                             guard([](FeedbackView&, bool won) { audio::Play(won ? "win" : "lose", 0.9f); }));
+    // The outcome's jingle or sting is the SoundscapeView's: it is music.
     // The tap that starts the level is answered like a button.
     connections.emplace_back(UIManager::PlayShown, guard([](FeedbackView&) { audio::Play("click", 0.8f); }));
     connections.emplace_back(ui::Button::Clicked,
@@ -155,7 +154,7 @@ void FeedbackView::cellDug() {
     // One crunch per short while, however many cells a stroke opens.
     if (lastCrunch < 0 || now - lastCrunch >= kCrunchEvery) {
         lastCrunch = now;
-        audio::Play("dig", ViewRandom::Range(0.5f, 0.65f), pitchJitter(0.12f));
+        audio::Play("dig", ViewRandom::Range(0.75f, 0.9f), pitchJitter(0.12f));
     }
 }
 

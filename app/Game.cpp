@@ -22,6 +22,7 @@
 #include "app/Report.h"
 #include "app/RunRecorder.h"
 #include "app/SceneView.h"
+#include "app/SoundscapeView.h"
 #include "app/ViewRecorder.h"
 #include "app/WindowLoop.h"
 #include "engine/audio/Audio.h"
@@ -44,12 +45,23 @@ namespace {
 
 constexpr float kStep = 1.f / 60.f;
 
-// The player's sound setting decides, sound by sound, while a run lives.
+// The player's sound and music settings decide, sound by sound and frame by
+// frame, while a run lives. The music is loaded once, before any output opens.
 struct SoundSetting {
     SoundSetting() {
+        static bool loaded = [] {
+            if (auto m = engine::audio::LoadMusic(engine::ContentLoader::DefaultContentRoot() + "/music"); !m)
+                engine::Log::Warning("burrow: music: " + m.Error());
+            return true;
+        }();
+        (void)loaded;
         engine::audio::SetGate([] { return GamePrefs::GetSound(); });
+        engine::audio::SetMusicGate([] { return GamePrefs::GetMusic(); });
     }
-    ~SoundSetting() { engine::audio::SetGate(nullptr); }
+    ~SoundSetting() {
+        engine::audio::SetGate(nullptr);
+        engine::audio::SetMusicGate(nullptr);
+    }
 };
 
 // Everything a run needs, in the order it must be built and torn down.
@@ -70,9 +82,12 @@ struct Session {
     }
 };
 
-// The view's answer to play: sounds, particles, the finger's marker, the shake.
+// The view's answer to play: sounds, particles, the finger's marker, the
+// shake; and the music and the soundscape under it.
 void addFeedback(engine::Scene& scene, bool effects) {
-    if (effects) scene.CreateObject("FeedbackView")->AddComponent<FeedbackView>();
+    if (!effects) return;
+    scene.CreateObject("FeedbackView")->AddComponent<FeedbackView>();
+    scene.CreateObject("SoundscapeView")->AddComponent<SoundscapeView>();
 }
 
 bool startScene(Session& s, const Options& o) {
@@ -198,6 +213,7 @@ int runWindow(const Options& o) {
     std::optional<LevelLayout> layout;
     WindowLoop loop(*view.Value(), lifecycle);
     long frames = 0;
+    bool outputFailed = false;
     while (!lifecycle.QuitRequested() && (!o.FramesGiven || frames < o.Frames)) {
         if (!loop.BeginFrame()) continue;  // out of sight: nothing stepped or drawn
         if (editor) editor->BeforeFrame();
@@ -216,8 +232,10 @@ int runWindow(const Options& o) {
         }
         bool last = lifecycle.QuitRequested() || (o.FramesGiven && frames >= o.Frames);
         if (last && !o.Screenshot.empty()) {
-            if (auto shot = view.Value()->Screenshot(o.Screenshot); !shot)
+            if (auto shot = view.Value()->Screenshot(o.Screenshot); !shot) {
                 std::fprintf(stderr, "burrow: screenshot: %s\n", shot.Error().c_str());
+                outputFailed = true;
+            }
         }
         loop.EndFrame();
     }
@@ -236,7 +254,7 @@ int runWindow(const Options& o) {
             return 1;
         }
     }
-    return 0;
+    return outputFailed ? 1 : 0;
 }
 
 }  // namespace
@@ -245,6 +263,7 @@ struct HeadlessGame::State {
     explicit State(const Options& o) : options(o), session(o) {}
     ~State() {
         if (engine::audio::Recording()) engine::audio::EndRecording();
+        engine::audio::SetStem(engine::audio::Stem::All);
     }
     Options options;
     Session session;
@@ -276,6 +295,9 @@ engine::Result<std::unique_ptr<HeadlessGame>> HeadlessGame::Start(const Options&
     if (!startScene(state->session, o)) return R::Fail("");  // the loader has logged what and where
     if (o.Autoplay) state->bot = MakeAutoplay();
     if (!o.AudioOut.empty()) {
+        engine::audio::SetStem(o.AudioStem == "music"     ? engine::audio::Stem::Music
+                               : o.AudioStem == "effects" ? engine::audio::Stem::Effects
+                                                          : engine::audio::Stem::All);
         // The sound goes to the file as it is mixed: a long run holds one
         // frame's samples in memory, not the whole recording.
         engine::audio::BeginRecording();
@@ -360,7 +382,8 @@ engine::Status CheckOutputs(const Options& options) {
     // device, which are never replaced.
     for (auto [flag, target] : outputs) {
         if (target->empty()) continue;
-        if (auto st = engine::OutputFile::CheckWritable(*target); !st) return engine::Status::Fail(std::string(flag) + " " + st.Error());
+        if (auto st = engine::OutputFile::CheckWritable(*target); !st)
+            return engine::Status::Fail(std::string(flag) + " " + st.Error());
     }
     // Two outputs on one file (through links too), or an output over the
     // input it replays: one would silently replace the other.
@@ -369,11 +392,12 @@ engine::Status CheckOutputs(const Options& options) {
     for (size_t i = 0; i < files.size(); ++i) {
         for (size_t j = i + 1; j < files.size(); ++j) {
             if (files[i].second->empty() || files[j].second->empty()) continue;
-            auto a = engine::OutputFile::Resolve(*files[i].second), b = engine::OutputFile::Resolve(*files[j].second);
             std::error_code ec;
+            auto a = std::filesystem::weakly_canonical(engine::OutputFile::Resolve(*files[i].second), ec);
+            auto b = std::filesystem::weakly_canonical(engine::OutputFile::Resolve(*files[j].second), ec);
             if (a == b || std::filesystem::equivalent(a, b, ec))
-                return engine::Status::Fail(std::string(files[i].first) + " and " + files[j].first + " name the same file (" +
-                                            *files[j].second + ")");
+                return engine::Status::Fail(std::string(files[i].first) + " and " + files[j].first +
+                                            " name the same file (" + *files[j].second + ")");
         }
     }
     return {};

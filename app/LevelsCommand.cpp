@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <csignal>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -25,7 +28,17 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/audio/Audio.h"
+#include "engine/input/Input.h"
+#include "digging/CreatorUtilityMesh.h"
+#include "digging/DrowPatchController.h"
+#include "crowds/BaseCellController.h"
+#include "crowds/CharacterCell.h"
+#include "flow/GameManager.h"
+#include "prefs/GamePrefs.h"
+#include "app/FeedbackView.h"
 #include "flow/LevelManager.h"
 #include "tools/GradeModel.h"
 #include "tools/GradePlayer.h"
@@ -40,6 +53,7 @@ using nlohmann::ordered_json;
 
 constexpr double kGiveUpSeconds = 10;    // a player with no move left, and nothing happening
 constexpr double kLongestSeconds = 300;  // game time before a run counts as not finished
+constexpr int kRunTimeout = 120;         // real seconds before a run is ended
 constexpr size_t kPlansTried = 3;
 
 template <class T>
@@ -84,16 +98,46 @@ int levelCount(engine::Scene& scene) {
     return 0;
 }
 
+// Plays the level now loaded with one persona until its outcome, until the
+// player has nothing left to do, or until the run's time is up; prints the
+// result as one JSON line.
+int playToTheEnd(const PlayerSpec& spec, const std::function<bool()>& frame, std::ostream& out) {
+    GradePlayer player(spec);
+    const double started = engine::Time::GameTime();
+    double idleSince = -1;
+    double overAt = -1;
+    while (engine::Time::GameTime() - started < kLongestSeconds) {
+        player.Step();
+        if (!frame()) break;
+        double now = engine::Time::GameTime();
+        if (ProbeOutcome() != "running") {
+            if (overAt < 0) overAt = now;
+            if (now - overAt > 0.1) break;
+        } else if (player.Idle()) {
+            if (idleSince < 0) idleSince = now;
+            if (now - idleSince > kGiveUpSeconds) break;
+        } else {
+            idleSince = -1;
+        }
+    }
+    PlayerResult r = player.Result();
+    ordered_json j = {{"outcome", r.Outcome}, {"seconds", r.Seconds}, {"margin", r.Margin}, {"cells", r.CellsDug}};
+    out << j.dump() << "\n";
+    return 0;
+}
+
 // `levels play --level N [--describe | --persona P --seed S --digs a,b]`:
-// prints one JSON line.
+// prints one JSON line. `--model --digs a,b` prints what the grader's model
+// expects of those digs instead of playing them.
 int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     int level = 0;
-    bool describe = false;
+    bool describe = false, model = false;
     PlayerSpec spec;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool more = i + 1 < args.size();
         if (a == "--describe") describe = true;
+        else if (a == "--model") describe = model = true;
         else if (a == "--level" && more && number(args[i + 1], level) && level >= 0) ++i;
         else if (a == "--persona" && more && KnownPersona(args[i + 1])) spec.Persona = args[++i];
         else if (a == "--seed" && more && number(args[i + 1], spec.Seed)) ++i;
@@ -141,33 +185,20 @@ int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             err << "burrow: levels play: level " << level << " has no board or crowds to grade\n";
             return 1;
         }
+        if (model) {
+            // What the grader's model expects of the planner's digs, to hold against real play.
+            ModelState m = LevelModel(layout).PlayDigs(spec.Digs);
+            const char* names[] = {"running", "won", "lost", "stuck"};
+            out << ordered_json{{"outcome", names[m.Result]}, {"visits", m.Visits}, {"crowd", m.Crowd}}.dump() << "\n";
+            return 0;
+        }
         ordered_json j = {{"name", levelName(g.GetScene(), level)},
                           {"levels", levelCount(g.GetScene())},
                           {"layout", nlohmann::json::parse(LayoutJson(layout))}};
         out << j.dump() << "\n";
         return 0;
     }
-    GradePlayer player(spec);
-    double idleSince = -1;
-    double overAt = -1;
-    while (true) {
-        player.Step();
-        if (!g.Step()) break;
-        double now = engine::Time::GameTime();
-        if (ProbeOutcome() != "running") {
-            if (overAt < 0) overAt = now;
-            if (now - overAt > 0.1) break;
-        } else if (player.Idle()) {
-            if (idleSince < 0) idleSince = now;
-            if (now - idleSince > kGiveUpSeconds) break;
-        } else {
-            idleSince = -1;
-        }
-    }
-    PlayerResult r = player.Result();
-    ordered_json j = {{"outcome", r.Outcome}, {"seconds", r.Seconds}, {"margin", r.Margin}, {"cells", r.CellsDug}};
-    out << j.dump() << "\n";
-    return 0;
+    return playToTheEnd(spec, [&g] { return g.Step(); }, out);
 }
 
 // --- the parent: runs in child processes ---------------------------------------
@@ -176,6 +207,8 @@ struct Job {
     std::vector<std::string> Args;  // after "levels play"
     std::string Out, Err;
     int Status = -1;
+    /// Instead of Args: run in a forked copy of this process, its answer as the output.
+    std::function<std::string()> Fork;
 };
 
 std::string binaryOverride;
@@ -194,6 +227,8 @@ void runJobs(std::vector<Job>& all, int jobs) {
         size_t job;
         pid_t pid;
         int out, err;
+        std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+        bool killed = false;
     };
     std::vector<Running> running;
     size_t next = 0;
@@ -203,6 +238,28 @@ void runJobs(std::vector<Job>& all, int jobs) {
         if (pipe2(pe, O_CLOEXEC) != 0) {
             close(po[0]), close(po[1]);
             return false;
+        }
+        if (all[i].Fork) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                // The copy only plays and answers: no destructor, no atexit, no window.
+                std::string answer = all[i].Fork();
+                size_t done = 0;
+                while (done < answer.size()) {
+                    ssize_t n = write(po[1], answer.data() + done, answer.size() - done);
+                    if (n <= 0) break;
+                    done += size_t(n);
+                }
+                _exit(0);
+            }
+            close(po[1]), close(pe[1]);
+            if (pid < 0) {
+                close(po[0]), close(pe[0]);
+                all[i].Err = "could not fork";
+                return false;
+            }
+            running.push_back({i, pid, po[0], pe[0], std::chrono::steady_clock::now(), false});
+            return true;
         }
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
@@ -222,7 +279,7 @@ void runJobs(std::vector<Job>& all, int jobs) {
             all[i].Err = "could not start " + self;
             return false;
         }
-        running.push_back({i, pid, po[0], pe[0]});
+        running.push_back({i, pid, po[0], pe[0], std::chrono::steady_clock::now(), false});
         return true;
     };
     while (next < all.size() || !running.empty()) {
@@ -234,6 +291,12 @@ void runJobs(std::vector<Job>& all, int jobs) {
             fds.push_back({r.err, POLLIN, 0});
         }
         poll(fds.data(), fds.size(), 1000);
+        // A run that hangs (a lock a forked copy inherited held) is ended, not waited for.
+        for (auto& r : running)
+            if (std::chrono::steady_clock::now() - r.since > std::chrono::seconds(kRunTimeout) && !r.killed) {
+                kill(r.pid, SIGKILL);
+                r.killed = true;
+            }
         for (size_t k = 0; k < running.size(); ++k) {
             Running& r = running[k];
             for (int which = 0; which < 2; ++which) {
@@ -350,11 +413,11 @@ void check(LevelGrade& g, const std::vector<LevelGrade>& all) {
     g.Why = LevelChecks(f);
 }
 
-// Grades the levels (zero-based), each compared with the others for near-copies.
-std::vector<LevelGrade> gradeLevels(const std::vector<int>& levels, int casualRuns, int jobs, size_t plansTried) {
+// The levels' names and layouts, each from a run of its own.
+std::vector<LevelGrade> describeLevels(const std::vector<int>& levels, int jobs) {
     std::vector<LevelGrade> grades(levels.size());
     std::vector<Job> describe;
-    for (int l : levels) describe.push_back({{"--level", std::to_string(l), "--describe"}, "", "", -1});
+    for (int l : levels) describe.push_back({{"--level", std::to_string(l), "--describe"}, "", "", -1, {}});
     runJobs(describe, jobs);
     for (size_t i = 0; i < levels.size(); ++i) {
         LevelGrade& g = grades[i];
@@ -368,6 +431,19 @@ std::vector<LevelGrade> gradeLevels(const std::vector<int>& levels, int casualRu
             g.Error = "the level did not load: " + describe[i].Err.substr(0, 400);
         }
     }
+    return grades;
+}
+
+/// One run of a persona on a level: a child process or a forked copy.
+using MakeRun = std::function<Job(int level, const std::string& persona, uint64_t seed, const std::vector<int>& digs)>;
+
+Job execRun(int level, const std::string& persona, uint64_t seed, const std::vector<int>& digs) {
+    return {playArgs(level, persona, seed, digs), "", "", -1, {}};
+}
+
+// Grades the described levels, each compared with others for near-copies.
+void gradeDescribed(std::vector<LevelGrade>& grades, const std::vector<LevelGrade>& others, int casualRuns, int jobs,
+                    size_t plansTried, const MakeRun& makeRun) {
     // The model's search, one level per thread (the model shares nothing).
     {
         std::vector<std::thread> threads;
@@ -376,6 +452,8 @@ std::vector<LevelGrade> gradeLevels(const std::vector<int>& levels, int casualRu
                 threads.emplace_back([&g, plansTried] {
                     LevelModel model(g.Layout);
                     g.Plans = SearchPlans(model, plansTried);
+                    // No trench reaches anything: the planner still plays, and loses.
+                    if (g.Plans.empty()) g.Plans.push_back(Plan{});
                     g.Orders = CountWinningOrders(model, 1);
                 });
         for (auto& t : threads) t.join();
@@ -389,7 +467,7 @@ std::vector<LevelGrade> gradeLevels(const std::vector<int>& levels, int casualRu
     };
     std::vector<Tag> tags;
     auto add = [&](size_t gi, const std::string& persona, uint64_t seed, const std::vector<int>& digs, int plan) {
-        runs.push_back({playArgs(grades[gi].Level, persona, seed, digs), "", "", -1});
+        runs.push_back(makeRun(grades[gi].Level, persona, seed, digs));
         tags.push_back({gi, persona, plan});
     };
     for (size_t gi = 0; gi < grades.size(); ++gi) {
@@ -431,15 +509,14 @@ std::vector<LevelGrade> gradeLevels(const std::vector<int>& levels, int casualRu
         g.Best = planRuns[gi][size_t(best)].first;
         g.Runs["planner"].push_back(g.Best);
         for (int s = 2; s <= kPlannerSeeds; ++s) {
-            more.push_back({playArgs(g.Level, "planner", uint64_t(s), g.BestDigs), "", "", -1});
+            more.push_back(makeRun(g.Level, "planner", uint64_t(s), g.BestDigs));
             moreOf.push_back(gi);
         }
     }
     runJobs(more, jobs);
     for (size_t k = 0; k < more.size(); ++k) grades[moreOf[k]].Runs["planner"].push_back(parseRun(more[k]));
     for (auto& g : grades)
-        if (g.Error.empty()) check(g, grades);
-    return grades;
+        if (g.Error.empty()) check(g, others);
 }
 
 ordered_json gradeJson(const LevelGrade& g) {
@@ -468,6 +545,38 @@ ordered_json gradeJson(const LevelGrade& g) {
             {"why", why}};
 }
 
+// The grade in a few lines of text: the figures, then each failed check.
+std::vector<std::string> summaryLines(const LevelGrade& g, const ordered_json& j) {
+    std::ostringstream line;
+    line << "level " << g.Level + 1 << " " << g.Name << ": ";
+    for (const char* p : kPersonas)
+        line << p << " " << j["personas"][p]["wins"] << "/" << j["personas"][p]["runs"] << "  ";
+    line << "difficulty " << j["difficulty"] << "  winningOrders " << j["winningOrders"] << " ("
+         << j["orders"].get<std::string>() << ")  par " << j["par"]["cells"] << " cells, " << j["par"]["survivors"]
+         << " survivors";
+    std::vector<std::string> lines{line.str()};
+    for (auto& w : j["why"]) lines.push_back((g.Ok() ? "  warning: " : "  not ok: ") + w.get<std::string>());
+    return lines;
+}
+
+// A forked copy of a live game: it plays on by itself, draws nothing,
+// writes nothing, and sounds nothing.
+void detachCopy(engine::Scene& scene, uint64_t seed) {
+    scene.RenderHook = nullptr;
+    scene.FrameEndHooks.clear();
+    engine::Time::SetRealClock(nullptr);
+    engine::audio::SetGate([] { return false; });
+    for (FeedbackView* v : scene.FindObjectsOfType<FeedbackView>()) v->Enabled = false;
+    // The editor paints with its authoring brush; the players dig with the level's own.
+    for (DrowPatchController* b : scene.FindObjectsOfType<DrowPatchController>()) {
+        bool authoring = dynamic_cast<CreatorUtilityMesh*>(b) != nullptr;
+        b->Enabled = !authoring;
+        if (!authoring) DrowPatchController::Instance = b;
+    }
+    engine::Input::SetPointer(false, engine::Input::PointerPosition());
+    engine::Random::Seed(seed);
+}
+
 const char* kGradeUsage =
     "Usage: burrow levels grade [--level N]... | --all [--players K] [--jobs J] [--power P] [--json FILE]\n"
     "  --level N    grade the level of zero-based index N (repeatable)\n"
@@ -480,6 +589,42 @@ const char* kGradeUsage =
 }  // namespace
 
 void SetGradeBinary(const std::string& path) { binaryOverride = path; }
+
+std::vector<std::string> GradeLiveLevel(engine::Scene& scene, int jobs) {
+    auto* gm = GameManager::Instance.Get();
+    auto* base = BaseCellController::Instance.Get();
+    if (!gm || !base || !base->BaseCell) return {"Grade: the scene has no level to grade"};
+    if (!gm->GamIsPlaing) return {"Grade: this level is over; restart it to grade it"};
+    if (base->BaseCell->curentStatus != CharacterCell::CurentStatus::Free)
+        return {"Grade: the crowd is on its way; grade when it stands still"};
+    LevelGrade g;
+    int known = levelCount(scene);
+    g.Level = known > 0 ? ProbeStoredLevel() % known : ProbeStoredLevel();
+    g.Name = levelName(scene, g.Level) + " (as edited)";
+    if (!MeasureLayout(float(engine::Input::ScreenWidth()), float(engine::Input::ScreenHeight()), g.Layout))
+        return {"Grade: the level has no board, brush, camera or crowds yet"};
+    std::vector<int> all;
+    for (int l = 0; l < known; ++l) all.push_back(l);
+    // The other levels as saved, for the near-copy check; this one is compared as it stands.
+    std::vector<LevelGrade> others = describeLevels(all, jobs);
+    std::vector<LevelGrade> grades{g};
+    MakeRun forked = [&scene](int, const std::string& persona, uint64_t seed, const std::vector<int>& digs) {
+        Job job;
+        job.Fork = [&scene, persona, seed, digs] {
+            detachCopy(scene, seed);
+            PlayerSpec spec{persona, digs, seed};
+            std::ostringstream out;
+            playToTheEnd(spec, [&scene] {
+                scene.Frame(1.f / 60.f);
+                return true;
+            }, out);
+            return out.str();
+        };
+        return job;
+    };
+    gradeDescribed(grades, others, 20, jobs, kPlansTried, forked);
+    return summaryLines(grades[0], gradeJson(grades[0]));
+}
 
 int RunLevelsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (!args.empty() && args[0] == "play") return playOne({args.begin() + 1, args.end()}, out, err);
@@ -531,8 +676,8 @@ int RunLevelsCommand(const std::vector<std::string>& args, std::ostream& out, st
         err << "burrow: levels grade: give --level N (one or more) or --all\n";
         return 2;
     }
-    // Every level is compared with every other for near-copies, so all are described.
-    std::vector<Job> count{{{"--level", "0", "--describe"}, "", "", -1}};
+    // How many levels there are: the level list of the first one's scene.
+    std::vector<Job> count{{{"--level", "0", "--describe"}, "", "", -1, {}}};
     runJobs(count, 1);
     int known = 0;
     try {
@@ -543,20 +688,21 @@ int RunLevelsCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     if (all)
         for (int l = 0; l < known; ++l) levels.push_back(l);
-    std::vector<LevelGrade> grades = gradeLevels(levels, players, jobs, size_t(power));
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    // Every level is compared with every other for near-copies, so all are described.
+    std::vector<int> described = levels;
+    for (int l = 0; l < known; ++l)
+        if (!std::binary_search(levels.begin(), levels.end(), l)) described.push_back(l);
+    std::vector<LevelGrade> others = describeLevels(described, jobs);
+    std::vector<LevelGrade> grades(others.begin(), others.begin() + long(levels.size()));
+    gradeDescribed(grades, others, players, jobs, size_t(power), execRun);
     ordered_json doc = {{"levels", ordered_json::array()}};
     bool ok = true;
     for (auto& g : grades) {
         doc["levels"].push_back(gradeJson(g));
         ok = ok && g.Ok();
-        const auto& j = doc["levels"].back();
-        out << "level " << g.Level + 1 << " " << g.Name << ": ";
-        for (const char* p : kPersonas)
-            out << p << " " << j["personas"][p]["wins"] << "/" << j["personas"][p]["runs"] << "  ";
-        out << "difficulty " << j["difficulty"] << "  winningOrders " << j["winningOrders"] << " (" << j["orders"].get<std::string>()
-            << ")  par " << j["par"]["cells"] << " cells, " << j["par"]["survivors"] << " survivors\n";
-        // Levels 1-10 teach the base rules: their failed checks are warnings.
-        for (auto& w : j["why"]) out << (g.Ok() ? "  warning: " : "  not ok: ") << w.get<std::string>() << "\n";
+        for (auto& line : summaryLines(g, doc["levels"].back())) out << line << "\n";
     }
     if (!json.empty()) {
         std::ofstream f(json, std::ios::trunc);

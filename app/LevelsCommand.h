@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class Scene;
+}
+
 namespace burrow {
 
 /// args are the words after "levels"; the process exit code (2: bad arguments).
@@ -12,5 +16,9 @@ int RunLevelsCommand(const std::vector<std::string>& args, std::ostream& out, st
 /// The game binary whose `levels play` runs the simulations (default: this
 /// process's own); a benchmark or a test that is not the game sets it.
 void SetGradeBinary(const std::string& path);
+/// Grades the level running in scene as it stands (the editor's Grade): each
+/// run plays a forked copy of this process from the live state, so edits
+/// not saved count and nothing is written. The figures as lines of text.
+std::vector<std::string> GradeLiveLevel(engine::Scene& scene, int jobs);
 
 }  // namespace burrow

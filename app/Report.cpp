@@ -30,7 +30,9 @@ nlohmann::ordered_json viewJson(const ViewFigures& v) {
     return {{"characterPx", number(v.CharacterPx)},
             {"bossPx", number(v.BossPx)},
             {"labelOverlapFrames", v.LabelOverlapFrames},
-            {"boardWidthFraction", number(v.BoardWidthFraction)}};
+            {"boardWidthFraction", number(v.BoardWidthFraction)},
+            {"labelOverFigureFrames", v.LabelOverFigureFrames},
+            {"minBadgePx", number(v.MinBadgePx)}};
 }
 
 nlohmann::ordered_json layoutJson(const LevelLayout& l) {

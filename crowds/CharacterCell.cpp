@@ -74,6 +74,7 @@ bool CharacterCell::CanGoToDestination(Vec3 position, NavZoneMask avoidZones) {
 void CharacterCell::GoToCell(CharacterCell* cell) {
     if (!cell) return;
     curentStatus = CurentStatus::Move;
+    HeadingTo = Ref<CharacterCell>(cell);
     float distance = cell->CellType == CharacterType::Collectable ? DistanceToCollect : DistanceToFight;
     Vec3 p = cell->PointPosition();
     // The walk keeps out of the pits of the guards it is not going to fight.
@@ -114,6 +115,7 @@ Routine CharacterCell::WaitForMove(Ref<CharacterCell> cell, float Distance, Calb
 
 void CharacterCell::ArriveToCell(CharacterCell* cell) {
     curentStatus = CurentStatus::Waithing;
+    HeadingTo = {};
     // A hunter caught up with stops hunting and stands for the fight.
     if (cell->curentStatus == CurentStatus::Hunting) {
         cell->curentStatus = CurentStatus::Waithing;

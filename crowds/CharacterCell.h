@@ -36,6 +36,9 @@ public:
     static inline float DistanceToCollect = 5.0f;
     static inline float DistanceToFight = 5.0f;
     CurentStatus curentStatus = CurentStatus::Free;
+    /// For views (the target marker): the cell this crowd was last sent to,
+    /// cleared on arrival. Not authored; the game never reads it.
+    engine::Ref<CharacterCell> HeadingTo;
     bool BossCell = false;
     /// A guard (an enemy with GuardRadius > 0): the dug cells within this many
     /// cells of its point are its pit, which the player's crowd may walk through

@@ -190,6 +190,7 @@ void DrowPatchController::SetDrowedAtTable(int x, int y) {
     if (DigBudget == 0) return;
     if (!TestNode->SetDrowedAt(x, y)) return;
     if (DigBudget > 0 && TestNode->IsDrowed({x, y})) --DigBudget;
+    ++CellsDug;
     askForParticles(x, y);
 }
 

@@ -32,6 +32,8 @@ public:
     engine::Ref<TestCreateMultipleNodeRenderer> TestNode;
     engine::Ref<engine::GameObject> RenderTransform;
     static inline engine::Ref<DrowPatchController> Instance;
+    /// For views (the tutorial hint): cells this brush has dug so far.
+    long CellsDug = 0;
     engine::Ref<engine::GameObject> DigParticles;
 
     engine::GridPoint CalculatePoint(engine::Vec3 position);

@@ -383,19 +383,33 @@ OrderCount CountWinningOrders(const LevelModel& model, uint64_t seed, int sample
     count.Sampled = true;
     std::mt19937_64 rng(seed);
     std::vector<int> order(static_cast<size_t>(k), 0);
+    // Sampled orders share their first few visits: the states after the
+    // first digs are kept (a few thousand boards at most).
+    constexpr size_t kKeptDepth = 4;
+    std::map<std::vector<int>, ModelState> kept;
+    ModelState root = model.Start();
+    model.Settle(root);
     for (int s = 0; s < samples; ++s) {
         std::iota(order.begin(), order.end(), 1);
         std::shuffle(order.begin(), order.end(), rng);
-        ModelState st = model.Start();
-        model.Settle(st);
+        ModelState st = root;
         bool produced = LevelModel::Follows(st, order);
         while (produced && st.Result == ModelState::Running) {
             int next = order[st.Visits.size()];
-            if (!model.DigTo(st, next)) produced = false;
-            else {
-                model.Settle(st);
-                produced = LevelModel::Follows(st, order) && (st.Result != ModelState::Running || st.Visits.size() < size_t(k));
+            std::vector<int> key(order.begin(), order.begin() + long(st.Visits.size()) + 1);
+            if (auto it = kept.find(key); it != kept.end()) {
+                st = it->second;
+            } else {
+                if (!model.DigTo(st, next)) {
+                    produced = false;
+                    st.Result = ModelState::Stuck;
+                }
+                else model.Settle(st);
+                if (key.size() <= kKeptDepth) kept.emplace(std::move(key), st);
             }
+            if (st.Result == ModelState::Stuck) produced = false;
+            produced = produced && LevelModel::Follows(st, order) &&
+                       (st.Result != ModelState::Running || st.Visits.size() < size_t(k));
         }
         if (!produced) continue;
         ++count.Produced;

@@ -93,7 +93,8 @@ bool KnownPersona(const std::string& name) {
     return name == "planner" || name == "rule" || name == "greedy" || name == "digAll" || name == "casual";
 }
 
-GradePlayer::GradePlayer(PlayerSpec s) : spec(std::move(s)), rng(spec.Seed * 0x9e3779b97f4a7c15ULL + 17) {}
+GradePlayer::GradePlayer(PlayerSpec s)
+    : spec(std::move(s)), rng(spec.Seed * 0x9e3779b97f4a7c15ULL + 17), startedAt(engine::Time::GameTime()) {}
 GradePlayer::~GradePlayer() = default;
 
 CharacterCell* GradePlayer::chooseTarget() {
@@ -362,10 +363,10 @@ PlayerResult GradePlayer::Result() const {
     auto* gm = GameManager::Instance.Get();
     if (outcomeAt >= 0 && gm) {
         r.Outcome = gm->HasWon() ? "won" : "lost";
-        r.Seconds = outcomeAt;
+        r.Seconds = outcomeAt - startedAt;
         r.Margin = margin;
     } else {
-        r.Seconds = engine::Time::GameTime();
+        r.Seconds = engine::Time::GameTime() - startedAt;
     }
     r.CellsDug = dugAtStart >= 0 ? dugCells() - dugAtStart : 0;
     return r;

@@ -42,7 +42,7 @@ bool KnownPersona(const std::string& name);
 /// What a run showed, read when the level is over.
 struct PlayerResult {
     std::string Outcome = "running";  ///< "won", "lost" or "running" (ran out of time)
-    double Seconds = 0;               ///< game time from the start to the outcome
+    double Seconds = 0;               ///< game time from the player's start to the outcome
     int Margin = 0;  ///< survivors of a win; a loss: the crowd minus the enemy it lost to (zero or less)
     int CellsDug = 0;  ///< sand cells turned dug
 };
@@ -80,6 +80,7 @@ private:
     // For the margin of a loss: counts as they were when the crowd last stood free.
     int freeCrowd = 0;
     std::vector<int> freeCounts;
+    double startedAt = 0;  // game time when the player took over
     double outcomeAt = -1;
     int margin = 0;
 };

@@ -90,10 +90,25 @@ std::vector<GridPoint> FindTrench(const DigGrid& grid, const std::vector<uint8_t
     prev.assign(cells, -1);
     using Item = std::pair<int, int>;
     std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+    // A* towards the goal's bounding box grown by one (a path ends next to
+    // the goal): ten per cell of Chebyshev distance never overestimates.
+    int x0 = grid.N, y0 = grid.N, x1 = -1, y1 = -1;
+    for (size_t i = 0; i < cells; ++i)
+        if (goal[i]) {
+            GridPoint p = grid.Point(i);
+            x0 = std::min(x0, p.x - 1), y0 = std::min(y0, p.y - 1);
+            x1 = std::max(x1, p.x + 1), y1 = std::max(y1, p.y + 1);
+        }
+    if (x1 < 0) return {};
+    auto h = [&](GridPoint p) {
+        int dx = p.x < x0 ? x0 - p.x : p.x > x1 ? p.x - x1 : 0;
+        int dy = p.y < y0 ? y0 - p.y : p.y > y1 ? p.y - y1 : 0;
+        return 10 * std::max(dx, dy);
+    };
     for (size_t i = 0; i < cells; ++i)
         if (from[i] && !forbidden[i]) {
             dist[i] = 0;
-            open.push({0, int(i)});
+            open.push({h(grid.Point(i)), int(i)});
         }
     auto nextToGoal = [&](GridPoint p) {
         for (int dx = -1; dx <= 1; ++dx)
@@ -105,10 +120,11 @@ std::vector<GridPoint> FindTrench(const DigGrid& grid, const std::vector<uint8_t
     };
     int end = -1;
     while (!open.empty()) {
-        auto [d, i] = open.top();
+        auto [f, i] = open.top();
         open.pop();
-        if (d > dist[size_t(i)]) continue;
         GridPoint p = grid.Point(size_t(i));
+        const int d = dist[size_t(i)];
+        if (f > d + h(p)) continue;
         if (nextToGoal(p)) {
             end = i;
             break;
@@ -125,7 +141,7 @@ std::vector<GridPoint> FindTrench(const DigGrid& grid, const std::vector<uint8_t
                 if (d + step < dist[qi]) {
                     dist[qi] = d + step;
                     prev[qi] = i;
-                    open.push({d + step, int(qi)});
+                    open.push({d + step + h(q), int(qi)});
                 }
             }
     }

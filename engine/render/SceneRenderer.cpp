@@ -231,6 +231,7 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas, Colo
             label.Wrap = txt->Wrap;
             label.Outline = times(txt->OutlineColor, dim);
             label.OutlinePixels = txt->OutlineWidth * ui::RectTransform::ScaleOf(o) * uiScaleY;
+            label.Face = txt->Face == ui::FontFace::Display ? TextFace::Display : TextFace::Body;
             out.Ui.push_back(std::move(label));
         } else if (type == &ui::Scrollbar::StaticType()) {
             // The bar's own look comes from its images; the handle shows the value.
@@ -290,6 +291,7 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
         out.MainCamera.Near = pose.Near;
         out.MainCamera.Far = pose.Far;
         out.MainCamera.Orthographic = false;
+        if (cam->Background.a > 0) out.MainCamera.Background = cam->Background;
     }
     uiScaleX = Input::ScreenWidth() > 0 ? float(drawable.Width) / float(Input::ScreenWidth()) : 1;
     uiScaleY = Input::ScreenHeight() > 0 ? float(drawable.Height) / float(Input::ScreenHeight()) : 1;
@@ -446,6 +448,7 @@ void SceneRenderer::appendBadges(DrawList& out) {
         number.Tint = p.NumberColor;
         number.Outline = p.NumberOutline;
         number.OutlinePixels = std::max(1.5f, p.FontPixels * 0.09f) * sy;
+        number.Face = TextFace::Display;
         for (UiElement e : {UiElement{shadow}, UiElement{edge}, UiElement{body}, UiElement{shine}})
             badges.push_back(std::move(e));
         if (p.Source && p.Source->Shield) appendShield(badges, r, p.Fill, sx, sy);

@@ -492,6 +492,41 @@ def meadow(index):
         for _ in range(3):
             parts.append(shape("Cube", x + rng.uniform(-1, 1), 0.2, z + rng.uniform(-1, 1), 0.4, 0.4, 0.4,
                                colour, rng.uniform(0, 90)))
+    # Further out, seen above and below the board on tall phones: groves far
+    # behind it and a few trees and bushes close in front, from a generator of
+    # their own so that the meadow nearer the board stays as it was.
+    far = random.Random(7000 + index)
+    for _ in range(16):
+        x, z = far.uniform(-30, N + 30), far.uniform(N + 38, N + 120)
+        s = far.uniform(1.2, 2.0)
+        leaf = far.choice(LEAVES)
+        parts += [shape("Cylinder", x, 1.2 * s, z, 0.7 * s, 2.4 * s, 0.7 * s, "#7a5431"),
+                  shape("Cone", x, 3.6 * s, z, 4.2 * s, 3.4 * s, 4.2 * s, leaf),
+                  shape("Cone", x, 5.4 * s, z, 3.0 * s, 2.8 * s, 3.0 * s, leaf)]
+    for _ in range(10):
+        x, z = far.uniform(-20, N + 20), far.uniform(N + 30, N + 110)
+        s = far.uniform(1.5, 2.6)
+        leaf = far.choice(LEAVES)
+        parts.append(shape("Sphere", x, 0.6 * s, z, 2.6 * s, 1.7 * s, 2.2 * s, leaf, far.uniform(0, 360)))
+    for _ in range(9):
+        x, z = far.uniform(-14, N + 14), far.uniform(-62, -28)
+        s = far.uniform(1.0, 1.8)
+        leaf = far.choice(LEAVES)
+        if far.random() < 0.5:
+            parts += [shape("Cylinder", x, 1.2 * s, z, 0.7 * s, 2.4 * s, 0.7 * s, "#7a5431"),
+                      shape("Cone", x, 3.6 * s, z, 4.2 * s, 3.4 * s, 4.2 * s, leaf),
+                      shape("Cone", x, 5.4 * s, z, 3.0 * s, 2.8 * s, 3.0 * s, leaf)]
+        else:
+            parts += [shape("Sphere", x, 0.6 * s, z, 2.6 * s, 1.7 * s, 2.2 * s, leaf, far.uniform(0, 360)),
+                      shape("Sphere", x + 0.9 * s, 0.4 * s, z - 0.5 * s, 1.6 * s, 1.2 * s, 1.5 * s, leaf)]
+    for _ in range(12):
+        x, z = far.uniform(-14, N + 14), far.uniform(-60, N + 110)
+        if -8 < x < N + 8 and -30 < z < N + 30:
+            continue
+        colour = far.choice(BLOSSOMS)
+        for _ in range(3):
+            parts.append(shape("Cube", x + far.uniform(-1, 1), 0.2, z + far.uniform(-1, 1), 0.5, 0.5, 0.5,
+                               colour, far.uniform(0, 90)))
     for i, p in enumerate(parts):
         group["children"].append({"id": f"decor{i}", "name": f"Decor{i}", **p})
     return [group]
@@ -560,9 +595,11 @@ def level_template(index, level):
                             "components": overrides + [{"type": "BossController", "Health": n, "MaxHealh": n}]})
             members = [crowd]
         elif kind == "base":
-            # The crowd's first character carries the progress bar's runner.
+            # The crowd's first character, a hair ahead of the rest: the start
+            # prompt points at it. (It carried FinishPlace once; the scene's
+            # progress bar now counts the enemy strength beaten instead.)
             objects.append({"id": f"{crowd}_lead", "template": TEMPLATE[kind], "position": [x, 0, y + 0.01],
-                            "components": overrides + [{"type": "FinishPlace", "RefTransform": "finish"}]})
+                            "components": overrides})
             if n > 1:
                 objects.append({"id": crowd, "template": TEMPLATE[kind], "count": n - 1, "position": [x, 0, y],
                                 "arrange": {"disc": {"spacing": 1.2}}, "components": overrides})

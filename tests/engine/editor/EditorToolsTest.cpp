@@ -31,6 +31,7 @@
 #include "engine/physics/SceneCamera.h"
 #include "engine/platform/MemoryPrefStore.h"
 #include "engine/platform/ScopedCurrent.h"
+#include "flow/DragHint.h"
 #include "flow/GameManager.h"
 #include "flow/LevelManager.h"
 #include "flow/UIManager.h"
@@ -565,8 +566,10 @@ TEST_F(EditorToolsTest, PaintingOnTheStartScreenNeitherPlaysNorStoresProgress) {
         EXPECT_EQ(ref->transform()->Position(), at) << "nobody walked";
     }
     EXPECT_NE(board()->gameObject(), nullptr);
-    // The designer starts it: now it plays.
-    ASSERT_TRUE(editor->Game.PlayFromHere());
+    // The designer starts it with a tap of the Play tool, as a player would: now it plays.
+    editor->Tool = EditorTool::Play;
+    EditorRect v = editor->GameViewport();
+    click({v.X + v.W / 2, v.Y + v.H * 0.7f});
     settle(30);
     EXPECT_TRUE(playing());
     EXPECT_FALSE(editor->LevelWaiting());
@@ -659,4 +662,18 @@ TEST_F(EditorToolsTest, TheInspectorShowsTheLevelsCrowdSizeAfterAFight) {
     settle(2);
     EXPECT_EQ(editor->CrowdSize(o), authored - 2) << "live";
     EXPECT_EQ(editor->AuthoredCrowdSize(o), authored) << "what Save keeps";
+}
+
+TEST_F(EditorToolsTest, TheStartScreensFingerStepsAsideWhilePainting) {
+    auto hints = scene->FindObjectsOfType<DragHint>();
+    ASSERT_FALSE(hints.empty());
+    GameObject* hint = hints.front()->gameObject();
+    ASSERT_TRUE(hint->ActiveInHierarchy()) << "the start screen shows its finger";
+    ASSERT_TRUE(editor->SetBrushMode("Drow"));
+    frame();
+    EXPECT_FALSE(hint->ActiveSelf()) << "it would cover the cells being painted";
+    editor->Tool = EditorTool::Select;
+    frame();
+    EXPECT_TRUE(hint->ActiveSelf()) << "back once the brush is put down";
+    EXPECT_TRUE(editor->Edits().empty()) << "hiding it is no edit of the level";
 }
