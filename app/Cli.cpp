@@ -15,6 +15,7 @@ const char* kUsage =
     "Usage: burrow [options]\n"
     "       burrow prefs [--data-dir DIR] list|get KEY|set KEY VALUE|reset [--yes]\n"
     "       burrow analytics [--data-dir DIR] [--json] [--opt-out | --opt-in]\n"
+    "       burrow levels grade [--level N]... | --all [--players K] [--jobs J] [--power P] [--json FILE]\n"
     "\n"
     "Plays Burrow Brawl in a window; drag with the mouse (or a finger) to dig.\n"
     "\n"
@@ -52,7 +53,7 @@ constexpr int kMaxSide = 4096;
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
     size_t i = 0;
-    if (!args.empty() && (args[0] == "prefs" || args[0] == "analytics")) {
+    if (!args.empty() && (args[0] == "prefs" || args[0] == "analytics" || args[0] == "levels")) {
         o.Subcommand = args;
         return o;
     }

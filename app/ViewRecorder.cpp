@@ -70,10 +70,13 @@ void ViewRecorder::Frame() {
         }
     }
 
+    bool fighting = false;
     if (auto* base = BaseCellController::Instance.Get(); base && base->BaseCell) {
         for (const auto& ch : base->BaseCell->CurentCharacters) {
             float px;
             if (ch && standingPixels(*cam, ch->gameObject(), w, h, px)) characterHeights.push_back(px);
+            if (auto* fig = ch ? ch->gameObject()->GetComponent<FigureRenderer>() : nullptr; fig && fig->Fight)
+                fighting = true;
         }
     }
 
@@ -91,8 +94,14 @@ void ViewRecorder::Frame() {
     std::vector<ui::PlacedBadge> placed = ui::LabelLayout::Compute(w, h);
     std::vector<ui::ScreenRect> rects;
     rects.reserve(placed.size());
-    for (const auto& p : placed) rects.push_back(p.Rect);
+    bool overFigure = false;
+    for (const auto& p : placed) {
+        rects.push_back(p.Rect);
+        overFigure = overFigure || p.OverFigure;
+        if (fighting) minBadge = std::min(minBadge.value_or(p.Rect.Height), p.Rect.Height);
+    }
     if (ui::LabelLayout::CountOverlaps(rects) > 0) ++overlapFrames;
+    if (overFigure) ++overFigureFrames;
 }
 
 ViewFigures ViewRecorder::Figures() const {
@@ -100,6 +109,8 @@ ViewFigures ViewRecorder::Figures() const {
     f.CharacterPx = median(characterHeights);
     f.BossPx = median(bossHeights);
     f.LabelOverlapFrames = overlapFrames;
+    f.LabelOverFigureFrames = overFigureFrames;
+    if (minBadge) f.MinBadgePx = *minBadge;
     f.BoardWidthFraction = boardWidth;
     return f;
 }

@@ -19,6 +19,11 @@ struct ViewFigures {
     std::optional<double> BossPx;
     /// Frames in which two drawn badges overlapped.
     long LabelOverlapFrames = 0;
+    /// Frames in which a badge covered a figure of another crowd or the boss.
+    long LabelOverFigureFrames = 0;
+    /// Height in pixels of the smallest badge drawn while the player's crowd
+    /// fought (none fought: empty).
+    std::optional<double> MinBadgePx;
     /// Widest projected extent of the board over the screen width, at the first frame.
     std::optional<double> BoardWidthFraction;
 };
@@ -33,7 +38,8 @@ public:
 
 private:
     std::vector<float> characterHeights, bossHeights;
-    long overlapFrames = 0;
+    long overlapFrames = 0, overFigureFrames = 0;
+    std::optional<float> minBadge;
     std::optional<double> boardWidth;
     bool bossesFound = false;
     std::vector<engine::Ref<BossController>> bosses;

@@ -10,6 +10,7 @@ using namespace engine;
 BURROW_REGISTER(CounterCellOneCharacter) { CrowdCounter::Describe(type, "cell", &CounterCellOneCharacter::cell); }
 
 void CounterCellOneCharacter::Start() {
+    CrowdCounter::Start();
     if (cell) cell->EatAnotherCell.AddListener(this, &CounterCellOneCharacter::EatAnotherCell);
 }
 
@@ -27,4 +28,10 @@ CrowdCounter::Follow CounterCellOneCharacter::Anchor(Vec3& at) const {
 
 void CounterCellOneCharacter::EatAnotherCell() {
     if (anim) anim->SetBool("add", true);
+}
+
+void CounterCellOneCharacter::Figures(std::vector<GameObject*>& out) const {
+    if (!cell) return;
+    for (const auto& c : cell->CurentCharacters)
+        if (c) out.push_back(c->gameObject());
 }

@@ -17,4 +17,5 @@ protected:
     void Start() override;
     bool Count(int& number) const override;
     Follow Anchor(engine::Vec3& at) const override;
+    void Figures(std::vector<engine::GameObject*>& out) const override;
 };

@@ -20,3 +20,7 @@ CrowdCounter::Follow CounterHpBoss::Anchor(Vec3& at) const {
     at = boss->Position();
     return Follow::At;
 }
+
+void CounterHpBoss::Figures(std::vector<GameObject*>& out) const {
+    if (boss) out.push_back(boss->gameObject());
+}

@@ -14,4 +14,5 @@ public:
 protected:
     bool Count(int& number) const override;
     Follow Anchor(engine::Vec3& at) const override;
+    void Figures(std::vector<engine::GameObject*>& out) const override;
 };

@@ -4,14 +4,48 @@
 
 #include "crowds/CounterScale.h"
 #include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/render/FigureRenderer.h"
+#include "engine/ui/Badge.h"
 #include "engine/ui/Widgets.h"
 
 using namespace engine;
 
+void CrowdCounter::Start() {
+    // The first frame may come before the first physics step: the number and
+    // its place are shown from the start (the count step still does the rest).
+    int n = 0;
+    if (Count(n) && n > 0 && text) text->Value = std::to_string(n);
+    Vec3 at;
+    if (Anchor(at) == Follow::At) transform()->SetPosition(at + Padding);
+    showFiguresOnBadge();
+}
+
 void CrowdCounter::FixedUpdate() {
     UpdateCounter();
     SetPosition();
+    if (!removed) showFiguresOnBadge();
+}
+
+void CrowdCounter::showFiguresOnBadge() {
+    auto* badge = GetComponent<ui::Badge>();
+    if (!badge) return;
+    figures.clear();
+    Figures(figures);
+    // Rebuilt only when the crowd changes.
+    bool same = figures.size() == badge->Crowd.size();
+    for (size_t i = 0; same && i < figures.size(); ++i) same = badge->Crowd[i].Get() == figures[i];
+    if (same) return;
+    badge->Crowd.clear();
+    for (GameObject* o : figures) {
+        badge->Crowd.emplace_back(o);
+        if (auto* fig = o->GetComponent<FigureRenderer>()) {
+            badge->FigureHeight = fig->Height;
+            // The brute's shoulders and arms reach much wider than a crowd figure's.
+            badge->FigureWidth = fig->Height * (fig->Build != 0 ? 0.9f : 0.45f);
+        }
+    }
 }
 
 void CrowdCounter::UpdateCounter() {

@@ -3,6 +3,8 @@
 // it, following what it counts and removing itself once (at 0, or when play
 // stops). Each counter says what it counts and where that stands.
 
+#include <vector>
+
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -44,6 +46,7 @@ public:
     }
 
 protected:
+    void Start() override;
     void FixedUpdate() override;
 
     /// The number to show; false while there is nothing to count (the count step waits).
@@ -54,8 +57,13 @@ protected:
         Gone,  // what the counter follows is gone: remove it
     };
     virtual Follow Anchor(engine::Vec3& at) const = 0;
+    /// For the drawing only: the figures counted, whose badge the badges of
+    /// other crowds keep clear of.
+    virtual void Figures(std::vector<engine::GameObject*>& out) const = 0;
 
 private:
+    void showFiguresOnBadge();
+    std::vector<engine::GameObject*> figures;
     int oldNumber = 0;
     bool removed = false;
 };

@@ -44,6 +44,7 @@ void FightController::Fight(CharacterCell* baseCell, CharacterCell* enemyCell) {
         }
         const int h = boss->Health;
         const int n = b;
+        Started.Emit(b, h);
         for (int j = 0; j < std::min(n, h); ++j) {
             float t = drawFightTime();
             if (B[j]) B[j]->GoFight(E[0].Get(), t);
@@ -54,6 +55,7 @@ void FightController::Fight(CharacterCell* baseCell, CharacterCell* enemyCell) {
                 if (B[i]) B[i]->GoFackeFight(E[0].Get(), t);
             }
     } else {
+        Started.Emit(b, e);
         for (int i = 0; i < small; ++i) {
             float t = drawFightTime();
             if (B[i] && E[i]) B[i]->GoFight(E[i].Get(), t);

@@ -15,6 +15,9 @@ public:
     float FightTimeMax = 3;
     /// For views (the shake): a fight has been settled; true when the player's crowd won.
     static inline engine::Signal<bool> Finished;
+    /// For views (the lose panel): a fight begins between the player's crowd
+    /// of this many characters and an enemy of that strength (a boss: its Health).
+    static inline engine::Signal<int, int> Started;
 
     void Fight(CharacterCell* baseCell, CharacterCell* enemyCell);
     void FightIsFinish(bool baseWin, CharacterCell* WinedCell, CharacterCell* loseCell);

@@ -19,6 +19,11 @@ class DrowPatchController : public engine::Component {
 public:
     int PixelSize = 2;
     int Resolution = 84;
+    /// Cells of sand the player's brush may still dig on this level; -1 (the
+    /// default, never authored) for no limit. At 0 the brush digs nothing more.
+    int DigBudget = -1;
+    /// The budget the level started with (-1 for none), for the HUD's meter.
+    int DigBudgetStart() const { return budgetStart; }
 
 private:
     engine::RaycastHit m_HitInfo;
@@ -27,6 +32,8 @@ public:
     engine::Ref<TestCreateMultipleNodeRenderer> TestNode;
     engine::Ref<engine::GameObject> RenderTransform;
     static inline engine::Ref<DrowPatchController> Instance;
+    /// For views (the tutorial hint): cells this brush has dug so far.
+    long CellsDug = 0;
     engine::Ref<engine::GameObject> DigParticles;
 
     engine::GridPoint CalculatePoint(engine::Vec3 position);
@@ -56,6 +63,7 @@ protected:
 
 private:
     bool warnedMissing = false;
+    int budgetStart = -1;
     // The stroke under a held finger: the ground point and the disc of the previous frame.
     bool stroking = false;
     engine::Vec3 strokePoint{};

@@ -54,6 +54,8 @@ Vec2 DragHint::PointAt(float along) const {
 
 void DragHint::Start() {
     if (auto* r = rectOf(Finger)) fingerSize = r->Size;
+    // The first frame shows the finger pressed at the path's start, not half faded in.
+    time = 0.15f * Duration;
     apply();
 }
 

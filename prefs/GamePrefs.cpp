@@ -46,7 +46,7 @@ int GamePrefs::IncreaseCoins(int count) {
     int newCount = clampedSum(int64_t(GetCoins()) + count);
     xPrefs::SetInt(COINS_KEY, newCount);
     OnCoinsRefresgEvent.Invoke(newCount);
-    engine::PrefStore::Current().Save();
+    (void)engine::PrefStore::Current().Save();  // a failure is logged; the store keeps it for the next try
     return newCount;
 }
 
@@ -58,7 +58,7 @@ int GamePrefs::DecreaseCoins(int count) {
         xPrefs::SetInt(COINS_KEY, newCount);
         OnCoinsRefresgEvent.Invoke(newCount);
     }
-    engine::PrefStore::Current().Save();
+    (void)engine::PrefStore::Current().Save();  // a failure is logged; the store keeps it for the next try
     return newCount;
 }
 

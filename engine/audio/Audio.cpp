@@ -29,7 +29,7 @@ struct State {
     SDL_AudioDeviceID device = 0;
     bool paused = false;
     bool recording = false;
-    std::vector<int16_t> recorded;  // the recording, or one step's samples while streaming
+    std::vector<int16_t> recorded;      // the recording, or one step's samples while streaming
     std::unique_ptr<WavStream> stream;  // set: the recording goes to this file as it is mixed
     double pendingSamples = 0;
 };

@@ -384,6 +384,63 @@ std::vector<float> buy(int sr, int) {
     return s;
 }
 
+// A gate bursting: a round pop that sweeps up, over a puff of air.
+std::vector<float> gatePop(int sr, int) {
+    auto s = buffer(sr, 0.35f);
+    auto air = bandNoise(s.size(), sr, 911, 400.f, 3000.f);
+    noiseBurst(s, sr, air, 0.35f, 0.001f, 0.04f);
+    addTone(s, sr, {.Freq = 180, .FreqEnd = 720, .SweepTime = 0.07f, .Amp = 0.8f, .Attack = 0.002f, .Decay = 0.06f});
+    addTone(s, sr, {.Start = 0.05f, .Freq = 1046.5f, .Amp = 0.3f, .Attack = 0.002f, .Decay = 0.12f, .Harmonics = {1, 0.3f}});
+    finish(s, sr, 0.26f);
+    return s;
+}
+
+// One tick of a count going up or down: a short, bright blip (played at rising pitches).
+std::vector<float> count(int sr, int) {
+    auto s = buffer(sr, 0.07f);
+    addTone(s, sr, {.Freq = 1568, .Amp = 1, .Attack = 0.001f, .Decay = 0.018f, .Harmonics = {1, 0.2f}});
+    finish(s, sr, 0.16f);
+    return s;
+}
+
+// Steel on a shield: a hard strike and long, inharmonic ringing.
+std::vector<float> clang(int sr, int) {
+    auto s = buffer(sr, 0.9f);
+    auto hit = bandNoise(s.size(), sr, 1201, 900.f, 6000.f);
+    noiseBurst(s, sr, hit, 0.6f, 0.0005f, 0.012f);
+    for (auto [f, a, d] : {std::tuple{523.f, 0.5f, 0.35f}, {1187.f, 0.35f, 0.25f}, {1733.f, 0.28f, 0.2f},
+                           {2461.f, 0.2f, 0.14f}, {3317.f, 0.12f, 0.09f}})
+        addTone(s, sr, {.Freq = f, .Amp = a, .Attack = 0.001f, .Decay = d, .VibratoHz = 6, .VibratoDepth = 0.002f});
+    finish(s, sr, 0.24f);
+    return s;
+}
+
+// A hunter's war cry: a rough, rising shout that breaks at the top, and a stamp.
+std::vector<float> warCry(int sr, int) {
+    auto s = buffer(sr, 0.75f);
+    addTone(s, sr,
+            {.Freq = 190,
+             .FreqEnd = 330,
+             .SweepTime = 0.3f,
+             .Amp = 0.6f,
+             .Attack = 0.03f,
+             .Decay = 0.8f,
+             .Hold = 0.45f,
+             .Release = 0.2f,
+             .Harmonics = {1, 0.7f, 0.5f, 0.35f, 0.25f, 0.15f},
+             .VibratoHz = 9,
+             .VibratoDepth = 0.03f});
+    auto rasp = bandNoise(s.size(), sr, 1409, 500.f, 2500.f);
+    for (size_t i = 0; i < s.size(); ++i) {
+        float t = float(i) / float(sr);
+        s[i] += 0.18f * rasp[i] * rise(t, 0.05f) * (t < 0.55f ? 1.f : std::exp(-(t - 0.55f) / 0.06f));
+    }
+    addTone(s, sr, {.Freq = 90, .FreqEnd = 55, .SweepTime = 0.06f, .Amp = 0.6f, .Attack = 0.002f, .Decay = 0.05f});
+    float a = onePole(3000.f, sr), y = 0;
+    for (float& x : s) x = y += a * (x - y);
+    finish(s, sr, 0.24f);
+    return s;
+}
 // Every sound the game plays: its name, how many variants it has, what makes
 // variant v, how much it ducks the music, whether it loops and whether it is
 // part of the bed rather than an effect. Adding a sound is one
@@ -402,6 +459,8 @@ constexpr Recipe kRecipes[] = {
     {"lose", 1, lose},        {"click", 1, click},
     {"buy", 1, buy},          {"step", 4, step, 0.3f, false, true},
     {"coin", 3, coin, 0.5f},  {"ambience", 1, ambience, 0, true, true},
+    {"gate_pop", 1, gatePop}, {"count", 1, count},
+    {"clang", 1, clang},      {"war_cry", 1, warCry},
 };
 
 }  // namespace

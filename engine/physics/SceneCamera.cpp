@@ -12,6 +12,7 @@ BURROW_REGISTER_AS(engine::SceneCamera, "Camera") {
     type.Field("NearClipPlane", &engine::SceneCamera::NearClipPlane, {1e-4, 1e6});
     type.Field("FarClipPlane", &engine::SceneCamera::FarClipPlane, {1e-3, 1e7});
     type.Field("IsMain", &engine::SceneCamera::IsMain);
+    type.Field("Background", &engine::SceneCamera::Background);
     type.Field("FrameArea", &engine::SceneCamera::FrameArea);
     type.Field("AreaCenter", &engine::SceneCamera::AreaCenter);
     type.Field("AreaSize", &engine::SceneCamera::AreaSize);

@@ -37,6 +37,9 @@ public:
     float FarClipPlane = 1000;   ///< [Limit: > NearClipPlane]
     /// Candidate for Main(); a level may carry helper cameras that are not.
     bool IsMain = true;
+    /// What shows where nothing is drawn (a level's grass); alpha 0 leaves it
+    /// to the view's own background.
+    Color Background{0, 0, 0, 0};
 
     /// Frame the area below for every screen size instead of using the
     /// object's transform.

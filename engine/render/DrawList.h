@@ -126,6 +126,9 @@ struct Particle {
 };
 
 enum class TextAlign { Left, Center, Right };
+/// Which of the renderer's two fonts a text uses: the plain one for running
+/// text, the rounded display face for titles, numbers and buttons.
+enum class TextFace { Body, Display };
 enum class TextVAlign { Top, Middle, Bottom };
 
 /// Text in the world facing the camera (a billboard), e.g. a crowd counter.
@@ -138,6 +141,7 @@ struct WorldText {
     TextAlign Align = TextAlign::Center;
     TextVAlign VAlign = TextVAlign::Bottom;
     Color Outline = Color::Clear();  ///< A dark rim keeps the text readable on any ground.
+    TextFace Face = TextFace::Display;
 };
 
 /// Editor overlay shapes, drawn only when a frame asks for them.
@@ -203,6 +207,7 @@ struct UiText {
     /// A rim of this colour and width in pixels around every glyph (0: none).
     Color Outline = Color::Clear();
     float OutlinePixels = 0;
+    TextFace Face = TextFace::Body;
 };
 
 /// A character figure painted among the UI elements (a shop's preview): Figure

@@ -135,13 +135,26 @@ Result<std::shared_ptr<Font>> Font::Load(const std::string& path) {
     return font;
 }
 
-Result<std::shared_ptr<Font>> Font::LoadDefault() {
+namespace {
+// The game's copy of a font first, then the system's.
+std::vector<std::string> fontCandidates(const std::string& file, const std::string& system) {
     std::vector<std::string> candidates;
 #ifdef BURROW_CONTENT_DIR
-    candidates.push_back(std::string(BURROW_CONTENT_DIR) + "/fonts/DejaVuSans.ttf");
+    candidates.push_back(std::string(BURROW_CONTENT_DIR) + "/fonts/" + file);
 #endif
-    candidates.push_back("content/fonts/DejaVuSans.ttf");
-    candidates.push_back("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    candidates.push_back("content/fonts/" + file);
+    candidates.push_back(system + file);
+    return candidates;
+}
+}  // namespace
+
+Result<std::shared_ptr<Font>> Font::LoadDefault() { return loadFirst(fontCandidates("DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/")); }
+
+Result<std::shared_ptr<Font>> Font::LoadDisplay() {
+    return loadFirst(fontCandidates("Quicksand-Bold.ttf", "/usr/share/fonts/truetype/quicksand/"));
+}
+
+Result<std::shared_ptr<Font>> Font::loadFirst(const std::vector<std::string>& candidates) {
     std::string tried;
     for (const auto& path : candidates) {
         if (!std::ifstream(path)) {

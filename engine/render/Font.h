@@ -54,6 +54,9 @@ public:
     /// Loads the game's font: content/fonts/DejaVuSans.ttf beside the game, then
     /// the system's DejaVu Sans.
     static Result<std::shared_ptr<Font>> LoadDefault();
+    /// Loads the game's rounded display face for titles, numbers and buttons:
+    /// content/fonts/Quicksand-Bold.ttf beside the game, then the system's.
+    static Result<std::shared_ptr<Font>> LoadDisplay();
     ~Font();
 
     /// The atlas for a line height in pixels (rounded, 4..256), baked on first use.
@@ -66,6 +69,7 @@ public:
 
 private:
     Font() = default;
+    static Result<std::shared_ptr<Font>> loadFirst(const std::vector<std::string>& candidates);
     struct Baked;
     struct Impl;
     Baked& baked(int px);

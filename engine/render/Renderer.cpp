@@ -173,7 +173,8 @@ struct Renderer::Impl {
         GLuint Tex = 0;
         uint32_t Version = 0;
     };
-    std::map<int, AtlasTexture> Atlases;
+    // By font and pixel size.
+    std::map<std::pair<const Font*, int>, AtlasTexture> Atlases;
 
     GLuint InstanceVbo = 0;
     size_t InstanceCapacity = 0;
@@ -221,7 +222,7 @@ struct Renderer::Impl {
 
     GLuint atlasTexture(Font& font, int px) {
         const FontAtlas& a = font.Atlas(px);
-        AtlasTexture& t = Atlases[a.PixelSize];
+        AtlasTexture& t = Atlases[{&font, a.PixelSize}];
         if (t.Tex && t.Version == a.Version) return t.Tex;
         if (!t.Tex) glGenTextures(1, &t.Tex);
         glBindTexture(GL_TEXTURE_2D, t.Tex);
@@ -420,10 +421,25 @@ struct Renderer::Impl {
                 addUiQuad(Disc, false, xs[i], ys[j], xs[i + 1], ys[j + 1], uv[i], uv[j], uv[i + 1], uv[j + 1], c);
             }
     }
+
+    // The passes of a frame, in the order Render runs them.
+    void gatherScene(const DrawList& list, PixelSize size);
+    void gatherCharacters(const DrawList& list, PixelSize size);
+    void gatherUiFigures(const DrawList& list, PixelSize size);
+    void gatherDebug(const DrawList& list);
+    void uploadInstances();
+    void drawScene(const DrawList& list, const Mat4& viewProj, FrameStats& stats);
+    void drawDebug(const DrawList& list, const Mat4& viewProj, FrameStats& stats);
+    void drawBillboards(const DrawList& list, Font& body, Font& display, const Mat4& viewProj, FrameStats& stats);
+    void addWorldText(const WorldText& t, Font& font);
+    void gatherUi(const DrawList& list, Font& body, Font& display, float sw, float sh);
+    void addUiImage(const UiImage& img, float sw, float sh);
+    void addUiText(const engine::UiText& txt, Font& font, float sw, float sh);
+    void drawUi(float sw, float sh, float aspect, FrameStats& stats);
 };
 
-Renderer::Renderer(GpuContext& ctx, std::shared_ptr<Font> f)
-    : context(ctx), font(std::move(f)), impl(std::make_unique<Impl>()) {}
+Renderer::Renderer(GpuContext& ctx, std::shared_ptr<Font> f, std::shared_ptr<Font> d)
+    : context(ctx), font(std::move(f)), display(std::move(d)), impl(std::make_unique<Impl>()) {}
 
 Renderer::~Renderer() {
     if (!impl) return;
@@ -434,7 +450,7 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &g.Ibo);
     }
     for (auto& [id, t] : impl->Textures) glDeleteTextures(1, &t);
-    for (auto& [px, a] : impl->Atlases) glDeleteTextures(1, &a.Tex);
+    for (auto& [key, a] : impl->Atlases) glDeleteTextures(1, &a.Tex);
     GLuint buffers[] = {impl->InstanceVbo, impl->LineVbo, impl->BbQuad, impl->BbVbo, impl->UiVbo};
     glDeleteBuffers(5, buffers);
     GLuint vaos[] = {impl->LineVao, impl->BbVao, impl->UiVao};
@@ -446,13 +462,19 @@ Renderer::~Renderer() {
     glDeleteTextures(1, &impl->Lattice);
 }
 
-Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::shared_ptr<Font> font) {
+Result<std::unique_ptr<Renderer>> Renderer::Create(GpuContext& context, std::shared_ptr<Font> font,
+                                                   std::shared_ptr<Font> display) {
     if (!font) {
         auto loaded = Font::LoadDefault();
         if (!loaded) return GpuError{loaded.Error()};
         font = loaded.Value();
     }
-    std::unique_ptr<Renderer> r(new Renderer(context, std::move(font)));
+    if (!display) {
+        auto loaded = Font::LoadDisplay();
+        if (!loaded) return GpuError{loaded.Error()};
+        display = loaded.Value();
+    }
+    std::unique_ptr<Renderer> r(new Renderer(context, std::move(font), std::move(display)));
     context.BindTarget();
     Impl& s = *r->impl;
     auto buildLit = [](int pattern) {
@@ -731,6 +753,473 @@ PixelSize Renderer::ScreenSize() const {
     return {std::min(viewport.Width, whole.Width), std::min(viewport.Height, whole.Height)};
 }
 
+namespace {
+
+// An inverted hull: the part grown by rim world units on every side along each
+// of its axes, drawn with its front faces culled (the mirrored winding) so
+// that only the margin shows.
+Mat4 grownHull(const Mat4& w, float rim) {
+    Vec3 grow;
+    for (int axis = 0; axis < 3; ++axis) {
+        float len = Vec3{w.m[axis * 4], w.m[axis * 4 + 1], w.m[axis * 4 + 2]}.Length();
+        (&grow.x)[axis] = len > 1e-6f ? (len + 2 * rim) / len : 1;
+    }
+    return w * Mat4::TRS({}, Quat::Identity(), grow);
+}
+
+// A dark shade of the crowd's colour: the figure's edge, not a black cut-out.
+Color rimColor(Color body) { return {body.r * 0.2f + 0.02f, body.g * 0.2f + 0.02f, body.b * 0.2f + 0.03f, 1}; }
+
+}  // namespace
+
+// Opaque draws go in list order of kind: shapes, instanced, characters, then
+// meshes. The meshes are the board, the largest surfaces on screen: drawn last,
+// depth rejects their fragments behind whatever stands on them before shading.
+void Renderer::Impl::gatherScene(const DrawList& list, PixelSize size) {
+    for (const ShapeDraw& d : list.Shapes)
+        Pendings.push_back({Shapes[int(d.Kind)], &d.Surface, mirrored(d.World), &d.World, Color::White()});
+    batchPendings(Batches);
+    for (const InstancedDraw& d : list.Instanced) {
+        if (!d.Mesh || d.Worlds.empty()) continue;
+        Batch b{d.Mesh, &d.Surface, mirrored(d.Worlds.front()), Instances.size(), d.Worlds.size()};
+        for (size_t i = 0; i < d.Worlds.size(); ++i)
+            Instances.push_back(makeInstance(d.Worlds[i], i < d.Colors.size() ? d.Colors[i] : Color::White()));
+        Batches.push_back(b);
+    }
+    if (!list.Characters.empty()) gatherCharacters(list, size);
+    for (const MeshDraw& d : list.Meshes)
+        if (d.Mesh) Pendings.push_back({d.Mesh, &d.Surface, mirrored(d.World), &d.World, Color::White()});
+    batchPendings(Batches);
+}
+
+void Renderer::Impl::gatherCharacters(const DrawList& list, PixelSize size) {
+    const Camera& cam = list.MainCamera;
+    Parts.clear();
+    PartOwner.clear();
+    for (size_t i = 0; i < list.Characters.size(); ++i) {
+        const CharacterDraw& c = list.Characters[i];
+        FigureLook look = c.Look;
+        look.Body = c.Tint;
+        HumanoidFigure::AppendParts(c.Root, c.Pose, look, Parts);
+        PartOwner.resize(Parts.size(), uint32_t(i));
+    }
+    // One instanced call per solid; the outline repeats them grown.
+    Vec3 forward = cam.Rotation * Vec3{0, 0, 1};
+    float perPixelAtUnit = cam.Orthographic ? 0 : 2 * std::tan(cam.FieldOfView * kPi / 360) / float(size.Height);
+    float orthoPerPixel = 2 * cam.OrthographicSize / float(size.Height);
+    for (int pass = 0; pass < (list.CharacterOutlinePixels > 0 ? 2 : 1); ++pass) {
+        bool outline = pass == 1;
+        for (int solid = 0; solid < (outline ? PartKindCount : 2 * PartKindCount); ++solid) {
+            Batch b{outline ? FigureHulls[solid] : FigureMeshes[solid], outline ? &OutlineSurface : &CharacterSurface,
+                    outline, Instances.size(), 0};
+            for (size_t part = 0; part < Parts.size(); ++part) {
+                const FigurePart& fp = Parts[part];
+                int want = outline ? (fp.Coarse ? int(PartKind::Box) : int(fp.Kind))
+                                   : int(fp.Kind) + (fp.Coarse ? PartKindCount : 0);
+                if (want != solid || (outline && fp.Inner)) continue;
+                if (!outline) {
+                    Instances.push_back(makeInstance(fp.World, fp.Tint));
+                    continue;
+                }
+                // The outline's width in world units at the character's distance.
+                const CharacterDraw& c = list.Characters[PartOwner[part]];
+                Vec3 root{c.Root.m[12], c.Root.m[13], c.Root.m[14]};
+                float distance = Vec3::Dot(root - cam.Position, forward);
+                float rim = list.CharacterOutlinePixels *
+                            (cam.Orthographic ? orthoPerPixel : perPixelAtUnit * std::max(distance, cam.Near));
+                Mat4 w = fp.World;
+                if (fp.Coarse) {
+                    // A box stands in for the small part's hull: a capsule is half
+                    // as wide as its box, a ball's box sticks out at the corners.
+                    float k = fp.Kind == PartKind::Capsule ? 0.5f : 0.8f;
+                    for (int col : {0, 2})
+                        for (int r = 0; r < 3; ++r) w.m[col * 4 + r] *= k;
+                    if (fp.Kind != PartKind::Capsule)
+                        for (int r = 0; r < 3; ++r) w.m[4 + r] *= k;
+                }
+                Instances.push_back(makeInstance(grownHull(w, rim), rimColor(c.Tint)));
+            }
+            b.Count = Instances.size() - b.First;
+            if (b.Count > 0) Batches.push_back(b);
+        }
+    }
+    if (list.CharacterShadows) {
+        // A flat disc under the feet, a little above the ground to stay clear of it.
+        Batch sb{ShadowDisc, &ShadowSurface, false, Instances.size(), list.Characters.size()};
+        for (const CharacterDraw& c : list.Characters) {
+            const float* m = c.Root.m;
+            float h = Vec3{m[4], m[5], m[6]}.Length();
+            Vec3 at{m[12], m[13] + 0.014f * h, m[14]};
+            Instances.push_back(makeInstance(Mat4::TRS(at, {}, {0.42f * h, 1, 0.42f * h}), Color::White()));
+        }
+        Batches.push_back(sb);
+    }
+}
+
+// UI figures stand in pixel space: x right, y up from the bottom-left corner,
+// z into the screen, seen by an orthographic camera that covers the target.
+void Renderer::Impl::gatherUiFigures(const DrawList& list, PixelSize size) {
+    UiFigures.clear();
+    float uiRim = 2.5f * std::max(1.f, float(size.Height) / 1280.f);
+    for (const UiElement& e : list.Ui) {
+        const UiFigure* f = std::get_if<UiFigure>(&e);
+        if (!f) continue;
+        PixelRect r = f->Rect.Resolve(float(size.Width), float(size.Height));
+        // Headroom for raised arms and what the figure wears.
+        float tall = std::max(r.Height, 0.f) * 0.8f;
+        Mat4 root = Mat4::TRS({r.X + r.Width / 2, r.Y + r.Height * 0.03f, 0}, Quat::Euler({0, 180 + f->Yaw, 0}),
+                              Vec3::One() * tall);
+        UiParts.clear();
+        FigureLook look = f->Figure.Look;
+        look.Body = f->Figure.Tint;
+        // Off the target (a shop's other pages): nothing to draw.
+        bool seen = r.X + r.Width > 0 && r.X < float(size.Width) && r.Y + r.Height > 0 && r.Y < float(size.Height);
+        if (tall > 0 && seen) HumanoidFigure::AppendParts(root, f->Figure.Pose, look, UiParts);
+        UiFigureRun run;
+        // A dark rim, as drawn characters have, keeps the figure off its card.
+        Color dark = rimColor(look.Body);
+        for (int pass = 0; pass < 2; ++pass) {
+            bool rim = pass == 1;
+            for (int kind = 0; kind < PartKindCount; ++kind) {
+                Batch b{FigureMeshes[kind], rim ? &OutlineSurface : &CharacterSurface, rim, Instances.size(), 0};
+                for (const FigurePart& p : UiParts) {
+                    if (int(p.Kind) != kind) continue;
+                    Instances.push_back(rim ? makeInstance(grownHull(p.World, uiRim), dark)
+                                            : makeInstance(p.World, p.Tint));
+                }
+                b.Count = Instances.size() - b.First;
+                if (b.Count > 0) run.Batches.push_back(b);
+            }
+        }
+        UiFigures.push_back(std::move(run));
+    }
+}
+
+void Renderer::Impl::gatherDebug(const DrawList& list) {
+    TempWorlds.clear();
+    TempWorlds.reserve(list.DebugBoxes.size() + list.DebugSpheres.size());
+    for (const DebugBox& d : list.DebugBoxes) {
+        if (d.Wire) {
+            addWireBox(d.Center, d.Size, d.Tint);
+            continue;
+        }
+        TempWorlds.push_back(Mat4::TRS(d.Center, {}, d.Size));
+        Pendings.push_back({Shapes[int(Shape::Cube)], &OverlaySurface, false, &TempWorlds.back(), d.Tint});
+    }
+    for (const DebugSphere& d : list.DebugSpheres) {
+        if (d.Wire) {
+            addWireSphere(d.Center, d.Radius, d.Tint);
+            continue;
+        }
+        TempWorlds.push_back(Mat4::TRS(d.Center, {}, Vec3::One() * (2 * d.Radius)));
+        Pendings.push_back({Shapes[int(Shape::Sphere)], &OverlaySurface, false, &TempWorlds.back(), d.Tint});
+    }
+    batchPendings(OverlayBatches);
+    for (const DebugLine& l : list.DebugLines) addLine(l.From, l.To, l.Tint);
+}
+
+void Renderer::Impl::uploadInstances() {
+    if (Instances.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, InstanceVbo);
+    size_t bytes = Instances.size() * sizeof(Instance);
+    if (bytes > InstanceCapacity) {
+        InstanceCapacity = bytes + bytes / 2;
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(InstanceCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), Instances.data());
+}
+
+void Renderer::Impl::drawScene(const DrawList& list, const Mat4& viewProj, FrameStats& stats) {
+    Vec3 ld = list.Sun.Direction.Normalized();
+    litFrame(viewProj, ld, Vec3{list.Sun.Tint.r, list.Sun.Tint.g, list.Sun.Tint.b} * list.Sun.Intensity,
+             Vec3{list.Ambient.r, list.Ambient.g, list.Ambient.b});
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, Noise);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, Lattice);
+    glActiveTexture(GL_TEXTURE0);
+    drawBatches(Batches, false, stats);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    drawBatches(Batches, true, stats);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void Renderer::Impl::drawDebug(const DrawList& list, const Mat4& viewProj, FrameStats& stats) {
+    if (list.DebugOnTop) glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    drawBatches(OverlayBatches, false, stats);
+    drawBatches(OverlayBatches, true, stats);
+    if (!Lines.empty()) {
+        glUseProgram(Line);
+        glUniformMatrix4fv(LineViewProj, 1, GL_FALSE, viewProj.m);
+        glBindVertexArray(LineVao);
+        glBindBuffer(GL_ARRAY_BUFFER, LineVbo);
+        size_t bytes = Lines.size() * sizeof(LineVertex);
+        if (bytes > LineCapacity) {
+            LineCapacity = bytes + bytes / 2;
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(LineCapacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), Lines.data());
+        glDrawArrays(GL_LINES, 0, GLsizei(Lines.size()));
+        stats.DrawCalls++;
+    }
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}
+
+// Particles and world text: blended over the scene, tested against its depth.
+void Renderer::Impl::drawBillboards(const DrawList& list, Font& body, Font& display, const Mat4& viewProj,
+                                    FrameStats& stats) {
+    Billboards.clear();
+    for (const Particle& p : list.Particles) {
+        BillboardInstance b{{p.Position.x, p.Position.y, p.Position.z, p.Round ? 1.f : 0.f},
+                            {-p.Size / 2, -p.Size / 2, p.Size, p.Size},
+                            {0, 0, 1, 1},
+                            {p.Tint.r, p.Tint.g, p.Tint.b, p.Tint.a}};
+        Billboards.push_back(b);
+    }
+    size_t particleCount = Billboards.size();
+    // World text takes one face per frame: all of it goes in one call with one atlas.
+    Font& font = std::any_of(list.Texts.begin(), list.Texts.end(),
+                             [](const WorldText& t) { return t.Face == TextFace::Body; })
+                     ? body
+                     : display;
+    for (const WorldText& t : list.Texts) addWorldText(t, font);
+    if (Billboards.empty()) return;
+    glUseProgram(Billboard);
+    glUniformMatrix4fv(BbViewProj, 1, GL_FALSE, viewProj.m);
+    Quat r = list.MainCamera.Rotation.Normalized();
+    Vec3 right = r * Vec3::Right(), up = r * Vec3::Up();
+    glUniform3f(BbRight, right.x, right.y, right.z);
+    glUniform3f(BbUp, up.x, up.y, up.z);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture(font, kWorldTextPixels));
+    glUniform1i(BbAtlas, 0);
+    glBindVertexArray(BbVao);
+    glBindBuffer(GL_ARRAY_BUFFER, BbVbo);
+    size_t bytes = Billboards.size() * sizeof(BillboardInstance);
+    if (bytes > BbCapacity) {
+        BbCapacity = bytes + bytes / 2;
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(BbCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), Billboards.data());
+    glEnable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    // Particles first, then text; both in one call each at most.
+    if (particleCount > 0) {
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(particleCount));
+        stats.DrawCalls++;
+    }
+    if (Billboards.size() > particleCount) {
+        // Text sits over the crowds it labels: let it show through the ground's edges.
+        glDisable(GL_DEPTH_TEST);
+        for (int a = 0; a < 4; ++a)
+            glVertexAttribPointer(
+                GLuint(1 + a), 4, GL_FLOAT, GL_FALSE, sizeof(BillboardInstance),
+                reinterpret_cast<const void*>(particleCount * sizeof(BillboardInstance) + size_t(a) * 16));
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(Billboards.size() - particleCount));
+        for (int a = 0; a < 4; ++a)
+            glVertexAttribPointer(GLuint(1 + a), 4, GL_FLOAT, GL_FALSE, sizeof(BillboardInstance),
+                                  reinterpret_cast<const void*>(size_t(a) * 16));
+        glEnable(GL_DEPTH_TEST);
+        stats.DrawCalls++;
+    }
+    stats.Instances += int(Billboards.size());
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::Impl::addWorldText(const WorldText& t, Font& font) {
+    if (t.Text.empty() || t.Height <= 0) return;
+    TextLayout layout = font.Layout(t.Text, float(kWorldTextPixels));
+    if (layout.Quads.empty()) return;
+    float k = t.Height / layout.LineHeight;
+    float blockW = layout.Width * k, blockH = layout.Height * k;
+    float left = t.Align == TextAlign::Left ? 0 : t.Align == TextAlign::Center ? -blockW / 2 : -blockW;
+    float top = t.VAlign == TextVAlign::Top ? 0 : t.VAlign == TextVAlign::Middle ? blockH / 2 : blockH;
+    auto emit = [&](float dx, float dy, Color c) {
+        for (const GlyphQuad& q : layout.Quads) {
+            float lineW = layout.LineWidths[size_t(q.Line)] * k;
+            float shift = t.Align == TextAlign::Left     ? 0
+                          : t.Align == TextAlign::Center ? (blockW - lineW) / 2
+                                                         : blockW - lineW;
+            float x0 = left + shift + q.X0 * k + dx, y1 = top - q.Y1 * k + dy;
+            Billboards.push_back({{t.Position.x, t.Position.y, t.Position.z, 2.f},
+                                  {x0, y1, (q.X1 - q.X0) * k, (q.Y1 - q.Y0) * k},
+                                  {q.U0, q.V1, q.U1, q.V0},
+                                  {c.r, c.g, c.b, c.a}});
+        }
+    };
+    if (t.Outline.a > 0) {
+        float o = t.Height * 0.04f;
+        float d = o * 0.7071f;
+        // Eight directions: the rim closes around the corners of small counters.
+        for (auto [dx, dy] : {std::pair{o, 0.f}, {-o, 0.f}, {0.f, o}, {0.f, -o}, {d, d}, {-d, d}, {d, -d}, {-d, -d}})
+            emit(dx, dy, t.Outline);
+    }
+    emit(0, 0, t.Tint);
+}
+
+// The UI, in pixels from the bottom-left corner, painted in order.
+void Renderer::Impl::gatherUi(const DrawList& list, Font& body, Font& display, float sw, float sh) {
+    UiVerts.clear();
+    UiBatches.clear();
+    int figureIndex = 0;
+    for (const UiElement& e : list.Ui) {
+        if (std::holds_alternative<UiFigure>(e)) {
+            UiBatches.push_back({0, false, UiVerts.size(), 0, figureIndex++});
+        } else if (const UiImage* img = std::get_if<UiImage>(&e)) {
+            addUiImage(*img, sw, sh);
+        } else if (const engine::UiText* txt = std::get_if<engine::UiText>(&e)) {
+            addUiText(*txt, txt->Face == TextFace::Display ? display : body, sw, sh);
+        }
+    }
+}
+
+void Renderer::Impl::addUiImage(const UiImage& img, float sw, float sh) {
+    PixelRect r = img.Rect.Resolve(sw, sh);
+    float fill = Clamp01(img.FillAmount);
+    if (fill <= 0 || img.Tint.a <= 0 || r.Width <= 0 || r.Height <= 0) return;
+    GLuint tex = 0;
+    if (img.Picture) {
+        auto it = Textures.find(img.Picture.Id);
+        if (it != Textures.end()) tex = it->second;
+    }
+    if (tex) {
+        addUiQuad(tex, false, r.X, r.Y, r.X + r.Width * fill, r.Y + r.Height, 0, 1, fill, 0, img.Tint);
+    } else if (img.CornerRadius > 0) {
+        addRoundedRect(r.X, r.Y, r.X + r.Width * fill, r.Y + r.Height, img.CornerRadius, img.Tint);
+    } else {
+        addUiQuad(Disc, false, r.X, r.Y, r.X + r.Width * fill, r.Y + r.Height, 0.5f, 0.5f, 0.5f, 0.5f, img.Tint);
+    }
+}
+
+void Renderer::Impl::addUiText(const engine::UiText& txt, Font& font, float sw, float sh) {
+    if (txt.Text.empty() || txt.Tint.a <= 0) return;
+    PixelRect r = txt.Rect.Resolve(sw, sh);
+    float px = std::clamp(txt.FontSize, 1.f, 512.f);
+    TextLayout layout = font.Layout(txt.Text, px, txt.Wrap ? r.Width : 0);
+    GLuint tex = atlasTexture(font, Font::AtlasSizeFor(px));
+    float top = txt.VAlign == TextVAlign::Top      ? r.Y + r.Height
+                : txt.VAlign == TextVAlign::Middle ? r.Y + (r.Height + layout.Height) / 2
+                                                   : r.Y + layout.Height;
+    top = std::round(top);
+    auto lineLeft = [&](const GlyphQuad& q) {
+        float lineW = layout.LineWidths[size_t(q.Line)];
+        float left = txt.Align == TextAlign::Left     ? r.X
+                     : txt.Align == TextAlign::Center ? r.X + (r.Width - lineW) / 2
+                                                      : r.X + r.Width - lineW;
+        return std::round(left);
+    };
+    auto emit = [&](float dx, float dy, Color c) {
+        for (const GlyphQuad& q : layout.Quads) {
+            float left = lineLeft(q) + dx;
+            addUiQuad(tex, true, left + q.X0, top + dy - q.Y1, left + q.X1, top + dy - q.Y0, q.U0, q.V1, q.U1, q.V0,
+                      c);
+        }
+    };
+    bool outlined = txt.OutlinePixels > 0 && txt.Outline.a > 0;
+    // The atlas's distances draw a rim as wide as its reach allows (less a
+    // pixel for the soft edge) with the letters, each glyph once; only a
+    // wider rim falls back to copies of the glyphs around them.
+    const FontAtlas& atlas = font.Atlas(Font::AtlasSizeFor(px));
+    float atlasScale = px / float(atlas.PixelSize);
+    float reach = float(atlas.DistanceReach) * atlasScale;
+    if (outlined && txt.OutlinePixels + 1 <= reach) {
+        float rim = txt.OutlinePixels;
+        float grow = std::min(std::ceil(rim + 1), reach);
+        for (const GlyphQuad& q : layout.Quads) {
+            if (q.X1 <= q.X0 || q.Y1 <= q.Y0) continue;
+            float left = lineLeft(q);
+            // Texture units per pixel of this glyph, to grow its picture with its quad.
+            float du = (q.U1 - q.U0) / (q.X1 - q.X0) * grow, dv = (q.V1 - q.V0) / (q.Y1 - q.Y0) * grow;
+            addUiQuad(tex, true, left + q.X0 - grow, top - q.Y1 - grow, left + q.X1 + grow, top - q.Y0 + grow,
+                      q.U0 - du, q.V1 + dv, q.U1 + du, q.V0 - dv, txt.Tint, txt.Outline, rim, reach);
+        }
+        return;
+    }
+    if (outlined) {
+        // Rings of copies no more than 2.5 pixels apart, each with copies about
+        // 2 pixels apart along it (8 to 16): a wide rim stays solid right up to
+        // strokes thinner than itself, a thin one costs few copies.
+        float o = std::min(txt.OutlinePixels, 64.f);
+        int rings = std::max(1, int(std::ceil(o / 2.5f)));
+        for (int ring = 1; ring <= rings; ++ring) {
+            float rr = o * float(ring) / float(rings);
+            int copies = std::clamp(int(std::ceil(2 * kPi * rr / 2)), 8, 16);
+            for (int k = 0; k < copies; ++k) {
+                float a = (float(k) + (ring % 2 ? 0.f : 0.5f)) * 2 * kPi / float(copies);
+                emit(rr * std::cos(a), rr * std::sin(a), txt.Outline);
+            }
+        }
+    }
+    emit(0, 0, txt.Tint);
+}
+
+void Renderer::Impl::drawUi(float sw, float sh, float aspect, FrameStats& stats) {
+    if (UiBatches.empty()) return;
+    bool textBound = false;
+    auto uiState = [&] {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glUseProgram(UiText);
+        glUniform2f(UiTextScreen, sw, sh);
+        glUniform1i(UiTextAtlas, 0);
+        glUseProgram(Ui);
+        glUniform2f(UiScreen, sw, sh);
+        glUniform1i(UiTexture, 0);
+        textBound = false;
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(UiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, UiVbo);
+    };
+    uiState();
+    size_t bytes = UiVerts.size() * sizeof(UiVertex);
+    if (bytes > UiCapacity) {
+        UiCapacity = bytes + bytes / 2;
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(UiCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), UiVerts.data());
+    Camera uiCamera;
+    uiCamera.Position = {sw / 2, sh / 2, -4 * sh};
+    uiCamera.Rotation = Quat::Identity();
+    uiCamera.Orthographic = true;
+    uiCamera.OrthographicSize = sh / 2;
+    uiCamera.Near = 1;
+    uiCamera.Far = 8 * sh;
+    Mat4 uiViewProj = uiCamera.ViewProjection(aspect);
+    for (const auto& b : UiBatches) {
+        if (b.Figure >= 0) {
+            // Over everything painted so far; its own depth keeps the limbs in order.
+            const UiFigureRun& run = UiFigures[size_t(b.Figure)];
+            glEnable(GL_DEPTH_TEST);
+            glDepthMask(GL_TRUE);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glDisable(GL_BLEND);
+            Vec3 front = Vec3{0.45f, -0.55f, 0.7f}.Normalized();
+            litFrame(uiViewProj, front, {0.75f, 0.73f, 0.7f}, {0.48f, 0.48f, 0.52f});
+            drawBatches(run.Batches, false, stats);
+            uiState();
+            continue;
+        }
+        glBindTexture(GL_TEXTURE_2D, b.Tex);
+        if (b.Coverage != textBound) {
+            glUseProgram(b.Coverage ? UiText : Ui);
+            textBound = b.Coverage;
+        }
+        glDrawArrays(GL_TRIANGLES, GLint(b.First), GLsizei(b.Count));
+        stats.DrawCalls++;
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+}
+
+// One frame, pass by pass: clear, gather every lit placement and upload the
+// instances once, then the scene, the debug overlay, particles and world
+// text, and the UI on top.
 FrameStats Renderer::Render(const DrawList& list) {
     Impl& s = *impl;
     FrameStats stats;
@@ -759,450 +1248,21 @@ FrameStats Renderer::Render(const DrawList& list) {
     // Alpha of the target stays opaque so screenshots are not see-through.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    // Gather every lit placement, then batch and upload instance data once.
     s.Instances.clear();
     s.Batches.clear();
     s.OverlayBatches.clear();
-    // Opaque draws go in list order of kind: shapes, instanced, characters, then
-    // meshes. The meshes are the board, the largest surfaces on screen: drawn last,
-    // depth rejects their fragments behind whatever stands on them before shading.
-    for (const ShapeDraw& d : list.Shapes)
-        s.Pendings.push_back({s.Shapes[int(d.Kind)], &d.Surface, mirrored(d.World), &d.World, Color::White()});
-    s.batchPendings(s.Batches);
-    for (const InstancedDraw& d : list.Instanced) {
-        if (!d.Mesh || d.Worlds.empty()) continue;
-        Batch b{d.Mesh, &d.Surface, mirrored(d.Worlds.front()), s.Instances.size(), d.Worlds.size()};
-        for (size_t i = 0; i < d.Worlds.size(); ++i)
-            s.Instances.push_back(makeInstance(d.Worlds[i], i < d.Colors.size() ? d.Colors[i] : Color::White()));
-        s.Batches.push_back(b);
-    }
-    if (!list.Characters.empty()) {
-        s.Parts.clear();
-        s.PartOwner.clear();
-        for (size_t i = 0; i < list.Characters.size(); ++i) {
-            const CharacterDraw& c = list.Characters[i];
-            FigureLook look = c.Look;
-            look.Body = c.Tint;
-            HumanoidFigure::AppendParts(c.Root, c.Pose, look, s.Parts);
-            s.PartOwner.resize(s.Parts.size(), uint32_t(i));
-        }
-        // One instanced call per solid; the outline repeats them grown.
-        Vec3 forward = cam.Rotation * Vec3{0, 0, 1};
-        float perPixelAtUnit = cam.Orthographic ? 0 : 2 * std::tan(cam.FieldOfView * kPi / 360) / float(size.Height);
-        float orthoPerPixel = 2 * cam.OrthographicSize / float(size.Height);
-        for (int pass = 0; pass < (list.CharacterOutlinePixels > 0 ? 2 : 1); ++pass) {
-            bool outline = pass == 1;
-            for (int solid = 0; solid < (outline ? PartKindCount : 2 * PartKindCount); ++solid) {
-                Batch b{outline ? s.FigureHulls[solid] : s.FigureMeshes[solid],
-                        outline ? &s.OutlineSurface : &s.CharacterSurface, outline, s.Instances.size(), 0};
-                for (size_t part = 0; part < s.Parts.size(); ++part) {
-                    const FigurePart& fp = s.Parts[part];
-                    int want = outline ? (fp.Coarse ? int(PartKind::Box) : int(fp.Kind))
-                                       : int(fp.Kind) + (fp.Coarse ? PartKindCount : 0);
-                    if (want != solid || (outline && fp.Inner)) continue;
-                    if (!outline) {
-                        s.Instances.push_back(makeInstance(fp.World, fp.Tint));
-                        continue;
-                    }
-                    // An inverted hull: the part grown by the outline's width in
-                    // world units at its distance, drawn with its front faces
-                    // culled (the mirrored winding): only the margin shows.
-                    const CharacterDraw& c = list.Characters[s.PartOwner[part]];
-                    Vec3 root{c.Root.m[12], c.Root.m[13], c.Root.m[14]};
-                    float distance = Vec3::Dot(root - cam.Position, forward);
-                    float rim = list.CharacterOutlinePixels *
-                                (cam.Orthographic ? orthoPerPixel : perPixelAtUnit * std::max(distance, cam.Near));
-                    // A dark shade of the crowd's colour: the figure's edge,
-                    // not a black cut-out.
-                    Color dark{c.Tint.r * 0.2f + 0.02f, c.Tint.g * 0.2f + 0.02f, c.Tint.b * 0.2f + 0.03f, 1};
-                    Mat4 w = fp.World;
-                    if (fp.Coarse) {
-                        // A box stands in for the small part's hull: a capsule is half
-                        // as wide as its box, a ball's box sticks out at the corners.
-                        float k = fp.Kind == PartKind::Capsule ? 0.5f : 0.8f;
-                        for (int c : {0, 2})
-                            for (int r = 0; r < 3; ++r) w.m[c * 4 + r] *= k;
-                        if (fp.Kind != PartKind::Capsule)
-                            for (int r = 0; r < 3; ++r) w.m[4 + r] *= k;
-                    }
-                    Vec3 grow;
-                    for (int axis = 0; axis < 3; ++axis) {
-                        float len = Vec3{w.m[axis * 4], w.m[axis * 4 + 1], w.m[axis * 4 + 2]}.Length();
-                        (&grow.x)[axis] = len > 1e-6f ? (len + 2 * rim) / len : 1;
-                    }
-                    s.Instances.push_back(makeInstance(w * Mat4::TRS({}, Quat::Identity(), grow), dark));
-                }
-                b.Count = s.Instances.size() - b.First;
-                if (b.Count > 0) s.Batches.push_back(b);
-            }
-        }
-        if (list.CharacterShadows) {
-            // A flat disc under the feet, a little above the ground to stay clear of it.
-            Batch sb{s.ShadowDisc, &s.ShadowSurface, false, s.Instances.size(),
-                     list.Characters.size()};
-            for (const CharacterDraw& c : list.Characters) {
-                const float* m = c.Root.m;
-                float h = Vec3{m[4], m[5], m[6]}.Length();
-                Vec3 at{m[12], m[13] + 0.014f * h, m[14]};
-                s.Instances.push_back(makeInstance(Mat4::TRS(at, {}, {0.42f * h, 1, 0.42f * h}), Color::White()));
-            }
-            s.Batches.push_back(sb);
-        }
-    }
-    for (const MeshDraw& d : list.Meshes)
-        if (d.Mesh) s.Pendings.push_back({d.Mesh, &d.Surface, mirrored(d.World), &d.World, Color::White()});
-    s.batchPendings(s.Batches);
-    // UI figures stand in pixel space: x right, y up from the bottom-left corner,
-    // z into the screen, seen by an orthographic camera that covers the target.
-    s.UiFigures.clear();
-    float uiRim = 2.5f * std::max(1.f, float(size.Height) / 1280.f);
-    for (const UiElement& e : list.Ui) {
-        const UiFigure* f = std::get_if<UiFigure>(&e);
-        if (!f) continue;
-        PixelRect r = f->Rect.Resolve(float(size.Width), float(size.Height));
-        // Headroom for raised arms and what the figure wears.
-        float tall = std::max(r.Height, 0.f) * 0.8f;
-        Mat4 root = Mat4::TRS({r.X + r.Width / 2, r.Y + r.Height * 0.03f, 0}, Quat::Euler({0, 180 + f->Yaw, 0}),
-                              Vec3::One() * tall);
-        s.UiParts.clear();
-        FigureLook look = f->Figure.Look;
-        look.Body = f->Figure.Tint;
-        // Off the target (a shop's other pages): nothing to draw.
-        bool seen = r.X + r.Width > 0 && r.X < float(size.Width) && r.Y + r.Height > 0 && r.Y < float(size.Height);
-        if (tall > 0 && seen) HumanoidFigure::AppendParts(root, f->Figure.Pose, look, s.UiParts);
-        Impl::UiFigureRun run;
-        // A dark rim, as drawn characters have, keeps the figure off its card.
-        Color dark{look.Body.r * 0.2f + 0.02f, look.Body.g * 0.2f + 0.02f, look.Body.b * 0.2f + 0.03f, 1};
-        for (int pass = 0; pass < 2; ++pass) {
-            bool rim = pass == 1;
-            for (int kind = 0; kind < PartKindCount; ++kind) {
-                Batch b{s.FigureMeshes[kind], rim ? &s.OutlineSurface : &s.CharacterSurface, rim, s.Instances.size(),
-                        0};
-                for (const FigurePart& p : s.UiParts) {
-                    if (int(p.Kind) != kind) continue;
-                    if (!rim) {
-                        s.Instances.push_back(makeInstance(p.World, p.Tint));
-                        continue;
-                    }
-                    const Mat4& w = p.World;
-                    Vec3 grow;
-                    for (int axis = 0; axis < 3; ++axis) {
-                        float len = Vec3{w.m[axis * 4], w.m[axis * 4 + 1], w.m[axis * 4 + 2]}.Length();
-                        (&grow.x)[axis] = len > 1e-6f ? (len + 2 * uiRim) / len : 1;
-                    }
-                    s.Instances.push_back(makeInstance(w * Mat4::TRS({}, Quat::Identity(), grow), dark));
-                }
-                b.Count = s.Instances.size() - b.First;
-                if (b.Count > 0) run.Batches.push_back(b);
-            }
-        }
-        s.UiFigures.push_back(std::move(run));
-    }
-
+    s.gatherScene(list, size);
+    s.gatherUiFigures(list, size);
     s.Lines.clear();
-    if (list.DrawDebug) {
-        s.TempWorlds.clear();
-        s.TempWorlds.reserve(list.DebugBoxes.size() + list.DebugSpheres.size());
-        for (const DebugBox& d : list.DebugBoxes) {
-            if (d.Wire) {
-                s.addWireBox(d.Center, d.Size, d.Tint);
-                continue;
-            }
-            s.TempWorlds.push_back(Mat4::TRS(d.Center, {}, d.Size));
-            s.Pendings.push_back({s.Shapes[int(Shape::Cube)], &s.OverlaySurface, false, &s.TempWorlds.back(), d.Tint});
-        }
-        for (const DebugSphere& d : list.DebugSpheres) {
-            if (d.Wire) {
-                s.addWireSphere(d.Center, d.Radius, d.Tint);
-                continue;
-            }
-            s.TempWorlds.push_back(Mat4::TRS(d.Center, {}, Vec3::One() * (2 * d.Radius)));
-            s.Pendings.push_back(
-                {s.Shapes[int(Shape::Sphere)], &s.OverlaySurface, false, &s.TempWorlds.back(), d.Tint});
-        }
-        s.batchPendings(s.OverlayBatches);
-        for (const DebugLine& l : list.DebugLines) s.addLine(l.From, l.To, l.Tint);
-    }
+    if (list.DrawDebug) s.gatherDebug(list);
+    s.uploadInstances();
 
-    if (!s.Instances.empty()) {
-        glBindBuffer(GL_ARRAY_BUFFER, s.InstanceVbo);
-        size_t bytes = s.Instances.size() * sizeof(Instance);
-        if (bytes > s.InstanceCapacity) {
-            s.InstanceCapacity = bytes + bytes / 2;
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.InstanceCapacity), nullptr, GL_STREAM_DRAW);
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), s.Instances.data());
-    }
-
-    Vec3 ld = list.Sun.Direction.Normalized();
-    s.litFrame(viewProj, ld,
-               Vec3{list.Sun.Tint.r, list.Sun.Tint.g, list.Sun.Tint.b} * list.Sun.Intensity,
-               Vec3{list.Ambient.r, list.Ambient.g, list.Ambient.b});
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, s.Noise);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, s.Lattice);
-    glActiveTexture(GL_TEXTURE0);
-    s.drawBatches(s.Batches, false, stats);
-    glEnable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    s.drawBatches(s.Batches, true, stats);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-
-    if (list.DrawDebug) {
-        if (list.DebugOnTop) glDisable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        s.drawBatches(s.OverlayBatches, false, stats);
-        s.drawBatches(s.OverlayBatches, true, stats);
-        if (!s.Lines.empty()) {
-            glUseProgram(s.Line);
-            glUniformMatrix4fv(s.LineViewProj, 1, GL_FALSE, viewProj.m);
-            glBindVertexArray(s.LineVao);
-            glBindBuffer(GL_ARRAY_BUFFER, s.LineVbo);
-            size_t bytes = s.Lines.size() * sizeof(LineVertex);
-            if (bytes > s.LineCapacity) {
-                s.LineCapacity = bytes + bytes / 2;
-                glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.LineCapacity), nullptr, GL_STREAM_DRAW);
-            }
-            glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), s.Lines.data());
-            glDrawArrays(GL_LINES, 0, GLsizei(s.Lines.size()));
-            stats.DrawCalls++;
-        }
-        glDisable(GL_BLEND);
-        glEnable(GL_DEPTH_TEST);
-    }
-
-    // Particles and world text: blended over the scene, tested against its depth.
-    s.Billboards.clear();
-    for (const Particle& p : list.Particles) {
-        BillboardInstance b{{p.Position.x, p.Position.y, p.Position.z, p.Round ? 1.f : 0.f},
-                            {-p.Size / 2, -p.Size / 2, p.Size, p.Size},
-                            {0, 0, 1, 1},
-                            {p.Tint.r, p.Tint.g, p.Tint.b, p.Tint.a}};
-        s.Billboards.push_back(b);
-    }
-    size_t particleCount = s.Billboards.size();
-    for (const WorldText& t : list.Texts) {
-        if (t.Text.empty() || t.Height <= 0) continue;
-        TextLayout layout = font->Layout(t.Text, float(kWorldTextPixels));
-        if (layout.Quads.empty()) continue;
-        float k = t.Height / layout.LineHeight;
-        float blockW = layout.Width * k, blockH = layout.Height * k;
-        float left = t.Align == TextAlign::Left ? 0 : t.Align == TextAlign::Center ? -blockW / 2 : -blockW;
-        float top = t.VAlign == TextVAlign::Top ? 0 : t.VAlign == TextVAlign::Middle ? blockH / 2 : blockH;
-        auto emit = [&](float dx, float dy, Color c) {
-            for (const GlyphQuad& q : layout.Quads) {
-                float lineW = layout.LineWidths[size_t(q.Line)] * k;
-                float shift = t.Align == TextAlign::Left     ? 0
-                              : t.Align == TextAlign::Center ? (blockW - lineW) / 2
-                                                             : blockW - lineW;
-                float x0 = left + shift + q.X0 * k + dx, y1 = top - q.Y1 * k + dy;
-                s.Billboards.push_back({{t.Position.x, t.Position.y, t.Position.z, 2.f},
-                                        {x0, y1, (q.X1 - q.X0) * k, (q.Y1 - q.Y0) * k},
-                                        {q.U0, q.V1, q.U1, q.V0},
-                                        {c.r, c.g, c.b, c.a}});
-            }
-        };
-        if (t.Outline.a > 0) {
-            float o = t.Height * 0.04f;
-            float d = o * 0.7071f;
-            // Eight directions: the rim closes around the corners of small counters.
-            for (auto [dx, dy] :
-                 {std::pair{o, 0.f}, {-o, 0.f}, {0.f, o}, {0.f, -o}, {d, d}, {-d, d}, {d, -d}, {-d, -d}})
-                emit(dx, dy, t.Outline);
-        }
-        emit(0, 0, t.Tint);
-    }
-    if (!s.Billboards.empty()) {
-        glUseProgram(s.Billboard);
-        glUniformMatrix4fv(s.BbViewProj, 1, GL_FALSE, viewProj.m);
-        Quat r = cam.Rotation.Normalized();
-        Vec3 right = r * Vec3::Right(), up = r * Vec3::Up();
-        glUniform3f(s.BbRight, right.x, right.y, right.z);
-        glUniform3f(s.BbUp, up.x, up.y, up.z);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, s.atlasTexture(*font, kWorldTextPixels));
-        glUniform1i(s.BbAtlas, 0);
-        glBindVertexArray(s.BbVao);
-        glBindBuffer(GL_ARRAY_BUFFER, s.BbVbo);
-        size_t bytes = s.Billboards.size() * sizeof(BillboardInstance);
-        if (bytes > s.BbCapacity) {
-            s.BbCapacity = bytes + bytes / 2;
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.BbCapacity), nullptr, GL_STREAM_DRAW);
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), s.Billboards.data());
-        glEnable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glDepthMask(GL_FALSE);
-        // Particles first, then text; both in one call each at most.
-        if (particleCount > 0) {
-            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(particleCount));
-            stats.DrawCalls++;
-        }
-        if (s.Billboards.size() > particleCount) {
-            // Text sits over the crowds it labels: let it show through the ground's edges.
-            glDisable(GL_DEPTH_TEST);
-            for (int a = 0; a < 4; ++a)
-                glVertexAttribPointer(
-                    GLuint(1 + a), 4, GL_FLOAT, GL_FALSE, sizeof(BillboardInstance),
-                    reinterpret_cast<const void*>(particleCount * sizeof(BillboardInstance) + size_t(a) * 16));
-            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(s.Billboards.size() - particleCount));
-            for (int a = 0; a < 4; ++a)
-                glVertexAttribPointer(GLuint(1 + a), 4, GL_FLOAT, GL_FALSE, sizeof(BillboardInstance),
-                                      reinterpret_cast<const void*>(size_t(a) * 16));
-            glEnable(GL_DEPTH_TEST);
-            stats.DrawCalls++;
-        }
-        stats.Instances += int(s.Billboards.size());
-        glDepthMask(GL_TRUE);
-    }
-
-    // The UI, in pixels from the bottom-left corner, painted in order.
-    s.UiVerts.clear();
-    s.UiBatches.clear();
+    s.drawScene(list, viewProj, stats);
+    if (list.DrawDebug) s.drawDebug(list, viewProj, stats);
+    s.drawBillboards(list, *font, *display, viewProj, stats);
     float sw = float(size.Width), sh = float(size.Height);
-    int figureIndex = 0;
-    for (const UiElement& e : list.Ui) {
-        if (std::holds_alternative<UiFigure>(e)) {
-            s.UiBatches.push_back({0, false, s.UiVerts.size(), 0, figureIndex++});
-        } else if (const UiImage* img = std::get_if<UiImage>(&e)) {
-            PixelRect r = img->Rect.Resolve(sw, sh);
-            float fill = Clamp01(img->FillAmount);
-            if (fill <= 0 || img->Tint.a <= 0 || r.Width <= 0 || r.Height <= 0) continue;
-            GLuint tex = 0;
-            if (img->Picture) {
-                auto it = s.Textures.find(img->Picture.Id);
-                if (it != s.Textures.end()) tex = it->second;
-            }
-            if (tex) {
-                s.addUiQuad(tex, false, r.X, r.Y, r.X + r.Width * fill, r.Y + r.Height, 0, 1, fill, 0, img->Tint);
-            } else if (img->CornerRadius > 0) {
-                s.addRoundedRect(r.X, r.Y, r.X + r.Width * fill, r.Y + r.Height, img->CornerRadius, img->Tint);
-            } else {
-                s.addUiQuad(s.Disc, false, r.X, r.Y, r.X + r.Width * fill, r.Y + r.Height, 0.5f, 0.5f, 0.5f, 0.5f,
-                            img->Tint);
-            }
-        } else if (const UiText* txt = std::get_if<UiText>(&e)) {
-            if (txt->Text.empty() || txt->Tint.a <= 0) continue;
-            PixelRect r = txt->Rect.Resolve(sw, sh);
-            float px = std::clamp(txt->FontSize, 1.f, 512.f);
-            TextLayout layout = font->Layout(txt->Text, px, txt->Wrap ? r.Width : 0);
-            GLuint tex = s.atlasTexture(*font, Font::AtlasSizeFor(px));
-            float top = txt->VAlign == TextVAlign::Top      ? r.Y + r.Height
-                        : txt->VAlign == TextVAlign::Middle ? r.Y + (r.Height + layout.Height) / 2
-                                                            : r.Y + layout.Height;
-            top = std::round(top);
-            auto emit = [&](float dx, float dy, Color c) {
-                for (const GlyphQuad& q : layout.Quads) {
-                    float lineW = layout.LineWidths[size_t(q.Line)];
-                    float left = txt->Align == TextAlign::Left     ? r.X
-                                 : txt->Align == TextAlign::Center ? r.X + (r.Width - lineW) / 2
-                                                                   : r.X + r.Width - lineW;
-                    left = std::round(left) + dx;
-                    s.addUiQuad(tex, true, left + q.X0, top + dy - q.Y1, left + q.X1, top + dy - q.Y0, q.U0, q.V1, q.U1,
-                                q.V0, c);
-                }
-            };
-            bool outlined = txt->OutlinePixels > 0 && txt->Outline.a > 0;
-            // The atlas's distances draw a rim as wide as its reach allows (less a
-            // pixel for the soft edge) with the letters, each glyph once; only a
-            // wider rim falls back to copies of the glyphs around them.
-            const FontAtlas& atlas = font->Atlas(Font::AtlasSizeFor(px));
-            float atlasScale = px / float(atlas.PixelSize);
-            float reach = float(atlas.DistanceReach) * atlasScale;
-            if (outlined && txt->OutlinePixels + 1 <= reach) {
-                float rim = txt->OutlinePixels;
-                float grow = std::min(std::ceil(rim + 1), reach);
-                for (const GlyphQuad& q : layout.Quads) {
-                    if (q.X1 <= q.X0 || q.Y1 <= q.Y0) continue;
-                    float lineW = layout.LineWidths[size_t(q.Line)];
-                    float left = txt->Align == TextAlign::Left     ? r.X
-                                 : txt->Align == TextAlign::Center ? r.X + (r.Width - lineW) / 2
-                                                                   : r.X + r.Width - lineW;
-                    left = std::round(left);
-                    // Texture units per pixel of this glyph, to grow its picture with its quad.
-                    float du = (q.U1 - q.U0) / (q.X1 - q.X0) * grow, dv = (q.V1 - q.V0) / (q.Y1 - q.Y0) * grow;
-                    s.addUiQuad(tex, true, left + q.X0 - grow, top - q.Y1 - grow, left + q.X1 + grow, top - q.Y0 + grow,
-                                q.U0 - du, q.V1 + dv, q.U1 + du, q.V0 - dv, txt->Tint, txt->Outline, rim, reach);
-                }
-                continue;
-            }
-            if (outlined) {
-                // Rings of copies no more than 2.5 pixels apart, each with copies about
-                // 2 pixels apart along it (8 to 16): a wide rim stays solid right up to
-                // strokes thinner than itself, a thin one costs few copies.
-                float o = std::min(txt->OutlinePixels, 64.f);
-                int rings = std::max(1, int(std::ceil(o / 2.5f)));
-                for (int ring = 1; ring <= rings; ++ring) {
-                    float rr = o * float(ring) / float(rings);
-                    int copies = std::clamp(int(std::ceil(2 * kPi * rr / 2)), 8, 16);
-                    for (int k = 0; k < copies; ++k) {
-                        float a = (float(k) + (ring % 2 ? 0.f : 0.5f)) * 2 * kPi / float(copies);
-                        emit(rr * std::cos(a), rr * std::sin(a), txt->Outline);
-                    }
-                }
-            }
-            emit(0, 0, txt->Tint);
-        }
-    }
-    if (!s.UiBatches.empty()) {
-        bool textBound = false;
-        auto uiState = [&] {
-            glDisable(GL_DEPTH_TEST);
-            glDisable(GL_CULL_FACE);
-            glEnable(GL_BLEND);
-            glUseProgram(s.UiText);
-            glUniform2f(s.UiTextScreen, sw, sh);
-            glUniform1i(s.UiTextAtlas, 0);
-            glUseProgram(s.Ui);
-            glUniform2f(s.UiScreen, sw, sh);
-            glUniform1i(s.UiTexture, 0);
-            textBound = false;
-            glActiveTexture(GL_TEXTURE0);
-            glBindVertexArray(s.UiVao);
-            glBindBuffer(GL_ARRAY_BUFFER, s.UiVbo);
-        };
-        uiState();
-        size_t bytes = s.UiVerts.size() * sizeof(UiVertex);
-        if (bytes > s.UiCapacity) {
-            s.UiCapacity = bytes + bytes / 2;
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.UiCapacity), nullptr, GL_STREAM_DRAW);
-        }
-        if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), s.UiVerts.data());
-        Camera uiCamera;
-        uiCamera.Position = {sw / 2, sh / 2, -4 * sh};
-        uiCamera.Rotation = Quat::Identity();
-        uiCamera.Orthographic = true;
-        uiCamera.OrthographicSize = sh / 2;
-        uiCamera.Near = 1;
-        uiCamera.Far = 8 * sh;
-        Mat4 uiViewProj = uiCamera.ViewProjection(aspect);
-        for (const auto& b : s.UiBatches) {
-            if (b.Figure >= 0) {
-                // Over everything painted so far; its own depth keeps the limbs in order.
-                const Impl::UiFigureRun& run = s.UiFigures[size_t(b.Figure)];
-                glEnable(GL_DEPTH_TEST);
-                glDepthMask(GL_TRUE);
-                glClear(GL_DEPTH_BUFFER_BIT);
-                glDisable(GL_BLEND);
-                Vec3 front = Vec3{0.45f, -0.55f, 0.7f}.Normalized();
-                s.litFrame(uiViewProj, front, {0.75f, 0.73f, 0.7f}, {0.48f, 0.48f, 0.52f});
-                s.drawBatches(run.Batches, false, stats);
-                uiState();
-                continue;
-            }
-            glBindTexture(GL_TEXTURE_2D, b.Tex);
-            if (b.Coverage != textBound) {
-                glUseProgram(b.Coverage ? s.UiText : s.Ui);
-                textBound = b.Coverage;
-            }
-            glDrawArrays(GL_TRIANGLES, GLint(b.First), GLsizei(b.Count));
-            stats.DrawCalls++;
-        }
-        glEnable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-    }
+    s.gatherUi(list, *font, *display, sw, sh);
+    s.drawUi(sw, sh, aspect, stats);
     glBindVertexArray(0);
     if (inset) {
         glDisable(GL_SCISSOR_TEST);

@@ -35,8 +35,10 @@ struct FrameStats {
 class Renderer {
 public:
     /// Compiles the shaders and uploads the built-in shapes. Without a font the
-    /// game's default font is loaded; a missing font is an error.
-    static Result<std::unique_ptr<Renderer>> Create(GpuContext& context, std::shared_ptr<Font> font = nullptr);
+    /// game's default font is loaded, without a display font the game's
+    /// display face; a missing font is an error.
+    static Result<std::unique_ptr<Renderer>> Create(GpuContext& context, std::shared_ptr<Font> font = nullptr,
+                                                    std::shared_ptr<Font> display = nullptr);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -63,6 +65,7 @@ public:
 
     GpuContext& Context() { return context; }
     Font& TextFont() { return *font; }
+    Font& FontOf(TextFace face) { return face == TextFace::Display ? *display : *font; }
     /// Drawable size of the game's picture, the UI's pixel space: the viewport
     /// when one is set, else the whole target.
     PixelSize ScreenSize() const;
@@ -81,9 +84,9 @@ public:
 
 private:
     struct Impl;
-    Renderer(GpuContext& context, std::shared_ptr<Font> font);
+    Renderer(GpuContext& context, std::shared_ptr<Font> font, std::shared_ptr<Font> display);
     GpuContext& context;
-    std::shared_ptr<Font> font;
+    std::shared_ptr<Font> font, display;
     std::unique_ptr<Impl> impl;
     ViewportRect viewport;
 };

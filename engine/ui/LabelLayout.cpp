@@ -54,17 +54,25 @@ int CountOverlaps(std::span<const ScreenRect> rects) {
     return n;
 }
 
-std::vector<ScreenRect> Solve(std::span<const LabelBox> boxes, ScreenRect bounds, float gap) {
+std::vector<ScreenRect> Solve(std::span<const LabelBox> boxes, ScreenRect bounds, float gap,
+                              std::span<const FigureBox> figures) {
     std::vector<ScreenRect> out;
     out.reserve(boxes.size());
     std::vector<ScreenRect> candidates;
+    // What the box being placed keeps clear of: the badges placed so far and
+    // the figures of the other crowds.
+    std::vector<ScreenRect> blockers;
     auto freeSpot = [&](const ScreenRect& r) {
         if (!inside(r, bounds)) return false;
-        for (const ScreenRect& p : out)
+        for (const ScreenRect& p : blockers)
             if (crowds(r, p, gap)) return false;
         return true;
     };
-    for (const LabelBox& box : boxes) {
+    for (size_t index = 0; index < boxes.size(); ++index) {
+        const LabelBox& box = boxes[index];
+        blockers.assign(out.begin(), out.end());
+        for (const FigureBox& f : figures)
+            if (f.Owner != index) blockers.push_back(f.Rect);
         ScreenRect want{box.Anchor.x - box.Size.x / 2, box.Anchor.y + box.Lift, box.Size.x, box.Size.y};
         want = clampInto(want, bounds);
         if (freeSpot(want)) {
@@ -89,10 +97,10 @@ std::vector<ScreenRect> Solve(std::span<const LabelBox> boxes, ScreenRect bounds
             c.X = p.X + p.Width + gap;
             candidates.push_back(c);
         };
-        for (const ScreenRect& p : out) around(want, p);
+        for (const ScreenRect& p : blockers) around(want, p);
         size_t firstRound = candidates.size();
         for (size_t i = 0; i < firstRound; ++i)
-            for (const ScreenRect& p : out)
+            for (const ScreenRect& p : blockers)
                 // A copy: around() appends to candidates, which may move them.
                 if (ScreenRect c = candidates[i]; crowds(c, p, gap)) around(c, p);
         const ScreenRect* best = nullptr;
@@ -129,6 +137,7 @@ std::vector<PlacedBadge> Compute(float width, float height) {
     std::stable_sort(order.begin(), order.end(),
                      [](const Badge* a, const Badge* b) { return a->Priority < b->Priority; });
     std::vector<LabelBox> boxes;
+    std::vector<FigureBox> figures;
     for (const Badge* b : order) {
         // Where the world is drawn (a camera shake included), so badges stay on their crowds.
         Vec3 s = cam->WorldToViewPoint(b->Label->gameObject()->transform()->Position(), width, height);
@@ -143,11 +152,36 @@ std::vector<PlacedBadge> Compute(float width, float height) {
         p.NumberOutline = b->NumberOutline;
         placed.push_back(std::move(p));
         boxes.push_back({placed.back().Anchor, BadgeSize(placed.back().Text, placed.back().FontPixels), 6 * unit});
+        for (const Ref<GameObject>& o : b->Crowd) {
+            ScreenRect r;
+            if (o && o->ActiveInHierarchy() &&
+                FigureRect(o->transform()->Position(), b->FigureHeight, b->FigureWidth, width, height, r))
+                figures.push_back({r, boxes.size() - 1});
+        }
     }
     ScreenRect bounds{0, 0, width, std::max(0.f, height - HudBandPixels * unit)};
-    std::vector<ScreenRect> rects = Solve(boxes, bounds, GapPixels * unit);
-    for (size_t i = 0; i < placed.size(); ++i) placed[i].Rect = rects[i];
+    std::vector<ScreenRect> rects = Solve(boxes, bounds, GapPixels * unit, figures);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        placed[i].Rect = rects[i];
+        for (const FigureBox& f : figures)
+            if (f.Owner != i && Overlap(rects[i], f.Rect)) placed[i].OverFigure = true;
+    }
     return placed;
+}
+
+bool FigureRect(Vec3 feet, float figureHeight, float figureWidth, float width, float height, ScreenRect& out) {
+    SceneCamera* cam = SceneCamera::Main();
+    if (!cam) return false;
+    Vec3 a = cam->WorldToViewPoint(feet, width, height);
+    Vec3 b = cam->WorldToViewPoint(feet + Vec3{0, figureHeight, 0}, width, height);
+    if (a.z <= 0 || b.z <= 0) return false;
+    // Seen from above a figure shows its head and shoulders around the feet's point too.
+    float tall = std::max(std::hypot(b.x - a.x, b.y - a.y), 1.f);
+    float w = tall * figureWidth / std::max(figureHeight, 1e-3f);
+    float x = (a.x + b.x) / 2;
+    float y0 = std::min(a.y, b.y) - tall * 0.1f, y1 = std::max(a.y, b.y);
+    out = {x - w / 2, y0, w, y1 - y0};
+    return true;
 }
 
 }  // namespace engine::ui::LabelLayout

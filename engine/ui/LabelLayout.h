@@ -32,12 +32,20 @@ struct PlacedBadge {
     std::string Text;
     float FontPixels = 0;  ///< line height of the number
     Color Fill, NumberColor, NumberOutline;
+    /// The pill covers a figure of another crowd (no free spot was left).
+    bool OverFigure = false;
 };
 
 struct LabelBox {
     Vec2 Anchor;  ///< the box wants its bottom centre Lift pixels above this
     Vec2 Size;
     float Lift = 0;
+};
+
+/// A figure on screen that the badges of other crowds keep clear of.
+struct FigureBox {
+    ScreenRect Rect;
+    size_t Owner = 0;  ///< index of the box (badge) whose crowd it belongs to
 };
 
 namespace LabelLayout {
@@ -48,9 +56,16 @@ inline constexpr float HudBandPixels = 170;
 /// Reference pixels kept between two badges.
 inline constexpr float GapPixels = 4;
 
-/// Places boxes in the given order; returns one rectangle per box. A box that
-/// finds no free spot inside bounds keeps its wanted one (and overlaps).
-std::vector<ScreenRect> Solve(std::span<const LabelBox> boxes, ScreenRect bounds, float gap);
+/// Places boxes in the given order; returns one rectangle per box. A box keeps
+/// clear of the boxes placed before it and of the figures of every other box;
+/// one that finds no free spot inside bounds keeps its wanted one (and overlaps).
+std::vector<ScreenRect> Solve(std::span<const LabelBox> boxes, ScreenRect bounds, float gap,
+                              std::span<const FigureBox> figures = {});
+
+/// Where a figure standing at feet, figureHeight world units tall and
+/// figureWidth wide, shows on a screen of width x height pixels through the
+/// main camera. False when it is behind the camera.
+bool FigureRect(Vec3 feet, float figureHeight, float figureWidth, float width, float height, ScreenRect& out);
 
 /// Size of a badge showing text at the given line height: a pill that hugs
 /// the digits, never narrower than it is tall.

@@ -7,6 +7,8 @@ namespace engine::ui {
 namespace {
 const std::initializer_list<std::pair<const char*, TextAlignment>> kAlignments = {
     {"Left", TextAlignment::Left}, {"Center", TextAlignment::Center}, {"Right", TextAlignment::Right}};
+const std::initializer_list<std::pair<const char*, FontFace>> kFaces = {{"Body", FontFace::Body},
+                                                                       {"Display", FontFace::Display}};
 }
 
 BURROW_REGISTER(Text) {
@@ -17,6 +19,7 @@ BURROW_REGISTER(Text) {
     type.Field("Wrap", &Text::Wrap);
     type.Field("OutlineColor", &Text::OutlineColor);
     type.Field("OutlineWidth", &Text::OutlineWidth, {0, 64});
+    type.Enum("Face", &Text::Face, kFaces);
 }
 
 BURROW_REGISTER(TextMesh) {

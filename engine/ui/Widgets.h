@@ -16,6 +16,9 @@
 namespace engine::ui {
 
 enum class TextAlignment { Left, Center, Right };
+/// The plain face for running text, the rounded display face for titles,
+/// numbers and buttons.
+enum class FontFace { Body, Display };
 
 /// A text label inside its rectangle.
 class Text : public Component {
@@ -30,6 +33,7 @@ public:
     /// titles and numbers that read over any background.
     Color OutlineColor = Color::Clear();
     float OutlineWidth = 0;  ///< [Limit: 0..64]
+    FontFace Face = FontFace::Body;
 };
 
 /// Text placed in the world at its object's position, facing the camera.

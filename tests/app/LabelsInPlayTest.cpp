@@ -117,6 +117,9 @@ TEST(LabelsInPlay, NoTwoBadgesOverlapThroughWholeLevels) {
         EXPECT_EQ(report["outcome"], "won");
         const auto& view = report["view"];
         EXPECT_EQ(view["labelOverlapFrames"], 0);
+        EXPECT_EQ(view["labelOverFigureFrames"], 0) << "no badge covers another crowd or the boss";
+        ASSERT_TRUE(view["minBadgePx"].is_number()) << "the crowd fought";
+        EXPECT_GE(view["minBadgePx"].get<double>(), 24.0 * c.height / 1280);
         EXPECT_GT(view["characterPx"].get<double>(), 0);
         EXPECT_GT(view["boardWidthFraction"].get<double>(), 0.5);
         EXPECT_EQ(view["bossPx"].is_null(), !c.boss);

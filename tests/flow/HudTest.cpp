@@ -6,6 +6,7 @@
 
 #include "engine/ui/Badge.h"
 #include "flow/CoinFlight.h"
+#include "flow/Confetti.h"
 #include "flow/DragHint.h"
 #include "flow/PanelPop.h"
 #include "flow/PlayerSkins.h"
@@ -15,6 +16,36 @@
 using namespace engine;
 
 namespace {
+
+// The win screen's confetti: every piece enters from above the top edge, most
+// are on screen in the middle of the show, all are gone at its end, and the
+// same piece moves the same way every time (no random numbers drawn).
+TEST(ConfettiTest, PiecesFallInFromTheTopAndAreGoneAtTheEnd) {
+    Confetti c;
+    const Vec2 screen{720, 1280};
+    int shownMid = 0;
+    for (int i = 0; i < c.Count; ++i) {
+        SCOPED_TRACE(i);
+        Confetti::Piece first;
+        bool entered = false;
+        for (float t = 0; t < c.Duration; t += 1.f / 60) {
+            Confetti::Piece p = c.PieceAt(i, t, screen);
+            if (p.Opacity > 0 && !entered) {
+                entered = true;
+                first = p;
+            }
+            EXPECT_GE(p.Flip, -1);
+            EXPECT_LE(p.Flip, 1);
+        }
+        ASSERT_TRUE(entered);
+        EXPECT_LE(first.At.y, 0) << "enters over the top edge";
+        Confetti::Piece mid = c.PieceAt(i, c.Duration * 0.5f, screen);
+        shownMid += mid.Opacity > 0 && mid.At.y >= 0 && mid.At.y <= screen.y ? 1 : 0;
+        EXPECT_EQ(c.PieceAt(i, c.Duration, screen).Opacity, 0);
+        EXPECT_EQ(c.PieceAt(i, 1.3f, screen).At, Confetti().PieceAt(i, 1.3f, screen).At);
+    }
+    EXPECT_GT(shownMid, c.Count / 2);
+}
 
 TEST(DragHintTest, TheFingerPressesDragsRestsAndLiftsEveryLoop) {
     struct Case {

@@ -122,3 +122,22 @@ TEST(FontTest, DistanceFieldMeasuresFromTheInkAndGlyphsKeepTheirRoom) {
         EXPECT_EQ(crowded, 0) << px;
     }
 }
+
+// The display face carries titles, buttons and the badges' numbers: it loads
+// from the game's content, and its digits fit the width the badge layout
+// allows each one (0.64 line heights), so pills hug their numbers.
+TEST(FontTest, TheDisplayFaceLoadsAndItsDigitsFitTheBadges) {
+    auto display = Font::LoadDisplay();
+    ASSERT_TRUE(display) << display.Error();
+    auto body = DefaultFont();
+    ASSERT_TRUE(body);
+    for (const char* digits : {"0", "1", "4", "7", "8", "28", "100"}) {
+        SCOPED_TRACE(digits);
+        TextLayout l = display.Value()->Layout(digits, 40);
+        EXPECT_NEAR(l.LineHeight, 40, 0.5f);
+        EXPECT_GT(l.Width, 0);
+        EXPECT_LE(l.Width, 0.64f * 40 * float(std::string(digits).size()));
+    }
+    // A face of its own, not the body font again.
+    EXPECT_NE(display.Value()->Layout("Level complete!", 40).Width, body->Layout("Level complete!", 40).Width);
+}

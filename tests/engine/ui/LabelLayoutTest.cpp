@@ -25,6 +25,47 @@ const ScreenRect kScreen{0, 0, 720, 1280};
 
 float CentreX(const ScreenRect& r) { return r.X + r.Width / 2; }
 
+// A badge keeps clear of the figures of every other crowd, never of its own:
+// in a fight the two crowds stand right under each other's badges.
+TEST(LabelLayoutSolve, BoxesKeepClearOfOtherCrowdsFigures) {
+    struct Case {
+        const char* name;
+        std::vector<LabelBox> boxes;
+        std::vector<FigureBox> figures;
+        bool firstStays;  // the first box may keep its wanted spot
+    };
+    const Vec2 pill{60, 34};
+    const ScreenRect fighter{335, 600, 14, 32};
+    const std::vector<Case> cases = {
+        {"its own figure under it", {{{360, 590}, pill, 6}}, {{fighter, 0}}, true},
+        {"an enemy figure under it", {{{360, 590}, pill, 6}, {{200, 300}, pill, 6}}, {{fighter, 1}}, false},
+        {"a line of enemies",
+         {{{360, 590}, pill, 6}, {{360, 640}, pill, 6}},
+         {{{300, 600, 14, 32}, 1}, {{320, 600, 14, 32}, 1}, {{340, 600, 14, 32}, 1}, {{360, 600, 14, 32}, 1},
+          {{380, 600, 14, 32}, 1}, {{400, 600, 14, 32}, 1}, {{350, 640, 14, 32}, 0}},
+         false},
+        {"a boss beside the crowd",
+         {{{360, 590}, pill, 6}, {{420, 700}, pill, 6}},
+         {{{370, 560, 90, 120}, 1}, {{340, 580, 14, 32}, 0}},
+         false},
+    };
+    const ScreenRect bounds{0, 0, 720, 1110};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ScreenRect> rects = LabelLayout::Solve(c.boxes, bounds, 4, c.figures);
+        ASSERT_EQ(rects.size(), c.boxes.size());
+        EXPECT_EQ(LabelLayout::CountOverlaps(rects), 0);
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (const FigureBox& f : c.figures)
+                if (f.Owner != i) {
+                    EXPECT_FALSE(LabelLayout::Overlap(rects[i], f.Rect)) << "box " << i;
+                }
+        const LabelBox& first = c.boxes[0];
+        ScreenRect want{first.Anchor.x - first.Size.x / 2, first.Anchor.y + first.Lift, first.Size.x, first.Size.y};
+        EXPECT_EQ(rects[0] == want, c.firstStays);
+    }
+}
+
 TEST(LabelLayoutSolve, NoTwoBoxesOverlapAndEachStaysNearItsAnchor) {
     struct Case {
         const char* name;

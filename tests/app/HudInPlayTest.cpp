@@ -1,0 +1,169 @@
+// What the HUD and the board's markers tell the player, through whole runs:
+// the progress bar counts the enemy strength beaten (never falling back, full
+// exactly when the last fight is won), a lost run's panel names the fight, and
+// the target marker stands on the cell the routing chose in every frame.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "app/Game.h"
+#include "engine/core/Log.h"
+#include "crowds/BaseCellController.h"
+#include "crowds/CharacterCell.h"
+#include "crowds/TargetMarker.h"
+#include "digging/DrowPatchController.h"
+#include "flow/FillBar.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Widgets.h"
+#include "flow/GameManager.h"
+
+using namespace burrow;
+using namespace engine;
+
+namespace {
+
+TEST(HudInPlay, TheBarIsFullOnlyOnceTheLastFightIsWon) {
+    Log::SetConsoleMinLevel(LogLevel::Error);
+    struct Case {
+        const char* name;
+        int level;
+        const char* input;  // empty: the autoplay bot
+        bool won;
+    };
+    const std::string levels = std::string(BURROW_CONTENT_DIR) + "/../tests/levels/";
+    for (Case c : {Case{"won by the bot", 0, "", true}, Case{"won against a boss", 4, "", true},
+                   Case{"lost: the bigger enemy first", 1, "fight_first_level2.json", false}}) {
+        SCOPED_TRACE(c.name);
+        std::string dir = ::testing::TempDir() + "/progress_in_play_" + std::to_string(c.level);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        Options o;
+        o.Headless = true;
+        o.Autoplay = *c.input == 0;
+        if (*c.input) o.InputFile = levels + c.input;
+        o.Level = c.level;
+        o.Seed = 3;
+        o.Frames = 3000;
+        o.DataDir = dir;
+        auto game = HeadlessGame::Start(o);
+        ASSERT_TRUE(game) << game.Error();
+        float last = 0, highest = 0;
+        bool ended = false, fullAtEnd = false;
+        long frames = 0;
+        while (game.Value()->Step()) {
+            ++frames;
+            if (!FillBar::Instance || !FillBar::Instance->img || !GameManager::Instance) continue;
+            float fill = FillBar::Instance->img->FillAmount;
+            EXPECT_GE(fill, last - 1e-6f) << "frame " << frames << ": the bar never falls back";
+            last = fill;
+            highest = std::max(highest, fill);
+            bool over = !GameManager::Instance->GamIsPlaing;
+            if (over && !ended) {
+                ended = true;
+                fullAtEnd = fill >= 1;
+            }
+            if (!over) {
+                EXPECT_LT(fill, 1) << "frame " << frames << ": full while an enemy is left";
+            }
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_GT(highest, 0) << "fights won or lost move the bar";
+        EXPECT_EQ(fullAtEnd, c.won);
+        if (!c.won) {
+            EXPECT_LT(highest, 1);
+            // The lose panel names the fight that decided: the player's 5 against the enemy's 8.
+            GameObject* tip = game.Value()->GetScene().FindById("lose_tip");
+            ASSERT_TRUE(tip);
+            EXPECT_EQ(tip->GetComponent<ui::Text>()->Value, "Your 5 met their 8\nCollect first, then fight");
+        }
+        EXPECT_GT(frames, 600);
+    }
+}
+
+TEST(HudInPlay, TheMarkerStandsOnTheCellTheRoutingChose) {
+    Log::SetConsoleMinLevel(LogLevel::Error);
+    for (int level : {0, 4}) {
+        SCOPED_TRACE(level);
+        std::string dir = ::testing::TempDir() + "/marker_in_play_" + std::to_string(level);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        Options o;
+        o.Headless = o.Autoplay = true;
+        o.Level = level;
+        o.Seed = 3;
+        o.DataDir = dir;
+        auto game = HeadlessGame::Start(o);
+        ASSERT_TRUE(game) << game.Error();
+        std::set<const CharacterCell*> marked;
+        long walking = 0, frames = 0;
+        // The routing may send or stop the crowd after the marker's late step
+        // (in an end-of-frame routine): that frame shows the choice one frame
+        // on, so only frames that end as the previous one did are compared.
+        bool wasMoving = false;
+        const CharacterCell* wasHeading = nullptr;
+        while (game.Value()->Step()) {
+            ++frames;
+            auto markers = game.Value()->GetScene().FindObjectsOfType<TargetMarker>();
+            ASSERT_EQ(markers.size(), 1u);
+            BaseCellController* routing = BaseCellController::Instance.Get();
+            CharacterCell* base = routing ? routing->BaseCell.Get() : nullptr;
+            bool moving = base && base->curentStatus == CharacterCell::CurentStatus::Move &&
+                          !base->CurentCharacters.empty() && base->HeadingTo;
+            const CharacterCell* heading = moving ? base->HeadingTo.Get() : nullptr;
+            bool settled = moving == wasMoving && heading == wasHeading;
+            wasMoving = moving;
+            wasHeading = heading;
+            if (!settled) continue;
+            EXPECT_EQ(markers[0]->Marked(), heading) << "frame " << frames;
+            if (moving) {
+                ++walking;
+                marked.insert(heading);
+            }
+        }
+        EXPECT_GT(walking, 60);
+        EXPECT_GE(marked.size(), level == 0 ? 1u : 3u) << "each cell the crowd walks to is marked in turn";
+    }
+}
+
+// On the first level the hint stays until the player digs, then fades within
+// a little more than a second; its object stays shown, as the screens left it.
+TEST(HudInPlay, TheHintFadesOnceThePlayerHasDug) {
+    Log::SetConsoleMinLevel(LogLevel::Error);
+    std::string dir = ::testing::TempDir() + "/hint_in_play";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    Options o;
+    o.Headless = o.Autoplay = true;
+    o.Level = 0;
+    o.Seed = 3;
+    o.Frames = 900;
+    o.DataDir = dir;
+    auto game = HeadlessGame::Start(o);
+    ASSERT_TRUE(game) << game.Error();
+    long frames = 0, dugAt = -1;
+    float alphaAtDig = -1, alphaLater = -1;
+    while (game.Value()->Step()) {
+        ++frames;
+        GameObject* tutor = game.Value()->GetScene().FindById("tutor");
+        ASSERT_TRUE(tutor);
+        float alpha = tutor->GetComponent<ui::Text>()->TextColor.a;
+        DrowPatchController* brush = DrowPatchController::Instance.Get();
+        if (dugAt < 0 && brush && brush->CellsDug > 0) {
+            dugAt = frames;
+            alphaAtDig = alpha;
+        }
+        if (dugAt < 0) {
+            EXPECT_EQ(alpha, 1) << "frame " << frames;
+        }
+        if (dugAt > 0 && frames == dugAt + 90) {
+            alphaLater = alpha;
+            EXPECT_TRUE(tutor->ActiveInHierarchy()) << "shown as the screens left it";
+        }
+    }
+    ASSERT_GT(dugAt, 0) << "the bot digs";
+    EXPECT_EQ(alphaAtDig, 1);
+    EXPECT_EQ(alphaLater, 0);
+}
+
+}  // namespace
