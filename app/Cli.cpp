@@ -15,6 +15,7 @@ const char* kUsage =
     "Usage: burrow [options]\n"
     "       burrow prefs [--data-dir DIR] list|get KEY|set KEY VALUE|reset [--yes]\n"
     "       burrow analytics [--data-dir DIR] [--json] [--opt-out | --opt-in]\n"
+    "       burrow levels grade [--level N]... | --all [--players K] [--jobs J] [--power P] [--json FILE]\n"
     "\n"
     "Plays Burrow Brawl in a window; drag with the mouse (or a finger) to dig.\n"
     "\n"
@@ -31,6 +32,7 @@ const char* kUsage =
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --report FILE       write a JSON report of the run\n"
     "  --audio-out FILE    headless: write the run's sound (16-bit mono WAV, 48 kHz, game time)\n"
+    "  --audio-stem PART   with --audio-out: write only the music or only the effects (music|effects)\n"
     "  --editor            open the level editor over the game (needs a window: not with --headless)\n"
     "  --help              this text\n"
     "  --version           the version\n"
@@ -51,7 +53,7 @@ constexpr int kMaxSide = 4096;
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
     size_t i = 0;
-    if (!args.empty() && (args[0] == "prefs" || args[0] == "analytics")) {
+    if (!args.empty() && (args[0] == "prefs" || args[0] == "analytics" || args[0] == "levels")) {
         o.Subcommand = args;
         return o;
     }
@@ -79,6 +81,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             }
             (a == "--scene" ? o.Scene : a == "--input" ? o.InputFile : a == "--data-dir" ? o.DataDir
              : a == "--screenshot" ? o.Screenshot : a == "--report" ? o.Report : o.AudioOut) = *v;
+        } else if (a == "--audio-stem") {
+            auto v = value(a);
+            if (!v) return std::nullopt;
+            if (*v != "music" && *v != "effects") {
+                error = "--audio-stem wants music or effects, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.AudioStem = *v;
         } else if (a == "--level") {
             auto v = value(a);
             int n;
@@ -120,6 +130,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             error = "unknown option '" + a + "' (see burrow --help)";
             return std::nullopt;
         }
+    }
+    if (!o.AudioStem.empty() && o.AudioOut.empty()) {
+        error = "--audio-stem needs --audio-out (the file the part is written to)";
+        return std::nullopt;
     }
     if (o.Editor && o.Headless) {
         error = "--editor needs a window; it cannot run with --headless";

@@ -15,6 +15,7 @@ struct Options {
     bool FramesGiven = false;  // a window plays on until closed unless --frames is given
     std::string InputFile, DataDir, Screenshot, Report;
     std::string AudioOut;  // headless: the run's mixed sound as WAV
+    std::string AudioStem;  // with AudioOut: "music" or "effects" alone (measuring); empty: the whole mix
     bool Effects = true;   // sounds and effects that only show (tests switch them off)
     std::optional<uint64_t> Seed;  // none: see RunSeed
     int Width = 720, Height = 1280;

@@ -1,8 +1,11 @@
 #include "app/EditorMode.h"
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "app/EditorTools.h"
+#include "app/LevelsCommand.h"
 #include "board/TestCreateMultipleNodeRenderer.h"
 #include "digging/BoardSaverSeter.h"
 #include "digging/CreatorUtilityMesh.h"
@@ -67,6 +70,11 @@ void DrawBrushCursor(CreatorUtilityMesh* brush, engine::Overlay& overlay) {
 
 #if defined(BURROW_HAS_EDITOR)
 
+namespace {
+// The editor's Grade button asked for a grade of the level as it stands.
+bool gradeAsked = false;
+}  // namespace
+
 void ConfigureEditor(engine::Editor& editor) {
     engine::EditorBrush brush{"CreatorUtilityMesh", "curentDrow", "PixelSize", 16, {"Block", "EraseBlock"}, "Drow"};
     editor.SetBrush(brush);
@@ -124,6 +132,8 @@ void ConfigureEditor(engine::Editor& editor) {
     };
     game.NewLevel = [e] { return MakeNewLevel(*e, e->GetScene()); };
     game.PlayFromHere = PlayLevelFromHere;
+    // Graded before the next frame, outside the frame that drew the button.
+    game.Grade = [] { gradeAsked = true; };
     editor.OverlayHooks.push_back([e, dugShown](engine::Overlay& o) {
         auto* b = static_cast<CreatorUtilityMesh*>(e->Brush());
         if (b && *dugShown) BoardPainter::DrawDug(b->TestNode.Get(), b->RenderTransform.Get(), o);
@@ -166,6 +176,12 @@ void EditorMode::ShowGameIn(engine::Renderer* renderer, engine::EventPump* pump)
 }
 
 void EditorMode::BeforeFrame() {
+    if (gradeAsked) {
+        gradeAsked = false;
+        engine::Editor& ed = *impl->editor;
+        ed.GradeLines = GradeLiveLevel(ed.GetScene(), int(std::max(1u, std::thread::hardware_concurrency())));
+        ed.StatusLine = ed.GradeLines.empty() ? "" : ed.GradeLines[0];
+    }
     // The game's viewport in drawable pixels from the bottom-left corner.
     engine::Editor& e = *impl->editor;
     engine::EditorRect v = e.GameViewport();

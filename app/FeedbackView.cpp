@@ -7,6 +7,7 @@
 #include "crowds/CharacterCell.h"
 #include "crowds/CharactersController.h"
 #include "crowds/FightController.h"
+#include "crowds/Gate.h"
 #include "digging/DigParticleController.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Layers.h"
@@ -91,8 +92,14 @@ void FeedbackView::Awake() {
                                  v.shake(0.5f);
                              }));
     connections.emplace_back(FightController::Finished, guard([](FeedbackView& v, bool) { v.shake(0.6f); }));
-    connections.emplace_back(UIManager::OutcomeShown,
-                             guard([](FeedbackView&, bool won) { audio::Play(won ? "win" : "lose", 0.9f); }));
+    connections.emplace_back(Gate::Fired, guard([](FeedbackView& v, Gate& g, int before, int after) {
+                                 v.gateFired(g, before, after);
+                             }));
+    connections.emplace_back(CharacterCell::HuntStarted,
+                             guard([](FeedbackView& v, CharacterCell& c) { v.huntStarted(c); }));
+    connections.emplace_back(CharacterCell::GuardStruck,
+                             guard([](FeedbackView& v, CharacterCell& c, bool fell) { v.guardStruck(c, fell); }));
+    // The outcome's jingle or sting is the SoundscapeView's: it is music.
     // The tap that starts the level is answered like a button.
     connections.emplace_back(UIManager::PlayShown, guard([](FeedbackView&) { audio::Play("click", 0.8f); }));
     connections.emplace_back(ui::Button::Clicked,
@@ -147,7 +154,7 @@ void FeedbackView::cellDug() {
     // One crunch per short while, however many cells a stroke opens.
     if (lastCrunch < 0 || now - lastCrunch >= kCrunchEvery) {
         lastCrunch = now;
-        audio::Play("dig", ViewRandom::Range(0.5f, 0.65f), pitchJitter(0.12f));
+        audio::Play("dig", ViewRandom::Range(0.75f, 0.9f), pitchJitter(0.12f));
     }
 }
 
@@ -229,6 +236,103 @@ void FeedbackView::bossHit() {
     audio::Play("boss_hit", 0.8f, pitchJitter(0.04f));
 }
 
+void FeedbackView::gateFired(Gate& gate, int before, int after) {
+    now = Time::RealTimeSinceStartup();
+    const bool good = after >= before;
+    const Vec3 at = gate.Centre() + Vec3{0, 3.5f, 0};
+    audio::Play("gate_pop", 0.9f, good ? 1.f : 0.8f);
+    const Color tint = good ? Color{0.45f, 1, 0.5f, 1} : Color{1, 0.4f, 0.3f, 1};
+    burst(at, {.Count = 40,
+               .Lifetime = 0.7f,
+               .Speed = 7,
+               .UpwardBias = 0.8f,
+               .Gravity = 1,
+               .StartSize = 1.3f,
+               .EndSize = 0.3f,
+               .Start = tint,
+               .End = {1, 1, 1, 0},
+               .Alt = Color::White(),
+               .AltShare = 0.3f});
+    flash(at, 0.25f, 4.f, 8.f, {tint.r, tint.g, tint.b, 0.8f});
+    shake(good ? 0.35f : 0.6f);
+    // The count-up: the crowd's number over the gate, from the old count to the new.
+    Scene* scene = Scene::Current();
+    if (!scene) return;
+    // High over the gate: the crowd's own badge stands at the gate just then.
+    const Vec3 over = at + Vec3{0, 7.5f, 0};
+    GameObject* o = scene->CreateObject("GateCount", gameObject());
+    o->transform()->SetPosition(over);
+    auto* text = o->AddComponent<ui::TextMesh>();
+    text->CharacterSize = 5.5f;
+    text->TextColor = good ? Color{0.85f, 1, 0.7f, 1} : Color{1, 0.75f, 0.7f, 1};
+    text->Value = std::to_string(before);
+    counts.push_back({Ref<GameObject>(o), before, after, before, now, over});
+}
+
+void FeedbackView::updateCounts() {
+    constexpr float run = 0.6f, hold = 0.7f, fade = 0.4f;
+    for (size_t i = 0; i < counts.size();) {
+        Count& c = counts[i];
+        GameObject* o = c.Label.Get();
+        const float t = now - c.Start;
+        if (!o || t > run + hold + fade) {
+            if (o) Destroy(o);
+            counts.erase(counts.begin() + long(i));
+            continue;
+        }
+        const float k = std::min(1.f, t / run);
+        const int shown = c.From + int(std::lround(float(c.To - c.From) * k));
+        if (shown != c.Shown) {
+            c.Shown = shown;
+            // A tick per step, higher as the count climbs, lower as it falls.
+            const float steps = float(std::max(1, std::abs(c.To - c.From)));
+            const float pitch = c.To >= c.From ? 1.f + 0.5f * float(shown - c.From) / steps
+                                               : 1.f - 0.35f * float(c.From - shown) / steps;
+            audio::Play("count", 0.6f, pitch);
+        }
+        if (auto* text = o->GetComponent<ui::TextMesh>()) {
+            text->Value = std::to_string(shown);
+            text->TextColor.a = t < run + hold ? 1.f : std::max(0.f, 1 - (t - run - hold) / fade);
+        }
+        o->transform()->SetPosition(c.At + Vec3{0, 1.5f * std::min(1.f, t / (run + hold)), 0});
+        ++i;
+    }
+}
+
+void FeedbackView::huntStarted(CharacterCell& hunter) {
+    audio::Play("war_cry", 0.95f, pitchJitter(0.03f));
+    float h = 1;
+    if (CharactersController* lead = hunter.Lead()) h = figureHeight(*lead);
+    burst(centreOf(hunter, hunter.PointPosition()) + Vec3{0, 1.2f * h, 0},
+          {.Count = 20,
+           .Lifetime = 0.5f,
+           .Speed = 2.2f * h,
+           .UpwardBias = 1,
+           .Gravity = 0.2f * h,
+           .StartSize = 0.25f * h,
+           .EndSize = 0.06f * h,
+           .Start = {1, 0.35f, 0.2f, 1},
+           .End = {1, 0.8f, 0.3f, 0}});
+    shake(0.45f);
+}
+
+void FeedbackView::guardStruck(CharacterCell& guard, bool fell) {
+    audio::Play("clang", fell ? 1.f : 0.8f, fell ? 0.8f : pitchJitter(0.04f));
+    if (!fell) return;
+    // The stakes give way: splinters of wood around the pit.
+    burst(guard.PointPosition() + Vec3{0, 1.5f, 0}, {.Count = 34,
+                                                     .Lifetime = 0.7f,
+                                                     .Speed = 6,
+                                                     .UpwardBias = 0.6f,
+                                                     .Gravity = 1.2f,
+                                                     .StartSize = 0.6f,
+                                                     .EndSize = 0.2f,
+                                                     .Start = {0.55f, 0.38f, 0.2f, 1},
+                                                     .End = {0.8f, 0.7f, 0.5f, 0},
+                                                     .Round = false});
+    shake(0.7f);
+}
+
 void FeedbackView::shake(float amount) { trauma = std::min(1.f, trauma + amount); }
 
 void FeedbackView::LateUpdate() {
@@ -236,6 +340,7 @@ void FeedbackView::LateUpdate() {
     now = Time::RealTimeSinceStartup();
     updateMarker(dt);
     updateFights();
+    updateCounts();
     updateShake(dt);
 }
 

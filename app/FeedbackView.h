@@ -14,6 +14,7 @@
 
 class CharacterCell;
 class CharactersController;
+class Gate;
 
 namespace burrow {
 
@@ -50,6 +51,10 @@ private:
     void clashed(CharactersController& a, CharactersController* b);
     void died(CharactersController& c);
     void bossHit();
+    void gateFired(Gate& gate, int before, int after);
+    void huntStarted(CharacterCell& hunter);
+    void guardStruck(CharacterCell& guard, bool fell);
+    void updateCounts();
     struct Burst;
     void burst(engine::Vec3 at, const Burst& look);
     void flash(engine::Vec3 at, float lifetime, float startSize, float endSize, engine::Color start);
@@ -60,6 +65,14 @@ private:
 
     std::vector<engine::SignalConnection> connections;
     std::vector<Fight> fights;
+    // A gate's count-up: a number over the gate that runs from the old count to the new, ticking.
+    struct Count {
+        engine::Ref<engine::GameObject> Label;
+        int From = 0, To = 0, Shown = 0;
+        float Start = 0;
+        engine::Vec3 At;
+    };
+    std::vector<Count> counts;
     float now = 0;  // real seconds, the view's own clock
     float lastCrunch = -1, lastDig = -1, lastClash = -1, lastDeath = -1, lastBossHit = -1;
     float trauma = 0, shakeTime = 0;

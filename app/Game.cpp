@@ -18,9 +18,11 @@
 #include "app/FeedbackView.h"
 #include "app/GameProbe.h"
 #include "app/InputScript.h"
+#include "app/LevelsCommand.h"
 #include "app/Report.h"
 #include "app/RunRecorder.h"
 #include "app/SceneView.h"
+#include "app/SoundscapeView.h"
 #include "app/ViewRecorder.h"
 #include "app/WindowLoop.h"
 #include "engine/audio/Audio.h"
@@ -43,12 +45,23 @@ namespace {
 
 constexpr float kStep = 1.f / 60.f;
 
-// The player's sound setting decides, sound by sound, while a run lives.
+// The player's sound and music settings decide, sound by sound and frame by
+// frame, while a run lives. The music is loaded once, before any output opens.
 struct SoundSetting {
     SoundSetting() {
+        static bool loaded = [] {
+            if (auto m = engine::audio::LoadMusic(engine::ContentLoader::DefaultContentRoot() + "/music"); !m)
+                engine::Log::Warning("burrow: music: " + m.Error());
+            return true;
+        }();
+        (void)loaded;
         engine::audio::SetGate([] { return GamePrefs::GetSound(); });
+        engine::audio::SetMusicGate([] { return GamePrefs::GetMusic(); });
     }
-    ~SoundSetting() { engine::audio::SetGate(nullptr); }
+    ~SoundSetting() {
+        engine::audio::SetGate(nullptr);
+        engine::audio::SetMusicGate(nullptr);
+    }
 };
 
 // Everything a run needs, in the order it must be built and torn down.
@@ -69,9 +82,12 @@ struct Session {
     }
 };
 
-// The view's answer to play: sounds, particles, the finger's marker, the shake.
+// The view's answer to play: sounds, particles, the finger's marker, the
+// shake; and the music and the soundscape under it.
 void addFeedback(engine::Scene& scene, bool effects) {
-    if (effects) scene.CreateObject("FeedbackView")->AddComponent<FeedbackView>();
+    if (!effects) return;
+    scene.CreateObject("FeedbackView")->AddComponent<FeedbackView>();
+    scene.CreateObject("SoundscapeView")->AddComponent<SoundscapeView>();
 }
 
 bool startScene(Session& s, const Options& o) {
@@ -194,8 +210,10 @@ int runWindow(const Options& o) {
 
     std::unique_ptr<Autoplay> bot;
     if (o.Autoplay) bot = MakeAutoplay();
+    std::optional<LevelLayout> layout;
     WindowLoop loop(*view.Value(), lifecycle);
     long frames = 0;
+    bool outputFailed = false;
     while (!lifecycle.QuitRequested() && (!o.FramesGiven || frames < o.Frames)) {
         if (!loop.BeginFrame()) continue;  // out of sight: nothing stepped or drawn
         if (editor) editor->BeforeFrame();
@@ -208,10 +226,16 @@ int runWindow(const Options& o) {
         float dt = loop.Delta();
         s.scene.Frame(editor ? editor->FrameDelta(dt) : dt);
         ++frames;
+        if (!layout) {
+            LevelLayout l;
+            if (MeasureLayout(float(engine::Input::ScreenWidth()), float(engine::Input::ScreenHeight()), l)) layout = std::move(l);
+        }
         bool last = lifecycle.QuitRequested() || (o.FramesGiven && frames >= o.Frames);
         if (last && !o.Screenshot.empty()) {
-            if (auto shot = view.Value()->Screenshot(o.Screenshot); !shot)
+            if (auto shot = view.Value()->Screenshot(o.Screenshot); !shot) {
                 std::fprintf(stderr, "burrow: screenshot: %s\n", shot.Error().c_str());
+                outputFailed = true;
+            }
         }
         loop.EndFrame();
     }
@@ -220,6 +244,7 @@ int runWindow(const Options& o) {
     if (!o.Report.empty()) {
         RunReport report = CollectReport(frames, s.recorder.Events());
         report.View = s.view.Figures();
+        report.Layout = layout;
         if (editor) {
             EditorMode::Report layout = editor->LayoutReport();
             report.Editor = RunReport::EditorLayout{layout.GameViewport, layout.Panels};
@@ -229,7 +254,7 @@ int runWindow(const Options& o) {
             return 1;
         }
     }
-    return 0;
+    return outputFailed ? 1 : 0;
 }
 
 }  // namespace
@@ -238,12 +263,14 @@ struct HeadlessGame::State {
     explicit State(const Options& o) : options(o), session(o) {}
     ~State() {
         if (engine::audio::Recording()) engine::audio::EndRecording();
+        engine::audio::SetStem(engine::audio::Stem::All);
     }
     Options options;
     Session session;
     std::optional<InputScript> script;
     std::unique_ptr<Autoplay> bot;
     long frames = 0;
+    std::optional<LevelLayout> layout;  // measured at the first frame, for the report
     double outcomeAt = -1;
     bool over = false;
 };
@@ -268,6 +295,9 @@ engine::Result<std::unique_ptr<HeadlessGame>> HeadlessGame::Start(const Options&
     if (!startScene(state->session, o)) return R::Fail("");  // the loader has logged what and where
     if (o.Autoplay) state->bot = MakeAutoplay();
     if (!o.AudioOut.empty()) {
+        engine::audio::SetStem(o.AudioStem == "music"     ? engine::audio::Stem::Music
+                               : o.AudioStem == "effects" ? engine::audio::Stem::Effects
+                                                          : engine::audio::Stem::All);
         // The sound goes to the file as it is mixed: a long run holds one
         // frame's samples in memory, not the whole recording.
         engine::audio::BeginRecording();
@@ -291,6 +321,10 @@ bool HeadlessGame::Step() {
     // The sound of this frame, in game time: nothing while the game stands still.
     if (engine::audio::Recording()) engine::audio::AdvanceRecording(engine::Time::DeltaTime());
     ++st.frames;
+    if (!st.layout) {
+        LevelLayout l;
+        if (MeasureLayout(float(engine::Input::ScreenWidth()), float(engine::Input::ScreenHeight()), l)) st.layout = std::move(l);
+    }
     if (st.bot) {
         // Autoplay ends 3 s of game time after the outcome.
         if (st.outcomeAt < 0 && ProbeOutcome() != "running") st.outcomeAt = engine::Time::GameTime();
@@ -323,6 +357,7 @@ int HeadlessGame::Finish() {
     if (!o.Report.empty()) {
         RunReport report = CollectReport(st.frames, st.session.recorder.Events());
         report.View = st.session.view.Figures();
+        report.Layout = st.layout;
         if (auto w = WriteReport(report, o.Report); !w) {
             std::fprintf(stderr, "burrow: report: %s\n", w.Error().c_str());
             rc = 1;
@@ -347,7 +382,8 @@ engine::Status CheckOutputs(const Options& options) {
     // device, which are never replaced.
     for (auto [flag, target] : outputs) {
         if (target->empty()) continue;
-        if (auto st = engine::OutputFile::CheckWritable(*target); !st) return engine::Status::Fail(std::string(flag) + " " + st.Error());
+        if (auto st = engine::OutputFile::CheckWritable(*target); !st)
+            return engine::Status::Fail(std::string(flag) + " " + st.Error());
     }
     // Two outputs on one file (through links too), or an output over the
     // input it replays: one would silently replace the other.
@@ -356,11 +392,12 @@ engine::Status CheckOutputs(const Options& options) {
     for (size_t i = 0; i < files.size(); ++i) {
         for (size_t j = i + 1; j < files.size(); ++j) {
             if (files[i].second->empty() || files[j].second->empty()) continue;
-            auto a = engine::OutputFile::Resolve(*files[i].second), b = engine::OutputFile::Resolve(*files[j].second);
             std::error_code ec;
+            auto a = std::filesystem::weakly_canonical(engine::OutputFile::Resolve(*files[i].second), ec);
+            auto b = std::filesystem::weakly_canonical(engine::OutputFile::Resolve(*files[j].second), ec);
             if (a == b || std::filesystem::equivalent(a, b, ec))
-                return engine::Status::Fail(std::string(files[i].first) + " and " + files[j].first + " name the same file (" +
-                                            *files[j].second + ")");
+                return engine::Status::Fail(std::string(files[i].first) + " and " + files[j].first +
+                                            " name the same file (" + *files[j].second + ")");
         }
     }
     return {};
@@ -380,6 +417,7 @@ int RunSubcommand(const Options& options) {
     // Each write of a checked value picks its key index at random.
     engine::Random::Seed(RunSeed(options));
     std::vector<std::string> rest(options.Subcommand.begin() + 1, options.Subcommand.end());
+    if (options.Subcommand[0] == "levels") return RunLevelsCommand(rest, std::cout, std::cerr);
     if (options.Subcommand[0] == "prefs") return RunPrefsCommand(rest, std::cout, std::cerr);
     return engine::RunAnalyticsCommand(rest, std::cout, std::cerr);
 }

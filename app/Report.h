@@ -8,6 +8,7 @@
 #include "app/ViewRecorder.h"
 #include "engine/core/Result.h"
 #include "engine/platform/AnalyticsEvent.h"
+#include "tools/LevelLayout.h"
 
 namespace burrow {
 
@@ -27,10 +28,15 @@ struct RunReport {
     std::optional<EditorLayout> Editor;
     /// Written as "view" when measured.
     std::optional<ViewFigures> View;
+    /// Written as "layout": the level as it was at the run's first frame.
+    std::optional<LevelLayout> Layout;
 };
 
 RunReport CollectReport(long frames, const std::vector<engine::AnalyticsEvent>& events);
 std::string ReportJson(const RunReport& report);
+/// The "layout" object of a report, and back (false on a malformed one).
+std::string LayoutJson(const LevelLayout& layout);
+bool ParseLayout(const std::string& json, LevelLayout& out, std::string& error);
 /// Writes the report (through a temporary file, so a reader never sees half of it).
 engine::Status WriteReport(const RunReport& report, const std::string& path);
 

@@ -1,6 +1,8 @@
 // Audio/Mix/<voices>: one device buffer (512 samples, 10.7 ms at 48 kHz)
-// mixed from that many voices of the longest sound. Audio/Synthesize: making
-// every sound at start-up. Game/Feedback/<level>/<0|1>: a whole autoplayed
+// mixed from that many voices of the longest sound. Audio/MixMusic: the same
+// buffer with the play loop decoding under it. Audio/Synthesize: making
+// every sound at start-up. Audio/LoadMusic: opening every piece of music at
+// start-up (the decoding itself happens as the music plays). Game/Feedback/<level>/<0|1>: a whole autoplayed
 // level headless without (0) and with (1) the feedback view and a recording
 // of the sound, to show what the effects cost the simulation.
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "engine/audio/Audio.h"
 #include "engine/audio/Mixer.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
@@ -32,6 +35,35 @@ void mix(benchmark::State& state) {
     }
 }
 BENCHMARK(mix)->Name("Audio/Mix")->Arg(1)->Arg(4)->Arg(12)->Unit(benchmark::kMicrosecond);
+
+void mixMusic(benchmark::State& state) {
+    engine::audio::Mixer m({48000, 16, 16, 1});
+    auto music = engine::audio::MusicStream::Load(std::string(BURROW_CONTENT_DIR) + "/music/world1.ogg");
+    if (!music) {
+        state.SkipWithError(music.Error().c_str());
+        return;
+    }
+    m.AddMusic("world1", std::move(music.Value()));
+    m.SetMusic("world1");
+    std::vector<int16_t> out(512);
+    for (auto _ : state) {
+        m.Mix(out.data(), out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(mixMusic)->Name("Audio/MixMusic")->Unit(benchmark::kMicrosecond);
+
+void loadMusic(benchmark::State& state) {
+    const std::string dir = std::string(BURROW_CONTENT_DIR) + "/music";
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<engine::audio::MusicStream>> all;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().extension() == ".ogg")
+                if (auto m = engine::audio::MusicStream::Load(e.path().string())) all.push_back(std::move(m.Value()));
+        benchmark::DoNotOptimize(all.data());
+    }
+}
+BENCHMARK(loadMusic)->Name("Audio/LoadMusic")->Unit(benchmark::kMillisecond);
 
 void synthesize(benchmark::State& state) {
     for (auto _ : state)

@@ -66,7 +66,7 @@ const LevelNav& levelNav() {
         }
         out.Settings = surface->BuildSettings();
         out.Crowd = surface->CrowdSettings();
-        out.Crowd.MaxAgents = std::max(out.Crowd.MaxAgents, 512);
+        out.Crowd.MaxAgents = std::max(out.Crowd.MaxAgents, 512);  // see DigScene for more
         out.Agent = agent->Params();
         out.Cell = board->transform()->LocalScale().x;
         // Mesh z runs 0 .. 6 up a wall; the part's z scale makes it world height.
@@ -116,11 +116,11 @@ struct FrameTimes {
 
 // The board, its part meshes and the surface with its crowd.
 struct DigScene {
-    DigScene(int n, int agentCount, bool levelLike = true)
+    DigScene(int n, int agentCount, bool levelLike = true, int maxAgents = 0)
         : nav(levelNav()),
           board(n, std::max(1, n * n / nav.CellsPerPart), nav.Cell, nav.Wall),
           world(nav.Settings),
-          crowd(world, nav.Crowd),
+          crowd(world, crowdSettings(nav, maxAgents)),
           ids(board.Parts),
           verts(board.Parts),
           idx(board.Parts) {
@@ -149,6 +149,12 @@ struct DigScene {
         }
         finger = 8.f;
         for (int i = 0; i < 30; ++i) crowd.Update(Dt);  // settle into the pit
+    }
+
+    static NavCrowdSettings crowdSettings(const LevelNav& nav, int maxAgents) {
+        NavCrowdSettings s = nav.Crowd;
+        s.MaxAgents = std::max(s.MaxAgents, maxAgents);
+        return s;
     }
 
     bool Done() const { return finger >= float(board.N - 9); }
@@ -198,14 +204,14 @@ struct DigScene {
     float finger = 0;
 };
 
-void digFrame(benchmark::State& state, NavRebuildMode mode, int n) {
+void digFrame(benchmark::State& state, NavRebuildMode mode, int n, int agents) {
     Log::SetConsole(false);
     FrameTimes times;
-    auto scene = std::make_unique<DigScene>(n, 60);
+    auto scene = std::make_unique<DigScene>(n, agents);
     for (auto _ : state) {
         if (scene->Done()) {
             state.PauseTiming();
-            scene = std::make_unique<DigScene>(n, 60);
+            scene = std::make_unique<DigScene>(n, agents);
             state.ResumeTiming();
         }
         scene->Dig();
@@ -222,11 +228,18 @@ const int registered = [] {
         for (NavRebuildMode mode : {NavRebuildMode::Full, NavRebuildMode::Incremental}) {
             std::string name = std::string("Nav/DigFrame/") +
                                (mode == NavRebuildMode::Full ? "full/" : "incremental/") + std::to_string(n);
-            benchmark::RegisterBenchmark(name.c_str(), [mode, n](benchmark::State& s) { digFrame(s, mode, n); })
+            benchmark::RegisterBenchmark(name.c_str(), [mode, n](benchmark::State& s) { digFrame(s, mode, n, 60); })
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond)
                 ->Iterations(2 * (n - 17));
         }
+    // The crowds of a level with gates: 500 agents waiting in and around the pit
+    // while the channel is dug toward them (goal: p99_us at most 1000).
+    benchmark::RegisterBenchmark("Nav/DigFrame/incremental/64/agents:500",
+                                 [](benchmark::State& s) { digFrame(s, NavRebuildMode::Incremental, 64, 500); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(2 * (64 - 17));
     return 0;
 }();
 
@@ -235,7 +248,7 @@ const int registered = [] {
 void BM_Crowd(benchmark::State& state) {
     Log::SetConsole(false);
     const int agents = int(state.range(0));
-    DigScene scene(64, 0, false);
+    DigScene scene(64, 0, false, agents);
     const int row = scene.row;
     scene.board.DigRect(2, row - 10, 21, row + 10);
     scene.board.DigRect(42, row - 10, 61, row + 10);
@@ -283,6 +296,7 @@ BENCHMARK(BM_Crowd)
     ->Name("Nav/Crowd")
     ->Arg(60)
     ->Arg(500)
+    ->Arg(2000)  // goal: at most 2000 us
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1200);

@@ -4,8 +4,10 @@
 
 #include "crowds/CharacterCell.h"
 #include "crowds/CharactersController.h"
+#include "digging/DrowPatchController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/nav/NavAgent.h"
 #include "flow/GameManager.h"
 
@@ -37,6 +39,7 @@ void BaseCellController::OnDestroy() {
 
 void BaseCellController::InitGame() {
     InitCells();
+    setUpGuards();
     StartRoutine(CheckChells());
 }
 
@@ -54,10 +57,12 @@ Routine BaseCellController::CheckChells() {
                 IsAlive = false;
                 break;
             }
+            stuckSince = -1;  // a crowd on its way is not stuck
             co_await WaitSeconds{0.4f};
         }
         if (BaseCell && BaseCell->curentStatus == Status::Free) {
             AdmisibleCell(cellsScratch);
+            watchDirt(cellsScratch.empty());
             if (!cellsScratch.empty()) {
                 if (BaseCell->CharacterCount() > 0 && BaseCell->CurentCharacters[0]) {
                     Vec3 p = BaseCell->CurentCharacters[0]->Position();
@@ -89,12 +94,15 @@ void BaseCellController::AdmisibleCell(std::vector<CharacterCell*>& cells) {
     reach.resize(AnotherCells.size());
     for (size_t i = 0; i < AnotherCells.size(); ++i) {
         CharacterCell* c = AnotherCells[i].Get();
-        if (!c || c->curentStatus != Status::Free) continue;
+        // A hunter out of its pit is a target where it stands.
+        if (!c || (c->curentStatus != Status::Free && c->curentStatus != Status::Hunting)) continue;
         const Vec3 point = c->PointPosition();
+        const NavZoneMask avoid = ZonesAvoidedFor(c);
         Reach& r = reach[i];
-        const bool same =
-            r.Known && area >= 0 && r.Version == version && r.Agent == agent && r.Area == area && r.Point == point;
-        if (!same) r = {area >= 0, BaseCell->CanGoToDestination(point), version, agent, area, point};
+        const bool same = r.Known && area >= 0 && r.Version == version && r.Agent == agent && r.Area == area &&
+                          r.Avoid == avoid && r.Point == point;
+        if (!same)
+            r = {area >= 0, BaseCell->CanGoToDestination(point, avoid), version, agent, area, avoid, point};
         if (r.Ok) cells.push_back(c);
     }
 }
@@ -131,3 +139,46 @@ void BaseCellController::SetOllCells() {
 }
 
 void BaseCellController::StartCeckCell() { StartRoutine(CheckChells()); }
+
+// Guards ----------------------------------------------------------------------
+
+void BaseCellController::setUpGuards() {
+    guardZones = 0;
+    int next = 0;
+    for (size_t i = 0; i < AnotherCells.size(); ++i) {
+        CharacterCell* c = AnotherCells[i].Get();
+        if (!c || !c->IsGuard()) continue;
+        if (next >= NavMaxZones) {
+            Log::Error("BaseCellController: more than " + std::to_string(NavMaxZones) + " guards; " +
+                       c->gameObject()->Name + " does not block its pit");
+            continue;
+        }
+        if (c->SetGuardZone(next)) guardZones |= NavZoneMask(1u << next);
+        ++next;
+    }
+}
+
+NavZoneMask BaseCellController::ZonesAvoidedFor(const CharacterCell* target) const {
+    NavZoneMask m = guardZones;
+    if (target && target->GuardZone() >= 0) m &= NavZoneMask(~(1u << target->GuardZone()));
+    return m;
+}
+
+void BaseCellController::GuardFell(int zone) {
+    if (zone >= 0 && zone < NavMaxZones) guardZones &= NavZoneMask(~(1u << zone));
+}
+
+// Dig budget ------------------------------------------------------------------
+
+void BaseCellController::watchDirt(bool stuck) {
+    DrowPatchController* brush = DrowPatchController::Instance.Get();
+    if (!stuck || !brush || brush->DigBudget != 0) {
+        stuckSince = -1;
+        return;
+    }
+    if (stuckSince < 0) stuckSince = Time::GameTime();
+    if (Time::GameTime() - stuckSince < OutOfDirtSeconds) return;
+    stuckSince = -1;
+    IsAlive = false;
+    if (GameManager::Instance) GameManager::Instance->Lose("Out of dirt");
+}

@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/nav/NavSettings.h"
 
 class CharacterCell;
 
@@ -30,6 +31,14 @@ public:
     void SetOllCells();
     void StartCeckCell();
 
+    /// The guards' pits a walk to target keeps out of: every standing guard's but the target's own.
+    engine::NavZoneMask ZonesAvoidedFor(const CharacterCell* target) const;
+    /// A guard's zone is gone (its guard was beaten).
+    void GuardFell(int zone);
+    /// Seconds of game time the player's crowd may stand free with nothing to go to
+    /// once the dig budget is spent, before the level is lost.
+    static inline float OutOfDirtSeconds = 3.0f;
+
 protected:
     void Awake() override;
     void Start() override;
@@ -37,6 +46,12 @@ protected:
 
 private:
     engine::Routine CheckChells();
+    void setUpGuards();
+    // Loses the level once the dig budget is spent and the crowd has stood
+    // with nothing to go to for OutOfDirtSeconds.
+    void watchDirt(bool stuck);
+    engine::NavZoneMask guardZones = 0;  // zones of the standing guards
+    float stuckSince = -1;
     std::vector<CharacterCell*> cellsScratch;
     // Reachability of each cell of AnotherCells as last found, and what it was found
     // on: the surface's version, the searching agent and the area it stood in. The
@@ -47,6 +62,7 @@ private:
         uint64_t Version = 0;
         const void* Agent = nullptr;
         int Area = -1;
+        engine::NavZoneMask Avoid = 0;
         engine::Vec3 Point;
     };
     std::vector<Reach> reach;

@@ -14,6 +14,9 @@
 #include "engine/nav/NavSettings.h"
 
 class CharactersController;
+namespace engine {
+class NavAgent;
+}
 
 class CharacterCell : public engine::Component {
     BURROW_COMPONENT(CharacterCell)
@@ -24,6 +27,7 @@ public:
         Waithing = 2,  // arrived, eating or fighting
         Free = 3,      // idle: can be targeted, or (the base cell) sent on
         Empty = 4,     // the crowd is gone
+        Hunting = 5,   // a hunter out of its pit, walking toward the player's crowd
     };
 
     engine::Ref<engine::GameObject> CellPosition;
@@ -36,14 +40,27 @@ public:
     /// cleared on arrival. Not authored; the game never reads it.
     engine::Ref<CharacterCell> HeadingTo;
     bool BossCell = false;
+    /// A guard (an enemy with GuardRadius > 0): the dug cells within this many
+    /// cells of its point are its pit, which the player's crowd may walk through
+    /// only on its way to the guard itself, until the guard is beaten.
+    float GuardRadius = 0;
+    /// A hunter (an enemy): once a trench joins its pit to the player's crowd it
+    /// leaves the pit and walks the trenches toward the player's lead character.
+    bool Hunter = false;
     // Not authored: the crowd counter adds its "add" animation at run time.
     engine::EventHook EatAnotherCell;
     /// For views (the pop and its sound): this cell is about to take in the
     /// crowd of the other one, whose characters still stand where they were.
     static inline engine::Signal<CharacterCell&, CharacterCell&> Eating;
+    /// For views: a hunter sets off (its war cry); a fight against a guard starts
+    /// or the guard falls (its clang; true when it fell).
+    static inline engine::Signal<CharacterCell&> HuntStarted;
+    static inline engine::Signal<CharacterCell&, bool> GuardStruck;
 
     void SetCharacters();
     bool CanGoToDestination(engine::Vec3 position);
+    /// The same, keeping out of the given guards' pits (navigation zones).
+    bool CanGoToDestination(engine::Vec3 position, engine::NavZoneMask avoidZones);
     void GoToCell(CharacterCell* cell);
     void ArriveToCell(CharacterCell* cell);
     void EatCell(CharacterCell* cell);
@@ -58,7 +75,24 @@ public:
     engine::Vec3 PointPosition() const;
     int CharacterCount() const { return int(CurentCharacters.size()); }
 
+    bool IsGuard() const { return CellType == CharacterType::Enemy && GuardRadius > 0; }
+    /// The navigation zone that keeps others out of this guard's pit; -1 when none is set.
+    int GuardZone() const { return guardZone; }
+    /// Marks this guard's pit as zone z on the surface its crowd stands on.
+    bool SetGuardZone(int z);
+    /// Whether the two crowds stand on ground joined by trenches.
+    bool ConnectedTo(const CharacterCell& other) const;
+    /// The first character that still exists, or null.
+    CharactersController* Lead() const;
+
 private:
+    void clearGuardZone();
+    engine::Routine Hunt();
+    // A hunter that reached the player's crowd: both stop where they stand and fight.
+    void meetHunted(CharacterCell& base);
+    void standStill();
+    int guardZone = -1;
+    engine::Ref<engine::NavAgent> guardAgent;  // stands on the surface that holds the zone
     engine::Routine WaitForMove(engine::Ref<CharacterCell> cell, float Distance, engine::CalbackIe call);
 
     // Reused by every reachability test: the routing asks once per candidate

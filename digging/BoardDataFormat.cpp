@@ -300,13 +300,12 @@ void noteLayout(std::string_view text, BoardDataShape& shape) {
 char BoardMapChar(bool drowed, bool blocked) { return kMapChars[int(drowed) + 2 * int(blocked)]; }
 
 bool BoardMapCell(char c, bool& drowed, bool& blocked) {
-    for (int k = 0; k < 4; ++k)
-        if (kMapChars[k] == c) {
-            drowed = k & 1;
-            blocked = k & 2;
-            return true;
-        }
-    return false;
+    // The common '.' first: a map is mostly undug ground.
+    int k = c == kMapChars[0] ? 0 : c == kMapChars[1] ? 1 : c == kMapChars[2] ? 2 : c == kMapChars[3] ? 3 : -1;
+    if (k < 0) return false;
+    drowed = k & 1;
+    blocked = k & 2;
+    return true;
 }
 
 Result<BoardDataShape> ReadBoardData(std::string_view text, const std::string& label, const BoardRecordSink& sink,

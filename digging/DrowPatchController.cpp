@@ -20,9 +20,13 @@ BURROW_REGISTER(DrowPatchController) {
     type.Field("TestNode", &DrowPatchController::TestNode);
     type.Field("RenderTransform", &DrowPatchController::RenderTransform);
     type.Field("DigParticles", &DrowPatchController::DigParticles);
+    type.Field("DigBudget", &DrowPatchController::DigBudget, {0, 1000000});
 }
 
-void DrowPatchController::Awake() { Instance = this; }
+void DrowPatchController::Awake() {
+    Instance = this;
+    budgetStart = DigBudget;
+}
 
 void DrowPatchController::Update() {
     // A lifted finger ends the stroke, and so does a screen taking the pointer;
@@ -182,7 +186,10 @@ void DrowPatchController::Drow(int x, int y, int radius) {
 
 void DrowPatchController::SetDrowedAtTable(int x, int y) {
     if (!TestNode) return;
+    // A spent budget switches the brush off; every cell of sand it digs costs one.
+    if (DigBudget == 0) return;
     if (!TestNode->SetDrowedAt(x, y)) return;
+    if (DigBudget > 0 && TestNode->IsDrowed({x, y})) --DigBudget;
     ++CellsDug;
     askForParticles(x, y);
 }

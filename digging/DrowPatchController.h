@@ -19,6 +19,11 @@ class DrowPatchController : public engine::Component {
 public:
     int PixelSize = 2;
     int Resolution = 84;
+    /// Cells of sand the player's brush may still dig on this level; -1 (the
+    /// default, never authored) for no limit. At 0 the brush digs nothing more.
+    int DigBudget = -1;
+    /// The budget the level started with (-1 for none), for the HUD's meter.
+    int DigBudgetStart() const { return budgetStart; }
 
 private:
     engine::RaycastHit m_HitInfo;
@@ -58,6 +63,7 @@ protected:
 
 private:
     bool warnedMissing = false;
+    int budgetStart = -1;
     // The stroke under a held finger: the ground point and the disc of the previous frame.
     bool stroking = false;
     engine::Vec3 strokePoint{};

@@ -75,6 +75,13 @@ void GameManager::Lose() {
     SendLevelFiledEvent();
 }
 
+void GameManager::Lose(std::string reason) {
+    if (wasSeted) return;
+    loseReason = std::move(reason);
+    Log::Info("Lost: " + loseReason);
+    Lose();
+}
+
 void GameManager::SendLevelStartedEvent() { LevelReports::SendLevelStarted(GamePrefs::GetCurrentLevel()); }
 
 void GameManager::SendLevelCompleteEvent() {

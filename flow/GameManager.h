@@ -3,6 +3,8 @@
 // passes the board's loaded notice on with the level-start report, and takes
 // exactly one outcome per level.
 
+#include <string>
+
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 
@@ -17,6 +19,7 @@ private:
     bool won = false;       // which outcome the latch took
     bool loaded = false;    // the board told that the level is loaded
     bool started = false;   // play began: the first tap, or PlayGame by hand
+    std::string loseReason;
 
 public:
     engine::CalbackIe GameWasLoaded;
@@ -25,6 +28,10 @@ public:
     void GameIsLoaded();
     void Win();
     void Lose();
+    /// Loses with a reason the lose screen shows ("Lost at a gate").
+    void Lose(std::string reason);
+    /// Why the level was lost, when a rule said so; empty otherwise.
+    const std::string& LoseReason() const { return loseReason; }
     void PlayGame();
     bool isStart() const;
     /// Whether this level was won (not lost, not still running).

@@ -38,8 +38,12 @@ Routine Manetki::reward() {
 
     float progress = 0 + AnimSpeed * Time::DeltaTime();
     co_await EndOfFrame{};
+    int shown = GamePrefs::GetCoins();
     while (true) {
-        setText(CurentCoinsText, std::to_string(CountedCoins(GamePrefs::GetCoins(), earned, progress)));
+        int counted = CountedCoins(GamePrefs::GetCoins(), earned, progress);
+        if (counted != shown) Counted.Emit();
+        shown = counted;
+        setText(CurentCoinsText, std::to_string(counted));
         if (progress >= 1) {
             GamePrefs::IncreaseCoins(earned);
             setText(CurentCoinsText, std::to_string(GamePrefs::GetCoins()));

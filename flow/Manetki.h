@@ -3,6 +3,7 @@
 // total up to the new amount and only then pays the coins in.
 
 #include "engine/core/Component.h"
+#include "engine/core/Signal.h"
 #include "engine/ui/Widgets.h"
 
 class Manetki : public engine::Component {
@@ -19,6 +20,8 @@ public:
     // The coins shown while counting: stored coins plus the counted part of
     // earned, rounded to the nearest whole coin with halves to the even one.
     static int CountedCoins(int stored, int earned, float progress);
+    /// For views (the coin ticks): the shown total has gone up during the count-up.
+    static inline engine::Signal<> Counted;
 
 protected:
     void Start() override;

@@ -22,6 +22,7 @@ const std::vector<GamePrefs::Item>& GamePrefs::Items() {
         {BEST_SCORE_KEY, ItemType::Int, 0},
         {CURRENT_LEVEL_KEY, ItemType::Int, 0},
         {Sound, ItemType::Bool, 1},
+        {Music, ItemType::Bool, 1},
         {Vibrate, ItemType::Bool, 1},
         {CurentPowers, ItemType::Int, 0},
         {OfflineEarningsUpgrade, ItemType::Int, 0},
@@ -45,7 +46,7 @@ int GamePrefs::IncreaseCoins(int count) {
     int newCount = clampedSum(int64_t(GetCoins()) + count);
     xPrefs::SetInt(COINS_KEY, newCount);
     OnCoinsRefresgEvent.Invoke(newCount);
-    engine::PrefStore::Current().Save();
+    (void)engine::PrefStore::Current().Save();  // a failure is logged; the store keeps it for the next try
     return newCount;
 }
 
@@ -57,7 +58,7 @@ int GamePrefs::DecreaseCoins(int count) {
         xPrefs::SetInt(COINS_KEY, newCount);
         OnCoinsRefresgEvent.Invoke(newCount);
     }
-    engine::PrefStore::Current().Save();
+    (void)engine::PrefStore::Current().Save();  // a failure is logged; the store keeps it for the next try
     return newCount;
 }
 
@@ -68,6 +69,8 @@ int GamePrefs::GetBestScore() { return xPrefs::GetInt(BEST_SCORE_KEY, 0); }
 
 void GamePrefs::SetSound(bool enabled) { xPrefs::SetBool(Sound, enabled); }
 bool GamePrefs::GetSound() { return xPrefs::GetBool(Sound, true); }
+void GamePrefs::SetMusic(bool enabled) { xPrefs::SetBool(Music, enabled); }
+bool GamePrefs::GetMusic() { return xPrefs::GetBool(Music, true); }
 void GamePrefs::SetVibrate(bool enabled) { xPrefs::SetBool(Vibrate, enabled); }
 bool GamePrefs::GetVibrate() { return xPrefs::GetBool(Vibrate, true); }
 

@@ -36,6 +36,9 @@ public:
 
     static void SetSound(bool enabled);
     static bool GetSound();
+    /// The music alone (the sound setting silences it too); on when never set.
+    static void SetMusic(bool enabled);
+    static bool GetMusic();
     static void SetVibrate(bool enabled);
     static bool GetVibrate();
 
@@ -74,6 +77,7 @@ private:
     static constexpr std::string_view SCULPT_KEY = "sculpt_";
     static constexpr std::string_view LevelSaved = "ioptalevel";
     static constexpr std::string_view Sound = "Sound";
+    static constexpr std::string_view Music = "Music";
     static constexpr std::string_view Vibrate = "Vibrate";
     static constexpr std::string_view CurentPowers = "PlayerPower";
     static constexpr std::string_view OfflineEarningsUpgrade = "PlayerOfflineEarnings";

@@ -154,8 +154,8 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
         // Every number the game keeps counts something (coins, upgrades, a
         // skin or level index): none is ever negative.
         if (item->Type == GamePrefs::ItemType::Int && *newValue < 0) {
-            err << "burrow prefs set: " << item->Key << " counts up from 0, so '" << words[2]
-                << "' is refused (for " << item->Key << ")\n";
+            err << "burrow prefs set: " << item->Key << " counts up from 0, so '" << words[2] << "' is refused (for "
+                << item->Key << ")\n";
             return 2;
         }
     }

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the sound toggle's two pictures, content/ui/sound_on.png and
 sound_off.png: a speaker with waves on the vibration toggle's green disc, or
-on its grey disc with a red slash. Standard library only; run it again after
-changing the drawing.
+on its grey disc with a red slash; and the music toggle's, music_on.png and
+music_off.png, two beamed notes on the same discs. Standard library only; run
+it again after changing the drawing.
 
     python3 scripts/make_sound_pictures.py
 """
@@ -46,17 +47,33 @@ def on_slash(x, y):
     return d <= 4.5 and 22 <= x <= 106
 
 
-def colour(x, y, on):
+def inside_notes(x, y):
+    # Two tilted oval heads, their stems and a thick beam joining the tops.
+    for hx, hy in ((46, 86), (84, 78)):
+        dx, dy = x - hx, y - hy
+        u, v = dx * 0.94 + dy * 0.34, -dx * 0.34 + dy * 0.94
+        if (u / 11) ** 2 + (v / 8) ** 2 <= 1:
+            return True
+        if hx + 6 <= x <= hx + 11 and hy - 50 <= y <= hy:
+            return True
+    top = 36 + (x - 52) * (28 - 36) / (95 - 52)
+    return 52 <= x <= 95 and top - 1 <= y <= top + 9
+
+
+def colour(x, y, on, picture="sound"):
     if not inside_disc(x, y):
         return None
     if not on and on_slash(x, y):
         return RED
-    if inside_speaker(x, y) or on_wave(x, y, 76 - 60) or on_wave(x, y, 90 - 60):
+    if picture == "music":
+        if inside_notes(x, y):
+            return WHITE
+    elif inside_speaker(x, y) or on_wave(x, y, 76 - 60) or on_wave(x, y, 90 - 60):
         return WHITE
     return GREEN if on else GREY
 
 
-def render(on):
+def render(on, picture="sound"):
     rows = []
     for py in range(SIZE):
         row = bytearray([0])  # filter: none
@@ -64,7 +81,7 @@ def render(on):
             r = g = b = a = 0.0
             for sy in range(SS):
                 for sx in range(SS):
-                    c = colour(px + (sx + 0.5) / SS, py + (sy + 0.5) / SS, on)
+                    c = colour(px + (sx + 0.5) / SS, py + (sy + 0.5) / SS, on, picture)
                     if c:
                         r += c[0]
                         g += c[1]
@@ -89,9 +106,10 @@ def png(pixels):
 
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "ui")
-    for name, on in (("sound_on", True), ("sound_off", False)):
-        with open(os.path.join(out, name + ".png"), "wb") as f:
-            f.write(png(render(on)))
+    for picture in ("sound", "music"):
+        for state, on in (("on", True), ("off", False)):
+            with open(os.path.join(out, "%s_%s.png" % (picture, state)), "wb") as f:
+                f.write(png(render(on, picture)))
 
 
 if __name__ == "__main__":

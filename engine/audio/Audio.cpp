@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -19,13 +21,15 @@ namespace {
 struct State {
     std::mutex lock;  // the mixer: the game's thread and the device's callback
     std::unique_ptr<Mixer> mixer;
-    std::function<bool()> gate;
+    std::function<bool()> gate, musicGate;
+    std::map<std::string, std::unique_ptr<MusicStream>> music;  // loaded, before the mixer takes them
+    Stem stem = Stem::All;
     std::function<void(std::string_view, float)> observer;
     std::set<std::string, std::less<>> unknownReported;
     SDL_AudioDeviceID device = 0;
     bool paused = false;
     bool recording = false;
-    std::vector<int16_t> recorded;  // the recording, or one step's samples while streaming
+    std::vector<int16_t> recorded;      // the recording, or one step's samples while streaming
     std::unique_ptr<WavStream> stream;  // set: the recording goes to this file as it is mixed
     double pendingSamples = 0;
 };
@@ -40,7 +44,10 @@ Mixer& mixer(State& s) {
     if (!s.mixer) {
         s.mixer = std::make_unique<Mixer>(MixerOptions{kSampleRate});
         for (const std::string& name : SoundNames()) s.mixer->AddSound(Synthesize(name, kSampleRate));
+        s.mixer->SetStem(s.stem);
     }
+    for (auto& [name, stream] : s.music) s.mixer->AddMusic(name, std::move(stream));
+    s.music.clear();
     return *s.mixer;
 }
 
@@ -74,6 +81,63 @@ void Play(std::string_view name, float volume, float pitch) {
         if (output) mixer(s).Play(name, volume, pitch);
     }
     if (s.observer) s.observer(name, volume);
+}
+
+void SetLoop(std::string_view name, float volume) {
+    State& s = state();
+    bool on = !s.gate || s.gate();
+    std::lock_guard g(s.lock);
+    if (s.device != 0 || s.recording) mixer(s).SetLoop(name, on ? volume : 0.f);
+}
+
+Status LoadMusic(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().extension() == ".ogg") files.push_back(e.path());
+    if (ec) return Status::Fail(dir + ": " + ec.message());
+    std::string errors;
+    State& s = state();
+    for (const fs::path& f : files) {
+        auto m = MusicStream::Load(f.string());
+        if (!m) {
+            errors += (errors.empty() ? "" : "; ") + m.Error();
+            continue;
+        }
+        std::lock_guard g(s.lock);
+        if (s.mixer)
+            s.mixer->AddMusic(f.stem().string(), std::move(m.Value()));
+        else
+            s.music[f.stem().string()] = std::move(m.Value());
+    }
+    if (!errors.empty()) return Status::Fail(errors);
+    return {};
+}
+
+void SetMusic(std::string_view name) {
+    State& s = state();
+    bool sound = !s.gate || s.gate(), music = !s.musicGate || s.musicGate();
+    std::lock_guard g(s.lock);
+    if (s.device == 0 && !s.recording) return;
+    Mixer& m = mixer(s);
+    m.SetMusicOn(music);
+    m.SetMusic(sound ? name : std::string_view());
+}
+
+void SetMusicGate(std::function<bool()> musicOn) { state().musicGate = std::move(musicOn); }
+
+bool HasMusic(std::string_view name) {
+    State& s = state();
+    std::lock_guard g(s.lock);
+    return s.music.count(std::string(name)) || (s.mixer && s.mixer->HasMusic(name));
+}
+
+void SetStem(Stem stem) {
+    State& s = state();
+    std::lock_guard g(s.lock);
+    s.stem = stem;
+    if (s.mixer) s.mixer->SetStem(stem);
 }
 
 void StopAll() {

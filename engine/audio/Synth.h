@@ -14,10 +14,19 @@ namespace engine::audio {
 struct SoundDef {
     std::string Name;
     std::vector<std::vector<float>> Variants;
+    /// How much it lowers the music while it sounds, 0..1: a clash fully; the
+    /// patter of feet a little, or the music would pump while a crowd walks;
+    /// the bed of wind not at all.
+    float Duck = 1;
+    /// Made to loop (the ambience): its end runs into its start.
+    bool Loops = false;
+    /// Part of the soundscape's bed (the wind, the patter of feet) rather than
+    /// an effect that answers a moment: in the whole mix, in neither stem.
+    bool Bed = false;
 };
 
-/// Names of the sounds the game plays: "dig", "collect", "clash", "death",
-/// "boss_hit", "win", "lose", "click", "buy".
+/// Names of the sounds the game plays, in the order of the one table in
+/// Synth.cpp that names each sound and what makes it.
 const std::vector<std::string>& SoundNames();
 
 /// Makes the named sound at sampleRate; empty variants for an unknown name.

@@ -44,7 +44,7 @@ Result<std::string> ReadRegularFile(const fs::path& path, uint64_t maxBytes) {
     // was opened is looked at before anything is read.
     int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return R::Fail(name + ": cannot be read (" + why(errno) + ")");
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         int e = errno;
         ::close(fd);
@@ -56,8 +56,8 @@ Result<std::string> ReadRegularFile(const fs::path& path, uint64_t maxBytes) {
     }
     if (uint64_t(st.st_size) > maxBytes) {
         ::close(fd);
-        return R::Fail(name + ": is larger than " + std::to_string(maxBytes) + " bytes (" +
-                       std::to_string(st.st_size) + ")");
+        return R::Fail(name + ": is larger than " + std::to_string(maxBytes) + " bytes (" + std::to_string(st.st_size) +
+                       ")");
     }
     std::string bytes;
     bytes.resize(size_t(st.st_size));
@@ -98,19 +98,23 @@ fs::path OutputFile::Resolve(const std::string& given) {
         if (ec) break;
         p = next.is_absolute() ? next : p.parent_path() / next;
     }
-    return p.lexically_normal();
+    // Not normalised: ".." after a linked folder means what the system says.
+    return p;
 }
 
 Status OutputFile::CheckWritable(const std::string& given) {
     fs::path target = Resolve(given);
-    struct stat st{};
+    struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return Status::Fail(given + " is a directory");
         if (!S_ISREG(st.st_mode)) {
-            if (::access(target.c_str(), W_OK) != 0) return Status::Fail(given + " cannot be written (" + why(errno) + ")");
+            if (::access(target.c_str(), W_OK) != 0)
+                return Status::Fail(given + " cannot be written (" + why(errno) + ")");
             return {};
         }
     }
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
+        return Status::Fail(given + " cannot be written (" + why(errno) + ")");
     // A probe beside the file where the temporary will be (permissions alone
     // say nothing for root).
     static std::atomic<int> serial{0};
@@ -127,7 +131,7 @@ Result<OutputFile> OutputFile::Open(const std::string& given) {
     OutputFile f;
     f.path = given;
     f.target = Resolve(given).string();
-    struct stat st{};
+    struct stat st {};
     bool exists = ::stat(f.target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return R::Fail("cannot write " + given + ": it is a directory");
     if (exists && !S_ISREG(st.st_mode)) {
@@ -137,6 +141,8 @@ Result<OutputFile> OutputFile::Open(const std::string& given) {
         if (f.fd < 0) return R::Fail("cannot write " + given + ": " + why(errno));
         return f;
     }
+    // A file its owner made read-only stays as it is, as an overwrite in place would.
+    if (exists && ::access(f.target.c_str(), W_OK) != 0) return R::Fail("cannot write " + given + ": " + why(errno));
     // Permissions of the file it replaces; a new file gets the usual ones.
     mode_t mode = exists ? (st.st_mode & 07777) : 0666;
     static std::atomic<int> serial{0};
@@ -154,7 +160,10 @@ Result<OutputFile> OutputFile::Open(const std::string& given) {
 }
 
 OutputFile::OutputFile(OutputFile&& o) noexcept
-    : fd(o.fd), path(std::move(o.path)), target(std::move(o.target)), temporary(std::move(o.temporary)),
+    : fd(o.fd),
+      path(std::move(o.path)),
+      target(std::move(o.target)),
+      temporary(std::move(o.temporary)),
       error(std::move(o.error)) {
     o.fd = -1;
     o.temporary.clear();

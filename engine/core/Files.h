@@ -39,7 +39,7 @@ public:
     /// Whether Open would succeed, without writing into the target: a probe
     /// file beside a regular target, write permission for a FIFO or device.
     static Status CheckWritable(const std::string& path);
-    /// The file the bytes end up in: symbolic links followed, made absolute.
+    /// The file the bytes end up in: links of the last name followed, made absolute.
     static std::filesystem::path Resolve(const std::string& path);
 
     OutputFile(OutputFile&& other) noexcept;

@@ -126,6 +126,9 @@ struct EditorGame {
     /// After a save command ran without an error (the board save forgets its
     /// strokes: what is painted now is saved). Never after a failed one.
     std::function<void(const EditorSaveCommand&)> Saved;
+    /// Asks for the level to be graded as it stands (nothing written); the
+    /// game puts the figures in Editor::GradeLines when they are in.
+    std::function<void()> Grade;
 };
 
 class Editor {
@@ -304,6 +307,8 @@ public:
     /// first (save first, don't save, cancel). action names it: "restart".
     void AskBeforeLeaving(const std::string& action, std::function<void()> leave);
     std::string StatusLine;
+    /// The last grade of the level, shown under the level's buttons.
+    std::vector<std::string> GradeLines;
     LogPanel& Log() { return *logPanel; }
 
 private:

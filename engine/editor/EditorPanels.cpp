@@ -139,11 +139,21 @@ void Editor::levelButtons() {
         StatusLine = s ? "playing the level as it stands (nothing saved)" : s.Error();
     }
     ImGui::SameLine();
+    if (ImGui::Button("Grade")) {
+        if (Game.Grade) {
+            Game.Grade();
+            StatusLine = "grading the level as it stands (nothing saved)...";
+        } else {
+            StatusLine = "this game cannot grade levels";
+        }
+    }
+    ImGui::SameLine();
     if (ImGui::Button("New level"))
         AskBeforeLeaving("open a new level", [this] {
             Status s = Game.NewLevel ? Game.NewLevel() : Status::Fail("this game cannot make levels");
             if (!s) StatusLine = s.Error();
         });
+    for (const std::string& line : GradeLines) ImGui::TextWrapped("%s", line.c_str());
     int pending = PendingEdits();
     ImGui::Text("%d edited value%s not saved", pending, pending == 1 ? "" : "s");
     ImGui::BeginDisabled(!history.CanUndo());

@@ -60,6 +60,7 @@ NavAgentParams NavAgent::Params() const {
     p.Radius = Radius;
     p.Height = Height;
     p.Avoidance = Avoidance;
+    p.AvoidZones = AvoidZones;
     return p;
 }
 
@@ -109,6 +110,18 @@ bool NavAgent::CalculatePath(Vec3 target, NavPath& path) const {
     path.Clear();
     NavSurface* s = live();
     return s && s->Crowd()->CalculatePath(rt.Id, target, path);
+}
+
+bool NavAgent::CalculatePath(Vec3 target, NavPath& path, NavZoneMask avoidZones) const {
+    path.Clear();
+    NavSurface* s = live();
+    if (!s || !s->Crowd()->OnSurface(rt.Id)) return false;
+    return s->World()->CalculatePath(s->Crowd()->Position(rt.Id), target, path, avoidZones);
+}
+
+NavWorld* NavAgent::World() const {
+    NavSurface* s = live();
+    return s ? s->World() : nullptr;
 }
 
 bool NavAgent::MayEndNear(Vec3 target, float within) const {

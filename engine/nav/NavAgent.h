@@ -34,6 +34,9 @@ public:
     NavAvoidance Avoidance = NavAvoidance::Low;
     bool UpdatePosition = true;  ///< the agent moves its transform
     bool UpdateRotation = true;  ///< the agent turns its transform toward its motion
+    /// Not authored: no-go zones (NavWorld::SetZone) this agent's paths keep out of;
+    /// set by game code before it sends the agent somewhere.
+    NavZoneMask AvoidZones = 0;
 
     /// Sends the agent toward p; false when it is switched off, off the surface
     /// or has no surface (the destination is kept and followed once it can be).
@@ -50,6 +53,10 @@ public:
     /// Invalid, empty path) when the agent is switched off or off the surface.
     /// A target that can't be reached gives a Partial path ending at the nearest reachable point.
     bool CalculatePath(Vec3 target, NavPath& path) const;
+    /// The same with the given no-go zones avoided instead of the agent's own.
+    bool CalculatePath(Vec3 target, NavPath& path, NavZoneMask avoidZones) const;
+    /// The navigation world the agent walks on; null while it has none.
+    NavWorld* World() const;
     /// False when no path of this agent can end within `within` of target (see
     /// NavWorld::MayEndNear); true also when the agent is off any surface.
     bool MayEndNear(Vec3 target, float within) const;

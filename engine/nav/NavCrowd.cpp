@@ -262,7 +262,8 @@ dtCrowdAgentParams toDetour(const NavAgentParams& p, float maxRadius) {
             d.obstacleAvoidanceType = 3;
             break;
     }
-    d.queryFilterType = 0;
+    // Filter m keeps out of the zones of mask m (set up in makeCrowd).
+    d.queryFilterType = (unsigned char)(p.AvoidZones & ((1u << NavMaxZones) - 1));
     return d;
 }
 
@@ -302,7 +303,10 @@ void NavCrowd::makeCrowd() const {
         impl->Crowd.reset();
         return;
     }
-    impl->Crowd->EditableFilter(0)->setIncludeFlags(navdetail::WalkableFlag);
+    for (unsigned m = 0; m < (1u << NavMaxZones); ++m) {
+        impl->Crowd->EditableFilter(int(m))->setIncludeFlags(navdetail::WalkableFlag);
+        impl->Crowd->EditableFilter(int(m))->setExcludeFlags(navdetail::ZoneFlags(m));
+    }
     // Avoidance presets from coarse to fine sampling; None switches avoidance off instead.
     const unsigned char divs[4] = {5, 5, 7, 7}, rings[4] = {2, 2, 2, 3}, depth[4] = {1, 2, 3, 3};
     for (int i = 0; i < 4; ++i) {
@@ -543,7 +547,7 @@ bool NavCrowd::OnSurface(NavAgentId id) const {
 bool NavCrowd::CalculatePath(NavAgentId id, Vec3 target, NavPath& path) const {
     path.Clear();
     if (!OnSurface(id)) return false;
-    return world.CalculatePath(Position(id), target, path);
+    return world.CalculatePath(Position(id), target, path, impl->Agents[id.Index].Params.AvoidZones);
 }
 
 void NavCrowd::reportRefused() const {

@@ -45,6 +45,7 @@ struct NavAgentParams {
     float AngularSpeed = 360.f;    ///< how fast the facing turns toward the motion, degrees per second [Limit: >= 0]
     float StoppingDistance = 0.f;  ///< the agent stops this close to its destination [Limit: >= 0]
     NavAvoidance Avoidance = NavAvoidance::Low;
+    NavZoneMask AvoidZones = 0;    ///< zones the agent's paths keep out of (see NavWorld::SetZone)
 };
 
 /// Crowd limits.

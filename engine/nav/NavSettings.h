@@ -96,6 +96,11 @@ enum class NavPathStatus {
 };
 
 /// A path as corner points, from the start to where the path ends.
+/// No-go zones: discs of the surface that a path may be asked to keep out of
+/// (NavWorld::SetZone). A mask names zones by bit: bit z is zone z.
+constexpr int NavMaxZones = 4;
+using NavZoneMask = uint8_t;
+
 struct NavPath {
     std::vector<Vec3> Corners;
     NavPathStatus Status = NavPathStatus::Invalid;

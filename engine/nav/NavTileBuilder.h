@@ -15,6 +15,9 @@ namespace engine::navdetail {
 /// Recast's walkable area id; other triangles are obstacles (walls).
 constexpr unsigned char WalkableArea = 63;
 constexpr unsigned short WalkableFlag = 1;
+/// The polygon flag of no-go zone z (NavWorld::SetZone), and the flags of a zone mask.
+constexpr unsigned short ZoneFlag(int z) { return (unsigned short)(WalkableFlag << (z + 1)); }
+constexpr unsigned short ZoneFlags(unsigned mask) { return (unsigned short)((mask & ((1u << NavMaxZones) - 1)) << 1); }
 
 /// Voxel numbers derived from the settings, shared by the bucketing and the build.
 struct TileGrid {

@@ -74,6 +74,10 @@ void warnBroken(NavSourceId id, int dropped) {
 NavWorld::Impl::Impl(const NavBuildSettings& s) {
     Filter.setIncludeFlags(navdetail::WalkableFlag);
     Filter.setExcludeFlags(0);
+    for (unsigned m = 0; m < (1u << NavMaxZones); ++m) {
+        ZoneFilters[m].setIncludeFlags(navdetail::WalkableFlag);
+        ZoneFilters[m].setExcludeFlags(navdetail::ZoneFlags(m));
+    }
     PathPolys.resize(MaxPathPolys);
     StraightVerts.resize(MaxCorners * 3);
     Init(s);
@@ -627,6 +631,7 @@ void NavWorld::Impl::RebuildTile(uint64_t key, NavRebuildStats& stats, bool reus
     }
     FailedTiles.erase(key);
     Tiles[key] = Tile{ref, dataHash, built.Size};
+    if (AnyZone()) MarkZones(Mesh->getTileByRef(ref));
 }
 
 void NavWorld::Impl::ReportTile(uint64_t key, const std::string& what) {
@@ -1025,7 +1030,7 @@ bool NavWorld::MayEndNear(Vec3 from, Vec3 to, float within) const {
     return false;
 }
 
-bool NavWorld::CalculatePath(Vec3 from, Vec3 to, NavPath& path) const {
+bool NavWorld::CalculatePath(Vec3 from, Vec3 to, NavPath& path, NavZoneMask avoidZones) const {
     path.Clear();
     const float ext[3] = {settings.PlacementRadius, settings.PlacementHeight, settings.PlacementRadius};
     float start[3];
@@ -1048,7 +1053,8 @@ bool NavWorld::CalculatePath(Vec3 from, Vec3 to, NavPath& path) const {
     int count = 0;
     const float target[3] = {to.x, to.y, to.z};
     ++impl->PathSearches;
-    dtStatus st = q->findPath(startRef, endRef, start, end, &impl->Filter, impl->PathPolys.data(), &count,
+    const dtQueryFilter* filter = avoidZones ? &impl->ZoneFilters[avoidZones & ((1 << NavMaxZones) - 1)] : &impl->Filter;
+    dtStatus st = q->findPath(startRef, endRef, start, end, filter, impl->PathPolys.data(), &count,
                               int(impl->PathPolys.size()));
     if (dtStatusFailed(st) || count == 0) return false;
     bool partial = dtStatusDetail(st, DT_PARTIAL_RESULT) || impl->PathPolys[count - 1] != endRef;

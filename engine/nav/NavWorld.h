@@ -97,7 +97,18 @@ public:
     /// halfExtents. A target that can't be reached gives a Partial path that ends
     /// at the nearest reachable point; no surface near `from` gives Invalid.
     /// Returns whether a path (complete or partial) was found.
-    bool CalculatePath(Vec3 from, Vec3 to, NavPath& path) const;
+    /// With avoidZones the path keeps out of those zones' polygons (it is Partial
+    /// when only a way through them would reach `to`).
+    bool CalculatePath(Vec3 from, Vec3 to, NavPath& path, NavZoneMask avoidZones = 0) const;
+
+    /// Marks no-go zone z (0 <= z < NavMaxZones): every polygon that reaches into the
+    /// disc of `radius` around `centre` (measured across the ground), now and after
+    /// every rebuild, until ClearZone. Paths asked to avoid the zone keep out of them;
+    /// nothing else changes. Out-of-range zones are ignored.
+    void SetZone(int z, Vec3 centre, float radius);
+    void ClearZone(int z);
+    /// Zones set now, as a mask.
+    NavZoneMask Zones() const;
     /// Path searches run so far (CalculatePath calls that got as far as searching).
     uint64_t PathSearches() const;
     /// Box in which a start or target point looks for the surface.

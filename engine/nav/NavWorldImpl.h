@@ -111,6 +111,17 @@ struct NavWorld::Impl {
     uint64_t MeshGeneration = 0;  ///< counts the meshes made by Init; crowds compare it to follow a new one
     dtNavMeshQuery* Query = nullptr;
     dtQueryFilter Filter;
+    /// Per zone mask: Filter, keeping out of those zones' polygons (NavZones.cpp).
+    dtQueryFilter ZoneFilters[1 << NavMaxZones];
+    struct Zone {
+        bool On = false;
+        float X = 0, Z = 0, Radius = 0;
+    };
+    Zone Zones[NavMaxZones];
+    /// Sets the zone flags of one tile's polygons (all of them when tile is null) from Zones.
+    void MarkZones(const dtMeshTile* tile);
+    void MarkAllZones();
+    bool AnyZone() const;
 
     bool CompareInputs = true;
     uint32_t NextSource = 1;

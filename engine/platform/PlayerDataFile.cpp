@@ -93,13 +93,13 @@ void logChecksum(bool bigEndian, const unsigned char* data, size_t n, uint32_t& 
 PlayerDataFile::LogVerdict PlayerDataFile::CheckLog(const fs::path& logPath, uint64_t maxBytes) {
     // Looked at before it is read: a folder, a FIFO, a link (to /dev/zero, say)
     // or a file larger than any log of this store is not a log at all.
-    struct stat st{};
+    struct stat st {};
     if (::lstat(logPath.c_str(), &st) != 0) return {LogState::None, {}};
     if (S_ISLNK(st.st_mode)) return {LogState::Odd, "it is a symbolic link, not a log"};
     if (S_ISDIR(st.st_mode)) return {LogState::Odd, "it is a folder, not a log"};
     if (!S_ISREG(st.st_mode))
-        return {LogState::Odd, std::string("it is ") + (S_ISFIFO(st.st_mode) ? "a FIFO" : "a device or socket") +
-                                   ", not a log"};
+        return {LogState::Odd,
+                std::string("it is ") + (S_ISFIFO(st.st_mode) ? "a FIFO" : "a device or socket") + ", not a log"};
     if (uint64_t(st.st_size) > maxBytes)
         return {LogState::Odd, "it is " + std::to_string(st.st_size) + " bytes, more than any log of this store (" +
                                    std::to_string(maxBytes) + ")"};
@@ -135,7 +135,8 @@ PlayerDataFile::LogVerdict PlayerDataFile::CheckLog(const fs::path& logPath, uin
         logChecksum(bigEndian, frame + 24, pageSize, s0, s1);
         if (be32(frame) == 0 || s0 != be32(frame + 16) || s1 != be32(frame + 20)) {
             // A complete frame of this log that fails before any save is damage.
-            if (!committed) return {LogState::Damaged, "frame " + frameNumber(at) + " fails its checksum before any complete save"};
+            if (!committed)
+                return {LogState::Damaged, "frame " + frameNumber(at) + " fails its checksum before any complete save"};
             break;
         }
         if (be32(frame + 4) != 0) committed = true;
@@ -318,13 +319,13 @@ std::shared_ptr<PlayerDataFile> PlayerDataFile::Open(const fs::path& folder, con
         const bool odd = log.State == LogState::Odd;
         std::string kept;
         if (f->keepDamagedLog(odd, kept)) {
-            Log::Error("Player data log " + pathText(logPath) + (odd ? " cannot be read: " : " is damaged (") + log.Why +
-                       (odd ? "" : ")") + "; " + kept + ", and the game goes on with the last readable save");
+            Log::Error("Player data log " + pathText(logPath) + (odd ? " cannot be read: " : " is damaged (") +
+                       log.Why + (odd ? "" : ")") + "; " + kept + ", and the game goes on with the last readable save");
         } else {
             keepLogAsItIs = true;
             logUsable = !odd;
-            Log::Error("Player data log " + pathText(logPath) + (odd ? " cannot be read: " : " is damaged (") + log.Why +
-                       (odd ? "" : ")") + "; no copy can be kept beside it (" + kept +
+            Log::Error("Player data log " + pathText(logPath) + (odd ? " cannot be read: " : " is damaged (") +
+                       log.Why + (odd ? "" : ")") + "; no copy can be kept beside it (" + kept +
                        "): it is left as it is and this run reads the file without writing");
         }
     }
@@ -435,7 +436,7 @@ void removeStalePrivateCopies(const fs::path& tmp) {
         const fs::path dir = it->path();
         if (dir.filename().string().rfind(PrivatePrefix, 0) != 0 || !it->is_directory(ec) || it->is_symlink(ec))
             continue;
-        struct stat st{};
+        struct stat st {};
         if (::lstat(dir.c_str(), &st) != 0 || st.st_uid != ::getuid()) continue;
         int fd = ::open((dir / OwnerFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         bool stale;
@@ -456,7 +457,7 @@ void removeStalePrivateCopies(const fs::path& tmp) {
 bool heldByAnother(const fs::path& file, std::string& who) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
-    struct flock fl{};
+    struct flock fl {};
     fl.l_type = F_RDLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = 0x40000000;  // SQLite's lock bytes: pending, reserved, shared
@@ -505,7 +506,7 @@ bool PlayerDataFile::makePrivateFolder() {
 PlayerDataFile::Attempt PlayerDataFile::openReadOnly(std::string& note) {
     std::error_code ec;
     fs::path logPath = path.string() + "-wal";
-    struct stat st{};
+    struct stat st {};
     const bool logThere = ::lstat(logPath.c_str(), &st) == 0;
     const bool logWithSaves = logThere && logUsable && S_ISREG(st.st_mode) && st.st_size > 0;
     if (logWithSaves || (logThere && !logUsable)) {
@@ -562,8 +563,8 @@ void PlayerDataFile::openForReading(const LogVerdict& log) {
                             "): it is left as it is and nothing of it is read (defaults instead); the game moves it "
                             "aside and starts afresh when it next starts");
         case Outcome::Unwritable:
-            return fail(PlayerDataState::Unavailable, "Player data file " + where + " cannot be opened (" + a.reason +
-                                                          "): nothing of it is read");
+            return fail(PlayerDataState::Unavailable,
+                        "Player data file " + where + " cannot be opened (" + a.reason + "): nothing of it is read");
     }
     state = PlayerDataState::ReadOnly;
     auto say = [&](std::string message) {
@@ -612,8 +613,9 @@ bool PlayerDataFile::keepDamagedLog(bool odd, std::string& said) {
         return false;
     }
     keptLog = keptWal;
-    said = haveFile ? "the file and its log as they were are kept at " + pathText(keptFile) + " and " + pathText(keptWal)
-                    : "the log as it was is kept at " + pathText(keptWal);
+    said = haveFile
+               ? "the file and its log as they were are kept at " + pathText(keptFile) + " and " + pathText(keptWal)
+               : "the log as it was is kept at " + pathText(keptWal);
     return true;
 }
 

@@ -8,6 +8,10 @@
 /// started; a file held by another running copy of the game, a folder that
 /// cannot be written or a directory in the file's place are left as they are
 /// and the run goes on without writing. Each such case logs one error.
+/// A damaged log is told from a save a crash cut off: the file and its log are
+/// kept as they were beside them first, and a -wal that is not a log (a
+/// folder, a FIFO, a link, a file larger than any log) is moved aside unread.
+/// Reading commands (PlayerDataOptions::ReadOnly) change nothing at all.
 ///
 /// The file is opened in exclusive locking mode with WAL journaling: one
 /// running copy owns it for its whole run, and a committed transaction survives

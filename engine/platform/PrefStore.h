@@ -53,7 +53,8 @@ public:
     /// The frame loop calls this at the end of every frame: commits when the
     /// store changed during the frame, and does nothing otherwise.
     void CommitIfDirty() {
-        if (IsDirty()) Save();
+        // A store logs its own failed save and keeps what it could not write for the next try.
+        if (IsDirty()) (void)Save();
     }
 
     bool HasKey(std::string_view key) const { return Find(key).has_value(); }

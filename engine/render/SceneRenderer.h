@@ -25,6 +25,9 @@
 
 namespace engine {
 
+namespace ui {
+struct ScreenRect;
+}
 class Scene;
 class Mesh;
 class GameObject;
@@ -95,6 +98,7 @@ private:
     void walk(const GameObject* object, DrawList& out, bool inCanvas, Color dim, bool joined = false);
     void appendStatic(const GameObject* root, bool seenFromAbove, DrawList& out);
     void appendBadges(DrawList& out);
+    static void appendShield(std::vector<UiElement>& out, const ui::ScreenRect& r, Color fill, float sx, float sy);
     TextureHandle sprite(const std::string& name);
 
     Renderer& renderer;

@@ -20,6 +20,7 @@ BURROW_REGISTER(Badge) {
     type.Field("PunchScale", &Badge::PunchScale, {1, 10});
     type.Field("PunchTime", &Badge::PunchTime, {0.01, 10});
     type.Field("ChangeScale", &Badge::ChangeScale, {1, 10});
+    type.Field("Shield", &Badge::Shield);
 }
 
 namespace {

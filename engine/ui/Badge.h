@@ -44,6 +44,8 @@ public:
     /// Peak of the smaller bump when the number changes otherwise (a hit, a
     /// loss in a fight); 1 for none. [Limit: >= 1]
     float ChangeScale = 1.15f;
+    /// Draws a small shield at the pill's left end (a guard's crowd).
+    bool Shield = false;
     /// The figures the number counts (a crowd, the boss), FigureHeight world
     /// units tall from their object's position and FigureWidth wide: other
     /// badges keep clear of them. The game refreshes the list as the crowd changes.

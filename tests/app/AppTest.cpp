@@ -41,6 +41,9 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
         {{"--report", ""}, "--report needs a non-empty value"},
         {{"--audio-out", "a.wav"}, "--audio-out needs --headless"},
         {{"--headless", "--audio-out"}, "--audio-out needs a value"},
+        {{"--size", "8192x8192"}, "--size wants WxH with each side 64..4096, not '8192x8192'"},
+        {{"--headless", "--audio-out", "a.wav", "--frames", "2684355"},
+         "--audio-out holds at most 2684354 frames of sound (a WAV file stops at 4 GiB)"},
         {{"--headless", "--editor"}, "--editor needs a window"},
         {{"--editor", "--level", "2", "--headless"}, "--editor needs a window"},
     };
@@ -49,6 +52,8 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
         EXPECT_FALSE(ParseOptions(b.args, e)) << b.message;
         EXPECT_NE(e.find(b.message), std::string::npos) << e;
     }
+    EXPECT_TRUE(ParseOptions({"--headless", "--audio-out", "a.wav", "--frames", "2684354"}, err)) << err;
+    EXPECT_TRUE(ParseOptions({"--size", "4096x4096"}, err)) << err;
     auto sub = ParseOptions({"prefs", "get", "coins"}, err);
     ASSERT_TRUE(sub);
     EXPECT_EQ(sub->Subcommand.size(), 3u);

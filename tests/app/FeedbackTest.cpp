@@ -1,6 +1,8 @@
 // The game's feedback in whole headless runs: the sound lands on the moments
-// it answers, the Sound setting silences it, the effects show under the
-// finger, and none of it changes how a run plays.
+// it answers (measured on the effects alone, or with the music off, so the
+// music cannot make a check pass), the music plays from the first second,
+// the Sound setting silences everything and the Music setting the music, the
+// effects show under the finger, and none of it changes how a run plays.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,16 +13,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/FeedbackView.h"
 #include "app/Game.h"
 #include "app/SceneView.h"
+#include "app/SoundscapeView.h"
 #include "crowds/CharacterCell.h"
 #include "crowds/CharactersController.h"
 #include "crowds/FightController.h"
 #include "digging/DigParticleController.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/particles/ParticleSystem.h"
@@ -72,16 +77,43 @@ double rmsDb(const std::vector<int16_t>& s, double from, double seconds) {
     return 10 * std::log10(sum / double(b - a) / (32768.0 * 32768.0));
 }
 
+// How much of the window's energy is one tone near `hz` (within ±8 %): about
+// 1 for a pure tone, near 0 for noise such as the crunch of digging.
+double toneShare(const std::vector<int16_t>& s, double from, double seconds, double hz) {
+    size_t a = size_t(std::max(0.0, from) * 48000), b = std::min(s.size(), size_t((from + seconds) * 48000));
+    if (b <= a) return 0;
+    double energy = 0;
+    for (size_t i = a; i < b; ++i) energy += double(s[i]) * s[i];
+    if (energy == 0) return 0;
+    double best = 0;
+    for (double f = hz * 0.92; f <= hz * 1.08; f += 2) {
+        // Goertzel: the power at f over the window.
+        double w = 2 * std::cos(2 * M_PI * f / 48000), p = 0, q = 0;
+        for (size_t i = a; i < b; ++i) {
+            double n = double(s[i]) + w * p - q;
+            q = p;
+            p = n;
+        }
+        best = std::max(best, (p * p + q * q - w * p * q) * 2 / (double(b - a) * energy));
+    }
+    return best;
+}
+
 struct PlayedRun {
     std::string Report, Wav;
     // Game time of the first moment of each kind (-1: never came).
     double Dig = -1, Collect = -1, Clash = -1, Outcome = -1;
+    std::map<std::string, int> Played;  // sounds started, by name
+    int MostWalking = 0;                // the soundscape's largest count of walkers
 };
 
 // Autoplays level index `level` (or replays `input`) from the data in `dir`,
-// recording when the moments came.
-PlayedRun play(const Folder& dir, int level, bool effects, const std::string& tag, const std::string& input = "") {
+// recording when the moments came; `stem` "music" or "effects" writes that
+// part alone.
+PlayedRun play(const Folder& dir, int level, bool effects, const std::string& tag, const std::string& input = "",
+               const std::string& stem = "") {
     Options o;
+    o.AudioStem = stem;
     o.Headless = true;
     o.Autoplay = input.empty();
     o.InputFile = input;
@@ -100,11 +132,14 @@ PlayedRun play(const Folder& dir, int level, bool effects, const std::string& ta
     engine::SignalConnection met(CharactersController::Clashed,
                                  [&](CharactersController&, CharactersController*) { first(run.Clash); });
     engine::SignalConnection shown(UIManager::OutcomeShown, [&](bool) { first(run.Outcome); });
+    engine::audio::SetObserver([&](std::string_view name, float) { ++run.Played[std::string(name)]; });
     auto game = HeadlessGame::Start(o);
     EXPECT_TRUE(game) << game.Error();
     if (!game) return run;
     while (game.Value()->Step()) {
+        if (SoundscapeView::Instance) run.MostWalking = std::max(run.MostWalking, SoundscapeView::Instance->Walking());
     }
+    engine::audio::SetObserver(nullptr);
     EXPECT_EQ(game.Value()->Finish(), 0);
     game.Value().reset();
     run.Report = readFile(o.Report);
@@ -121,58 +156,103 @@ nlohmann::json playFigures(const std::string& report) {
 
 }  // namespace
 
+void setPref(const Folder& dir, const char* key, const char* value) {
+    std::ostringstream out, err;
+    ASSERT_EQ(RunPrefsCommand({"--data-dir", dir.Path.string(), "set", key, value}, out, err), 0) << err.str();
+}
+
+int peakOf(const std::vector<int16_t>& s) {
+    int peak = 0;
+    for (int16_t x : s) peak = std::max(peak, std::abs(int(x)));
+    return peak;
+}
+
 TEST(FeedbackTest, IsHeardAtDigCollectFightAndOutcomeAndSilentWithSoundOff) {
-    Folder on, off;
-    // Level 2 (index 1): a dig, a crowd to collect, then a fight.
+    Folder on, fx, quiet, off;
+    // Level 2 (index 1): a dig, a crowd to collect, then a fight. The effects
+    // alone: the music under them cannot make these checks pass.
     PlayedRun heard = play(on, 1, true, "on");
+    PlayedRun effects = play(fx, 1, true, "fx", "", "effects");
     ASSERT_EQ(playFigures(heard.Report)["outcome"], "won");
-    ASSERT_GE(heard.Dig, 0);
-    ASSERT_GE(heard.Collect, 0);
-    ASSERT_GE(heard.Clash, 0);
-    auto s = samplesOf(heard.Wav);
-    ASSERT_GT(s.size(), 48000u * 5);
+    ASSERT_EQ(playFigures(effects.Report), playFigures(heard.Report));
+    ASSERT_GE(effects.Dig, 0);
+    ASSERT_GE(effects.Collect, 0);
+    ASSERT_GE(effects.Clash, 0);
+    auto e = samplesOf(effects.Wav);
+    ASSERT_GT(e.size(), 48000u * 5);
     struct {
         const char* moment;
         double at;
-    } moments[] = {{"dig", heard.Dig}, {"collect", heard.Collect}, {"clash", heard.Clash}, {"win", heard.Outcome}};
+    } moments[] = {{"dig", effects.Dig}, {"collect", effects.Collect}, {"clash", effects.Clash}};
     for (auto m : moments) {
-        EXPECT_GT(rmsDb(s, m.at - 0.05, 0.3), -45) << m.moment << " at " << m.at;
+        EXPECT_GT(rmsDb(e, m.at - 0.05, 0.3), -45) << m.moment << " at " << m.at;
     }
-    EXPECT_LT(rmsDb(s, 0, 0.5), -120) << "nothing happens in the first half second";
-    int peak = 0;
-    for (int16_t x : s) peak = std::max(peak, std::abs(int(x)));
-    EXPECT_LT(peak, 32767 / 2) << "peaks stay below -6 dBFS";
+    // Crunches go on around the collect, so its loudness proves nothing: its
+    // chime does (the first note, 880 Hz, stands out of the noise).
+    EXPECT_GT(toneShare(e, effects.Collect + 0.04, 0.12, 880), 0.2) << "the collect's chime";
+    EXPECT_LT(toneShare(e, effects.Dig, 0.12, 880), 0.1) << "a crunch is no chime";
+    EXPECT_LT(peakOf(e), 32767 / 2) << "the effects' peaks stay below -6 dBFS";
+    // The soundscape: feet patter while the crowd walks, more of them for a
+    // bigger crowd, and the count-up ticks.
+    EXPECT_GE(effects.MostWalking, 5);
+    EXPECT_GT(effects.Played["step"], 2 * effects.MostWalking);
+    EXPECT_GE(effects.Played["coin"], 3);
 
-    // Level 2 dug straight to the bigger enemy: lost, and the sting says so.
-    Folder lost;
-    PlayedRun sting =
-        play(lost, 1, true, "lost", std::string(BURROW_CONTENT_DIR) + "/../tests/levels/fight_first_level2.json");
+    // The whole mix: the start screen's music from the first half second on
+    // (this was silent before there was music), and nothing clips.
+    auto s = samplesOf(heard.Wav);
+    ASSERT_EQ(s.size(), e.size());
+    EXPECT_GT(rmsDb(s, 0, 0.5), -40) << "music from the start";
+    EXPECT_LT(peakOf(s), 29205) << "the whole mix stays below -1 dBFS";
+    for (double t = 0; t + 1 <= double(s.size()) / 48000; t += 1)
+        EXPECT_GT(rmsDb(s, t, 1), -50) << "no quiet second, at " << t << " s";
+
+    // With the music off the effects and the bed play on, the music is gone,
+    // and the win still sounds (as an effect: the jingle is music).
+    setPref(quiet, "Music", "0");
+    PlayedRun musicOff = play(quiet, 1, true, "nomusic");
+    EXPECT_EQ(playFigures(musicOff.Report), playFigures(heard.Report));
+    auto q = samplesOf(musicOff.Wav);
+    EXPECT_GT(rmsDb(q, musicOff.Outcome - 0.05, 0.3), -45) << "win at " << musicOff.Outcome;
+    EXPECT_LT(rmsDb(q, 0, 0.5), rmsDb(s, 0, 0.5) - 10) << "the start screen without its music";
+    Folder quietMusic;
+    setPref(quietMusic, "Music", "0");
+    auto m = samplesOf(play(quietMusic, 1, true, "nomusic-music", "", "music").Wav);
+    EXPECT_TRUE(std::all_of(m.begin(), m.end(), [](int16_t x) { return x == 0; })) << "no music at all";
+
+    // Level 2 dug straight to the bigger enemy: lost, and the sting says so,
+    // as music, and with the music off as an effect.
+    const std::string fightFirst = std::string(BURROW_CONTENT_DIR) + "/../tests/levels/fight_first_level2.json";
+    Folder lost, lostQuiet;
+    PlayedRun sting = play(lost, 1, true, "lost", fightFirst, "music");
     ASSERT_EQ(playFigures(sting.Report)["outcome"], "lost");
     ASSERT_GE(sting.Outcome, 0);
-    EXPECT_GT(rmsDb(samplesOf(sting.Wav), sting.Outcome, 0.5), -35);
+    EXPECT_GT(rmsDb(samplesOf(sting.Wav), sting.Outcome + 0.2, 0.5), -35) << "the sting, as music";
+    setPref(lostQuiet, "Music", "0");
+    PlayedRun stingFx = play(lostQuiet, 1, true, "lost-fx", fightFirst, "effects");
+    EXPECT_GT(rmsDb(samplesOf(stingFx.Wav), stingFx.Outcome, 0.5), -35) << "the sting, as an effect";
 
-    std::ostringstream out, err;
-    ASSERT_EQ(RunPrefsCommand({"--data-dir", off.Path.string(), "set", "Sound", "0"}, out, err), 0) << err.str();
+    setPref(off, "Sound", "0");
     PlayedRun silent = play(off, 1, true, "off");
     EXPECT_EQ(playFigures(silent.Report), playFigures(heard.Report));
-    auto q = samplesOf(silent.Wav);
-    EXPECT_EQ(q.size(), s.size());
-    EXPECT_TRUE(std::all_of(q.begin(), q.end(), [](int16_t x) { return x == 0; }));
+    auto z = samplesOf(silent.Wav);
+    EXPECT_EQ(z.size(), s.size());
+    EXPECT_TRUE(std::all_of(z.begin(), z.end(), [](int16_t x) { return x == 0; })) << "no music, no bed, no effects";
 }
 
 TEST(FeedbackTest, EffectsNeverChangeTheRunAndTheSameRunSoundsTheSame) {
     // Level 5 (index 4) has the boss: hits, flinches, deaths and shakes.
     for (int level : {1, 4}) {
-        Folder a, b, c;
+        Folder a, b, c, d;
         PlayedRun with = play(a, level, true, "with"), again = play(b, level, true, "again"),
-                  without = play(c, level, false, "without");
+                  without = play(c, level, false, "without"), effects = play(d, level, true, "fx", "", "effects");
         EXPECT_EQ(playFigures(with.Report), playFigures(without.Report)) << "level index " << level;
         EXPECT_EQ(with.Report, again.Report);
         EXPECT_TRUE(with.Wav == again.Wav) << "same seed and input, same bytes; level index " << level;
         EXPECT_GT(with.Wav.size(), 44u);
-        int peak = 0;
-        for (int16_t x : samplesOf(with.Wav)) peak = std::max(peak, std::abs(int(x)));
-        EXPECT_LT(peak, 32767 / 2) << "crowded fights stay below -6 dBFS too; level index " << level;
+        EXPECT_LT(peakOf(samplesOf(effects.Wav)), 32767 / 2)
+            << "crowded fights stay below -6 dBFS too; level index " << level;
+        EXPECT_LT(peakOf(samplesOf(with.Wav)), 29205) << "and over the music below -1 dBFS; level index " << level;
     }
 }
 

@@ -146,8 +146,8 @@ TEST(KillDuringWin, NoCommittedValueIsLostAndNoStoreIsDamaged) {
         EXPECT_LE(level, acked.Level + 1);
         (level >= end.Level ? afterWinCommit : beforeWinCommit)++;
     }
-    std::cout << "kills " << kills << ", before the win's commit " << beforeWinCommit << ", after it "
-              << afterWinCommit << ", committed values lost " << lost << ", damaged stores " << damaged << "\n";
+    std::cout << "kills " << kills << ", before the win's commit " << beforeWinCommit << ", after it " << afterWinCommit
+              << ", committed values lost " << lost << ", damaged stores " << damaged << "\n";
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(damaged, 0);
 }

@@ -163,6 +163,43 @@ TEST(RunOutputsTest, OutputsOnOneFileAreRefused) {
     }
 }
 
+// A -wal beside the player's data that is not a log at all once aborted or
+// hung the game before its first frame: now the game says so, keeps it aside
+// as it is and plays.
+TEST(RunOutputsTest, TheGamePlaysPastALogThatIsNotALog) {
+    for (const char* kind : {"folder", "FIFO", "link to /dev/zero"}) {
+        SCOPED_TRACE(kind);
+        TempDir dir;
+        std::filesystem::path data = dir / "data";
+        {
+            engine::SqlitePrefStore store(engine::PlayerDataFile::Open(data));
+            store.SetInt("kept", 1);
+            ASSERT_TRUE(store.Save());
+        }
+        std::filesystem::path wal = data / (std::string(engine::PlayerDataFile::FileName) + "-wal");
+        if (std::string(kind) == "folder") std::filesystem::create_directory(wal);
+        if (std::string(kind) == "FIFO") {
+            ASSERT_EQ(mkfifo(wal.c_str(), 0600), 0);
+        }
+        if (std::string(kind) == "link to /dev/zero") std::filesystem::create_symlink("/dev/zero", wal);
+        Options o;
+        o.Headless = true;
+        o.Frames = 2;
+        o.DataDir = data.string();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunGame(o), 0);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("not a log"), std::string::npos) << err;
+        EXPECT_NE(err.find("the game goes on with the last readable save"), std::string::npos) << err;
+        int kept = 0;
+        for (auto& e : std::filesystem::directory_iterator(data))
+            if (e.path().filename().string().find(".corrupt-") != std::string::npos) ++kept;
+        EXPECT_EQ(kept, 2) << "the file and the odd log beside it";
+        engine::SqlitePrefStore store(engine::PlayerDataFile::Open(data));
+        EXPECT_EQ(store.GetInt("kept"), 1);
+    }
+}
+
 TEST(RunOutputsTest, AnInputThatIsNotAFileIsRefusedAtOnce) {
     TempDir dir;
     for (const char* input : {"/dev/zero", "/dev/stdin"}) {
@@ -219,8 +256,9 @@ TEST(RunOutputsTest, OutputsGoThroughLinksIntoFifosAndFailOnAFullDevice) {
         SCOPED_TRACE(flag);
         Options f = o;
         f.Report = f.AudioOut = f.Screenshot = "";
-        (std::string(flag) == "--report" ? f.Report : std::string(flag) == "--audio-out" ? f.AudioOut : f.Screenshot) =
-            (dir / "full").string();
+        (std::string(flag) == "--report"      ? f.Report
+         : std::string(flag) == "--audio-out" ? f.AudioOut
+                                              : f.Screenshot) = (dir / "full").string();
         testing::internal::CaptureStderr();
         int rc = RunGame(f);
         std::string err = testing::internal::GetCapturedStderr();

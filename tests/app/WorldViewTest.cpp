@@ -25,7 +25,7 @@ using namespace engine;
 
 namespace {
 
-constexpr int kLevels = 10;
+constexpr int kLevels = 14;  // the ten that teach the base rules and one per mechanic
 
 std::unique_ptr<HeadlessGame> StartLevel(int level, int width, int height, const std::string& dir) {
     std::filesystem::remove_all(dir);

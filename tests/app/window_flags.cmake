@@ -29,3 +29,20 @@ foreach(name autoplay input)
     message(FATAL_ERROR "--${name} in a window dug nothing: ${dug_${name}} cells dug, ${dug_plain} untouched")
   endif()
 endforeach()
+
+# A screenshot that cannot be written (onto a full device, through a link of
+# our own) ends the window run with exit 1, and the device stays a device.
+if(EXISTS /dev/full)
+  file(CREATE_LINK /dev/full ${WORK}/full.png SYMBOLIC)
+  execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1400x24" ${BURROW} --level 1 --frames 10
+                          --data-dir ${WORK}/data-full --screenshot ${WORK}/full.png
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 1 OR NOT err MATCHES "No space left on device")
+    message(FATAL_ERROR "a screenshot onto a full device: exit ${rc}, expected 1\n${err}")
+  endif()
+  if(IS_SYMLINK ${WORK}/full.png)
+    message(STATUS "window screenshot onto a full device: exit 1")
+  else()
+    message(FATAL_ERROR "the screenshot's link was replaced")
+  endif()
+endif()

@@ -246,7 +246,8 @@ TEST_F(BrushTest, SwipesDigTheSameCellsAtAnySpeed) {
     std::vector<GridPoint> slow;
     for (float speed : {300.f, 1500.f, 3000.f}) {
         scene.reset();
-        scene = std::make_unique<Scene>(); engine::LatchInputEachFrame(*scene);
+        scene = std::make_unique<Scene>();
+        engine::LatchInputEachFrame(*scene);
         Input::Reset();
         MakeLevel();
         const float pxPerCell =
@@ -360,4 +361,36 @@ TEST_F(BrushTest, ANewTouchStartsANewStroke) {
     Frame();
     for (int x = 20; x <= 40; ++x) EXPECT_TRUE(Cell(x, 40)->Drowed && Cell(x, 39)->Drowed && Cell(x, 41)->Drowed) << x;
     EXPECT_FALSE(Cell(30, 38)->Drowed);
+}
+
+// A budget counts the cells of sand the brush digs: a disc that would overrun it
+// digs in visiting order until it is spent, and then nothing more is dug. A
+// blocked cell and a cell dug already cost nothing.
+TEST_F(BrushTest, ASpentDigBudgetSwitchesTheBrushOff) {
+    MakeLevel();
+    brush->DigBudget = 7;
+    Cell(9, 19)->Blocked = true;  // the first cell the disc visits
+    Cell(9, 20)->Drow();          // the second, dug already
+    brush->Drow(10, 20, 2);
+    // Visiting order (9, 19), (9, 20), (9, 21), (10, 19) ... (11, 21): the 7 after the two free ones.
+    EXPECT_EQ(brush->DigBudget, 0);
+    for (GridPoint p : Square(9, 11, 19, 21)) {
+        const bool free = p == GridPoint{9, 19} || p == GridPoint{9, 20};
+        EXPECT_EQ(Cell(p.x, p.y)->Drowed, !(p == GridPoint{9, 19})) << p.x << "," << p.y << (free ? " (free)" : "");
+    }
+    brush->Drow(30, 30, 2);
+    for (GridPoint p : Square(29, 31, 29, 31)) EXPECT_FALSE(Cell(p.x, p.y)->Drowed) << "spent: nothing is dug";
+
+    brush->DigBudget = 4;
+    brush->Drow(30, 30, 2);
+    int dug = 0;
+    for (GridPoint p : Square(29, 31, 29, 31)) dug += Cell(p.x, p.y)->Drowed;
+    EXPECT_EQ(dug, 4) << "overrunning the budget digs only what is left";
+    EXPECT_TRUE(Cell(29, 29)->Drowed && Cell(29, 30)->Drowed && Cell(29, 31)->Drowed && Cell(30, 29)->Drowed);
+    EXPECT_EQ(brush->DigBudget, 0);
+
+    brush->DigBudget = -1;  // no budget: as before
+    brush->Drow(40, 40, 2);
+    for (GridPoint p : Square(39, 41, 39, 41)) EXPECT_TRUE(Cell(p.x, p.y)->Drowed);
+    EXPECT_EQ(brush->DigBudget, -1);
 }

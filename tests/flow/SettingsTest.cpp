@@ -1,4 +1,4 @@
-// The vibration and sound toggles.
+// The vibration, sound and music toggles.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/audio/Audio.h"
+#include "flow/MusicButton.h"
 #include "flow/SoundButton.h"
 #include "flow/VibrationButton.h"
 #include "tests/flow/FlowFixture.h"
@@ -79,6 +80,64 @@ TEST_F(SettingsTest, SoundButtonTogglesTheSettingItsPictureAndWhatPlays) {
     std::remove(path.c_str());
     ASSERT_GT(bytes.size(), 44u + 2 * 1000u);
     EXPECT_TRUE(std::all_of(bytes.end() - 2 * 1000, bytes.end(), [](char c) { return c == 0; }));
+}
+
+TEST_F(SettingsTest, MusicButtonTogglesTheMusicAloneAndItsPicture) {
+    auto* o = Make("Music");
+    auto* image = o->AddComponent<ui::Image>();
+    auto* button = o->AddComponent<ui::Button>();
+    scene->HoldAwake(true);
+    auto* toggle = o->AddComponent<MusicButton>();
+    toggle->img = image;
+    toggle->OnSprite = "ui/music_on";
+    toggle->OffSprite = "ui/music_off";
+    scene->HoldAwake(false);
+    scene->AwakeAll(o);
+    Frame();
+    EXPECT_EQ(image->Sprite, "ui/music_on") << "never set reads as on";
+    ASSERT_TRUE(audio::LoadMusic(std::string(BURROW_CONTENT_DIR) + "/music"));
+    audio::SetMusicGate([] { return GamePrefs::GetMusic(); });
+    audio::BeginRecording();
+    // The game's view asks for its piece every frame; here every 0.1 s.
+    auto play = [](float seconds) {
+        for (float t = 0; t < seconds; t += 0.1f) {
+            audio::SetMusic("world1");
+            audio::AdvanceRecording(0.1f);
+        }
+    };
+    play(1);
+    button->Click();
+    EXPECT_FALSE(GamePrefs::GetMusic());
+    EXPECT_TRUE(GamePrefs::GetSound()) << "the sound setting stays as it was";
+    EXPECT_EQ(image->Sprite, "ui/music_off");
+    play(1);
+    audio::Play("click");  // the effects play on
+    play(0.5f);
+    button->Click();
+    EXPECT_TRUE(GamePrefs::GetMusic());
+    EXPECT_EQ(image->Sprite, "ui/music_on");
+    play(1);
+    std::string path = ::testing::TempDir() + "music-toggle.wav";
+    ASSERT_TRUE(audio::WriteRecording(path));
+    audio::EndRecording();
+    audio::SetMusicGate(nullptr);
+    std::ifstream f(path, std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(f), {}};
+    std::remove(path.c_str());
+    std::vector<int16_t> s;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+        s.push_back(int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8));
+    ASSERT_GE(s.size(), 48000u * 3);
+    auto loud = [&](double from, double to) {
+        int most = 0;
+        for (size_t i = size_t(from * 48000); i < size_t(to * 48000) && i < s.size(); ++i)
+            most = std::max(most, std::abs(int(s[i])));
+        return most;
+    };
+    EXPECT_GT(loud(0.2, 1), 1000) << "the music plays";
+    EXPECT_EQ(loud(1.4, 2), 0) << "switched off, it has faded away";
+    EXPECT_GT(loud(2, 2.05), 1000) << "while the click sounds";
+    EXPECT_GT(loud(3, 3.5), 1000) << "switched on, it plays again";
 }
 
 }  // namespace

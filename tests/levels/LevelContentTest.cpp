@@ -39,7 +39,8 @@ using namespace engine;
 
 namespace {
 
-constexpr int kLevels = 10;
+constexpr int kLevels = 14;      // the ten that teach the base rules and one per mechanic
+constexpr int kBaseLevels = 10;
 constexpr int kN = 64;
 
 std::string LevelName(int i) {
@@ -109,6 +110,7 @@ int Strength(CharacterCell* c) {
 TEST_F(LevelContentTest, EveryLevelIsCompleteAndPlayable) {
     for (int level = 0; level < kLevels; ++level) {
         SCOPED_TRACE(LevelName(level));
+        const bool baseRules = level < kBaseLevels;
         GameObject* root = Load(level);
         ASSERT_TRUE(root);
 
@@ -174,7 +176,8 @@ TEST_F(LevelContentTest, EveryLevelIsCompleteAndPlayable) {
         for (auto* cell : cells) {
             GridPoint p = CellOf(cell->PointPosition());
             ASSERT_TRUE(b.IsDug(p)) << "cell point " << p.x << "," << p.y << " is not in a pit";
-            EXPECT_TRUE(pitAreas.insert(area[p.x * kN + p.y]).second)
+            // A level that teaches a hunter joins its pit to another crowd's on purpose.
+            EXPECT_TRUE(pitAreas.insert(area[p.x * kN + p.y]).second || (!baseRules && cell->Hunter))
                 << "the pit at " << p.x << "," << p.y << " is joined to another crowd's from the start";
             ASSERT_GE(cell->CharacterCount(), 1);
             for (auto& ch : cell->CurentCharacters) {
@@ -189,23 +192,26 @@ TEST_F(LevelContentTest, EveryLevelIsCompleteAndPlayable) {
             }
         }
 
-        // Winnable in the bot's order: all collectables, then enemies weakest first, the boss last.
-        int crowd = base->CharacterCount();
-        std::vector<CharacterCell*> enemies;
-        bool boss = false;
-        for (CharacterCell* c : listed) {
-            if (c->CellType == CharacterType::Collectable) crowd += c->CharacterCount();
-            if (c->CellType == CharacterType::Enemy) enemies.push_back(c);
-            boss |= c->BossCell;
-        }
-        ASSERT_FALSE(enemies.empty()) << "a level without an enemy can never be won";
-        EXPECT_EQ(boss, (level + 1) % 5 == 0) << "a boss every fifth level";
-        std::sort(enemies.begin(), enemies.end(), [](CharacterCell* a, CharacterCell* c) {
-            return std::pair(a->BossCell, Strength(a)) < std::pair(c->BossCell, Strength(c));
-        });
-        for (CharacterCell* e : enemies) {
-            EXPECT_GT(crowd, Strength(e)) << "a draw or worse loses";
-            crowd -= e->BossCell ? 1 : Strength(e);  // the boss kills one character per fight
+        // Winnable in the bot's order: all collectables, then enemies weakest first, the boss
+        // last. The levels that teach a mechanic are made so that this order does not win.
+        if (baseRules) {
+            int crowd = base->CharacterCount();
+            std::vector<CharacterCell*> enemies;
+            bool boss = false;
+            for (CharacterCell* c : listed) {
+                if (c->CellType == CharacterType::Collectable) crowd += c->CharacterCount();
+                if (c->CellType == CharacterType::Enemy) enemies.push_back(c);
+                boss |= c->BossCell;
+            }
+            ASSERT_FALSE(enemies.empty()) << "a level without an enemy can never be won";
+            EXPECT_EQ(boss, (level + 1) % 5 == 0) << "a boss every fifth level";
+            std::sort(enemies.begin(), enemies.end(), [](CharacterCell* a, CharacterCell* c) {
+                return std::pair(a->BossCell, Strength(a)) < std::pair(c->BossCell, Strength(c));
+            });
+            for (CharacterCell* e : enemies) {
+                EXPECT_GT(crowd, Strength(e)) << "a draw or worse loses";
+                crowd -= e->BossCell ? 1 : Strength(e);  // the boss kills one character per fight
+            }
         }
 
         // The camera shows the whole board, clear of the HUD's top band.

@@ -101,6 +101,34 @@ LEVELS = [
     },
 ]
 
+# Levels that teach one mechanic each (after the ten that teach the base rules).
+# A crowd may carry a fifth element: {"guard": radius} or {"hunter": True}.
+# Gates: (effect, amount, (x0, y0), (x1, y1)) over sand; "budget": cells of
+# sand the player may dig.
+LEVELS += [
+    {   # 11: a guard blocks its pit: what lies behind it is reached only through a fight with it,
+        # so grow on the near side first (the nearest crowd behind it is a trap for the collect-first habit)
+        "crowds": [("base", 24, 7, 5), ("collect", 10, 14, 3), ("enemy", 32, 31, 11, {"guard": 5.5}),
+                   ("collect", 28, 43, 6), ("collect", 57, 21, 5), ("enemy", 50, 52, 6)],
+        "rock": [(1, 29, 25, 33), (39, 29, 62, 33)],
+    },
+    {   # 12: gates: the straight way loses characters, the way round doubles them
+        "crowds": [("base", 32, 7, 5), ("collect", 14, 42, 2), ("enemy", 48, 53, 11)],
+        "rock": [(1, 20, 17, 23), (25, 20, 42, 23), (50, 20, 62, 23)],
+        "gates": [("Remove", 4, (18, 20), (24, 23)), ("Double", 0, (43, 20), (49, 23))],
+    },
+    {   # 13: a hunter: the small crowd's trench leads to it, and it comes out as soon as that is joined
+        "crowds": [("base", 32, 7, 5), ("collect", 18, 22, 2), ("collect", 52, 26, 4),
+                   ("enemy", 14, 46, 7, {"hunter": True})],
+        "channels": [[(14, 42), (18, 24)]],
+    },
+    {   # 14: a dig budget: only so much sand can be moved
+        "crowds": [("base", 32, 7, 6), ("collect", 21, 18, 3), ("enemy", 32, 38, 8), ("collect", 54, 54, 5)],
+        "budget": 150,
+        "boulders": [(44, 24)],
+    },
+]
+
 
 def disc(grid, cx, cy, r, ch):
     for x in range(N):
@@ -115,7 +143,7 @@ def board_map(level):
         for x in range(x0, x1 + 1):
             for y in range(y0, y1 + 1):
                 grid[x][y] = "#"
-    for kind, x, y, n in level["crowds"]:
+    for kind, x, y, n, *_ in level["crowds"]:
         disc(grid, x, y, pit_radius(kind, n), "o")
     for line in level.get("channels", []):
         for (ax, ay), (bx, by) in zip(line, line[1:]):
@@ -259,12 +287,42 @@ def swipe_script(a, b, pixels_per_second, level, start=2.0):
     return out
 
 
+def plan_script(strokes, level, cells_per_frame=0.5):
+    """Several drags, each (start time, [cell, cell, ...]) along its corners, one sample a frame."""
+    out = [{"t": 0, "x": 360, "y": 100, "down": False}]
+    for start, corners in strokes:
+        t = start
+        for a, b in zip(corners, corners[1:]):
+            steps = max(1, int(math.dist(a, b) / cells_per_frame))
+            for i in range(steps + (1 if b == corners[-1] else 0)):
+                u = i / steps
+                sx, sy = screen_point(a[0] + (b[0] - a[0]) * u, a[1] + (b[1] - a[1]) * u, level=level)
+                out.append({"t": round(t, 4), "x": round(sx, 1), "y": round(sy, 1), "down": True})
+                t += 1 / 60
+        out.append({"t": round(t, 4), "x": out[-1]["x"], "y": out[-1]["y"], "down": False})
+    return out
+
+
+# Good plans for the levels that teach a mechanic (each wins; the autoplay bot's
+# collect-first order does not).
+PLANS = {
+    "plan_level11.json": plan_script([(2.0, [(21, 9), (13, 13)]), (8.0, [(27, 8), (54, 19)]),
+                                      (18.0, [(54, 24), (34, 28)]), (20.0, [(31, 34), (29, 40)]),
+                                      (36.0, [(31, 44), (47, 51)])], level=10),
+    "plan_level12.json": plan_script([(2.0, [(34, 10), (46, 17), (46, 28), (17, 40)]),
+                                      (16.0, [(16, 45), (45, 52)])], level=11),
+    "plan_level13.json": plan_script([(2.0, [(35, 9), (50, 23)]), (10.0, [(30, 9), (20, 20)])], level=12),
+    "plan_level14.json": plan_script([(2.0, [(30, 10), (23, 16)]), (8.0, [(22, 20), (31, 35)])], level=13),
+}
+
+
 # Scripted replays for the tests: level 2 dug straight from the player's crowd
 # to the bigger enemy, past the collectable crowd; level 1 won by one quick
 # phone swipe (1500 px/s) from the end of its pre-cut channel into the enemy's pit.
 SCRIPTS = {
     "fight_first_level2.json": drag_script((32, 12), (40, 46), level=1),
     "swipe_level1.json": swipe_script((32, 27), (32, 49), 1500, level=0),
+    **PLANS,
 }
 
 
@@ -306,6 +364,60 @@ def rocks(index, level):
         # Obstacle markers: the cell under each blocks a moment after the start.
         out.append(rock(f"boulder{k}", f"Boulder{k}", x, y, 3.0, 2.6, 2.8, rng.uniform(0, 360), "#77736f",
                         [{"type": "AddBlockingGameObject"}]))
+    return out
+
+
+HUNTER_BADGE = "#e0761f"
+
+
+def stakes(cid, x, y, radius):
+    """A ring of sharpened stakes round a guard's pit; it sinks when the guard is beaten."""
+    count = max(10, round(2 * math.pi * radius / 1.3))
+    ring = {"id": f"{cid}_stakes", "name": "GuardStakes", "position": [x, 0, y],
+            "components": [{"type": "GuardRing", "Guard": cid}], "children": []}
+    for i in range(count):
+        a = 2 * math.pi * i / count
+        sx, sz = round(radius * math.cos(a), 3), round(radius * math.sin(a), 3)
+        h = 2.8 + 0.5 * ((i * 7) % 3)
+        ring["children"].append({"id": f"{cid}_stake{i}", "name": f"Stake{i}", "position": [sx, TOP + h / 2, sz],
+                                 "scale": [0.75, h, 0.75],
+                                 "components": [{"type": "ShapeRenderer", "Kind": "Cylinder", "Color": "#8a5a2b"}]})
+        ring["children"].append({"id": f"{cid}_tip{i}", "name": f"StakeTip{i}", "position": [sx, TOP + h + 0.55, sz],
+                                 "scale": [0.75, 1.1, 0.75],
+                                 "components": [{"type": "ShapeRenderer", "Kind": "Cone", "Color": "#d8c39a"}]})
+    return ring
+
+
+GATE_COLOUR = {"Add": "#37b24d", "Double": "#2f9be0", "Remove": "#e0473d"}
+
+
+def gates(level):
+    """Gates: an arch over a few cells of sand, its effect on a sign, a coloured frame on the ground."""
+    out = []
+    for k, (effect, amount, (x0, y0), (x1, y1)) in enumerate(level.get("gates", [])):
+        gid = f"gate{k}"
+        cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+        w, d = x1 - x0 + 1, y1 - y0 + 1
+        colour = GATE_COLOUR[effect]
+        look = {"id": f"{gid}_look", "name": "Look", "position": [cx, 0, cy], "children": []}
+        parts = [("Cylinder", -w / 2 - 0.3, 2.6, 0, 0.6, 5.2, 0.6, "#f2efe6"),
+                 ("Cylinder", w / 2 + 0.3, 2.6, 0, 0.6, 5.2, 0.6, "#f2efe6"),
+                 ("Cube", 0, 5.2, 0, w + 1.6, 0.8, 0.7, colour),
+                 # The frame on the ground: the cells that set the gate off.
+                 ("Cube", 0, 0.05, -d / 2, w, 0.12, 0.28, colour), ("Cube", 0, 0.05, d / 2, w, 0.12, 0.28, colour),
+                 ("Cube", -w / 2, 0.05, 0, 0.28, 0.12, d, colour), ("Cube", w / 2, 0.05, 0, 0.28, 0.12, d, colour)]
+        for i, (kind, px, py, pz, sx, sy, sz, c) in enumerate(parts):
+            look["children"].append({"id": f"{gid}_part{i}", "name": f"GatePart{i}",
+                                     "position": [round(px, 3), round(TOP + py, 3), round(pz, 3)],
+                                     "scale": [round(sx, 3), round(sy, 3), round(sz, 3)],
+                                     "components": [{"type": "ShapeRenderer", "Kind": kind, "Color": c}]})
+        sign = {"id": f"{gid}_sign", "name": "Sign", "position": [cx, round(TOP + 5.9, 3), cy],
+                "components": [{"type": "TextMesh", "Value": "", "CharacterSize": 4.2, "TextColor": "#ffffff"}]}
+        out.append({"id": gid, "name": f"Gate{k}",
+                    "components": [{"type": "Gate", "Effect": effect, "Amount": amount, "From": [x0, y0],
+                                    "To": [x1, y1], "RenderTransform": "board", "Sign": f"{gid}_sign",
+                                    "Look": f"{gid}_look"}],
+                    "children": [look, sign]})
     return out
 
 
@@ -460,15 +572,18 @@ def level_template(index, level):
     objects.append({
         "id": "brush", "name": "DigBrush",
         "components": [{"type": "DrowPatchController", "PixelSize": 2, "Resolution": N - 1, "TestNode": "board",
-                        "RenderTransform": "board", "DigParticles": "@particles_dig"}],
+                        "RenderTransform": "board", "DigParticles": "@particles_dig",
+                        **({"DigBudget": level["budget"]} if "budget" in level else {})}],
     })
 
     objects += rocks(index, level)
+    objects += gates(level)
     objects += meadow(index)
 
     cells = []
     last_target = None
-    for k, (kind, x, y, n) in enumerate(level["crowds"]):
+    for k, (kind, x, y, n, *extra) in enumerate(level["crowds"]):
+        mech = extra[0] if extra else {}
         cid = "base" if kind == "base" else f"cell{k}"
         crowd = f"{cid}_crowd"
         agent = BOSS if kind == "boss" else CHARACTER
@@ -492,12 +607,20 @@ def level_template(index, level):
         else:
             objects.append({"id": crowd, "template": TEMPLATE[kind], "count": n, "position": [x, 0, y],
                             "arrange": {"disc": {"spacing": 1.2}}, "components": overrides})
+        cell = {"type": "CharacterCell", "CellPosition": f"{cid}_point", "CurentCharacters": members,
+                "CellType": CELLTYPE[kind], "BossCell": kind == "boss"}
+        if "guard" in mech:
+            cell["GuardRadius"] = mech["guard"]
+        if mech.get("hunter"):
+            cell["Hunter"] = True
         objects.append({
-            "id": cid, "name": f"{CELLTYPE[kind]}Cell{k}",
-            "components": [{"type": "CharacterCell", "CellPosition": f"{cid}_point", "CurentCharacters": members,
-                            "CellType": CELLTYPE[kind], "BossCell": kind == "boss"}],
+            "id": cid, "name": ("Guard" if "guard" in mech else "Hunter" if mech.get("hunter") else CELLTYPE[kind])
+            + f"Cell{k}",
+            "components": [cell],
             "children": [{"id": f"{cid}_point", "name": "Point", "position": [x, 0, y]}],
         })
+        if "guard" in mech:
+            objects.append(stakes(cid, x, y, pit_radius(kind, n) + 1.4))
         # Counters: a badge over each crowd that follows its first character and
         # grows with it; the boss's follows the boss and falls with its health.
         # The badge stands just over the figure's head.
@@ -509,8 +632,9 @@ def level_template(index, level):
         else:
             objects.append({"id": f"{cid}_counter", "template": "counter_character", "position": [x, lift, y],
                             "components": [{"type": "CounterCellOneCharacter", "cell": cid, "Padding": [0, lift, 0]},
-                                           {"type": "Badge", "Fill": BADGE[kind],
-                                            "Priority": 0 if kind == "base" else 2}]
+                                           {"type": "Badge", "Fill": HUNTER_BADGE if mech.get("hunter") else BADGE[kind],
+                                            "Priority": 0 if kind == "base" else 2,
+                                            **({"Shield": True} if "guard" in mech else {})}]
                             + ([{"type": "SkinBadge"}] if kind == "base" else [])})
         if kind != "base":
             cells.append(cid)

@@ -80,7 +80,7 @@ std::vector<size_t> saveStarts(const std::string& wal) {
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
     std::map<std::string, std::string> out;
     for (auto& e : fs::directory_iterator(dir)) {
-        struct stat st{};
+        struct stat st {};
         ::lstat(e.path().c_str(), &st);
         std::ostringstream s;
         s << (st.st_mode & S_IFMT) << " " << st.st_size << " " << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec;
@@ -288,7 +288,7 @@ TEST(DamagedLog, PrivateCopiesOfKilledCommandsAreRemovedAtTheNextStart) {
     for (auto& e : fs::directory_iterator(tmp)) {
         std::string name = e.path().filename().string();
         if (name.rfind("burrow-player-data-", 0) != 0) continue;
-        struct stat st{};
+        struct stat st {};
         // Another test program may be reading right now; ours are gone.
         if (::lstat(e.path().c_str(), &st) == 0 && st.st_uid == getuid()) {
             int fd = ::open((e.path() / "owner.lock").c_str(), O_RDONLY);

@@ -138,11 +138,17 @@ TEST(GamePrefs, ListenersComeAndGo) {
 }
 
 TEST(GamePrefs, FailedSettingChecksReadAsOff) {
-    for (const char* key : {"Sound", "Vibrate"}) {
+    struct Setting {
+        const char* key;
+        bool (*get)();
+    };
+    for (auto [key, get] : {Setting{"Sound", GamePrefs::GetSound}, Setting{"Music", GamePrefs::GetMusic},
+                            Setting{"Vibrate", GamePrefs::GetVibrate}}) {
         SCOPED_TRACE(key);
         FreshStore s;
+        EXPECT_TRUE(get()) << "never set reads as on";
         s.Store.SetInt(key, 1);  // exists, but not written through the check layer
-        EXPECT_FALSE(key == std::string("Sound") ? GamePrefs::GetSound() : GamePrefs::GetVibrate());
+        EXPECT_FALSE(get());
     }
     FreshStore s;
     s.Store.SetInt("sound", 0);  // the lower-case key is not the setting
@@ -155,6 +161,7 @@ TEST(GamePrefs, ItemsLiveUnderTheirKeys) {
     GamePrefs::SetCurrentLevel(3);
     GamePrefs::SetBestScore(77);
     GamePrefs::SetSound(false);
+    GamePrefs::SetMusic(false);
     GamePrefs::SetVibrate(false);
     GamePrefs::SetCurentPowerUpgrade(2);
     GamePrefs::IncresePowerUpgrade();
@@ -171,14 +178,14 @@ TEST(GamePrefs, ItemsLiveUnderTheirKeys) {
         int value;
     };
     for (auto [key, value] : {Expect{"current_level", 3}, Expect{"best_score", 77}, Expect{"Sound", 0},
-                              Expect{"Vibrate", 0}, Expect{"PlayerPower", 3}, Expect{"PlayerOfflineEarnings", 2},
-                              Expect{"BayedSkin3", 1}, Expect{"BayedSkin-1", 1}, Expect{"CurentCharacterSkin", 4},
-                              Expect{"LvlGetedSkin", 9}, Expect{"CurentCamera", 1}}) {
+                              Expect{"Music", 0}, Expect{"Vibrate", 0}, Expect{"PlayerPower", 3},
+                              Expect{"PlayerOfflineEarnings", 2}, Expect{"BayedSkin3", 1}, Expect{"BayedSkin-1", 1},
+                              Expect{"CurentCharacterSkin", 4}, Expect{"LvlGetedSkin", 9}, Expect{"CurentCamera", 1}}) {
         EXPECT_EQ(xPrefs::GetInt(key, -100), value) << key;
         EXPECT_TRUE(s.Store.HasKey(std::string(key) + "_encryption_check")) << key;
         EXPECT_TRUE(s.Store.HasKey(std::string(key) + "_used_key")) << key;
     }
-    EXPECT_EQ(s.Store.Keys().size(), 33u) << "three entries per item, nothing else";
+    EXPECT_EQ(s.Store.Keys().size(), 36u) << "three entries per item, nothing else";
     EXPECT_TRUE(GamePrefs::IsSkinBayed(3));
     EXPECT_FALSE(GamePrefs::IsSkinBayed(2));
     EXPECT_EQ(s.Store.SaveCount(), 0) << "only coin changes save";

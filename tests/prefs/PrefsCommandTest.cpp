@@ -11,8 +11,8 @@
 #include <map>
 #include <sstream>
 
-#include "engine/platform/AnalyticsOutbox.h"
 #include "engine/core/Log.h"
+#include "engine/platform/AnalyticsOutbox.h"
 #include "engine/platform/ScopedCurrent.h"
 #include "engine/platform/SqlitePrefStore.h"
 #include "prefs/xPrefs.h"
@@ -40,6 +40,9 @@ TEST(PrefsCommand, SetThenGetReadsAsTheGameDoes) {
     EXPECT_EQ(prefs(dir, {"get", "coins"}).Out, "250\n");
     EXPECT_EQ(prefs(dir, {"get", "Vibrate"}).Out, "false\n");
     EXPECT_EQ(prefs(dir, {"get", "Sound"}).Out, "true\n") << "never set: its default";
+    EXPECT_EQ(prefs(dir, {"get", "Music"}).Out, "true\n") << "never set: its default";
+    EXPECT_EQ(prefs(dir, {"set", "Music", "0"}).Code, 0);
+    EXPECT_EQ(prefs(dir, {"get", "Music"}).Out, "false\n");
     EXPECT_EQ(prefs(dir, {"get", "BayedSkin4"}).Out, "true\n");
     EXPECT_EQ(prefs(dir, {"get", "BayedSkin5"}).Out, "false\n");
     EXPECT_EQ(prefs(dir, {"set", "current_level", "2147483647"}).Code, 0) << "the last level there is";
@@ -139,7 +142,8 @@ TEST(PrefsCommand, ResetAsksForYesKeepsABackupAndClearsOnlyPreferences) {
 // Every file of the folder with its bytes.
 std::map<std::string, std::string> folder(const TempDir& dir) {
     std::map<std::string, std::string> files;
-    for (auto& e : std::filesystem::directory_iterator(dir.Path)) files[e.path().filename().string()] = ReadFile(e.path());
+    for (auto& e : std::filesystem::directory_iterator(dir.Path))
+        files[e.path().filename().string()] = ReadFile(e.path());
     return files;
 }
 
@@ -185,9 +189,7 @@ TEST(PrefsCommand, ReadingCommandsTellTheTruthAboutTheFileOnStandardError) {
          "250",
          "is damaged (frame 1 fails its checksum before any complete save): this shows the last readable save and "
          "changes nothing; the game keeps a copy of the file and its log when it next starts"},
-        {"a file that is not a database",
-         [&](const TempDir& d) { WriteFile(store(d), std::string(5000, 'z')); },
-         "0",
+        {"a file that is not a database", [&](const TempDir& d) { WriteFile(store(d), std::string(5000, 'z')); }, "0",
          "it is left as it is and nothing of it is read (defaults instead); the game moves it aside"},
         {"a file from a newer build",
          [&](const TempDir& d) {
@@ -197,8 +199,7 @@ TEST(PrefsCommand, ReadingCommandsTellTheTruthAboutTheFileOnStandardError) {
              sqlite3_exec(db, "PRAGMA user_version = 7", nullptr, nullptr, nullptr);
              sqlite3_close(db);
          },
-         "250",
-         "written by a newer version of the game"},
+         "250", "written by a newer version of the game"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

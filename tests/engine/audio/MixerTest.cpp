@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,11 +124,63 @@ TEST(SynthTest, EverySoundIsQuietAtItsEdgesAndTheSameEachTime) {
             // Peaks near -12 dBFS: audible, with room for a few at once.
             EXPECT_GT(p, 0.15f) << name;
             EXPECT_LT(p, 0.3f) << name;
-            EXPECT_LT(std::fabs(s.front()), 0.01f) << name;
-            EXPECT_LT(std::fabs(s.back()), 0.01f) << name;
+            if (a.Loops) {
+                // A loop's end runs into its start: no step at the wrap.
+                EXPECT_LT(std::fabs(s.back() - s.front()), 0.01f) << name;
+            } else {
+                EXPECT_LT(std::fabs(s.front()), 0.01f) << name;
+                EXPECT_LT(std::fabs(s.back()), 0.01f) << name;
+            }
         }
+        for (size_t v = 1; v < a.Variants.size(); ++v) EXPECT_NE(a.Variants[v], a.Variants[0]) << name << " " << v;
     }
     EXPECT_TRUE(Synthesize("no such sound", 48000).Variants.empty());
+}
+
+// A long fight's clashes are not one tone: their variants ring at places
+// well apart (measured by how often the first 60 ms cross zero).
+TEST(SynthTest, ClashVariantsDifferInTimbre) {
+    SoundDef clash = Synthesize("clash", 48000);
+    ASSERT_GE(clash.Variants.size(), 4u);
+    double low = 1e9, high = 0;
+    for (const auto& s : clash.Variants) {
+        int crossings = 0;
+        for (size_t i = 1; i < 2880 && i < s.size(); ++i) crossings += (s[i - 1] < 0) != (s[i] < 0);
+        low = std::min(low, double(crossings));
+        high = std::max(high, double(crossings));
+    }
+    EXPECT_GT(high / low, 1.15) << "the brightest variant against the dullest";
+}
+
+// The game names its sounds by literal at each call of audio::Play: every
+// such name in the game's code must be one the synthesiser makes, so a typo
+// or a sound missing from the table fails here instead of playing nothing.
+TEST(SynthTest, EveryNameTheGamePlaysIsMade) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(BURROW_CONTENT_DIR).parent_path();
+    // The first argument, a literal or a choice of literals (won ? "win" : "lose").
+    const std::regex call(R"re(audio::Play\(([^,;)]*))re"), literal(R"re("([^"]*)")re");
+    std::set<std::string> played;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const fs::path rel = fs::relative(e.path(), root);
+        const std::string top = rel.begin()->string();
+        if (top == "tests" || top == "bench" || top.rfind("build", 0) == 0 || top.front() == '.') continue;
+        if (!e.is_regular_file() || (e.path().extension() != ".cpp" && e.path().extension() != ".h")) continue;
+        std::ifstream in(e.path());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m) {
+            const std::string arg = (*m)[1];
+            for (std::sregex_iterator n(arg.begin(), arg.end(), literal); n != end; ++n) {
+                std::string name = (*n)[1];
+                played.insert(name);
+                EXPECT_FALSE(Synthesize(name, 48000).Variants.empty()) << name << " in " << rel.string();
+            }
+        }
+    }
+    // The scan itself works: the game plays most of its sounds by name.
+    EXPECT_GE(played.size(), 8u);
+    std::set<std::string> names(SoundNames().begin(), SoundNames().end());
+    EXPECT_EQ(names.size(), SoundNames().size()) << "a name twice in the table";
 }
 
 TEST(WavFileTest, HeaderDescribesSixteenBitPcm) {

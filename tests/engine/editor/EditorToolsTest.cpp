@@ -5,6 +5,7 @@
 // undo and redo of each kind of edit, live crowd sizes and a new level.
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "engine/physics/SceneCamera.h"
 #include "engine/platform/MemoryPrefStore.h"
 #include "engine/platform/ScopedCurrent.h"
+#include "flow/DragHint.h"
 #include "flow/GameManager.h"
 #include "flow/LevelManager.h"
 #include "flow/UIManager.h"
@@ -356,19 +358,27 @@ TEST_F(EditorToolsTest, ANewLevelIsMadeFromTheOneOnScreenPaintedSavedAndPlayed) 
     fs::path shippedLevel = root / "templates" / "levels" / "level04.json",
              shippedBoard = root / "boards" / "level04.json";
     std::string levelBefore = editortest::ReadText(shippedLevel), boardBefore = editortest::ReadText(shippedBoard);
+    // The new level takes the first number after the listed ones.
+    const std::string listed = editortest::ReadText(root / "scenes" / "main.json");
+    int shipped = 0;
+    for (size_t at = listed.find("\"@levels/level"); at != std::string::npos; at = listed.find("\"@levels/level", at + 1))
+        ++shipped;
+    char nameBuf[32];
+    std::snprintf(nameBuf, sizeof nameBuf, "level%02d", shipped + 1);
+    const std::string name = nameBuf;
     Status made = editor->Game.NewLevel();
     ASSERT_TRUE(made) << made.Error();
     settle();
-    fs::path newLevel = root / "templates" / "levels" / "level11.json", newBoard = root / "boards" / "level11.json";
+    fs::path newLevel = root / "templates" / "levels" / (name + ".json"), newBoard = root / "boards" / (name + ".json");
     EXPECT_TRUE(fs::exists(newLevel)) << editor->StatusLine;
     EXPECT_TRUE(fs::exists(newBoard));
-    EXPECT_NE(editortest::ReadText(root / "scenes" / "main.json").find("\"@levels/level11\""), std::string::npos)
+    EXPECT_NE(editortest::ReadText(root / "scenes" / "main.json").find("\"@levels/" + name + "\""), std::string::npos)
         << "listed after the others";
-    EXPECT_EQ(GamePrefs::GetCurrentLevel(), 10);
+    EXPECT_EQ(GamePrefs::GetCurrentLevel(), shipped);
     std::string copied = editortest::ReadText(newLevel);
     EXPECT_EQ(copied.find("\"level04\""), std::string::npos) << "no board data of the template is named any more";
-    ASSERT_NE(scene->FindByName("levels/level11"), nullptr) << "the new level is open";
-    EXPECT_NE(editor->StatusLine.find("level11"), std::string::npos);
+    ASSERT_NE(scene->FindByName("levels/" + name), nullptr) << "the new level is open";
+    EXPECT_NE(editor->StatusLine.find(name), std::string::npos);
 
     // Paint it and change a crowd, save, and play it again.
     ASSERT_TRUE(editor->SetBrushMode("Block"));
@@ -388,7 +398,7 @@ TEST_F(EditorToolsTest, ANewLevelIsMadeFromTheOneOnScreenPaintedSavedAndPlayed) 
 
     ASSERT_TRUE(editor->Restart());
     settle();
-    ASSERT_NE(scene->FindByName("levels/level11"), nullptr);
+    ASSERT_NE(scene->FindByName("levels/" + name), nullptr);
     EXPECT_TRUE(cellAt(kOpenA)->Blocked) << "the saved board";
     EXPECT_TRUE(cellAt(kOpenB)->Blocked);
     EXPECT_EQ(cell("cell2")->CharacterCount(), 9) << "the saved crowd";
@@ -556,8 +566,10 @@ TEST_F(EditorToolsTest, PaintingOnTheStartScreenNeitherPlaysNorStoresProgress) {
         EXPECT_EQ(ref->transform()->Position(), at) << "nobody walked";
     }
     EXPECT_NE(board()->gameObject(), nullptr);
-    // The designer starts it: now it plays.
-    ASSERT_TRUE(editor->Game.PlayFromHere());
+    // The designer starts it with a tap of the Play tool, as a player would: now it plays.
+    editor->Tool = EditorTool::Play;
+    EditorRect v = editor->GameViewport();
+    click({v.X + v.W / 2, v.Y + v.H * 0.7f});
     settle(30);
     EXPECT_TRUE(playing());
     EXPECT_FALSE(editor->LevelWaiting());
@@ -650,4 +662,18 @@ TEST_F(EditorToolsTest, TheInspectorShowsTheLevelsCrowdSizeAfterAFight) {
     settle(2);
     EXPECT_EQ(editor->CrowdSize(o), authored - 2) << "live";
     EXPECT_EQ(editor->AuthoredCrowdSize(o), authored) << "what Save keeps";
+}
+
+TEST_F(EditorToolsTest, TheStartScreensFingerStepsAsideWhilePainting) {
+    auto hints = scene->FindObjectsOfType<DragHint>();
+    ASSERT_FALSE(hints.empty());
+    GameObject* hint = hints.front()->gameObject();
+    ASSERT_TRUE(hint->ActiveInHierarchy()) << "the start screen shows its finger";
+    ASSERT_TRUE(editor->SetBrushMode("Drow"));
+    frame();
+    EXPECT_FALSE(hint->ActiveSelf()) << "it would cover the cells being painted";
+    editor->Tool = EditorTool::Select;
+    frame();
+    EXPECT_TRUE(hint->ActiveSelf()) << "back once the brush is put down";
+    EXPECT_TRUE(editor->Edits().empty()) << "hiding it is no edit of the level";
 }
