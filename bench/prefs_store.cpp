@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -90,5 +91,50 @@ void Commit(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(Commit)->Name("Prefs/Commit")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The first commit of a session on an existing player's file: the file is
+// copied fresh and opened untimed, then one changed value is committed.
+void FirstCommit(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("burrow-bench-first-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const fs::path prepared = root / "prepared";
+    {
+        engine::SqlitePrefStore store(engine::PlayerDataFile::Open(prepared));
+        engine::ScopedCurrent<engine::PrefStore> scope(&store);
+        for (int i = 0; i < 40; ++i) xPrefs::SetInt("level_" + std::to_string(i) + "_stars", i % 4);
+        xPrefs::SetInt("coins", 1200);
+        xPrefs::SetInt("current_level", 41);
+        xPrefs::SetString("skin", "mole");
+        (void)store.Save();
+    }
+    const fs::path fileName = engine::PlayerDataFile::FileName;
+    const fs::path dir = root / "session";
+    int i = 0;
+    double openSeconds = 0;  // untimed, reported: what the open now pays instead
+    for (auto _ : state) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy_file(prepared / fileName, dir / fileName);
+        auto opening = std::chrono::steady_clock::now();
+        engine::SqlitePrefStore store(engine::PlayerDataFile::Open(dir));
+        openSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
+        engine::ScopedCurrent<engine::PrefStore> scope(&store);
+        xPrefs::SetInt("coins", 1300 + ++i);
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(store.Save());
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["open_us"] = 1e6 * openSeconds / double(i);
+    fs::remove_all(root);
+}
+BENCHMARK(FirstCommit)
+    ->Name("Prefs/FirstCommit")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -54,6 +54,10 @@ CREATE TABLE analytics_settings (
 );
 )sql";
 
+constexpr std::string_view UpsertPrefSql =
+    "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
+
 std::string pathText(const fs::path& p) { return p.string(); }
 
 // A URI for SQLite: the path with the characters URIs reserve escaped.
@@ -799,6 +803,16 @@ PlayerDataFile::Attempt PlayerDataFile::openAndCheck(Mode mode, const fs::path& 
         std::string sql = "PRAGMA max_page_count=" + std::to_string(options.MaxPageCount);
         db->Exec(sql.c_str());
     }
+    // The first write into an empty log writes its header and syncs it (and
+    // the folder, for a log created now): about 0.9 ms, which would otherwise
+    // land on the first frame that commits. Rewriting the version the file
+    // already has starts the log here instead; nothing the player saved
+    // changes. If it fails, the first real commit meets the same fault and
+    // says so.
+    const std::string startLog = "BEGIN IMMEDIATE;PRAGMA user_version=" + std::to_string(SchemaVersion) + ";COMMIT;";
+    if (db->Exec(startLog.c_str()) != SQLITE_OK) db->RollbackIfOpen();
+    // The statement of every commit is parsed now, not in the first commit.
+    (void)db->Prepare(UpsertPrefSql);
     return {Outcome::Ok, {}};
 }
 
@@ -836,9 +850,7 @@ int PlayerDataFile::writePrefsIn(const std::vector<PrefChange>& changes, bool cl
     for (auto& c : changes) {
         sqlite3_stmt* s;
         if (c.Value) {
-            s = db->Prepare(
-                "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
-                "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
+            s = db->Prepare(UpsertPrefSql);
             if (!s) return SQLITE_ERROR;  // a statement that cannot be prepared stops the whole commit
             sqlite3_bind_text(s, 1, c.Key.data(), int(c.Key.size()), SQLITE_TRANSIENT);
             sqlite3_bind_text(s, 2, ToString(TypeOf(*c.Value)), -1, SQLITE_STATIC);
