@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -199,3 +200,49 @@ BENCHMARK(BM_AutoplayRendered)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrame)->Name("Game/FirstFrame")->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Game/ColdLoad/<level>: Game/Load in a fresh process each time, the first
+// load that process makes (nothing warm: code pages, allocator, static tables,
+// the content read from disk). Median of ten child processes of
+// burrow-coldload, which inherit this process's pinned core.
+namespace {
+
+void BM_ColdLoad(benchmark::State& state) {
+    const int level = int(state.range(0));
+    std::vector<double> runs;
+    for (auto _ : state) {
+        runs.clear();
+        for (int i = 0; i < 10; ++i) {
+            std::string dir = BenchFreshDataDir();
+            std::string cmd = std::string("'") + BURROW_COLDLOAD_BINARY + "' " + std::to_string(level) + " '" + dir +
+                              "' 2>/dev/null";
+            FILE* out = ::popen(cmd.c_str(), "r");
+            double ms = -1;
+            if (out) {
+                if (std::fscanf(out, "load_ms %lf", &ms) != 1) ms = -1;
+                if (::pclose(out) != 0) ms = -1;
+            }
+            std::filesystem::remove_all(dir);
+            if (ms < 0) {
+                state.SkipWithError("burrow-coldload failed");
+                return;
+            }
+            runs.push_back(ms);
+        }
+        state.SetIterationTime(BenchPercentile(runs, 0.5) * 1e-3);
+    }
+    state.counters["median_ms"] = BenchPercentile(runs, 0.5);
+    state.counters["min_ms"] = *std::min_element(runs.begin(), runs.end());
+    state.counters["max_ms"] = *std::max_element(runs.begin(), runs.end());
+}
+
+}  // namespace
+
+BENCHMARK(BM_ColdLoad)
+    ->Name("Game/ColdLoad")
+    ->Arg(0)
+    ->Arg(4)
+    ->Arg(9)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
