@@ -72,6 +72,9 @@ std::vector<size_t> saveStarts(const std::string& wal) {
     for (size_t at = 32; at + frame <= wal.size(); at += frame)
         if (be32(wal, at + 4) != 0) starts.push_back(at + frame);
     starts.pop_back();
+    // A run's first save only starts the log (the file's own header page,
+    // unchanged): the player's saves follow it.
+    if (!starts.empty()) starts.erase(starts.begin());
     return starts;
 }
 
