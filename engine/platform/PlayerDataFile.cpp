@@ -143,7 +143,11 @@ PlayerDataFile::LogVerdict PlayerDataFile::CheckLog(const fs::path& logPath, uin
                 return {LogState::Damaged, "frame " + frameNumber(at) + " fails its checksum before any complete save"};
             break;
         }
-        if (be32(frame + 4) != 0) committed = true;
+        // A log's first commit of page 1 alone is the game starting the log
+        // at open (the header page, no player's save): damage right after it
+        // is still damage before any save.
+        const bool startsLog = at == 32 && be32(frame) == 1;
+        if (be32(frame + 4) != 0 && !startsLog) committed = true;
     }
     if (at + frameBytes > size) return {committed ? LogState::Frames : LogState::Unfinished, {}};
     // The chain broke at `at`. A crash leaves nothing committed after the

@@ -335,3 +335,35 @@ TEST(DamagedLog, AReadingCommandLeavesAFileInUseAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The save that starts a run's log holds no player's data: the run's first
+// real save damaged is still damage before any save, not a cut-off write.
+TEST(DamagedLog, TheFirstSaveAfterTheLogStartsIsStillDamage) {
+    TempDir dir;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Log::SetConsole(false);
+        auto* store = new SqlitePrefStore(PlayerDataFile::Open(dir.Path));  // never closed
+        ScopedCurrent<PrefStore> scope(store);
+        xPrefs::SetInt("coins", 300);
+        _exit(store->Save() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string wal = ReadFile(logPath(dir));
+    auto starts = saveStarts(wal);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(PlayerDataFile::CheckLog(logPath(dir), PlayerDataFile::MaxLogBytes(storePath(dir))).State,
+              PlayerDataFile::LogState::Frames);
+    wal[starts[0] + 24 + 200] ^= 0x5a;
+    WriteFile(logPath(dir), wal);
+    auto verdict = PlayerDataFile::CheckLog(logPath(dir), PlayerDataFile::MaxLogBytes(storePath(dir)));
+    EXPECT_EQ(verdict.State, PlayerDataFile::LogState::Damaged);
+    EXPECT_NE(verdict.Why.find("before any complete save"), std::string::npos) << verdict.Why;
+}
+
+}  // namespace
