@@ -30,9 +30,11 @@ bool WindowLoop::BeginFrame() {
         // Back in sight (or the very first frame): the display may be another one.
         pacer = FramePacer(paceRate(view));
         delta = float(pacer.Interval());
+        frameSeconds = pacer.Interval();
         first = false;
     } else {
-        delta = std::min(std::chrono::duration<float>(began - last).count(), 0.1f);
+        frameSeconds = std::chrono::duration<double>(began - last).count();
+        delta = std::min(float(frameSeconds), 0.1f);
     }
     last = began;
     return true;

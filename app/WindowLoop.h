@@ -25,6 +25,8 @@ public:
     /// a debugger or a dragged window counts as one slow frame); the first
     /// frame back in sight counts as one refresh interval.
     float Delta() const { return delta; }
+    /// The same without the cap: what the frame took, for the frame-time record.
+    double FrameSeconds() const { return frameSeconds; }
     /// Presents the frame, then waits out the rest of the display's refresh
     /// interval unless vsync already holds the loop to it.
     void EndFrame();
@@ -41,6 +43,7 @@ private:
     FramePacer pacer;
     Clock::time_point began{}, last{};
     float delta = 0;
+    double frameSeconds = 0;
     bool first = true;
 };
 
