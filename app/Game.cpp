@@ -228,7 +228,6 @@ int runWindow(const Options& o) {
         float dt = loop.Delta();
         s.scene.Frame(editor ? editor->FrameDelta(dt) : dt);
         ++frames;
-        if (!o.Timing.empty()) timing.Add(loop.FrameSeconds() * 1e3);
         if (!layout) {
             LevelLayout l;
             if (MeasureLayout(float(engine::Input::ScreenWidth()), float(engine::Input::ScreenHeight()), l)) layout = std::move(l);
@@ -241,6 +240,7 @@ int runWindow(const Options& o) {
             }
         }
         loop.EndFrame();
+        if (!o.Timing.empty()) timing.Add(loop.FrameSeconds() * 1e3);
     }
     (void)s.services.CommitAndSync();  // logs its own failure
     engine::audio::CloseDevice();

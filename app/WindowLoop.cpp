@@ -30,11 +30,9 @@ bool WindowLoop::BeginFrame() {
         // Back in sight (or the very first frame): the display may be another one.
         pacer = FramePacer(paceRate(view));
         delta = float(pacer.Interval());
-        frameSeconds = pacer.Interval();
         first = false;
     } else {
-        frameSeconds = std::chrono::duration<double>(began - last).count();
-        delta = std::min(float(frameSeconds), 0.1f);
+        delta = std::min(std::chrono::duration<float>(began - last).count(), 0.1f);
     }
     last = began;
     return true;
@@ -45,6 +43,7 @@ void WindowLoop::EndFrame() {
     auto presented = Clock::now();
     double wait = pacer.Wait(seconds(began), seconds(presented));
     if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    frameSeconds = std::chrono::duration<double>(Clock::now() - began).count();
 }
 
 }  // namespace burrow
