@@ -54,7 +54,10 @@ using nlohmann::ordered_json;
 constexpr double kGiveUpSeconds = 10;    // a player with no move left, and nothing happening
 constexpr double kLongestSeconds = 300;  // game time before a run counts as not finished
 constexpr int kRunTimeout = 120;         // real seconds before a run is ended
-constexpr size_t kPlansTried = 3;
+// Plans played for real: the model's best (it agrees with real play on every
+// order checked), and the next ones only when that does not win.
+constexpr size_t kPlansTried = 1;
+constexpr size_t kPlansFallback = 3;
 
 template <class T>
 bool number(const std::string& s, T& out) {
@@ -64,7 +67,10 @@ bool number(const std::string& s, T& out) {
 
 std::string joinInts(const std::vector<int>& v) {
     std::string s;
-    for (int i : v) s += (s.empty() ? "" : ",") + std::to_string(i);
+    for (int i : v) {
+        if (!s.empty()) s += ',';
+        s += std::to_string(i);
+    }
     return s;
 }
 
@@ -451,7 +457,7 @@ void gradeDescribed(std::vector<LevelGrade>& grades, const std::vector<LevelGrad
             if (g.Error.empty())
                 threads.emplace_back([&g, plansTried] {
                     LevelModel model(g.Layout);
-                    g.Plans = SearchPlans(model, plansTried);
+                    g.Plans = SearchPlans(model, std::max(plansTried, kPlansFallback));
                     // No trench reaches anything: the planner still plays, and loses.
                     if (g.Plans.empty()) g.Plans.push_back(Plan{});
                     g.Orders = CountWinningOrders(model, 1);
@@ -472,7 +478,8 @@ void gradeDescribed(std::vector<LevelGrade>& grades, const std::vector<LevelGrad
     };
     for (size_t gi = 0; gi < grades.size(); ++gi) {
         if (!grades[gi].Error.empty()) continue;
-        for (size_t p = 0; p < grades[gi].Plans.size(); ++p) add(gi, "planner", 1, grades[gi].Plans[p].Digs, int(p));
+        for (size_t p = 0; p < grades[gi].Plans.size() && p < plansTried; ++p)
+            add(gi, "planner", 1, grades[gi].Plans[p].Digs, int(p));
         for (const char* persona : {"rule", "greedy", "digAll"}) add(gi, persona, 1, {}, -1);
         for (int s = 1; s <= casualRuns; ++s) add(gi, "casual", uint64_t(s), {}, -1);
     }
@@ -483,6 +490,21 @@ void gradeDescribed(std::vector<LevelGrade>& grades, const std::vector<LevelGrad
         LevelGrade& g = grades[tags[k].grade];
         if (tags[k].plan >= 0) planRuns[tags[k].grade].push_back({r, tags[k].plan});
         else g.Runs[tags[k].persona].push_back(r);
+    }
+    // Where no plan played won, the model's next plans are played too.
+    {
+        std::vector<Job> fallback;
+        std::vector<std::pair<size_t, int>> of;
+        for (size_t gi = 0; gi < grades.size(); ++gi) {
+            bool won = false;
+            for (auto& [r, plan] : planRuns[gi]) won = won || r.Won;
+            for (size_t p = plansTried; !won && grades[gi].Error.empty() && p < grades[gi].Plans.size() && p < kPlansFallback; ++p) {
+                fallback.push_back(makeRun(grades[gi].Level, "planner", 1, grades[gi].Plans[p].Digs));
+                of.push_back({gi, int(p)});
+            }
+        }
+        runJobs(fallback, jobs);
+        for (size_t k = 0; k < fallback.size(); ++k) planRuns[of[k].first].push_back({parseRun(fallback[k]), of[k].second});
     }
     // The plan that played best for real: a win, then survivors, then fewest cells.
     std::vector<Job> more;
@@ -583,7 +605,7 @@ const char* kGradeUsage =
     "  --all        grade every level\n"
     "  --players K  casual player's runs per level (default 20)\n"
     "  --jobs J     runs at once (default: the cores)\n"
-    "  --power P    the planner's search: plans it plays for real (default 3)\n"
+    "  --power P    plans of the planner's search played for real (default 1; up to 3 when none wins)\n"
     "  --json FILE  write the grades as JSON\n";
 
 }  // namespace
@@ -635,7 +657,7 @@ int RunLevelsCommand(const std::vector<std::string>& args, std::ostream& out, st
     std::vector<int> levels;
     bool all = false;
     int players = 20, jobs = int(std::max(1u, std::thread::hardware_concurrency()));
-    int power = int(kPlansTried);
+    int power = int(kPlansTried);  // plans played for real
     std::string json;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];

@@ -35,3 +35,5 @@ void CounterCellOneCharacter::Figures(std::vector<GameObject*>& out) const {
     for (const auto& c : cell->CurentCharacters)
         if (c) out.push_back(c->gameObject());
 }
+
+bool CounterCellOneCharacter::CountsThePlayer() const { return cell && cell->CellType == CharacterType::Player; }

@@ -18,4 +18,5 @@ protected:
     bool Count(int& number) const override;
     Follow Anchor(engine::Vec3& at) const override;
     void Figures(std::vector<engine::GameObject*>& out) const override;
+    bool CountsThePlayer() const override;
 };

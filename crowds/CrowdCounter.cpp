@@ -81,6 +81,12 @@ void CrowdCounter::Dead() {
     // Once: the count step and the follow step may both end the counter in one physics step.
     if (removed) return;
     removed = true;
+    // The winner's number stays drawn over its crowd while it cheers.
+    if (oldNumber > 0 && CountsThePlayer() && CounterPlayStopped() && GameManager::Instance->HasWon()) {
+        figures.clear();
+        Figures(figures);
+        if (auto* badge = GetComponent<ui::Badge>(); badge && !figures.empty()) badge->Linger(*figures.front());
+    }
     OnDead.Invoke();
     Destroy(gameObject());
 }

@@ -60,6 +60,8 @@ protected:
     /// For the drawing only: the figures counted, whose badge the badges of
     /// other crowds keep clear of.
     virtual void Figures(std::vector<engine::GameObject*>& out) const = 0;
+    /// Whether this counts the player's crowd, whose number stays drawn after a win.
+    virtual bool CountsThePlayer() const { return false; }
 
 private:
     void showFiguresOnBadge();

@@ -17,8 +17,9 @@
 using namespace engine;
 
 BURROW_REGISTER(Gate) {
-    type.Enum("Effect", &Gate::Effect,
-              {{"Add", Gate::GateEffect::Add}, {"Double", Gate::GateEffect::Double}, {"Remove", Gate::GateEffect::Remove}});
+    type.Enum(
+        "Effect", &Gate::Effect,
+        {{"Add", Gate::GateEffect::Add}, {"Double", Gate::GateEffect::Double}, {"Remove", Gate::GateEffect::Remove}});
     type.Field("Amount", &Gate::Amount, {0, 999});
     type.Field("From", &Gate::From);
     type.Field("To", &Gate::To);
@@ -30,18 +31,24 @@ BURROW_REGISTER(Gate) {
 
 int Gate::Apply(int n) const {
     switch (Effect) {
-        case GateEffect::Add: return n + Amount;
-        case GateEffect::Double: return n * 2;
-        case GateEffect::Remove: return std::max(0, n - Amount);
+        case GateEffect::Add:
+            return n + Amount;
+        case GateEffect::Double:
+            return n * 2;
+        case GateEffect::Remove:
+            return std::max(0, n - Amount);
     }
     return n;
 }
 
 std::string Gate::Label() const {
     switch (Effect) {
-        case GateEffect::Add: return "+" + std::to_string(Amount);
-        case GateEffect::Double: return "\u00d72";
-        case GateEffect::Remove: return "\u2013" + std::to_string(Amount);
+        case GateEffect::Add:
+            return std::string("+").append(std::to_string(Amount));
+        case GateEffect::Double:
+            return "\u00d72";
+        case GateEffect::Remove:
+            return std::string("\u2013").append(std::to_string(Amount));
     }
     return "";
 }
@@ -114,8 +121,8 @@ void Gate::grow(CharacterCell& base, int count) {
     Scene* scene = Scene::Current();
     if (!pattern || !scene) return;
     CharactersController* lead = base.Lead();
-    const Vec3 destination = lead && lead->Agent && lead->Agent->HasDestination() ? lead->Agent->Destination()
-                                                                                  : base.PointPosition();
+    const Vec3 destination =
+        lead && lead->Agent && lead->Agent->HasDestination() ? lead->Agent->Destination() : base.PointPosition();
     const Vec3 centre = Centre();
     for (int k = 0; k < count; ++k) {
         // A small sunflower of places on the gate, so the newcomers do not start on top of each other.
@@ -150,7 +157,8 @@ void Gate::fade() {
     if (Look) {
         if (lookScale.x < 0) lookScale = Look->transform()->LocalScale();
         const float e = 1 - k * k;
-        Look->transform()->SetLocalScale({lookScale.x * (0.6f + 0.4f * e), lookScale.y * e, lookScale.z * (0.6f + 0.4f * e)});
+        Look->transform()->SetLocalScale(
+            {lookScale.x * (0.6f + 0.4f * e), lookScale.y * e, lookScale.z * (0.6f + 0.4f * e)});
     }
     if (k >= 1) {
         faded = true;

@@ -32,7 +32,7 @@ int Manetki::CountedCoins(int stored, int earned, float progress) {
 
 Routine Manetki::reward() {
     int earned = EarnedSizeMin >= EarnedSizeMax ? EarnedSizeMin : Random::Range(EarnedSizeMin, EarnedSizeMax);
-    setText(EarnedCoinsText, "+" + std::to_string(earned));
+    setText(EarnedCoinsText, std::string("+").append(std::to_string(earned)));
     setText(CurentCoinsText, std::to_string(GamePrefs::GetCoins()));
     co_await WaitSeconds{DelayPlay};
 

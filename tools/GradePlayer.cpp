@@ -264,7 +264,8 @@ void GradePlayer::release() { engine::Input::SetPointer(false, engine::Input::Po
 void GradePlayer::watch() {
     auto* base = BaseCellController::Instance.Get();
     if (!base || !base->BaseCell) return;
-    if (dugAtStart < 0) dugAtStart = dugCells();
+    // Counted once the board data has loaded: pre-cut pits and channels are not the player's digging.
+    if (dugAtStart < 0 && engine::Time::GameTime() >= kStartDelay) dugAtStart = dugCells();
     if (outcomeAt >= 0) return;
     if (levelOver()) {
         outcomeAt = engine::Time::GameTime();

@@ -11,19 +11,28 @@ using engine::GridPoint;
 
 void DigGrid::Flood(GridPoint p, std::vector<uint8_t>& out, uint8_t mark) const {
     out.resize(Cells.size(), 0);
-    if (!IsDug(p)) return;
-    std::vector<GridPoint> stack{p};
+    if (!IsDug(p) || out[Index(p)] == mark) return;
+    // Marked when pushed, so that no cell is pushed twice.
+    thread_local std::vector<int> stack;
+    stack.clear();
+    out[Index(p)] = mark;
+    stack.push_back(int(Index(p)));
     while (!stack.empty()) {
-        GridPoint q = stack.back();
+        size_t i = size_t(stack.back());
         stack.pop_back();
-        size_t i = Index(q);
-        if (out[i] == mark) continue;
-        out[i] = mark;
-        for (int dx = -1; dx <= 1; ++dx)
+        int x = int(i) / N, y = int(i) % N;
+        for (int dx = -1; dx <= 1; ++dx) {
+            int qx = x + dx;
+            if (qx < 0 || qx >= N) continue;
             for (int dy = -1; dy <= 1; ++dy) {
-                GridPoint r{q.x + dx, q.y + dy};
-                if (IsDug(r) && out[Index(r)] != mark) stack.push_back(r);
+                int qy = y + dy;
+                if (qy < 0 || qy >= N) continue;
+                size_t j = size_t(qx) * size_t(N) + size_t(qy);
+                if (Cells[j] != Dug || out[j] == mark) continue;
+                out[j] = mark;
+                stack.push_back(int(j));
             }
+        }
     }
 }
 

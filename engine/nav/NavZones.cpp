@@ -30,8 +30,10 @@ bool reaches(const dtMeshTile& tile, const dtPoly& poly, float cx, float cz, flo
         // The centre lies inside when it is on the same side of every edge.
         const float cross = ex * pz - ez * px;
         if (cross != 0) {
-            if (sign == 0) sign = cross;
-            else if ((cross > 0) != (sign > 0)) inside = false;
+            if (sign == 0)
+                sign = cross;
+            else if ((cross > 0) != (sign > 0))
+                inside = false;
         }
     }
     return inside;

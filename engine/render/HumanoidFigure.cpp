@@ -196,8 +196,9 @@ void appendAccessory(PartSink& sink, const Mat4& head, float r, const FigureLook
             at({0, 0.06f, 0.14f}, {0.22f, 0.03f, 0.16f}, dark, PartKind::Box, pitch(-8));
             break;
         case FigureAccessory::Helmet:
-            at({0, 0.03f, -0.01f}, {0.32f, 0.27f, 0.32f}, c, PartKind::Ball);
-            at({0, 0.15f, -0.01f}, {0.045f, 0.07f, 0.3f}, dark, PartKind::Box);
+            // A dome over the brow, its rim above the eyes, set back a little: the face stays in view.
+            at({0, 0.1f, -0.025f}, {0.315f, 0.21f, 0.3f}, c, PartKind::Ball);
+            at({0, 0.2f, -0.02f}, {0.045f, 0.06f, 0.27f}, dark, PartKind::Box);
             break;
         case FigureAccessory::Crown:
             at({0, 0.13f, 0}, {0.24f, 0.08f, 0.24f}, c, PartKind::Tube);
@@ -271,11 +272,15 @@ void HumanoidFigure::AppendParts(const Mat4& root, const HumanoidPose& pose, con
     Mat4 neck = spine * translate({0, neckY, brute ? 0.04f : 0}) * rotate(pose.Neck);
     Mat4 head = neck * translate({0, headR * 0.9f, 0});
     sink.At(head, {}, {headR * 2, headR * 1.95f, headR * 1.95f}, skin, PartKind::Ball);
-    // Both eyes in one box, split by a bridge of the head's colour in front.
-    sink.At(head, {0, headR * 0.1f, headR * 0.84f}, Vec3{0.12f, 0.05f, 0.03f} * (headR / 0.135f), eyes,
-            PartKind::Box, {}, true);
-    sink.At(head, {0, headR * 0.1f, headR * 0.87f}, Vec3{0.04f, 0.06f, 0.03f} * (headR / 0.135f), skin,
-            PartKind::Box, {}, true);
+    // A face that reads at a glance from thirty pixels: two round eyes set
+    // wide apart and a small smile (the brute scowls).
+    float f = headR / 0.135f;
+    for (float sx : {-1.f, 1.f})
+        sink.At(head, Vec3{sx * 0.052f, 0.0f, 0.116f} * f, Vec3{0.058f, 0.07f, 0.032f} * f, eyes, PartKind::Ball,
+                {}, true);
+    Color mouth = brute ? Color{0.25f, 0.05f, 0.05f, 1} : Color{0.45f, 0.14f, 0.12f, 1};
+    sink.At(head, Vec3{0, -0.06f, 0.115f} * f, Vec3{brute ? 0.08f : 0.06f, 0.018f, 0.03f} * f, mouth, PartKind::Box,
+            brute ? Quat{} : pitch(-10), true);
     if (brute) {
         sink.At(spine, {0, 0.03f, 0}, {torsoW * 1.02f, 0.06f, torsoD * 1.05f}, shoes, PartKind::Tube);
         sink.At(spine, {0, 0.03f, torsoD * 0.52f}, {0.09f, 0.07f, 0.03f}, {0.95f, 0.78f, 0.25f, 1}, PartKind::Box);

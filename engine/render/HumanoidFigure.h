@@ -88,7 +88,7 @@ struct FigureLook {
 class HumanoidFigure {
 public:
     /// Parts of a regular figure without head wear.
-    static constexpr int PartCount = 17;
+    static constexpr int PartCount = 18;
     /// Figure proportions in figure units (one unit tall).
     static constexpr float LegLength = 0.2f;   ///< upper and lower leg each
     static constexpr float ArmLength = 0.15f;  ///< upper and lower arm each

@@ -883,7 +883,8 @@ void Renderer::Impl::gatherUiFigures(const DrawList& list, PixelSize size) {
             for (int kind = 0; kind < PartKindCount; ++kind) {
                 Batch b{FigureMeshes[kind], rim ? &OutlineSurface : &CharacterSurface, rim, Instances.size(), 0};
                 for (const FigurePart& p : UiParts) {
-                    if (int(p.Kind) != kind) continue;
+                    // Inner parts (the face, the hips) get no rim of their own, as in the world.
+                    if (int(p.Kind) != kind || (rim && p.Inner)) continue;
                     Instances.push_back(rim ? makeInstance(grownHull(p.World, uiRim), dark)
                                             : makeInstance(p.World, p.Tint));
                 }

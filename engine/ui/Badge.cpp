@@ -82,6 +82,38 @@ void Badge::Update() {
     punchLeft = std::max(0.f, punchLeft - dt);
 }
 
+namespace {
+std::vector<Badge::Lingering>& lingering() {
+    static std::vector<Badge::Lingering> list;
+    return list;
+}
+}  // namespace
+
+void Badge::Linger(GameObject& anchor) {
+    if (!Label || Label->Value.empty()) return;
+    Lingering l;
+    l.Text = Label->Value;
+    l.FontSize = Label->FontSize * DrawScale();
+    l.Fill = Fill;
+    l.NumberColor = NumberColor;
+    l.NumberOutline = NumberOutline;
+    l.Priority = Priority;
+    l.Anchor = Ref<GameObject>(&anchor);
+    l.AnchorStart = anchor.transform()->Position();
+    l.Offset = Label->gameObject()->transform()->Position() - l.AnchorStart;
+    l.FigureHeight = FigureHeight;
+    lingering().push_back(std::move(l));
+}
+
+const std::vector<Badge::Lingering>& Badge::Lingered() {
+    auto& l = lingering();
+    std::erase_if(l, [](const Lingering& x) {
+        return !x.Anchor ||
+               Vec3::Distance(x.Anchor->transform()->Position(), x.AnchorStart) > 2 * std::max(x.FigureHeight, 0.01f);
+    });
+    return l;
+}
+
 float Badge::DrawScale() const {
     float base = shownScale < 0 ? targetScale() : shownScale;
     float t = PunchTime > 0 ? 1 - punchLeft / PunchTime : 1;

@@ -62,6 +62,23 @@ public:
     /// Badges whose objects are alive, in the order they were woken.
     static const std::vector<Ref<Badge>>& Live();
 
+    /// A badge that outlives its object: the winner's number stays over its
+    /// crowd after play has stopped, until the crowd moves on (its anchor
+    /// goes, or walks off more than two figure heights).
+    struct Lingering {
+        std::string Text;
+        float FontSize = 0;  ///< reference pixels, the last drawn size included
+        Color Fill, NumberColor, NumberOutline;
+        int Priority = 1;
+        Ref<GameObject> Anchor;
+        Vec3 AnchorStart, Offset;  ///< where the anchor stood, and from it to the label
+        float FigureHeight = 1;
+    };
+    /// Leaves this badge drawn, as it shows now, over anchor after its object is gone.
+    void Linger(GameObject& anchor);
+    /// The lingering badges whose crowd has not moved on.
+    static const std::vector<Lingering>& Lingered();
+
 protected:
     void Awake() override;
     void Update() override;

@@ -159,6 +159,19 @@ std::vector<PlacedBadge> Compute(float width, float height) {
                 figures.push_back({r, boxes.size() - 1});
         }
     }
+    for (const Badge::Lingering& l : Badge::Lingered()) {
+        Vec3 s = cam->WorldToViewPoint(l.Anchor->transform()->Position() + l.Offset, width, height);
+        if (s.z <= 0) continue;
+        PlacedBadge p;
+        p.Anchor = {s.x, s.y};
+        p.Text = l.Text;
+        p.FontPixels = l.FontSize * unit;
+        p.Fill = l.Fill;
+        p.NumberColor = l.NumberColor;
+        p.NumberOutline = l.NumberOutline;
+        placed.push_back(std::move(p));
+        boxes.push_back({placed.back().Anchor, BadgeSize(placed.back().Text, placed.back().FontPixels), 6 * unit});
+    }
     ScreenRect bounds{0, 0, width, std::max(0.f, height - HudBandPixels * unit)};
     std::vector<ScreenRect> rects = Solve(boxes, bounds, GapPixels * unit, figures);
     for (size_t i = 0; i < placed.size(); ++i) {

@@ -26,7 +26,7 @@ class Badge;
 
 /// One badge as it is drawn this frame; pixels from the bottom-left corner.
 struct PlacedBadge {
-    const Badge* Source = nullptr;
+    const Badge* Source = nullptr;  ///< none for a lingering badge (Badge::Linger)
     ScreenRect Rect;  ///< the pill
     Vec2 Anchor;      ///< where the label's object projects
     std::string Text;

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -34,6 +35,25 @@ struct Ack {
     int Frame, Level, Coins, Won;
 };
 
+// The level list: the bot's order wins the first ten, and the four after them
+// (one mechanic each) are made so that it does not. A round that would play one
+// of those plays the next level the bot can win instead.
+constexpr int kListedLevels = 14, kBotWinsBelow = 10;
+
+std::optional<int> levelTheBotWins(const fs::path& dir) {
+    if (!fs::exists(dir)) return std::nullopt;
+    int level = 0;
+    {
+        auto file = engine::PlayerDataFile::Open(dir);
+        if (file->State() != engine::PlayerDataState::Ready) return std::nullopt;
+        engine::SqlitePrefStore store(file);
+        engine::ScopedCurrent<engine::PrefStore> scope(&store);
+        level = GamePrefs::GetCurrentLevel();
+    }
+    if (level < 0 || level % kListedLevels < kBotWinsBelow) return std::nullopt;
+    return level + (kListedLevels - level % kListedLevels);
+}
+
 // Plays the stored level headless with the bot, one frame for each byte read
 // from goFd (-1: freely), and reports after every frame (whose commit has then
 // returned) what the store holds. Never returns.
@@ -44,6 +64,7 @@ struct Ack {
     o.Autoplay = true;
     o.Frames = frames;
     o.DataDir = dir.string();
+    o.Level = levelTheBotWins(dir);
     auto game = HeadlessGame::Start(o);
     if (!game) _exit(3);
     for (;;) {

@@ -54,7 +54,7 @@ Seen Play(int level, int width, int height, const std::string& dir) {
             rects.push_back(p.Rect);
             float dx = p.Rect.X + p.Rect.Width / 2 - p.Anchor.x;
             moved |= std::abs(dx) > 1 || p.Rect.Y - p.Anchor.y > p.Rect.Height;
-            if (p.Source->Priority == 1 && (seen.bossNumbers.empty() || seen.bossNumbers.back() != p.Text))
+            if (p.Source && p.Source->Priority == 1 && (seen.bossNumbers.empty() || seen.bossNumbers.back() != p.Text))
                 seen.bossNumbers.push_back(p.Text);
         }
         if (seen.bossHealth < 0)

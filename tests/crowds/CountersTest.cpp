@@ -2,6 +2,7 @@
 #include "crowds/CounterCellOneCharacter.h"
 #include "crowds/CounterHpBoss.h"
 #include "crowds/CounterPersi.h"
+#include "engine/ui/Badge.h"
 #include "engine/ui/Widgets.h"
 #include "tests/crowds/CrowdFixture.h"
 
@@ -136,6 +137,33 @@ TEST_F(CountersTest, OnlyTheFollowingCountersGoWhenPlayStops) {
     EXPECT_TRUE(p) << "the 3D counter ignores the level flow";
     EXPECT_EQ(counter->Removed, 1);
     EXPECT_EQ(hp->Removed, 1);
+}
+
+// The winner's number stays drawn over its crowd after the win removed its
+// counter, until the crowd moves on; other crowds' numbers go with their counters.
+TEST_F(CountersTest, TheWinnersBadgeLingersUntilItsCrowdMovesOn) {
+    auto mine = MakeCrowd({0, 0, 0}, 4);
+    auto others = MakeCrowd({20, 0, 0}, 2);
+    auto* cell = MakeCell(CharacterType::Player, {0, 0, 0}, mine);
+    auto* collect = MakeCell(CharacterType::Collectable, {20, 0, 0}, others);
+    MakeControllers(cell, {collect});
+    auto counter = MakeCounter(cell);
+    auto other = MakeCounter(collect);
+    for (auto* c : {counter.get(), other.get()}) {
+        auto* badge = c->Object->AddComponent<ui::Badge>();
+        badge->Label = c->Label;
+    }
+    Step();
+    ASSERT_TRUE(ui::Badge::Lingered().empty());
+    Flow.Game->Win();
+    Step();
+    ASSERT_EQ(ui::Badge::Lingered().size(), 1u) << "the player's number only";
+    EXPECT_EQ(ui::Badge::Lingered()[0].Text, "4");
+    Vec3 at = mine[0].Object->transform()->Position();
+    mine[0].Object->transform()->SetPosition(at + Vec3{0.5f, 0, 0});
+    EXPECT_EQ(ui::Badge::Lingered().size(), 1u) << "a cheer's hop is not moving on";
+    mine[0].Object->transform()->SetPosition(at + Vec3{30, 0, 0});
+    EXPECT_TRUE(ui::Badge::Lingered().empty()) << "gone once the crowd walks off";
 }
 
 TEST_F(CountersTest, BossCounterGoesWithTheBossOnce) {

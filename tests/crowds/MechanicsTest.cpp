@@ -22,11 +22,6 @@ class MechanicsTest : public CrowdFixture {
 protected:
     void SetUp() override { MakeSurface(); }
 
-    template <class F>
-    bool RunUntil(F&& done, float seconds) {
-        for (int i = 0; i < int(seconds * 60) && !done(); ++i) Frame();
-        return done();
-    }
     static bool Admits(BaseCellController& r, CharacterCell* c) {
         auto cells = r.AdmisibleCell();
         return std::find(cells.begin(), cells.end(), c) != cells.end();
@@ -40,11 +35,11 @@ protected:
 // only by a detour, walked well clear of the guard. A second collectable behind
 // the guard stays out of the admissible list until the guard is beaten.
 TEST_F(MechanicsTest, AGuardBlocksItsPitForEveryTargetButItselfUntilItFalls) {
-    Dig(0, 0, 8, 6);     // base pit
-    Dig(8, 2, 36, 4);    // the corridor, under the guard's zone
-    Dig(36, 0, 42, 6);   // collectable pit
-    Dig(20, 8, 26, 14);  // the guard's pit, not joined yet
-    Dig(20, 16, 26, 22); // behind the guard
+    Dig(0, 0, 8, 6);      // base pit
+    Dig(8, 2, 36, 4);     // the corridor, under the guard's zone
+    Dig(36, 0, 42, 6);    // collectable pit
+    Dig(20, 8, 26, 14);   // the guard's pit, not joined yet
+    Dig(20, 16, 26, 22);  // behind the guard
     Dig(22, 14, 24, 16);
     auto mine = MakeCrowd({4, 0, 3}, 3);
     auto food = MakeCrowd({39, 0, 3}, 2);
@@ -245,8 +240,8 @@ TEST_F(MechanicsTest, TheLoaderRefusesBadMechanicValuesWithOneLine) {
                           Case{R"({"type": "CharacterCell", "GuardRadius": -1})", "GuardRadius"}}) {
         SCOPED_TRACE(c.Field);
         ContentLoader loader(*scene);
-        const std::string text = std::string(R"({"objects": [{"id": "x", "name": "X", "components": [)") +
-                                 c.Component + "]}]}";
+        const std::string text =
+            std::string(R"({"objects": [{"id": "x", "name": "X", "components": [)") + c.Component + "]}]}";
         auto r = loader.LoadTemplateText(text, "levels/level99");
         ASSERT_FALSE(r);
         EXPECT_NE(r.Error().find("level99"), std::string::npos) << r.Error();

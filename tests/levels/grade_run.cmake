@@ -41,3 +41,12 @@ foreach(bad "grade" "grade;--all;--level;1" "grade;--level;x" "grade;--all;--job
     message(FATAL_ERROR "levels ${bad} exited ${rc}, not 2")
   endif()
 endforeach()
+
+# Level 1's pits and pre-cut channel (about 150 cells) are not the player's
+# digging: only the stretch the finger adds counts.
+run_burrow(level1 rc levels play --level 0 --persona rule --seed 1)
+string(JSON cells GET "${level1}" cells)
+string(JSON outcome GET "${level1}" outcome)
+if(NOT outcome STREQUAL "won" OR cells LESS 20 OR cells GREATER 120)
+  message(FATAL_ERROR "level 1 by the rule: ${level1}")
+endif()

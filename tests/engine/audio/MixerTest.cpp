@@ -161,19 +161,27 @@ TEST(SynthTest, EveryNameTheGamePlaysIsMade) {
     // The first argument, a literal or a choice of literals (won ? "win" : "lose").
     const std::regex call(R"re(audio::Play\(([^,;)]*))re"), literal(R"re("([^"]*)")re");
     std::set<std::string> played;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        const fs::path rel = fs::relative(e.path(), root);
-        const std::string top = rel.begin()->string();
-        if (top == "tests" || top == "bench" || top.rfind("build", 0) == 0 || top.front() == '.') continue;
-        if (!e.is_regular_file() || (e.path().extension() != ".cpp" && e.path().extension() != ".h")) continue;
-        std::ifstream in(e.path());
+    // The game's own folders only: not the tests, the benchmarks or build trees
+    // (whose files come and go while other tests run).
+    std::vector<fs::path> files;
+    for (const auto& top : fs::directory_iterator(root)) {
+        const std::string name = top.path().filename().string();
+        if (!top.is_directory() || name == "tests" || name == "bench" || name.rfind("build", 0) == 0 || name[0] == '.')
+            continue;
+        for (const auto& e : fs::recursive_directory_iterator(top.path()))
+            if (e.is_regular_file() && (e.path().extension() == ".cpp" || e.path().extension() == ".h"))
+                files.push_back(e.path());
+    }
+    for (const fs::path& path : files) {
+        const std::string rel = path.lexically_relative(root).string();
+        std::ifstream in(path);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m) {
             const std::string arg = (*m)[1];
             for (std::sregex_iterator n(arg.begin(), arg.end(), literal); n != end; ++n) {
                 std::string name = (*n)[1];
                 played.insert(name);
-                EXPECT_FALSE(Synthesize(name, 48000).Variants.empty()) << name << " in " << rel.string();
+                EXPECT_FALSE(Synthesize(name, 48000).Variants.empty()) << name << " in " << rel;
             }
         }
     }
