@@ -124,7 +124,14 @@ CharacterCell* BaseCellController::GetNearestCell(const std::vector<CharacterCel
 void BaseCellController::CheckForWin() {
     for (size_t i = 0; i < AnotherCells.size(); ++i)
         if (CharacterCell* c = AnotherCells[i].Get(); c && c->CellType == CharacterType::Enemy) return;
-    if (GameManager::Instance) GameManager::Instance->Win();
+    if (GameManager::Instance) {
+        int survivors = 0;
+        if (BaseCell)
+            for (auto& c : BaseCell->CurentCharacters)
+                if (c) ++survivors;
+        DrowPatchController* brush = DrowPatchController::Instance.Get();
+        GameManager::Instance->Win(survivors, brush ? brush->SandDug : -1);
+    }
     if (BaseCell) BaseCell->SetWin();
     IsAlive = false;
 }
