@@ -192,15 +192,12 @@ void OutputFile::drop() {
     temporary.clear();
 }
 
-bool OutputFile::Write(const void* data, size_t bytes) {
-    if (!error.empty()) return false;
-    if (fd < 0) {
-        error = "cannot write " + path + ": the file is closed";
-        return false;
-    }
+// Writes all of `bytes`, at `offset` when it is given (a seekable file) or at
+// the file's position; short writes and interruptions are taken up again.
+bool OutputFile::writeAll(const void* data, size_t bytes, std::optional<uint64_t> offset) {
     auto* p = static_cast<const char*>(data);
     while (bytes > 0) {
-        ssize_t n = ::write(fd, p, bytes);
+        ssize_t n = offset ? ::pwrite(fd, p, bytes, off_t(*offset)) : ::write(fd, p, bytes);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             error = "cannot write " + path + ": " + (n < 0 ? why(errno) : std::string("nothing was written"));
@@ -208,8 +205,18 @@ bool OutputFile::Write(const void* data, size_t bytes) {
         }
         p += n;
         bytes -= size_t(n);
+        if (offset) *offset += uint64_t(n);
     }
     return true;
+}
+
+bool OutputFile::Write(const void* data, size_t bytes) {
+    if (!error.empty()) return false;
+    if (fd < 0) {
+        error = "cannot write " + path + ": the file is closed";
+        return false;
+    }
+    return writeAll(data, bytes, std::nullopt);
 }
 
 bool OutputFile::WriteAt(uint64_t offset, const void* data, size_t bytes) {
@@ -218,19 +225,7 @@ bool OutputFile::WriteAt(uint64_t offset, const void* data, size_t bytes) {
         error = "cannot write " + path + ": it cannot be rewritten in place";
         return false;
     }
-    auto* p = static_cast<const char*>(data);
-    while (bytes > 0) {
-        ssize_t n = ::pwrite(fd, p, bytes, off_t(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = "cannot write " + path + ": " + (n < 0 ? why(errno) : std::string("nothing was written"));
-            return false;
-        }
-        p += n;
-        bytes -= size_t(n);
-        offset += uint64_t(n);
-    }
-    return true;
+    return writeAll(data, bytes, offset);
 }
 
 Status OutputFile::Commit() {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/core/Result.h"
@@ -66,6 +67,7 @@ public:
 private:
     OutputFile() = default;
     void drop();
+    bool writeAll(const void* data, size_t bytes, std::optional<uint64_t> offset);
 
     int fd = -1;
     std::string path;       // as given, for messages

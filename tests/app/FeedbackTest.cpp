@@ -341,3 +341,15 @@ TEST(FeedbackTest, ASettledFightShakesTheDrawnViewBriefly) {
     EXPECT_LT(last, 1e-4f) << "and it dies away";
     game.Value()->Finish();
 }
+
+TEST(SoundscapeTest, EachWorldOfTenLevelsHasItsPlayLoop) {
+    struct {
+        int level;
+        const char* music;
+    } cases[] = {{0, "world1"}, {9, "world1"}, {10, "world2"}, {13, "world2"}, {100000, "world2"}, {-1, "world1"}};
+    for (auto c : cases) {
+        std::string piece = SoundscapeView::WorldMusic(c.level);
+        EXPECT_EQ(piece, c.music) << "level index " << c.level;
+        EXPECT_TRUE(fs::exists(fs::path(BURROW_CONTENT_DIR) / "music" / (piece + ".ogg"))) << piece;
+    }
+}

@@ -44,6 +44,13 @@ protected:
     int LightImpacts() const { return Impacts(100); }
     int MediumImpacts() const { return Impacts(200); }
 
+    // Steps frames (at most `seconds` of them) until done() holds.
+    template <class F>
+    bool RunUntil(F&& done, float seconds) {
+        for (int i = 0; i < int(seconds * 60) && !done(); ++i) Frame();
+        return done();
+    }
+
     // Creation with waking held back, so authored fields are in place before Awake.
     template <class F>
     void Authored(F&& build) {

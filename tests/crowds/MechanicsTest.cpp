@@ -22,11 +22,6 @@ class MechanicsTest : public CrowdFixture {
 protected:
     void SetUp() override { MakeSurface(); }
 
-    template <class F>
-    bool RunUntil(F&& done, float seconds) {
-        for (int i = 0; i < int(seconds * 60) && !done(); ++i) Frame();
-        return done();
-    }
     static bool Admits(BaseCellController& r, CharacterCell* c) {
         auto cells = r.AdmisibleCell();
         return std::find(cells.begin(), cells.end(), c) != cells.end();

@@ -13,12 +13,6 @@ class RoutingTest : public CrowdFixture {
 protected:
     void SetUp() override { MakeSurface(); }
 
-    // Waits (at most `seconds`) until done() holds.
-    template <class F>
-    bool RunUntil(F&& done, float seconds) {
-        for (int i = 0; i < int(seconds * 60) && !done(); ++i) Frame();
-        return done();
-    }
     static Vec3 Flat(Vec3 p) { return {p.x, 0, p.z}; }
 };
 

@@ -23,6 +23,14 @@ BURROW_REGISTER(RecordingBrush) { type.Inherit<DrowPatchController>(); }
 namespace {
 class BrushTest : public DiggingFixture {
 protected:
+    // A new, empty scene for the next swipe of a table.
+    void FreshScene() {
+        scene.reset();
+        scene = std::make_unique<Scene>();
+        engine::LatchInputEachFrame(*scene);
+        Input::Reset();
+    }
+
     // A level with brush, spawner and a particle template.
     DrowPatchController* MakeLevel(bool blockLastLines = false) {
         MakeBoard(64, blockLastLines);
@@ -245,10 +253,7 @@ TEST_F(BrushTest, SwipesDigTheSameCellsAtAnySpeed) {
     const std::vector<Vec2> path = {{8.3f, 10.2f}, {40.7f, 22.9f}, {21.4f, 50.6f}, {52.2f, 47.1f}};
     std::vector<GridPoint> slow;
     for (float speed : {300.f, 1500.f, 3000.f}) {
-        scene.reset();
-        scene = std::make_unique<Scene>();
-        engine::LatchInputEachFrame(*scene);
-        Input::Reset();
+        FreshScene();
         MakeLevel();
         const float pxPerCell =
             Vec3::Distance(camera->WorldToScreenPoint({0, 0, 0}), camera->WorldToScreenPoint({1, 0, 0}));
@@ -295,10 +300,7 @@ TEST_F(BrushTest, SwipesOffTheBoardDigUpToTheEdgeAtAnySpeed) {
         SCOPED_TRACE(c.Name);
         std::vector<GridPoint> slow;
         for (float speed : {300.f, 1500.f, 3000.f}) {
-            scene.reset();
-            scene = std::make_unique<Scene>();
-            engine::LatchInputEachFrame(*scene);
-            Input::Reset();
+            FreshScene();
             MakeBoard(64);
             MakeRenderTransform({-0.5f, 0, -0.5f});
             MakeGround()->Size = {64, 64};
