@@ -3,6 +3,8 @@
 #include "flow/LevelGoal.h"
 #include "flow/LevelStars.h"
 #include "flow/Manetki.h"
+#include "flow/WinStars.h"
+#include "engine/ui/RectTransform.h"
 #include "prefs/xPrefs.h"
 #include "tests/flow/FlowFixture.h"
 
@@ -129,6 +131,58 @@ TEST_F(StarsPlay, TheStarsLeaveTheGamesDrawsAsTheyWere) {
         for (int i = 0; i < 5; ++i) xPrefs::SetInt("x", i);
     }
     EXPECT_EQ(Random::Range(0, 1000000), plain);
+}
+
+TEST_F(StarsPlay, TheWinScreenLandsTheStarsOneByOneThenSaysWhatIsMissing) {
+    auto l = MakeLevel();
+    auto* finish = Make("Finish");
+    auto* goal = finish->AddComponent<LevelGoal>();
+    goal->ParSurvivors = 4;
+    goal->ParCells = 100;
+    scene->HoldAwake(true);
+    auto* row = Make("Stars", l.WinUI);
+    auto* view = row->AddComponent<WinStars>();
+    std::vector<ui::Image*> slots;
+    for (int i = 0; i < 3; ++i) {
+        auto* o = Make("Star", row);
+        o->AddComponent<ui::RectTransform>()->Size = {80, 80};
+        slots.push_back(o->AddComponent<ui::Image>());
+        view->Stars.push_back(slots.back());
+    }
+    auto* reason = Make("Reason", row)->AddComponent<ui::Text>();
+    view->Reason = reason;
+    view->Delay = 0.5f;
+    view->Interval = 0.5f;
+    view->LandTime = 0.25f;
+    scene->HoldAwake(false);
+    l.Screens->PlayGame();
+    Frame();
+    l.Game->Win(4, 300);  // two stars: the cells are over 125
+    auto sprites = [&] {
+        std::string s;
+        for (auto* i : slots) s += i->Sprite == "ui/star" ? '*' : i->Sprite == "ui/star_empty" ? '.' : '?';
+        return s;
+    };
+    Frames(3);  // the win screen shows
+    EXPECT_EQ(sprites(), "...");
+    Frames(33);  // 0.6 s
+    EXPECT_EQ(sprites(), "*..");
+    EXPECT_GT(slots[0]->gameObject()->GetComponent<ui::RectTransform>()->Size.x, 80) << "falling in large";
+    Frames(30);
+    EXPECT_EQ(sprites(), "**.");
+    EXPECT_EQ(reason->Value, "") << "said once the stars have landed";
+    Frames(60);
+    EXPECT_EQ(sprites(), "**.");
+    EXPECT_FLOAT_EQ(slots[1]->gameObject()->GetComponent<ui::RectTransform>()->Size.x, 80) << "settled on its slot";
+    EXPECT_EQ(reason->Value, "Dig at most 125 cells for 3 stars");
+}
+
+TEST(WinStarsLine, ReasonsAndLanding) {
+    EXPECT_EQ(WinStars::ReasonLine(1, "Keep 3 alive"), "Keep 3 alive for 2 stars");
+    EXPECT_EQ(WinStars::ReasonLine(3, ""), "");
+    EXPECT_FLOAT_EQ(WinStars::LandScale(1), 1);
+    EXPECT_FLOAT_EQ(WinStars::LandScale(5), 1);
+    EXPECT_GT(WinStars::LandScale(0), WinStars::LandScale(0.5f));
 }
 
 }  // namespace
