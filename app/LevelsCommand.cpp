@@ -67,7 +67,10 @@ bool number(const std::string& s, T& out) {
 
 std::string joinInts(const std::vector<int>& v) {
     std::string s;
-    for (int i : v) s += (s.empty() ? "" : ",") + std::to_string(i);
+    for (int i : v) {
+        if (!s.empty()) s += ',';
+        s += std::to_string(i);
+    }
     return s;
 }
 

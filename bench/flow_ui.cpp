@@ -31,7 +31,8 @@ ui::Canvas* buildHud(Scene& s, int n) {
         o->AddComponent<ui::Button>()->OnClick.AddListener([] {});
         auto* icon = s.CreateObject("Icon", o);
         icon->AddComponent<ui::Image>();
-        icon->AddComponent<ui::Text>()->Value = "x";
+        // Built, not assigned: g++ 12 at -O3 warns falsely on a short literal assigned over a string.
+        icon->AddComponent<ui::Text>()->Value = std::string(1, 'x');
     }
     return canvas;
 }

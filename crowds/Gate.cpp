@@ -44,11 +44,11 @@ int Gate::Apply(int n) const {
 std::string Gate::Label() const {
     switch (Effect) {
         case GateEffect::Add:
-            return "+" + std::to_string(Amount);
+            return std::string("+").append(std::to_string(Amount));
         case GateEffect::Double:
             return "\u00d72";
         case GateEffect::Remove:
-            return "\u2013" + std::to_string(Amount);
+            return std::string("\u2013").append(std::to_string(Amount));
     }
     return "";
 }

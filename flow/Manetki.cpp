@@ -39,7 +39,7 @@ Routine Manetki::reward() {
     bool stars = award.Valid && GameManager::Instance && GameManager::Instance->HasWon();
     int earned = stars ? LevelStars::Coins(base, award.Before, award.Stars) : base;
     if (stars) award.CoinsWon = earned;
-    setText(EarnedCoinsText, "+" + std::to_string(earned));
+    setText(EarnedCoinsText, std::string("+").append(std::to_string(earned)));
     setText(CurentCoinsText, std::to_string(GamePrefs::GetCoins()));
     co_await WaitSeconds{DelayPlay};
 

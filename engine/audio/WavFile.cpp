@@ -10,7 +10,9 @@ void put16(std::vector<uint8_t>& b, uint16_t v) {
     b.push_back(uint8_t(v));
     b.push_back(uint8_t(v >> 8));
 }
-void putTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+void putTag(std::vector<uint8_t>& b, const char* tag) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(tag[i]));
+}
 
 // The 44-byte header; riffSize and dataSize as given.
 std::vector<uint8_t> header(uint32_t riffSize, uint32_t dataSize, int sampleRate, int channels) {
