@@ -164,7 +164,13 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
                 << ")\n";
             return 2;
         }
-        // Every number the game keeps counts something (coins, upgrades, a
+        // A level's best stars: 0 to 3, as the game would store them.
+        if (GamePrefs::StarsKeyLevel(item->Key) >= 0 && (*newValue < 0 || *newValue > 3)) {
+            err << "burrow prefs set: a level's stars are 0 to 3, not '" << words[2] << "' (for " << item->Key
+                << ")\n";
+            return 2;
+        }
+                // Every number the game keeps counts something (coins, upgrades, a
         // skin or level index): none is ever negative.
         if (item->Type != GamePrefs::ItemType::Bool && *newValue < 0) {
             err << "burrow prefs set: " << item->Key << " counts up from 0, so '" << words[2] << "' is refused (for "
