@@ -353,7 +353,7 @@ void FeedbackView::updateFights() {
         f.Next = now + ViewRandom::Range(0.45f, 0.8f);
         if (now - lastClash < 0.09f) continue;
         lastClash = now;
-        audio::Play("clash", ViewRandom::Range(0.3f, 0.45f), pitchJitter(0.1f));
+        audio::Play("clash", ViewRandom::Range(0.45f, 0.6f), pitchJitter(0.1f));
     }
 }
 

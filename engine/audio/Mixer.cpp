@@ -11,6 +11,10 @@ constexpr float kKnee = 0.5f;  // -6 dBFS: below it the mix passes untouched
 // crunch's first grains already stand over the music, smoothly enough not to
 // click, and comes back over 0.4 s.
 constexpr float kDuckDown = 0.012f, kDuckUp = 0.4f;
+// The effects sound this much later than they are mixed, so the duck is down
+// by the time they are heard: a lookahead of the duck's fall, far below what
+// a player notices between a touch and its sound.
+constexpr float kDuckLookahead = 0.012f;
 constexpr float kDuckFrom = 0.01f;  // effects below -40 dBFS leave the music alone
 constexpr float kDuckDepth = 10.f;  // gain lost per unit of effect peak above that
 constexpr float kMusicOnFade = 0.3f, kLoopFade = 0.25f;
@@ -28,6 +32,7 @@ Mixer::Mixer(MixerOptions o) : options(o) {
     options.DuckFloor = std::clamp(options.DuckFloor, 0.f, 1.f);
     voices.resize(size_t(options.MaxVoices) * 2);
     fadeSamples = std::max(1, options.SampleRate / 250);  // 4 ms
+    delayLine.assign(size_t(std::lround(kDuckLookahead * float(options.SampleRate))), 0.f);
     release = std::exp(-1.f / (0.08f * float(options.SampleRate)));
 }
 
@@ -188,6 +193,8 @@ void Mixer::Reset() {
     musicOn = musicOnTarget;
     duck = 1;
     duckEnvelope = 0;
+    std::fill(delayLine.begin(), delayLine.end(), 0.f);
+    delayAt = 0;
     started = 0;
     envelope = 0;
 }
@@ -208,6 +215,14 @@ float Mixer::mixMusic() {
         if ((d.Target == 0 && d.Gain == 0) || (d.Stream->Ended() && d.A == 0 && d.B == 0)) d.Active = false;
     }
     return sum;
+}
+
+float Mixer::delayed(float x) {
+    if (delayLine.empty()) return x;
+    float y = delayLine[delayAt];
+    delayLine[delayAt] = x;
+    delayAt = delayAt + 1 == delayLine.size() ? 0 : delayAt + 1;
+    return y;
 }
 
 int Mixer::ActiveVoices() const {
@@ -260,7 +275,7 @@ void Mixer::Mix(int16_t* out, size_t frames) {
         musicOn = musicOnTarget > musicOn ? std::min(musicOnTarget, musicOn + onStep)
                                           : std::max(musicOnTarget, musicOn - onStep);
         float m = mixMusic() * options.MusicGain * duck * musicOn;
-        float fx = scratch[i] * effects;
+        float fx = delayed(scratch[i]) * effects;
         scratch[i] = stemOut == Stem::Music ? m : stemOut == Stem::Effects ? fx : fx + m;
     }
     // The limiter follows the mix's peak (at once going up, over about 80 ms

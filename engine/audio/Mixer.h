@@ -118,11 +118,14 @@ private:
     Voice* freeVoice(std::string_view name);
     void fadeOut(Voice& v);
     float mixMusic();
+    float delayed(float effects);
 
     MixerOptions options;
     std::unordered_map<std::string, Bank> sounds;
     std::vector<Voice> voices;
     std::vector<float> scratch, ducking;
+    std::vector<float> delayLine;  // the effects on their way out, for the duck's lookahead
+    size_t delayAt = 0;
     std::unordered_map<std::string, std::unique_ptr<MusicStream>> music;
     Deck decks[2];
     std::string musicName;

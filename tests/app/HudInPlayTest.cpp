@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "app/Game.h"
@@ -12,6 +13,9 @@
 #include "crowds/BaseCellController.h"
 #include "crowds/CharacterCell.h"
 #include "crowds/TargetMarker.h"
+#include "crowds/TrenchLinkTint.h"
+#include "board/MeshCreator.h"
+#include "board/TestCreateMultipleNodeRenderer.h"
 #include "digging/DrowPatchController.h"
 #include "flow/FillBar.h"
 #include "engine/core/Scene.h"
@@ -164,6 +168,70 @@ TEST(HudInPlay, TheHintFadesOnceThePlayerHasDug) {
     ASSERT_GT(dugAt, 0) << "the bot digs";
     EXPECT_EQ(alphaAtDig, 1);
     EXPECT_EQ(alphaLater, 0);
+}
+
+// Dug cells the wash lightens in the frame just stepped.
+int washedDugCells(const TrenchLinkTint& tint) {
+    const TestCreateMultipleNodeRenderer* board = TestCreateMultipleNodeRenderer::Instance.Get();
+    if (!board) return 0;
+    int n = 0, side = board->AmountOnRow;
+    for (int x = 0; x < side; ++x)
+        for (int y = 0; y < side; ++y) {
+            const MeshCreator* c = board->Meshes[size_t(x) * size_t(side) + size_t(y)].Get();
+            if (c && c->Drowed && tint.Washed(x, y)) ++n;
+        }
+    return n;
+}
+
+TEST(HudInPlay, ATrenchApartFromTheCrowdIsLighterUntilItJoins) {
+    Log::SetConsoleMinLevel(LogLevel::Error);
+    std::string dir = ::testing::TempDir() + "/wash_in_play";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    // On level 1 at 720 x 1280: a diagonal stroke out on the left, well apart from
+    // the crowd's pit (about 365, 375 from the bottom), then one from the pit to
+    // the first stroke's lower end.
+    std::string input = dir + "/strokes.json";
+    {
+        std::ofstream f(input);
+        f << "[";
+        double t = 0.3;
+        auto stroke = [&](int x0, int y0, int x1, int y1) {
+            for (int i = 0; i <= 25; ++i, t += 0.03)
+                f << "{\"t\":" << t << ",\"x\":" << x0 + (x1 - x0) * i / 25 << ",\"y\":" << y0 + (y1 - y0) * i / 25
+                  << ",\"down\":true},";
+            f << "{\"t\":" << t << ",\"x\":" << x1 << ",\"y\":" << y1 << ",\"down\":false}";
+        };
+        stroke(130, 480, 304, 712);
+        f << ",";
+        t = 2.0;
+        stroke(340, 380, 135, 490);
+        f << "]";
+    }
+    Options o;
+    o.Headless = true;
+    o.InputFile = input;
+    o.Level = 0;
+    o.Seed = 3;
+    o.Frames = 200;
+    o.DataDir = dir;
+    auto game = HeadlessGame::Start(o);
+    ASSERT_TRUE(game) << game.Error();
+    long frames = 0;
+    int atStart = -1, apart = -1, joined = -1;
+    while (game.Value()->Step()) {
+        ++frames;
+        auto tints = game.Value()->GetScene().FindObjectsOfType<TrenchLinkTint>();
+        ASSERT_EQ(tints.size(), 1u);
+        int washed = washedDugCells(*tints[0]);
+        if (frames == 10) atStart = washed;  // the enemy's pit, not yet joined
+        if (frames == 110) apart = washed;   // the first stroke is dug
+        if (frames == 190) joined = washed;  // the second joined it
+    }
+    ASSERT_GE(frames, 190);
+    EXPECT_GT(atStart, 0) << "the enemy's pit is apart from the crowd";
+    EXPECT_GT(apart, atStart + 40) << "the stroke apart from the crowd is washed";
+    EXPECT_LE(joined, atStart) << "once joined, the stroke is drawn as the crowd's trenches";
 }
 
 }  // namespace

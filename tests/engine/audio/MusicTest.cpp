@@ -154,9 +154,19 @@ TEST(MusicTest, MixesUnderTheEffectsDucksAndSwitchesOff) {
     for (size_t i = 24000; i < 28800; ++i) step = std::max(step, std::abs(ducked[i] - ducked[i - 1]));
     EXPECT_LE(step, most);
 
+    // The effect is heard only once the duck is down: its first sounding
+    // samples already stand over music at the deepest duck.
+    auto effects = run(Stem::Effects, true, true);
+    size_t first = 24000;
+    while (first < effects.size() && effects[first] == 0) ++first;
+    ASSERT_LT(first, size_t(28800)) << "the effect sounds";
+    EXPECT_GT(first, size_t(24000)) << "a short lookahead before the effect is heard";
+    EXPECT_LT(first, size_t(24000 + 48000 / 20)) << "well under 50 ms";
+    EXPECT_LT(rms(ducked, first, first + 240), rms(music, first, first + 240) * 0.45)
+        << "the music is already down where the effect starts";
+
     auto off = run(Stem::All, false, false);
     EXPECT_TRUE(std::all_of(off.begin(), off.end(), [](int16_t x) { return x == 0; })) << "music off: silence";
-    auto effects = run(Stem::Effects, true, true);
     EXPECT_EQ(rms(effects, 0, 24000), 0) << "the effects stem holds no music";
     EXPECT_GT(rms(effects, 24000, 28000), 0);
 }
