@@ -31,6 +31,7 @@ const char* kUsage =
     "  --seed S            random seed (default: 1 headless, a new one each launch in a window)\n"
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --report FILE       write a JSON report of the run\n"
+    "  --timing FILE       write the run's frame times as JSON (median, p99, max, frames over twice the median)\n"
     "  --audio-out FILE    headless: write the run's sound (16-bit mono WAV, 48 kHz, game time)\n"
     "  --audio-stem PART   with --audio-out: write only the music or only the effects (music|effects)\n"
     "  --editor            open the level editor over the game (needs a window: not with --headless)\n"
@@ -72,7 +73,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         else if (a == "--autoplay") o.Autoplay = true;
         else if (a == "--editor") o.Editor = true;
         else if (a == "--scene" || a == "--input" || a == "--data-dir" || a == "--screenshot" || a == "--report" ||
-                   a == "--audio-out") {
+                   a == "--timing" || a == "--audio-out") {
             auto v = value(a);
             if (!v) return std::nullopt;
             if (v->empty()) {
@@ -80,7 +81,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             (a == "--scene" ? o.Scene : a == "--input" ? o.InputFile : a == "--data-dir" ? o.DataDir
-             : a == "--screenshot" ? o.Screenshot : a == "--report" ? o.Report : o.AudioOut) = *v;
+             : a == "--screenshot" ? o.Screenshot : a == "--report" ? o.Report : a == "--timing" ? o.Timing : o.AudioOut) = *v;
         } else if (a == "--audio-stem") {
             auto v = value(a);
             if (!v) return std::nullopt;

@@ -14,6 +14,7 @@ struct Options {
     long Frames = 36000;
     bool FramesGiven = false;  // a window plays on until closed unless --frames is given
     std::string InputFile, DataDir, Screenshot, Report;
+    std::string Timing;  // the run's frame times as JSON
     std::string AudioOut;  // headless: the run's mixed sound as WAV
     std::string AudioStem;  // with AudioOut: "music" or "effects" alone (measuring); empty: the whole mix
     bool Effects = true;   // sounds and effects that only show (tests switch them off)

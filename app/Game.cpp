@@ -19,6 +19,7 @@
 #include "app/GameProbe.h"
 #include "app/InputScript.h"
 #include "app/LevelsCommand.h"
+#include "app/FrameTimes.h"
 #include "app/Report.h"
 #include "app/RunRecorder.h"
 #include "app/SceneView.h"
@@ -214,6 +215,7 @@ int runWindow(const Options& o) {
     WindowLoop loop(*view.Value(), lifecycle);
     long frames = 0;
     bool outputFailed = false;
+    FrameTimes timing;
     while (!lifecycle.QuitRequested() && (!o.FramesGiven || frames < o.Frames)) {
         if (!loop.BeginFrame()) continue;  // out of sight: nothing stepped or drawn
         if (editor) editor->BeforeFrame();
@@ -238,6 +240,7 @@ int runWindow(const Options& o) {
             }
         }
         loop.EndFrame();
+        if (!o.Timing.empty()) timing.Add(loop.FrameSeconds() * 1e3);
     }
     (void)s.services.CommitAndSync();  // logs its own failure
     engine::audio::CloseDevice();
@@ -251,7 +254,13 @@ int runWindow(const Options& o) {
         }
         if (auto w = WriteReport(report, o.Report); !w) {
             std::fprintf(stderr, "burrow: report: %s\n", w.Error().c_str());
-            return 1;
+            outputFailed = true;
+        }
+    }
+    if (!o.Timing.empty()) {
+        if (auto w = timing.Write(o.Timing); !w) {
+            std::fprintf(stderr, "burrow: timing: %s\n", w.Error().c_str());
+            outputFailed = true;
         }
     }
     return outputFailed ? 1 : 0;
@@ -271,6 +280,7 @@ struct HeadlessGame::State {
     std::unique_ptr<Autoplay> bot;
     long frames = 0;
     std::optional<LevelLayout> layout;  // measured at the first frame, for the report
+    FrameTimes timing;
     double outcomeAt = -1;
     bool over = false;
 };
@@ -312,6 +322,8 @@ engine::Result<std::unique_ptr<HeadlessGame>> HeadlessGame::Start(const Options&
 bool HeadlessGame::Step() {
     State& st = *state;
     if (st.over || st.frames >= st.options.Frames) return false;
+    // Headless there is no frame clock: a frame's time is the wall time its step took.
+    const auto began = std::chrono::steady_clock::now();
     if (st.script) {
         PointerSample p = st.script->At(engine::Time::RealTimeSinceStartup());
         engine::Input::SetPointer(p.Down, {p.X, p.Y});
@@ -325,6 +337,8 @@ bool HeadlessGame::Step() {
         LevelLayout l;
         if (MeasureLayout(float(engine::Input::ScreenWidth()), float(engine::Input::ScreenHeight()), l)) st.layout = std::move(l);
     }
+    if (!st.options.Timing.empty())
+        st.timing.Add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
     if (st.bot) {
         // Autoplay ends 3 s of game time after the outcome.
         if (st.outcomeAt < 0 && ProbeOutcome() != "running") st.outcomeAt = engine::Time::GameTime();
@@ -363,6 +377,12 @@ int HeadlessGame::Finish() {
             rc = 1;
         }
     }
+    if (!o.Timing.empty()) {
+        if (auto w = st.timing.Write(o.Timing); !w) {
+            std::fprintf(stderr, "burrow: timing: %s\n", w.Error().c_str());
+            rc = 1;
+        }
+    }
     return rc;
 }
 
@@ -376,7 +396,8 @@ uint64_t RunSeed(const Options& options) {
 
 engine::Status CheckOutputs(const Options& options) {
     const std::pair<const char*, const std::string*> outputs[] = {
-        {"--screenshot", &options.Screenshot}, {"--report", &options.Report}, {"--audio-out", &options.AudioOut}};
+        {"--screenshot", &options.Screenshot}, {"--report", &options.Report}, {"--timing", &options.Timing},
+        {"--audio-out", &options.AudioOut}};
     // Found before the run rather than after it (permissions alone say
     // nothing for root): a probe beside a file, write access for a FIFO or
     // device, which are never replaced.

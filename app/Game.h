@@ -35,7 +35,7 @@ private:
 /// The run's random seed: --seed when given, 1 for a headless run (runs
 /// repeat exactly), else a new one from the system's entropy.
 uint64_t RunSeed(const Options& options);
-/// Whether every output target (--screenshot, --report, --audio-out) can be
+/// Whether every output target (--screenshot, --report, --timing, --audio-out) can be
 /// written, checked before the run.
 engine::Status CheckOutputs(const Options& options);
 /// Runs the game headless or in a window; returns the process exit code.

@@ -3,6 +3,7 @@
 #include "board/MeshCreator.h"
 #include "board/TestCreateMultipleNodeRenderer.h"
 #include "flow/GameManager.h"
+#include "flow/LevelStars.h"
 #include "prefs/GamePrefs.h"
 
 namespace burrow {
@@ -25,6 +26,12 @@ std::string ProbeOutcome() {
 
 int ProbeStoredLevel() { return GamePrefs::GetCurrentLevel(); }
 int ProbeCoins() { return GamePrefs::GetCoins(); }
+
+void ProbeStars(int& stars, int& coinsWon) {
+    const StarAward& a = LevelStars::Last;
+    stars = a.Valid ? a.Stars : 0;
+    coinsWon = a.Valid ? a.CoinsWon : 0;
+}
 
 void ProbeBoard(int& dug, int& blocked) {
     dug = blocked = 0;

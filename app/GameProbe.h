@@ -17,6 +17,8 @@ void NoteLevelStarted();
 std::string ProbeOutcome();
 int ProbeStoredLevel();
 int ProbeCoins();
+/// The stars of the level's win (0 when not won) and the coins its win screen paid.
+void ProbeStars(int& stars, int& coinsWon);
 /// Dug and blocked cells of the current board (0, 0 without a board).
 void ProbeBoard(int& dug, int& blocked);
 

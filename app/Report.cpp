@@ -16,6 +16,7 @@ RunReport CollectReport(long frames, const std::vector<engine::AnalyticsEvent>& 
     r.Level = ProbeStoredLevel();
     r.Frames = frames;
     r.Coins = ProbeCoins();
+    ProbeStars(r.Stars, r.CoinsWon);
     r.Analytics = events;
     ProbeBoard(r.Dug, r.Blocked);
     return r;
@@ -72,6 +73,8 @@ std::string ReportJson(const RunReport& r) {
     doc["level"] = r.Level;
     doc["frames"] = r.Frames;
     doc["coins"] = r.Coins;
+    doc["stars"] = r.Stars;
+    doc["coinsWon"] = r.CoinsWon;
     ordered_json events = ordered_json::array();
     for (auto& e : r.Analytics) {
         ordered_json params = ordered_json::object();

@@ -17,6 +17,8 @@ struct RunReport {
     int Level = 0;
     long Frames = 0;
     int Coins = 0;
+    int Stars = 0;     ///< of a win, 1 to 3
+    int CoinsWon = 0;  ///< what the win screen paid (0 until it has)
     std::vector<engine::AnalyticsEvent> Analytics;
     int Dug = 0, Blocked = 0;
     /// An editor run: where the game view and the panels were, [x, y, w, h]

@@ -43,6 +43,7 @@ void WindowLoop::EndFrame() {
     auto presented = Clock::now();
     double wait = pacer.Wait(seconds(began), seconds(presented));
     if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    frameSeconds = std::chrono::duration<double>(Clock::now() - began).count();
 }
 
 }  // namespace burrow

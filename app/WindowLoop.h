@@ -25,6 +25,9 @@ public:
     /// a debugger or a dragged window counts as one slow frame); the first
     /// frame back in sight counts as one refresh interval.
     float Delta() const { return delta; }
+    /// Real seconds the frame just ended took, from its start to the end of
+    /// its presenting and pacing (not capped): the frame-time record's figure.
+    double FrameSeconds() const { return frameSeconds; }
     /// Presents the frame, then waits out the rest of the display's refresh
     /// interval unless vsync already holds the loop to it.
     void EndFrame();
@@ -41,6 +44,7 @@ private:
     FramePacer pacer;
     Clock::time_point began{}, last{};
     float delta = 0;
+    double frameSeconds = 0;
     bool first = true;
 };
 

@@ -6,14 +6,21 @@
 // navigation tiles (the digging frames), their simulation time as median, p99
 // and max. Game/Load/<level>: from HeadlessGame::Start to the end of the first
 // frame after the board's loading wait has called back (the level is loaded
-// and the crowds have been handed to their characters). Both count the CPU time
+// and the crowds have been handed to their characters); Game/Load/list100/<level>
+// the same with the level list padded to 100 templates. Both count the CPU time
 // of the benchmark's thread (BenchClock.h), which a busy machine does not inflate.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -149,9 +156,8 @@ void BM_DigFrames(benchmark::State& state) {
     state.counters["max_ms"] = dig.empty() ? 0 : *std::max_element(dig.begin(), dig.end());
 }
 
-void BM_Load(benchmark::State& state) {
+void loadLevel(benchmark::State& state, int level) {
     engine::Log::SetConsole(false);
-    const int level = int(state.range(0));
     long frames = 0;
     double fastest = 1e9;
     for (auto _ : state) {
@@ -187,10 +193,78 @@ void BM_Load(benchmark::State& state) {
     state.counters["min_ms"] = fastest * 1e3;
 }
 
+void BM_Load(benchmark::State& state) { loadLevel(state, int(state.range(0))); }
+
+// The shipped content with the main scene's level list padded to 100 entries
+// by copies of the shipped templates under names of their own, so that each
+// is a file to read; everything else is linked in unchanged.
+class LongListContent {
+public:
+    explicit LongListContent(int entries) {
+        namespace fs = std::filesystem;
+        const fs::path from = BURROW_CONTENT_DIR;
+        dir = fs::temp_directory_path() / ("burrow-bench-list-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        auto linkAll = [](const fs::path& src, const fs::path& dst, std::initializer_list<const char*> except) {
+            fs::create_directories(dst);
+            for (auto& e : fs::directory_iterator(src))
+                if (std::find(except.begin(), except.end(), e.path().filename().string()) == except.end())
+                    fs::create_symlink(e.path(), dst / e.path().filename());
+        };
+        linkAll(from, dir, {"scenes", "templates"});
+        linkAll(from / "scenes", dir / "scenes", {"main.json"});
+        linkAll(from / "templates", dir / "templates", {"levels"});
+        linkAll(from / "templates/levels", dir / "templates/levels", {});
+        std::ifstream in(from / "scenes/main.json", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> shipped;
+        for (size_t at = text.find("\"@levels/"); at != std::string::npos; at = text.find("\"@levels/", at + 1))
+            shipped.push_back(text.substr(at + 9, text.find('"', at + 1) - at - 9));
+        if (shipped.empty()) return;
+        const std::string last = "\"@levels/" + shipped.back() + "\"";
+        std::string more;
+        for (int i = int(shipped.size()); i < entries; ++i) {
+            std::string name = "pad" + std::to_string(i);
+            fs::copy_file(from / "templates/levels" / (shipped[size_t(i) % shipped.size()] + ".json"),
+                          dir / "templates/levels" / (name + ".json"));
+            more += ", \"@levels/" + name + "\"";
+        }
+        text.insert(text.rfind(last) + last.size(), more);
+        std::ofstream(dir / "scenes/main.json", std::ios::binary) << text;
+        ok = true;
+    }
+    ~LongListContent() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path dir;
+    bool ok = false;
+};
+
+// Game/Load/list100/<level>: the same load with 100 templates listed.
+void BM_LoadLongList(benchmark::State& state) {
+    LongListContent content(100);
+    if (!content.ok) {
+        state.SkipWithError("no level list in the main scene");
+        return;
+    }
+    ::setenv("BURROW_CONTENT", content.dir.c_str(), 1);
+    loadLevel(state, int(state.range(0)));
+    ::unsetenv("BURROW_CONTENT");
+}
+
 }  // namespace
 
 BENCHMARK(BM_DigFrames)->Name("Game/DigFrames")->DenseRange(0, 9)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Name("Game/Load")->DenseRange(0, 9)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLongList)
+    ->Name("Game/Load/list100")
+    ->Arg(0)
+    ->Arg(49)
+    ->Arg(99)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Autoplay)->Name("Game/Autoplay")->DenseRange(0, 9)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutoplayRendered)
     ->Name("Game/Autoplay/render")

@@ -1,9 +1,11 @@
 #include "crowds/BaseCellController.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "crowds/CharacterCell.h"
 #include "crowds/CharactersController.h"
+#include "digging/CreatorUtilityMesh.h"
 #include "digging/DrowPatchController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -124,7 +126,18 @@ CharacterCell* BaseCellController::GetNearestCell(const std::vector<CharacterCel
 void BaseCellController::CheckForWin() {
     for (size_t i = 0; i < AnotherCells.size(); ++i)
         if (CharacterCell* c = AnotherCells[i].Get(); c && c->CellType == CharacterType::Enemy) return;
-    if (GameManager::Instance) GameManager::Instance->Win();
+    if (GameManager::Instance) {
+        int survivors = 0;
+        if (BaseCell)
+            for (auto& c : BaseCell->CurentCharacters)
+                if (c) ++survivors;
+        // The level's own brush: the editor's authoring brush paints, it does not play.
+        int dug = -1;
+        if (Scene* scene = gameObject() ? gameObject()->GetScene() : Scene::Current())
+            for (DrowPatchController* b : scene->FindObjectsOfType<DrowPatchController>())
+                if (!dynamic_cast<CreatorUtilityMesh*>(b)) dug = std::max(dug, 0) + b->SandDug;
+        GameManager::Instance->Win(survivors, dug);
+    }
     if (BaseCell) BaseCell->SetWin();
     IsAlive = false;
 }

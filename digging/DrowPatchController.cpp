@@ -189,7 +189,10 @@ void DrowPatchController::SetDrowedAtTable(int x, int y) {
     // A spent budget switches the brush off; every cell of sand it digs costs one.
     if (DigBudget == 0) return;
     if (!TestNode->SetDrowedAt(x, y)) return;
-    if (DigBudget > 0 && TestNode->IsDrowed({x, y})) --DigBudget;
+    if (TestNode->IsDrowed({x, y})) {
+        if (DigBudget > 0) --DigBudget;
+        ++SandDug;
+    }
     ++CellsDug;
     askForParticles(x, y);
 }

@@ -34,6 +34,9 @@ public:
     static inline engine::Ref<DrowPatchController> Instance;
     /// For views (the tutorial hint): cells this brush has dug so far.
     long CellsDug = 0;
+    /// Cells this brush turned from sand to dug (a stroke over rock tries but digs
+    /// nothing): what the stars' dig target and the grader count.
+    int SandDug = 0;
     engine::Ref<engine::GameObject> DigParticles;
 
     engine::GridPoint CalculatePoint(engine::Vec3 position);

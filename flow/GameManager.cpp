@@ -3,7 +3,10 @@
 #include "analytics/LevelReports.h"
 #include "engine/core/Clamped.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/input/Input.h"
+#include "flow/LevelGoal.h"
+#include "flow/LevelStars.h"
 #include "flow/TimerManager.h"
 #include "flow/UIManager.h"
 #include "prefs/GamePrefs.h"
@@ -20,6 +23,7 @@ BURROW_REGISTER(GameManager) {
 
 void GameManager::Awake() {
     Instance = this;
+    LevelStars::Last = {};
     GamIsPlaing = true;
 }
 
@@ -50,11 +54,14 @@ void GameManager::GameIsLoaded() {
     SendLevelStartedEvent();
 }
 
-void GameManager::Win() {
+void GameManager::Win() { Win(-1, -1); }
+
+void GameManager::Win(int survivors, int cellsDug) {
     if (wasSeted) return;
     wasSeted = true;
     won = true;
     SendLevelCompleteEvent();  // reads the level before it is advanced
+    recordStars(survivors, cellsDug);
     // The last level number there is stays the level to play.
     GamePrefs::SetCurrentLevel(AddClamped(GamePrefs::GetCurrentLevel(), 1));
     if (UIManager::Instance)
@@ -62,6 +69,28 @@ void GameManager::Win() {
     else
         Log::Error("GameManager: no UIManager in the scene to show the win screen");
     GamIsPlaing = false;
+}
+
+// The play's stars against the level's par; the best of each level is kept
+// and the total follows it.
+void GameManager::recordStars(int survivors, int cellsDug) {
+    // The stars are new bookkeeping: their writes must not shift the draws
+    // that follow (the win's coins), so runs stay as they were.
+    engine::Random::Untouched keepDraws;
+    StarAward a;
+    a.Valid = true;
+    a.Level = GamePrefs::GetCurrentLevel();
+    a.Survivors = survivors;
+    a.CellsDug = cellsDug;
+    if (LevelGoal* goal = LevelGoal::Instance.Get()) a.Par = {goal->ParSurvivors, goal->ParCells};
+    a.Stars = LevelStars::Count(true, survivors, cellsDug, a.Par);
+    a.Before = GamePrefs::GetStars(a.Level);
+    if (a.Stars > a.Before) {
+        GamePrefs::SetStars(a.Level, a.Stars);
+        GamePrefs::SetBestScore(GamePrefs::TotalStars());
+    }
+    if (GamePrefs::GetFurthestLevel() <= a.Level) GamePrefs::SetFurthestLevel(AddClamped(a.Level, 1));
+    LevelStars::Last = a;
 }
 
 void GameManager::Lose() {

@@ -26,7 +26,10 @@ public:
     bool GamIsPlaing = true;
 
     void GameIsLoaded();
+    /// A win by command: its figures are not known, so it earns the win's star only.
     void Win();
+    /// A win with the base crowd's survivors and the sand cells the player's brush dug.
+    void Win(int survivors, int cellsDug);
     void Lose();
     /// Loses with a reason the lose screen shows ("Lost at a gate").
     void Lose(std::string reason);
@@ -50,4 +53,5 @@ protected:
 
 private:
     engine::Routine waitForTap();
+    void recordStars(int survivors, int cellsDug);
 };

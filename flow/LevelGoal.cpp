@@ -7,6 +7,8 @@ using namespace engine;
 BURROW_REGISTER(LevelGoal) {
     type.Field("Boss", &LevelGoal::Boss);
     type.Field("Player", &LevelGoal::Player);
+    type.Field("ParSurvivors", &LevelGoal::ParSurvivors, {-1, 1000000});
+    type.Field("ParCells", &LevelGoal::ParCells, {-1, 1000000});
 }
 
 BURROW_REGISTER(ProgressGoal) {

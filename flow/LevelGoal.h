@@ -2,7 +2,7 @@
 // What the HUD needs to know of a level: what waits at its end, for the
 // progress bar's end marker (the boss, or without one a finish flag), and where
 // the player's crowd starts, for the start prompt. Authored on the level's
-// finish object.
+// finish object, with the level's par for the stars.
 
 #include "engine/core/Component.h"
 
@@ -12,6 +12,10 @@ class LevelGoal : public engine::Component {
 public:
     bool Boss = false;
     engine::Ref<engine::GameObject> Player;         // the player's crowd's first character
+    // The grader's par for the stars (its best play): survivors and cells dug; -1 for none.
+    // Written by `burrow levels grade --write-par`.
+    int ParSurvivors = -1;
+    int ParCells = -1;
     static inline engine::Ref<LevelGoal> Instance;  // set when it wakes
 
 protected:

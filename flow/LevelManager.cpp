@@ -34,6 +34,7 @@ void LevelManager::Init() {
     if (index < 0) index += count;
     GameObject* level = Levels[size_t(index)].Get();
     if (!level) {
+        if (Levels[size_t(index)].MakeFailed()) return;  // its reader has said what is wrong, once
         Log::Error("LevelManager: level template " + std::to_string(index) + " is missing");
         return;
     }

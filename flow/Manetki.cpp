@@ -6,6 +6,8 @@
 
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "flow/GameManager.h"
+#include "flow/LevelStars.h"
 #include "prefs/GamePrefs.h"
 
 using namespace engine;
@@ -31,7 +33,12 @@ int Manetki::CountedCoins(int stored, int earned, float progress) {
 }
 
 Routine Manetki::reward() {
-    int earned = EarnedSizeMin >= EarnedSizeMax ? EarnedSizeMin : Random::Range(EarnedSizeMin, EarnedSizeMax);
+    int base = EarnedSizeMin >= EarnedSizeMax ? EarnedSizeMin : Random::Range(EarnedSizeMin, EarnedSizeMax);
+    // Stars pay on top of the win; a replay pays only for the stars it adds.
+    StarAward& award = LevelStars::Last;
+    bool stars = award.Valid && GameManager::Instance && GameManager::Instance->HasWon();
+    int earned = stars ? LevelStars::Coins(base, award.Before, award.Stars) : base;
+    if (stars) award.CoinsWon = earned;
     setText(EarnedCoinsText, std::string("+").append(std::to_string(earned)));
     setText(CurentCoinsText, std::to_string(GamePrefs::GetCoins()));
     co_await WaitSeconds{DelayPlay};

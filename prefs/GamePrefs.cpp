@@ -1,6 +1,7 @@
 #include "prefs/GamePrefs.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 
@@ -29,6 +30,10 @@ const std::vector<GamePrefs::Item>& GamePrefs::Items() {
         {CurentCharacterSkin, ItemType::Int, 0},
         {OldLvlGetedSkin, ItemType::Int, 0},
         {CurentCamera, ItemType::Bool, 0},
+        {FurthestLevel, ItemType::Int, 0},
+        {LastSeenUtc, ItemType::Int64, 0},
+        {DailyDay, ItemType::Int, 0},
+        {DailyStreak, ItemType::Int, 0},
     };
     return items;
 }
@@ -65,7 +70,50 @@ int GamePrefs::DecreaseCoins(int count) {
 bool GamePrefs::CheckEnoughCoins(int decrease) { return int64_t(GetCoins()) - decrease >= 0; }
 
 void GamePrefs::SetBestScore(int score) { xPrefs::SetInt(BEST_SCORE_KEY, score); }
-int GamePrefs::GetBestScore() { return xPrefs::GetInt(BEST_SCORE_KEY, 0); }
+int GamePrefs::GetBestScore() {
+    int total = TotalStars();
+    if (xPrefs::GetInt(BEST_SCORE_KEY, 0) != total) xPrefs::SetInt(BEST_SCORE_KEY, total);
+    return total;
+}
+
+int GamePrefs::StarsKeyLevel(std::string_view key) {
+    if (key.size() <= StarsOfLevel.size() || key.substr(0, StarsOfLevel.size()) != StarsOfLevel) return -1;
+    std::string_view n = key.substr(StarsOfLevel.size());
+    int level = 0;
+    auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), level);
+    if (ec != std::errc() || end != n.data() + n.size() || level < 0 || std::to_string(level) != n) return -1;
+    return level;
+}
+
+int GamePrefs::GetStars(int level) {
+    int stars = xPrefs::GetInt(std::string(StarsOfLevel) + std::to_string(level), 0);
+    return stars >= 0 && stars <= 3 ? stars : 0;
+}
+void GamePrefs::SetStars(int level, int stars) {
+    xPrefs::SetInt(std::string(StarsOfLevel) + std::to_string(level), std::clamp(stars, 0, 3));
+}
+int GamePrefs::TotalStars() {
+    int64_t total = 0;
+    for (auto& key : engine::PrefStore::Current().Keys())
+        if (int level = StarsKeyLevel(key); level >= 0) total += GetStars(level);
+    return clampedSum(total);
+}
+
+int GamePrefs::GetFurthestLevel() { return xPrefs::GetInt(FurthestLevel, 0); }
+void GamePrefs::SetFurthestLevel(int level) { xPrefs::SetInt(FurthestLevel, level); }
+
+int64_t GamePrefs::GetLastSeenUtc() {
+    // Seconds outgrow an int in 2038: the value is kept as its decimal text.
+    std::string text = xPrefs::GetString(LastSeenUtc, "0");
+    int64_t seconds = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    return ec == std::errc() && end == text.data() + text.size() ? seconds : 0;
+}
+void GamePrefs::SetLastSeenUtc(int64_t seconds) { xPrefs::SetString(LastSeenUtc, std::to_string(seconds)); }
+int GamePrefs::GetDailyDay() { return xPrefs::GetInt(DailyDay, 0); }
+void GamePrefs::SetDailyDay(int day) { xPrefs::SetInt(DailyDay, day); }
+int GamePrefs::GetDailyStreak() { return xPrefs::GetInt(DailyStreak, 0); }
+void GamePrefs::SetDailyStreak(int streak) { xPrefs::SetInt(DailyStreak, streak); }
 
 void GamePrefs::SetSound(bool enabled) { xPrefs::SetBool(Sound, enabled); }
 bool GamePrefs::GetSound() { return xPrefs::GetBool(Sound, true); }

@@ -3,6 +3,7 @@
 // key of the preference store and guarded by xPrefs. Used only through its
 // static members; coin changes are announced and saved at once.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,8 +32,27 @@ public:
     static int DecreaseCoins(int count);
     static bool CheckEnoughCoins(int decrease);
 
+    /// The total of stars over all levels: a stored value that differs from
+    /// the sum of the Stars<N> is put right on reading.
     static void SetBestScore(int score);
     static int GetBestScore();
+
+    /// Best stars (0 to 3) of the zero-based level; anything else reads as none.
+    static int GetStars(int level);
+    static void SetStars(int level, int stars);
+    /// The sum of every level's best stars.
+    static int TotalStars();
+    /// The furthest zero-based level reached by winning (replays leave it alone).
+    static int GetFurthestLevel();
+    static void SetFurthestLevel(int level);
+    /// When the game was last seen running, in UTC seconds since 1970.
+    static int64_t GetLastSeenUtc();
+    static void SetLastSeenUtc(int64_t seconds);
+    /// The local calendar day (days since 1970) of the last daily reward, and the streak it was on.
+    static int GetDailyDay();
+    static void SetDailyDay(int day);
+    static int GetDailyStreak();
+    static void SetDailyStreak(int streak);
 
     static void SetSound(bool enabled);
     static bool GetSound();
@@ -59,7 +79,7 @@ public:
     static bool IsFirstPersonCamera();
 
     // What the prefs command lists: the fixed items and the skin key prefix.
-    enum class ItemType { Int, Bool };
+    enum class ItemType { Int, Bool, Int64 };  // Int64: kept as its decimal text
     struct Item {
         std::string_view Key;
         ItemType Type;
@@ -67,6 +87,9 @@ public:
     };
     static const std::vector<Item>& Items();
     static constexpr std::string_view SkinKeyPrefix() { return BayedSkin; }
+    static constexpr std::string_view StarsKeyPrefix() { return StarsOfLevel; }
+    /// The level of a "Stars<N>" key written as the game writes it (Stars3, never Stars03), else -1.
+    static int StarsKeyLevel(std::string_view key);
     static constexpr std::string_view CurrentLevelKey() { return CURRENT_LEVEL_KEY; }
 
 private:
@@ -85,4 +108,9 @@ private:
     static constexpr std::string_view CurentCharacterSkin = "CurentCharacterSkin";
     static constexpr std::string_view OldLvlGetedSkin = "LvlGetedSkin";
     static constexpr std::string_view CurentCamera = "CurentCamera";
+    static constexpr std::string_view StarsOfLevel = "Stars";  // followed by the level index
+    static constexpr std::string_view FurthestLevel = "FurthestLevel";
+    static constexpr std::string_view LastSeenUtc = "LastSeenUtc";
+    static constexpr std::string_view DailyDay = "DailyDay";
+    static constexpr std::string_view DailyStreak = "DailyStreak";
 };

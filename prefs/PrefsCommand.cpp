@@ -41,18 +41,20 @@ std::optional<Item> findItem(std::string_view key) {
     for (auto& i : GamePrefs::Items())
         if (i.Key == key) return Item{std::string(i.Key), i.Type, i.Default};
     if (isSkinKey(key)) return Item{std::string(key), GamePrefs::ItemType::Bool, 0};
+    if (GamePrefs::StarsKeyLevel(key) >= 0) return Item{std::string(key), GamePrefs::ItemType::Int, 0};
     return std::nullopt;
 }
 
 std::string knownKeys() {
     std::string s;
     for (auto& i : GamePrefs::Items()) s += std::string(i.Key) + ", ";
-    return s + std::string(GamePrefs::SkinKeyPrefix()) + "<N>";
+    return s + std::string(GamePrefs::SkinKeyPrefix()) + "<N>, " + std::string(GamePrefs::StarsKeyPrefix()) + "<N>";
 }
 
 // The value as the game reads it.
 std::string readValue(const Item& item) {
     if (item.Type == GamePrefs::ItemType::Bool) return xPrefs::GetBool(item.Key, item.Default != 0) ? "true" : "false";
+    if (item.Type == GamePrefs::ItemType::Int64) return xPrefs::GetString(item.Key, std::to_string(item.Default));
     return std::to_string(xPrefs::GetInt(item.Key, item.Default));
 }
 
@@ -60,6 +62,12 @@ std::string checkState(const Item& item) {
     auto& store = engine::PrefStore::Current();
     auto stored = store.Find(item.Key);
     if (!stored) return "unset";
+    if (item.Type == GamePrefs::ItemType::Int64) {
+        if (!std::holds_alternative<std::string>(*stored))
+            return "FAILED (stored as " + std::string(engine::ToString(engine::TypeOf(*stored))) + ")";
+        const std::string& text = std::get<std::string>(*stored);
+        return xPrefs::CheckEncryption(item.Key, "string", text) ? "ok" : "FAILED (stored " + text + ")";
+    }
     if (!std::holds_alternative<int>(*stored))
         return "FAILED (stored as " + std::string(engine::ToString(engine::TypeOf(*stored))) + ")";
     int v = std::get<int>(*stored);
@@ -67,8 +75,9 @@ std::string checkState(const Item& item) {
     return "FAILED (stored " + std::to_string(v) + ")";
 }
 
-std::optional<int> parseInt(std::string_view text) {
-    int v = 0;
+template <typename T = int>
+std::optional<T> parseInt(std::string_view text) {
+    T v = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
     return v;
@@ -123,7 +132,7 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
         return 2;
     }
     std::optional<Item> item;
-    std::optional<int> newValue;
+    std::optional<int64_t> newValue;
     if (action == "get" || action == "set") {
         item = findItem(words[1]);
         if (!item) {
@@ -136,12 +145,16 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
         if (item->Type == GamePrefs::ItemType::Bool) {
             auto b = parseBool(words[2]);
             if (b) newValue = *b ? 1 : 0;
+        } else if (item->Type == GamePrefs::ItemType::Int64) {
+            newValue = parseInt<int64_t>(words[2]);
         } else {
             newValue = parseInt(words[2]);
         }
         if (!newValue) {
             err << "burrow prefs set: '" << words[2] << "' is not "
-                << (item->Type == GamePrefs::ItemType::Bool ? "true or false" : "a whole number in the 32-bit range")
+                << (item->Type == GamePrefs::ItemType::Bool    ? "true or false"
+                    : item->Type == GamePrefs::ItemType::Int64 ? "a whole number in the 64-bit range"
+                                                               : "a whole number in the 32-bit range")
                 << " (for " << item->Key << ")\n";
             return 2;
         }
@@ -151,9 +164,15 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
                 << ")\n";
             return 2;
         }
-        // Every number the game keeps counts something (coins, upgrades, a
+        // A level's best stars: 0 to 3, as the game would store them.
+        if (GamePrefs::StarsKeyLevel(item->Key) >= 0 && (*newValue < 0 || *newValue > 3)) {
+            err << "burrow prefs set: a level's stars are 0 to 3, not '" << words[2] << "' (for " << item->Key
+                << ")\n";
+            return 2;
+        }
+                // Every number the game keeps counts something (coins, upgrades, a
         // skin or level index): none is ever negative.
-        if (item->Type == GamePrefs::ItemType::Int && *newValue < 0) {
+        if (item->Type != GamePrefs::ItemType::Bool && *newValue < 0) {
             err << "burrow prefs set: " << item->Key << " counts up from 0, so '" << words[2] << "' is refused (for "
                 << item->Key << ")\n";
             return 2;
@@ -197,6 +216,8 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
         for (auto& i : GamePrefs::Items()) items.push_back({std::string(i.Key), i.Type, i.Default});
         for (auto& key : store.Keys())
             if (isSkinKey(key)) items.push_back({key, GamePrefs::ItemType::Bool, 0});
+        for (auto& key : store.Keys())
+            if (GamePrefs::StarsKeyLevel(key) >= 0) items.push_back({key, GamePrefs::ItemType::Int, 0});
         for (auto& i : items)
             out << std::left << std::setw(24) << i.Key << std::setw(6)
                 << (i.Type == GamePrefs::ItemType::Bool ? "bool" : "int") << std::setw(12) << readValue(i)
@@ -210,8 +231,10 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     if (action == "set") {
         if (item->Type == GamePrefs::ItemType::Bool)
             xPrefs::SetBool(item->Key, *newValue != 0);
+        else if (item->Type == GamePrefs::ItemType::Int64)
+            xPrefs::SetString(item->Key, std::to_string(*newValue));
         else
-            xPrefs::SetInt(item->Key, *newValue);
+            xPrefs::SetInt(item->Key, int(*newValue));
         if (!store.Save()) return 1;
         out << item->Key << " = " << readValue(*item) << "\n";
         return 0;

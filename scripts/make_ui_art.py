@@ -232,6 +232,27 @@ def boss():
     return c
 
 
+def star_earned():
+    # The win screen's star: gold with a dark rim and a glint.
+    c = Canvas(96, 96)
+    s = star(48, 52, 44, 20)
+    c.paint(s, hexcolor("#7a4a00"), grow=4)
+    c.paint(s, hexcolor("#ffc21f"), shade=lighter_top(10, 0.55))
+    c.paint(star(48, 54, 28, 13), hexcolor("#ffdf5e"), shade=lighter_top(26, 0.5))
+    c.paint(capsule(32, 38, 40, 28, 3.5), hexcolor("#fffbe6", 0.9))
+    return c
+
+
+def star_missing():
+    # The empty slot a missed star leaves: a sunken grey star.
+    c = Canvas(96, 96)
+    s = star(48, 52, 44, 20)
+    c.paint(s, hexcolor("#8f8576"), grow=4)
+    c.paint(s, hexcolor("#d9d0c1"))
+    c.paint(star(48, 50, 30, 14), hexcolor("#c7bdad"))
+    return c
+
+
 def stored_pixels(path):
     """Width, height and scanlines of a PNG this script wrote (RGBA, filter 0)."""
     data = open(path, "rb").read()
@@ -250,7 +271,8 @@ def stored_pixels(path):
         return None
 
 
-PICTURES = {"finger": finger, "coin": coin, "flag": flag, "boss": boss}
+PICTURES = {"finger": finger, "coin": coin, "flag": flag, "boss": boss, "star": star_earned,
+            "star_empty": star_missing}
 
 
 def main():

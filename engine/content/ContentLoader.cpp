@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +34,44 @@ std::map<std::type_index, ContentLoader::Codec>& codecs() {
 
 struct LoadFailure {
     std::string Message;
+};
+
+std::atomic<size_t> templatesRead{0};
+
+// While a scene load wakes its objects, the first template that cannot be made
+// on demand is kept here: the load then fails with it, as if it had been read
+// with the file. Outside a load it is logged where it happens.
+thread_local std::string* wakeFailure = nullptr;
+
+// A template a list names, read the first time the game asks for it.
+class DeferredTemplate final : public DeferredTarget {
+public:
+    DeferredTemplate(Scene& s, std::string contentRoot, ContentLimits l, std::string n, std::string w)
+        : scene(s), root(std::move(contentRoot)), limits(l), name(std::move(n)), where(std::move(w)) {}
+
+    Object* Make() override {
+        if (failed) return nullptr;
+        // Not cached here: the scene keeps the template, and a copy of the
+        // reference made before it was read must not see a discarded one.
+        ContentLoader loader(scene, root);
+        loader.Limits = limits;
+        auto t = loader.LoadTemplate(name);
+        if (t) return t.Value();
+        failed = true;
+        std::string message = where + ": " + t.Error();
+        if (!wakeFailure) Log::Error(message);
+        else if (wakeFailure->empty()) *wakeFailure = message;
+        return nullptr;
+    }
+    const std::string& Label() const override { return name; }
+    bool Failed() const override { return failed; }
+
+private:
+    Scene& scene;
+    std::string root;
+    ContentLimits limits;
+    std::string name, where;
+    bool failed = false;
 };
 
 // Builds the document as the library's own reader does, but refuses a key
@@ -352,6 +391,24 @@ struct ContentLoader::Impl {
         return c;
     }
 
+    // A list of templates (a level list may name a hundred) reads each one
+    // only when it is first asked for; that the file is there is checked now,
+    // so a missing one is still reported at the start.
+    std::shared_ptr<DeferredTarget> deferTemplate(const std::string& s, const FieldInfo& f, const std::string& where) {
+        if (s.size() < 2 || s[0] != '@' || f.RefTarget()) return nullptr;
+        std::string name = s.substr(1);
+        if (loader.scene.FindTemplate(name)) return nullptr;  // already read: point at it now
+        if (!IsSafeName(name)) fail(where, "template name '" + name + "' is not a plain content name");
+        fs::path path = fs::path(loader.root) / "templates" / (name + ".json");
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) {
+            auto text = ReadRegularFile(path, loader.Limits.MaxFileBytes);
+            if (!text) fail(where, text.Error());
+        }
+        return std::make_shared<DeferredTemplate>(loader.scene, loader.root, loader.Limits, name,
+                                                  file + ": " + where);
+    }
+
     void resolve(const Pending& p) {
         const FieldInfo& f = *p.field;
         void* field = f.Access(p.component);
@@ -360,9 +417,16 @@ struct ContentLoader::Impl {
         } else if (f.Kind == FieldKind::RefList) {
             if (!p.value.is_array()) fail(p.where, std::string("expected ") + kindName(f.Kind) + ", got " + describe(p.value));
             std::vector<Object*> targets;
+            std::vector<std::shared_ptr<DeferredTarget>> later;  // by index in targets
             for (auto& e : p.value) {
                 if (e.is_string()) {
                     std::string s = e.get<std::string>();
+                    if (auto d = deferTemplate(s, f, p.where)) {
+                        later.resize(targets.size() + 1);
+                        later.back() = std::move(d);
+                        targets.push_back(nullptr);
+                        continue;
+                    }
                     if (s.size() > 2 && s.ends_with("/*")) {
                         auto it = repeated.find(s.substr(0, s.size() - 2));
                         if (it == repeated.end()) fail(p.where, "no repeated entry '" + s.substr(0, s.size() - 2) + "'");
@@ -376,7 +440,10 @@ struct ContentLoader::Impl {
                 targets.push_back(resolveOne(e, f, p.where));
             }
             f.ListResize(field, targets.size());
-            for (size_t i = 0; i < targets.size(); ++i) f.ListAt(field, i)->Reset(targets[i]);
+            for (size_t i = 0; i < targets.size(); ++i) {
+                if (i < later.size() && later[i]) f.ListAt(field, i)->Defer(later[i]);
+                else f.ListAt(field, i)->Reset(targets[i]);
+            }
         } else if (f.Kind == FieldKind::Hook) {
             if (!p.value.is_array()) fail(p.where, std::string("expected ") + kindName(f.Kind) + ", got " + describe(p.value));
             auto& hook = *static_cast<EventHook*>(field);
@@ -648,6 +715,8 @@ bool ContentLoader::IsSafeName(std::string_view name) {
     return true;
 }
 
+size_t ContentLoader::TemplatesRead() { return templatesRead.load(); }
+
 void ContentLoader::RegisterCodec(std::type_index type, Codec codec) { codecs()[type] = std::move(codec); }
 
 namespace {
@@ -712,7 +781,16 @@ Result<std::vector<GameObject*>> ContentLoader::LoadSceneText(std::string_view t
         return Result<std::vector<GameObject*>>::Fail(msg);
     }
     scene.HoldAwake(hold);
+    std::string wakeError;
+    std::string* outer = wakeFailure;
+    wakeFailure = &wakeError;
     for (GameObject* o : impl.created) scene.AwakeAll(o);
+    wakeFailure = outer;
+    if (!wakeError.empty()) {
+        impl.discard();
+        Log::Error(wakeError);
+        return Result<std::vector<GameObject*>>::Fail(wakeError);
+    }
     return impl.created;
 }
 
@@ -736,6 +814,7 @@ Result<GameObject*> ContentLoader::LoadTemplateText(std::string_view text, const
     if (GameObject* t = scene.FindTemplate(name)) return t;
     if (Impl::loadingTemplates.count(name)) return Result<GameObject*>::Fail("template '" + name + "' includes itself");
     Impl::loadingTemplates.insert(name);
+    ++templatesRead;
     struct Scope {
         ContentLoader& l;
         ~Scope() { l.endLoad(); }

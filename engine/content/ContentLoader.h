@@ -15,7 +15,9 @@
 /// Field values: numbers, booleans, strings, [x,y,z] vectors, colours as [r,g,b(,a)]
 /// or "#rrggbb(aa)", enums by name; references by object id, "<id>/*" for every copy
 /// of a repeated entry (in lists), "@name" for the template content/templates/name.json,
-/// null for none; event hooks as [{"target": id, "component": type, "method": command}].
+/// null for none; a list of objects reads each "@name" template on first use
+/// (the file must exist at load; its errors come when it is used: during the
+/// load's wake they fail the load, later they are logged); event hooks as [{"target": id, "component": type, "method": command}].
 /// A broken file stops the load with one error naming file, object, component and field.
 
 #include <functional>
@@ -61,6 +63,10 @@ public:
     /// The template content/templates/<name>.json, loaded once and cached in the scene.
     Result<GameObject*> LoadTemplate(const std::string& name);
     Result<GameObject*> LoadTemplateText(std::string_view text, const std::string& name);
+
+    /// Template files read (parsed) in this process so far; a list of
+    /// templates reads only the ones asked for.
+    static size_t TemplatesRead();
 
     /// Makes scene->LoadScene(name) load content/scenes/<name>.json.
     static void InstallSceneLoader(Scene& scene, std::string contentRoot = DefaultContentRoot());

@@ -103,6 +103,7 @@ struct Encoder {
     bool checkIds = false;
 
     Result<ojson> ref(const RefBase& r) const {
+        if (const DeferredTarget* d = r.Pending()) return ojson("@" + d->Label());  // named unread
         Object* target = r.GetObject();
         if (!target) return ojson(nullptr);
         GameObject* g = dynamic_cast<GameObject*>(target);

@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <memory>
+#include <string>
 
 namespace engine {
 
@@ -35,6 +36,19 @@ private:
     std::shared_ptr<Lifetime> life;
 };
 
+/// A target made on first use: a template a list names, read only when the
+/// game asks for it, so a long list costs nothing until one entry is played.
+class DeferredTarget {
+public:
+    virtual ~DeferredTarget() = default;
+    /// The target, made at most once; null if it cannot be made (the maker
+    /// has reported why).
+    virtual Object* Make() = 0;
+    /// The content name it stands for, so a writer can name it unread.
+    virtual const std::string& Label() const = 0;
+    virtual bool Failed() const = 0;
+};
+
 /// Non-generic part of Ref<T>, so content loading and template cloning can
 /// rewrite references without knowing T.
 class RefBase {
@@ -44,16 +58,39 @@ public:
     void Reset(Object* o) {
         ptr = o;
         life = o ? o->LifetimeToken() : nullptr;
+        deferred = nullptr;
+    }
+    /// Points at what d makes, made the first time the target is asked for.
+    void Defer(std::shared_ptr<DeferredTarget> d) {
+        Reset(nullptr);
+        deferred = std::move(d);
     }
     /// The target if it still exists, otherwise null.
-    Object* GetObject() const { return (life && life->Alive) ? ptr : nullptr; }
-    /// The target even after destruction was requested; for identity tests only.
+    Object* GetObject() const {
+        if (!life && deferred) make();
+        return (life && life->Alive) ? ptr : nullptr;
+    }
+    /// The target even after destruction was requested; for identity tests
+    /// only (a target not made yet reads as null: compare Pending() too).
     Object* RawObject() const { return ptr; }
     explicit operator bool() const { return GetObject() != nullptr; }
+    /// Not made yet: what it will be made from (null once made or if never deferred).
+    const DeferredTarget* Pending() const { return life ? nullptr : deferred.get(); }
+    /// A deferred target was asked for and could not be made (already reported).
+    bool MakeFailed() const { return !life && deferred && deferred->Failed(); }
 
 protected:
-    Object* ptr = nullptr;
-    std::shared_ptr<Lifetime> life;
+    mutable Object* ptr = nullptr;
+    mutable std::shared_ptr<Lifetime> life;
+    mutable std::shared_ptr<DeferredTarget> deferred;
+
+private:
+    void make() const {
+        if (Object* o = deferred->Make()) {
+            ptr = o;
+            life = o->LifetimeToken();
+        }
+    }
 };
 
 /// A reference to a scene object or component that reads as absent once the

@@ -43,6 +43,15 @@ void Random::Seed(uint64_t seed) {
     seeded = true;
 }
 
+Random::Untouched::Untouched() : wasSeeded(seeded) {
+    for (int i = 0; i < 4; ++i) saved[i] = state[i];
+}
+
+Random::Untouched::~Untouched() {
+    for (int i = 0; i < 4; ++i) state[i] = saved[i];
+    seeded = wasSeeded;
+}
+
 uint64_t Random::NextBits() {
     if (!seeded) Seed(0);
     return next(state);

@@ -17,6 +17,20 @@ public:
     /// Uniform float in [0, 1).
     static float Value();
     static uint64_t NextBits();
+
+    /// Draws made inside its life do not move the game's sequence: bookkeeping
+    /// that draws (the player data's check keys) leaves a run's play as it was.
+    class Untouched {
+    public:
+        Untouched();
+        ~Untouched();
+        Untouched(const Untouched&) = delete;
+        Untouched& operator=(const Untouched&) = delete;
+
+    private:
+        uint64_t saved[4];
+        bool wasSeeded;
+    };
 };
 
 /// A second stream for what only shows or sounds (particles, shakes, sound

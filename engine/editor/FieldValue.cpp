@@ -8,7 +8,7 @@ T& at(Component& c, const FieldInfo& f) {
     return *static_cast<T*>(f.Access(&c));
 }
 
-bool same(const RefBase& a, const RefBase& b) { return a.RawObject() == b.RawObject(); }
+bool same(const RefBase& a, const RefBase& b) { return a.RawObject() == b.RawObject() && a.Pending() == b.Pending(); }
 bool same(const EventHook::Binding& a, const EventHook::Binding& b) {
     return same(a.Target, b.Target) && a.Component == b.Component && a.Method == b.Method;
 }

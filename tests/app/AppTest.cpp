@@ -39,6 +39,7 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
         {{"--size", "720"}, "--size wants WxH"},
         {{"--size", "10x10"}, "--size wants WxH"},
         {{"--report", ""}, "--report needs a non-empty value"},
+        {{"--timing"}, "--timing needs a value"},
         {{"--audio-out", "a.wav"}, "--audio-out needs --headless"},
         {{"--headless", "--audio-out"}, "--audio-out needs a value"},
         {{"--size", "8192x8192"}, "--size wants WxH with each side 64..4096, not '8192x8192'"},

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/FrameTimes.h"
 #include "app/Game.h"
 #include "engine/core/Random.h"
 #include "engine/platform/PlayerDataFile.h"
@@ -58,11 +59,13 @@ TEST(RunOutputsTest, UnwritableTargetsAreFoundBeforeTheRun) {
         const char* name;
         std::string screenshot, report;
         const char* message;  // empty: fine
+        std::string timing = "";
     };
     const Case cases[] = {
         {"writable targets", (dir / "s.png").string(), (dir / "r.json").string(), ""},
         {"a report in a folder that is not there", "", (dir / "none" / "r.json").string(), "cannot be written"},
         {"a screenshot onto a folder", dir.Path.string(), "", "is a directory"},
+        {"a frame-time record in a folder that is not there", "", "", "--timing", (dir / "none" / "t.json").string()},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,6 +73,7 @@ TEST(RunOutputsTest, UnwritableTargetsAreFoundBeforeTheRun) {
         o.Headless = true;
         o.Screenshot = c.screenshot;
         o.Report = c.report;
+        o.Timing = c.timing;
         o.DataDir = (dir / "data").string();
         auto st = CheckOutputs(o);
         if (!*c.message) {
@@ -136,6 +140,7 @@ TEST(RunOutputsTest, OutputsOnOneFileAreRefused) {
         const char* name;
         std::string screenshot, report, audio, input;
         const char* message;
+        std::string timing = "";
     };
     const std::string shot = (dir / "shot.png").string(), input = (dir / "input.json").string();
     const Case cases[] = {
@@ -144,6 +149,7 @@ TEST(RunOutputsTest, OutputsOnOneFileAreRefused) {
         {"through a link", shot, (dir / "alias.png").string(), "", "", "--screenshot and --report name the same file"},
         {"by another spelling", shot, "", (dir / "." / "shot.png").string(), "",
          "--screenshot and --audio-out name the same file"},
+        {"report and frame times", "", shot, "", "", "--report and --timing name the same file", shot},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,6 +159,7 @@ TEST(RunOutputsTest, OutputsOnOneFileAreRefused) {
         o.Report = c.report;
         o.AudioOut = c.audio;
         o.InputFile = c.input;
+        o.Timing = c.timing;
         o.DataDir = (dir / "data").string();
         testing::internal::CaptureStderr();
         EXPECT_EQ(RunGame(o), 2);
@@ -161,6 +168,59 @@ TEST(RunOutputsTest, OutputsOnOneFileAreRefused) {
         EXPECT_FALSE(std::filesystem::exists(dir / "data"));
         EXPECT_EQ(ReadFile(dir / "input.json"), "[]");
     }
+}
+
+// --timing writes a file of its own, one time per frame counted, and leaves
+// the report exactly as it is without it.
+TEST(RunOutputsTest, FrameTimesAreAFileOfTheirOwn) {
+    TempDir dir;
+    auto run = [&](const std::string& name, bool timing) {
+        Options o;
+        o.Headless = true;
+        o.Autoplay = true;
+        o.Frames = 150;
+        o.FramesGiven = true;
+        o.DataDir = (dir / name).string();
+        o.Report = (dir / (name + ".json")).string();
+        if (timing) o.Timing = (dir / (name + "-timing.json")).string();
+        EXPECT_EQ(RunGame(o), 0);
+        return ReadFile(o.Report);
+    };
+    const std::string plain = run("plain", false), timed = run("timed", true);
+    EXPECT_EQ(plain, timed) << "--report is the same with --timing";
+    auto t = nlohmann::json::parse(ReadFile(dir / "timed-timing.json"));
+    EXPECT_EQ(t["frames"], 150);
+    ASSERT_EQ(t["frameMs"].size(), 150u);
+    const double median = t["medianFrameMs"];
+    for (auto key : {"medianFrameMs", "p99FrameMs", "maxFrameMs"}) EXPECT_TRUE(t[key].is_number()) << key;
+    EXPECT_LE(median, double(t["p99FrameMs"]));
+    EXPECT_LE(double(t["p99FrameMs"]), double(t["maxFrameMs"]));
+    size_t over = 0;
+    for (auto& ms : t["frameMs"]) over += double(ms) > 2 * median;
+    ASSERT_EQ(t["slowFrames"].size(), over);
+    for (auto& f : t["slowFrames"]) {
+        int n = f["frame"];
+        ASSERT_TRUE(n >= 1 && n <= 150) << n;
+        EXPECT_EQ(double(f["ms"]), double(t["frameMs"][size_t(n - 1)]));
+    }
+}
+
+// The figures from known times: a hitch is named by its frame number.
+TEST(RunOutputsTest, FrameTimesNameTheFramesOverTwiceTheMedian) {
+    FrameTimes times;
+    for (double ms : {16.0, 17.0, 16.5, 40.0, 16.0, 33.5, 16.2}) times.Add(ms);
+    auto t = nlohmann::json::parse(times.Json());
+    EXPECT_EQ(t["frames"], 7);
+    EXPECT_DOUBLE_EQ(double(t["medianFrameMs"]), 16.5);
+    EXPECT_DOUBLE_EQ(double(t["p99FrameMs"]), 40.0);
+    EXPECT_DOUBLE_EQ(double(t["maxFrameMs"]), 40.0);
+    ASSERT_EQ(t["slowFrames"].size(), 2u);
+    EXPECT_EQ(t["slowFrames"][0]["frame"], 4);
+    EXPECT_EQ(t["slowFrames"][1]["frame"], 6);
+    EXPECT_DOUBLE_EQ(double(t["slowFrames"][1]["ms"]), 33.5);
+    auto none = nlohmann::json::parse(FrameTimes().Json());
+    EXPECT_EQ(none["frames"], 0);
+    EXPECT_TRUE(none["slowFrames"].empty());
 }
 
 // A -wal beside the player's data that is not a log at all once aborted or

@@ -1,4 +1,10 @@
 // The level controller: tap band, outcome latch, level counter, level choice, timer.
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "engine/content/ContentLoader.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "flow/LevelManager.h"
@@ -281,3 +287,70 @@ TEST_F(LevelFlowTest, TheLevelTimerStaysTrueAfterHoursOfPlay) {
 }
 
 }  // namespace
+
+// A level list of a hundred templates reads only the one played: a broken
+// template nobody plays costs nothing, the played one still stops the load with
+// one line naming file, object, component and field, and a missing file is
+// reported at the start whichever level is played.
+TEST_F(LevelFlowTest, ALongLevelListReadsOnlyThePlayedTemplate) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("burrow-levellist-" + std::to_string(::getpid()));
+    fs::create_directories(root / "templates/levels");
+    auto write = [&](const std::string& rel, const std::string& text) { std::ofstream(root / rel) << text; };
+    std::string list;
+    for (int i = 0; i < 100; ++i) {
+        std::string n = (i < 10 ? "t0" : "t") + std::to_string(i);
+        write("templates/levels/" + n + ".json", i == 5 ? R"({"objects":[{"id":"lv","components":[
+            {"type":"LevelManager","neededLevel":"many"}]}]})"
+                                                        : R"({"objects":[{"id":"lv"}]})");
+        list += (i ? ",\"@levels/" : "\"@levels/") + n + "\"";
+    }
+    auto sceneText = [&](const std::string& extra) {
+        return R"({"objects":[{"id":"levels","components":[{"type":"LevelManager","AutoInit":true,"Levels":[)" + list +
+               extra + "]}]}]}";
+    };
+    struct Case {
+        const char* name;
+        int stored;
+        std::string extra;      // more entries in the list
+        const char* error;      // "" if the load succeeds
+        const char* played;     // the instance in the scene, if it loads
+        size_t read;            // template files read
+    };
+    const Case cases[] = {
+        {"a sound level among broken ones", 42, "", "", "levels/t42", 1},
+        {"the same modulo the list", 107, "", "", "levels/t07", 1},
+        {"the broken one played", 5, "",
+         "level.json: object 'levels': component 'LevelManager': field 'Levels': templates/levels/t05.json: object 'lv': "
+         "component 'LevelManager': field 'neededLevel': expected an integer",
+         nullptr, 1},
+        {"a missing file is found at the start", 42, ",\"@levels/gone\"", "templates/levels/gone.json", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->Clear();
+        scene = std::make_unique<Scene>();  // no templates kept from the case before
+        GamePrefs::SetCurrentLevel(c.stored);
+        LogCapture log;
+        const size_t before = ContentLoader::TemplatesRead();
+        ContentLoader loader(*scene, root.string());
+        auto r = loader.LoadSceneText(sceneText(c.extra), "level.json");
+        EXPECT_EQ(ContentLoader::TemplatesRead() - before, c.read);
+        int errors = 0;
+        for (auto& e : log.Entries()) errors += e.Level == LogLevel::Error;
+        if (!*c.error) {
+            ASSERT_TRUE(r) << r.Error();
+            EXPECT_EQ(errors, 0);
+            std::vector<std::string> played;
+            for (auto& o : scene->Roots())
+                if (o->IsAlive() && !o->IsTemplate() && o->Name.rfind("levels/", 0) == 0) played.push_back(o->Name);
+            EXPECT_EQ(played, std::vector<std::string>{c.played});
+            continue;
+        }
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.Error().find(c.error), std::string::npos) << r.Error();
+        EXPECT_EQ(errors, 1) << "one line says what is wrong";
+        EXPECT_TRUE(scene->FindObjectsOfType<LevelManager>().empty()) << "nothing of the file stays";
+    }
+    fs::remove_all(root);
+}

@@ -643,13 +643,26 @@ def level_template(index, level):
     # The progress bar runs to the last thing to beat; its end shows the boss or a flag.
     objects.append({"id": "finish", "name": "Finish", "position": [last_target[0], 0, last_target[1]],
                     "components": [{"type": "LevelGoal", "Boss": any(c[0] == "boss" for c in level["crowds"]),
-                                    "Player": "base_crowd_lead"}]})
+                                    "Player": "base_crowd_lead", **par_fields(num)}]})
     objects.append({
         "id": "controllers", "name": "CrowdControllers",
         "components": [{"type": "BaseCellController", "BaseCell": "base", "AnotherCells": cells},
                        {"type": "FightController", "FightTimeMin": 2, "FightTimeMax": 3}],
     })
     return {"objects": [{"id": "level", "name": f"Level{num:02d}", "children": objects}]}
+
+
+# The grader's par of each level (best play: cells dug, survivors), for the
+# stars; written by scripts/write_par.py from `burrow levels grade --all --json`.
+PAR_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "par.json")
+
+
+def par_fields(num):
+    if not os.path.exists(PAR_FILE):
+        return {}
+    with open(PAR_FILE) as f:
+        par = json.load(f).get(f"levels/level{num:02d}")
+    return {"ParSurvivors": par["survivors"], "ParCells": par["cells"]} if par else {}
 
 
 def dump(obj):

@@ -213,3 +213,69 @@ TEST(GamePrefs, PlayerDataSurvivesARestart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GamePrefs, StarsAndTheirTotal) {
+    FreshStore s;
+    GamePrefs::SetStars(0, 3);
+    GamePrefs::SetStars(7, 2);
+    GamePrefs::SetStars(12, 9);  // kept within 0 to 3
+    EXPECT_EQ(GamePrefs::GetStars(12), 3);
+    EXPECT_EQ(GamePrefs::GetStars(5), 0) << "a level never won";
+    EXPECT_EQ(xPrefs::GetInt("Stars7"), 2) << "under Stars<N>";
+    EXPECT_EQ(GamePrefs::TotalStars(), 8);
+    GamePrefs::SetBestScore(99);
+    EXPECT_EQ(GamePrefs::GetBestScore(), 8) << "the total is recomputed from the levels' stars";
+    EXPECT_EQ(xPrefs::GetInt("best_score"), 8) << "and stored again";
+}
+
+TEST(GamePrefs, TamperedStarsReadAsNone) {
+    FreshStore s;
+    GamePrefs::SetStars(3, 1);
+    s.Store.SetInt("Stars3", 3);  // edited by hand: the check no longer matches
+    EXPECT_EQ(GamePrefs::GetStars(3), 0);
+    EXPECT_EQ(GamePrefs::GetBestScore(), 0);
+    // A star count written with a good check but out of range (only by editing) is none as well.
+    xPrefs::SetInt("Stars4", 7);
+    EXPECT_EQ(GamePrefs::GetStars(4), 0);
+}
+
+TEST(GamePrefs, StarsKeysAreWrittenAsTheGameWritesThem) {
+    struct Case {
+        const char* key;
+        int level;
+    };
+    for (auto c : {Case{"Stars0", 0}, Case{"Stars12", 12}, Case{"Stars", -1}, Case{"Stars03", -1},
+                   Case{"Stars-1", -1}, Case{"Stars3_used_key", -1}, Case{"Stars3_encryption_check", -1},
+                   Case{"stars3", -1}, Case{"Stars+3", -1}})
+        EXPECT_EQ(GamePrefs::StarsKeyLevel(c.key), c.level) << c.key;
+}
+
+TEST(GamePrefs, ProgressItemsLiveUnderTheirKeys) {
+    FreshStore s;
+    EXPECT_EQ(GamePrefs::GetLastSeenUtc(), 0);
+    GamePrefs::SetFurthestLevel(14);
+    GamePrefs::SetLastSeenUtc(4102444800LL);  // 2100: past the 32-bit seconds
+    GamePrefs::SetDailyDay(20823);
+    GamePrefs::SetDailyStreak(6);
+    EXPECT_EQ(GamePrefs::GetFurthestLevel(), 14);
+    EXPECT_EQ(GamePrefs::GetLastSeenUtc(), 4102444800LL);
+    EXPECT_EQ(GamePrefs::GetDailyDay(), 20823);
+    EXPECT_EQ(GamePrefs::GetDailyStreak(), 6);
+    EXPECT_EQ(xPrefs::GetInt("FurthestLevel"), 14);
+    EXPECT_EQ(xPrefs::GetString("LastSeenUtc"), "4102444800");
+    EXPECT_EQ(xPrefs::GetInt("DailyDay"), 20823);
+    EXPECT_EQ(xPrefs::GetInt("DailyStreak"), 6);
+    s.Store.SetString("LastSeenUtc", "4102444801");
+    EXPECT_EQ(GamePrefs::GetLastSeenUtc(), 0) << "a tampered time reads as never seen";
+    for (auto key : {"FurthestLevel", "LastSeenUtc", "DailyDay", "DailyStreak"}) {
+        bool listed = false;
+        for (auto& i : GamePrefs::Items()) listed = listed || i.Key == key;
+        EXPECT_TRUE(listed) << key;
+    }
+    for (auto& i : GamePrefs::Items())
+        for (auto unused : {"sound", "sculpt_", "ioptalevel"}) EXPECT_NE(i.Key, unused);
+}
+
+}  // namespace

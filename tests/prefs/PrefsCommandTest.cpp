@@ -47,6 +47,14 @@ TEST(PrefsCommand, SetThenGetReadsAsTheGameDoes) {
     EXPECT_EQ(prefs(dir, {"get", "BayedSkin5"}).Out, "false\n");
     EXPECT_EQ(prefs(dir, {"set", "current_level", "2147483647"}).Code, 0) << "the last level there is";
     EXPECT_EQ(prefs(dir, {"get", "current_level"}).Out, "2147483647\n");
+    EXPECT_EQ(prefs(dir, {"set", "Stars7", "2"}).Code, 0);
+    EXPECT_EQ(prefs(dir, {"get", "Stars7"}).Out, "2\n");
+    EXPECT_EQ(prefs(dir, {"get", "Stars8"}).Out, "0\n") << "a level never won";
+    EXPECT_EQ(prefs(dir, {"set", "LastSeenUtc", "4102444800"}).Code, 0) << "past the 32-bit seconds";
+    EXPECT_EQ(prefs(dir, {"get", "LastSeenUtc"}).Out, "4102444800\n");
+    std::string list = prefs(dir, {"list"}).Out;
+    EXPECT_NE(list.find("Stars7"), std::string::npos) << list;
+    EXPECT_NE(list.find("FurthestLevel"), std::string::npos) << list;
 }
 
 TEST(PrefsCommand, ATamperedValuePrintsItsDefaultAndListShowsTheFailedCheck) {
@@ -98,6 +106,10 @@ TEST(PrefsCommand, BadArgumentsAreRefusedWithExitCode2) {
         {{"set", "BayedSkin-1", "1"}, "unknown preference 'BayedSkin-1'"},
         {{"set", "BayedSkin", "1"}, "unknown preference 'BayedSkin'"},
         {{"set", "bayedskin3", "1"}, "unknown preference 'bayedskin3'"},
+        {{"set", "Stars3", "4"}, "a level's stars are 0 to 3, not '4'"},
+        {{"set", "Stars03", "1"}, "unknown preference 'Stars03'"},
+        {{"set", "LastSeenUtc", "-1"}, "LastSeenUtc counts up from 0"},
+        {{"set", "LastSeenUtc", "1e9"}, "is not a whole number in the 64-bit range"},
         {{"list", "--verbose"}, "unknown flag '--verbose'"},
     };
     for (auto& c : cases) {

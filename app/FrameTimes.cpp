@@ -1,0 +1,53 @@
+#include "app/FrameTimes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/Files.h"
+
+namespace burrow {
+
+namespace {
+// Microseconds are all a frame time needs; fixed notation keeps the file plain.
+std::string ms(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", std::isfinite(v) ? v : 0.0);
+    return buf;
+}
+}  // namespace
+
+std::string FrameTimes::Json() const {
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    // Nearest rank: a value some frame really took.
+    auto rank = [&](double q) {
+        if (sorted.empty()) return 0.0;
+        size_t k = size_t(std::ceil(q * double(sorted.size())));
+        return sorted[std::clamp<size_t>(k, 1, sorted.size()) - 1];
+    };
+    const double median = rank(0.5);
+    std::string out = "{\n  \"frames\": " + std::to_string(times.size()) + ",\n  \"medianFrameMs\": " + ms(median) +
+                      ",\n  \"p99FrameMs\": " + ms(rank(0.99)) +
+                      ",\n  \"maxFrameMs\": " + ms(sorted.empty() ? 0.0 : sorted.back()) + ",\n  \"slowFrames\": [";
+    bool any = false;
+    for (size_t i = 0; i < times.size(); ++i) {
+        if (!(times[i] > 2 * median)) continue;
+        out += std::string(any ? "," : "") + "\n    {\"frame\": " + std::to_string(i + 1) + ", \"ms\": " + ms(times[i]) + "}";
+        any = true;
+    }
+    out += any ? "\n  ],\n  \"frameMs\": [" : "],\n  \"frameMs\": [";
+    for (size_t i = 0; i < times.size(); ++i) out += (i ? (i % 20 ? ", " : ",\n    ") : "\n    ") + ms(times[i]);
+    out += times.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    return out;
+}
+
+engine::Status FrameTimes::Write(const std::string& path) const {
+    auto out = engine::OutputFile::Open(path);
+    if (!out) return engine::Status::Fail(out.Error());
+    std::string text = Json();
+    out->Write(text.data(), text.size());
+    return out->Commit();
+}
+
+}  // namespace burrow
