@@ -18,7 +18,12 @@ std::string ms(double v) {
 }  // namespace
 
 std::string FrameTimes::Json() const {
-    std::vector<double> sorted = times;
+    // Figured from the times as written (to the microsecond), so that what a
+    // reader recomputes from `frameMs` agrees with the file's own figures.
+    std::vector<double> written(times.size());
+    for (size_t i = 0; i < times.size(); ++i)
+        written[i] = std::isfinite(times[i]) ? std::round(times[i] * 1000) / 1000 : 0.0;
+    std::vector<double> sorted = written;
     std::sort(sorted.begin(), sorted.end());
     // Nearest rank: a value some frame really took.
     auto rank = [&](double q) {
@@ -32,12 +37,12 @@ std::string FrameTimes::Json() const {
                       ",\n  \"maxFrameMs\": " + ms(sorted.empty() ? 0.0 : sorted.back()) + ",\n  \"slowFrames\": [";
     bool any = false;
     for (size_t i = 0; i < times.size(); ++i) {
-        if (!(times[i] > 2 * median)) continue;
-        out += std::string(any ? "," : "") + "\n    {\"frame\": " + std::to_string(i + 1) + ", \"ms\": " + ms(times[i]) + "}";
+        if (!(written[i] > 2 * median)) continue;
+        out += std::string(any ? "," : "") + "\n    {\"frame\": " + std::to_string(i + 1) + ", \"ms\": " + ms(written[i]) + "}";
         any = true;
     }
     out += any ? "\n  ],\n  \"frameMs\": [" : "],\n  \"frameMs\": [";
-    for (size_t i = 0; i < times.size(); ++i) out += (i ? (i % 20 ? ", " : ",\n    ") : "\n    ") + ms(times[i]);
+    for (size_t i = 0; i < times.size(); ++i) out += (i ? (i % 20 ? ", " : ",\n    ") : "\n    ") + ms(written[i]);
     out += times.empty() ? "]\n}\n" : "\n  ]\n}\n";
     return out;
 }

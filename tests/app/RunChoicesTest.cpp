@@ -218,6 +218,13 @@ TEST(RunOutputsTest, FrameTimesNameTheFramesOverTwiceTheMedian) {
     EXPECT_EQ(t["slowFrames"][0]["frame"], 4);
     EXPECT_EQ(t["slowFrames"][1]["frame"], 6);
     EXPECT_DOUBLE_EQ(double(t["slowFrames"][1]["ms"]), 33.5);
+    // A frame a hair over twice the median, written as exactly twice it, is not
+    // slow: the file's figures agree with its own frame times.
+    FrameTimes edge;
+    for (double ms : {1.0, 1.0, 2.0004}) edge.Add(ms);
+    auto e = nlohmann::json::parse(edge.Json());
+    EXPECT_DOUBLE_EQ(double(e["frameMs"][2]), 2.0);
+    EXPECT_TRUE(e["slowFrames"].empty());
     auto none = nlohmann::json::parse(FrameTimes().Json());
     EXPECT_EQ(none["frames"], 0);
     EXPECT_TRUE(none["slowFrames"].empty());
