@@ -94,7 +94,7 @@ TEST(KillDuringWin, NoCommittedValueIsLostAndNoStoreIsDamaged) {
     unsigned seed = unsigned(std::chrono::steady_clock::now().time_since_epoch().count());
     std::mt19937 rng(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
-    int kills = 0, beforeWinCommit = 0, afterWinCommit = 0, lost = 0, damaged = 0;
+    int kills = 0, beforeWinCommit = 0, afterWinCommit = 0, lost = 0, damaged = 0, skipped = 0;
     for (int round = 0; round < 24; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         // A scout plays a copy of the store to the end: the frame of the win.
@@ -113,7 +113,21 @@ TEST(KillDuringWin, NoCommittedValueIsLostAndNoStoreIsDamaged) {
         close(fds[0]);
         kill(scout, SIGKILL);
         waitpid(scout, nullptr, 0);
-        ASSERT_TRUE(end.Won) << "the bot did not win the level";
+        if (!end.Won) {
+            // The bot's order does not win every level from every state of the
+            // game's random numbers (they follow the store's history, which the
+            // kills make random): a level it loses has no win to kill in, so the
+            // store moves on to the next level and the round is spent.
+            ASSERT_TRUE(fs::exists(data)) << "the bot did not win the first level";
+            auto file = engine::PlayerDataFile::Open(data);
+            ASSERT_EQ(file->State(), engine::PlayerDataState::Ready) << file->Problem();
+            engine::SqlitePrefStore store(file);
+            engine::ScopedCurrent<engine::PrefStore> scope(&store);
+            GamePrefs::SetCurrentLevel(GamePrefs::GetCurrentLevel() + 1);
+            ASSERT_TRUE(store.Save());
+            ++skipped;
+            continue;
+        }
         const int winFrame = end.Frame;
 
         // The real run, frame by frame up to the one before the target (the
@@ -168,7 +182,9 @@ TEST(KillDuringWin, NoCommittedValueIsLostAndNoStoreIsDamaged) {
         (level >= end.Level ? afterWinCommit : beforeWinCommit)++;
     }
     std::cout << "kills " << kills << ", before the win's commit " << beforeWinCommit << ", after it " << afterWinCommit
-              << ", committed values lost " << lost << ", damaged stores " << damaged << "\n";
+              << ", committed values lost " << lost << ", damaged stores " << damaged << ", levels the bot lost "
+              << skipped << "\n";
+    EXPECT_GE(kills, 18) << "most rounds kill during a win";
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(damaged, 0);
 }
