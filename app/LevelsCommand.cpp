@@ -107,8 +107,8 @@ int levelCount(engine::Scene& scene) {
 // Plays the level now loaded with one persona until its outcome, until the
 // player has nothing left to do, or until the run's time is up; prints the
 // result as one JSON line.
-int playToTheEnd(const PlayerSpec& spec, const std::function<bool()>& frame, std::ostream& out) {
-    GradePlayer player(spec);
+int playToTheEnd(const PlayerSetup& setup, const std::function<bool()>& frame, std::ostream& out) {
+    GradePlayer player(setup);
     const double started = engine::Time::GameTime();
     double idleSince = -1;
     double overAt = -1;
@@ -138,15 +138,15 @@ int playToTheEnd(const PlayerSpec& spec, const std::function<bool()>& frame, std
 int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     int level = 0;
     bool describe = false, model = false;
-    PlayerSpec spec;
+    PlayerSetup setup;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool more = i + 1 < args.size();
         if (a == "--describe") describe = true;
         else if (a == "--model") describe = model = true;
         else if (a == "--level" && more && number(args[i + 1], level) && level >= 0) ++i;
-        else if (a == "--persona" && more && KnownPersona(args[i + 1])) spec.Persona = args[++i];
-        else if (a == "--seed" && more && number(args[i + 1], spec.Seed)) ++i;
+        else if (a == "--persona" && more && KnownPersona(args[i + 1])) setup.Persona = args[++i];
+        else if (a == "--seed" && more && number(args[i + 1], setup.Seed)) ++i;
         else if (a == "--digs" && more) {
             std::stringstream ss(args[++i]);
             std::string part;
@@ -156,7 +156,7 @@ int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                     err << "burrow: levels play: bad --digs\n";
                     return 2;
                 }
-                spec.Digs.push_back(d);
+                setup.Digs.push_back(d);
             }
         } else {
             err << "burrow: levels play: bad argument '" << a << "'\n";
@@ -172,7 +172,7 @@ int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     o.Headless = true;
     o.Level = level;
     o.Effects = false;
-    o.Seed = spec.Seed;
+    o.Seed = setup.Seed;
     o.DataDir = data.path.string();
     o.Frames = long(kLongestSeconds * 60);
     auto game = HeadlessGame::Start(o);
@@ -193,7 +193,7 @@ int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         }
         if (model) {
             // What the grader's model expects of the planner's digs, to hold against real play.
-            ModelState m = LevelModel(layout).PlayDigs(spec.Digs);
+            ModelState m = LevelModel(layout).PlayDigs(setup.Digs);
             const char* names[] = {"running", "won", "lost", "stuck"};
             out << ordered_json{{"outcome", names[m.Result]}, {"visits", m.Visits}, {"crowd", m.Crowd}}.dump() << "\n";
             return 0;
@@ -204,7 +204,7 @@ int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         out << j.dump() << "\n";
         return 0;
     }
-    return playToTheEnd(spec, [&g] { return g.Step(); }, out);
+    return playToTheEnd(setup, [&g] { return g.Step(); }, out);
 }
 
 // --- the parent: runs in child processes ---------------------------------------
@@ -634,9 +634,9 @@ std::vector<std::string> GradeLiveLevel(engine::Scene& scene, int jobs) {
         Job job;
         job.Fork = [&scene, persona, seed, digs] {
             detachCopy(scene, seed);
-            PlayerSpec spec{persona, digs, seed};
+            PlayerSetup setup{persona, digs, seed};
             std::ostringstream out;
-            playToTheEnd(spec, [&scene] {
+            playToTheEnd(setup, [&scene] {
                 scene.Frame(1.f / 60.f);
                 return true;
             }, out);

@@ -93,8 +93,8 @@ bool KnownPersona(const std::string& name) {
     return name == "planner" || name == "rule" || name == "greedy" || name == "digAll" || name == "casual";
 }
 
-GradePlayer::GradePlayer(PlayerSpec s)
-    : spec(std::move(s)), rng(spec.Seed * 0x9e3779b97f4a7c15ULL + 17), startedAt(engine::Time::GameTime()) {}
+GradePlayer::GradePlayer(PlayerSetup s)
+    : setup(std::move(s)), rng(setup.Seed * 0x9e3779b97f4a7c15ULL + 17), startedAt(engine::Time::GameTime()) {}
 GradePlayer::~GradePlayer() = default;
 
 CharacterCell* GradePlayer::chooseTarget() {
@@ -131,10 +131,10 @@ CharacterCell* GradePlayer::chooseTarget() {
         }
         return weakest;
     };
-    const std::string& p = spec.Persona;
+    const std::string& p = setup.Persona;
     if (p == "planner") {
         auto* base2 = BaseCellController::Instance.Get();
-        for (int i : spec.Digs) {
+        for (int i : setup.Digs) {
             if (i < 1 || size_t(i) > base2->AnotherCells.size()) continue;
             CharacterCell* c = base2->AnotherCells[size_t(i) - 1].Get();
             if (open(c)) return c;
@@ -193,7 +193,7 @@ bool GradePlayer::plan(CharacterCell* target, bool keepClear) {
         SpreadKeepOut(grid, others, forbidden);
     }
     std::vector<GridPoint> path;
-    if (spec.Persona == "planner") {
+    if (setup.Persona == "planner") {
         // The planner goes round the gates that would take characters, where it can (as its model does).
         std::vector<uint8_t> offGates = forbidden;
         bool any = false;
@@ -213,7 +213,7 @@ bool GradePlayer::plan(CharacterCell* target, bool keepClear) {
     while (first + 1 < path.size() && grid.IsDug(path[first + 1])) ++first;
     std::vector<Vec2> line;
     for (size_t i = first; i < path.size(); ++i) line.push_back({float(path[i].x), float(path[i].y)});
-    if (spec.Persona == "casual" && line.size() > 2) {
+    if (setup.Persona == "casual" && line.size() > 2) {
         // A hand that wanders: offsets drawn every few cells and blended in
         // between, none at the stroke's ends (it starts in the channel and
         // ends on the crowd).
@@ -230,7 +230,7 @@ bool GradePlayer::plan(CharacterCell* target, bool keepClear) {
             line[i] = {std::clamp(line[i].x + off.x * taper, 0.f, last), std::clamp(line[i].y + off.y * taper, 0.f, last)};
         }
     }
-    if (spec.Persona == "digAll") queued.push_back(std::move(line));
+    if (setup.Persona == "digAll") queued.push_back(std::move(line));
     else stroke = std::move(line);
     progress = 0;
     return true;
@@ -244,7 +244,7 @@ void GradePlayer::drag() {
         stroke.clear();
         release();
         float pause = kSettle;
-        if (spec.Persona == "casual") {
+        if (setup.Persona == "casual") {
             std::uniform_real_distribution<float> rest(CasualHabits::PauseMin, CasualHabits::PauseMax);
             pause = rest(rng);
         }
@@ -307,7 +307,7 @@ void GradePlayer::Step() {
         drag();
         return;
     }
-    if (spec.Persona == "digAll") {
+    if (setup.Persona == "digAll") {
         if (!digAllPlanned) {
             // Every crowd joined at once, trench after trench from the network
             // as it grows, in the level's order.

@@ -27,7 +27,8 @@ struct CasualHabits {
     static constexpr float PauseMax = 2.0f;       ///< ... up to this
 };
 
-struct PlayerSpec {
+/// Who plays a run: the persona, the planner's digs and the seed of its habits.
+struct PlayerSetup {
     /// "planner", "rule", "greedy", "digAll" or "casual".
     std::string Persona = "rule";
     /// The planner's crowds to dig to, as indices into the layout's crowds
@@ -49,7 +50,7 @@ struct PlayerResult {
 
 class GradePlayer {
 public:
-    explicit GradePlayer(PlayerSpec spec);
+    explicit GradePlayer(PlayerSetup setup);
     ~GradePlayer();
     /// Sets the pointer for the coming frame.
     void Step();
@@ -67,7 +68,7 @@ private:
     void release();
     void watch();
 
-    PlayerSpec spec;
+    PlayerSetup setup;
     std::mt19937_64 rng;
     std::vector<engine::Vec2> stroke;  // board coordinates, as floats: a wandering hand is between cells
     std::vector<std::vector<engine::Vec2>> queued;  // digAll's strokes still to draw
