@@ -53,8 +53,6 @@ void CharacterCell::SetCharacters() {
     if (Hunter && CellType == CharacterType::Enemy) StartRoutine(Hunt());
 }
 
-bool CharacterCell::CanGoToDestination(Vec3 position) { return CanGoToDestination(position, 0); }
-
 bool CharacterCell::CanGoToDestination(Vec3 position, NavZoneMask avoidZones) {
     pathScratch.Clear();
     // The first character's agent stands for the whole crowd.
