@@ -192,7 +192,6 @@ void CharacterCell::clearGuardZone() {
     // The zone lives on the surface the guard's crowd stood on (its fighters are gone from the list by now).
     if (NavWorld* world = guardAgent ? guardAgent->World() : nullptr) world->ClearZone(z);
     guardAgent = nullptr;
-    if (BaseCellController::Instance) BaseCellController::Instance->GuardFell(z);
     GuardStruck.Emit(*this, true);
 }
 
