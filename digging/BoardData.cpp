@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "engine/content/ContentFile.h"
+#include "engine/core/Files.h"
 
 using engine::Result;
 using engine::Status;
@@ -21,7 +21,7 @@ Result<BoardData> BoardData::Parse(std::string_view text, const std::string& lab
 }
 
 Result<BoardData> BoardData::LoadFile(const std::string& path) {
-    auto text = engine::ReadContentFile(path, BoardDataLimits{}.MaxFileBytes);
+    auto text = engine::ReadRegularFile(path, BoardDataLimits{}.MaxFileBytes);
     if (!text) return Result<BoardData>::Fail(text.Error());
     auto r = Parse(text.Value(), path);
     if (r) r->SourcePath = path;
