@@ -122,6 +122,33 @@ TEST(MusicTest, BadFilesAreNamedInTheError) {
     EXPECT_NE(all.Error().find("broken.ogg"), std::string::npos) << all.Error();
 }
 
+// A render cut short or scribbled over in the middle still opens from its
+// headers: it plays what decodes (a scribble as noise: the decoder does not
+// check the pages' sums), gives no NaN, and a loop comes round instead of
+// ending or spinning on the damage.
+TEST(MusicTest, ADamagedRenderPlaysWhatDecodesAndComesRound) {
+    std::string whole = readFile(kMusic / "world1.ogg");
+    ASSERT_GT(whole.size(), 4000u);
+    std::string cut = whole.substr(0, whole.size() / 2), scribbled = whole;
+    for (size_t i = whole.size() / 2; i < whole.size() / 2 + 2000; ++i) scribbled[i] = char(i * 37);
+    for (const std::string* bytes : {&cut, &scribbled}) {
+        auto m = MusicStream::Open(std::vector<uint8_t>(bytes->begin(), bytes->end()), "damaged");
+        if (!m) {  // refused whole is fine too, named in the error
+            EXPECT_NE(m.Error().find("damaged"), std::string::npos) << m.Error();
+            continue;
+        }
+        MusicStream& s = *m.Value();
+        size_t loud = 0;
+        for (size_t i = 0; i < 3 * std::max<size_t>(s.Length(), 48000); ++i) {
+            float x = s.Next();
+            ASSERT_TRUE(std::isfinite(x)) << i;
+            loud += std::fabs(x) > 1e-3f ? 1 : 0;
+        }
+        EXPECT_GT(loud, 0u) << "what decodes plays";
+        EXPECT_FALSE(s.Ended()) << "a loop comes round";
+    }
+}
+
 TEST(MusicTest, MixesUnderTheEffectsDucksAndSwitchesOff) {
     auto run = [](Stem stem, bool musicOn, bool effect) {
         Mixer m;
