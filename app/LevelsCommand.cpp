@@ -43,6 +43,7 @@
 #include "flow/LevelManager.h"
 #include "tools/GradeModel.h"
 #include "tools/GradePlayer.h"
+#include "tools/PlayerHand.h"
 
 extern char** environ;
 
@@ -187,7 +188,7 @@ int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         LevelLayout layout;
         bool measured = false;
         while (g.Step())
-            if (engine::Time::GameTime() >= 1.5 && (measured = MeasureLayout(720, 1280, layout))) break;
+            if (engine::Time::GameTime() >= kHandStartDelay && (measured = MeasureLayout(720, 1280, layout))) break;
         if (!measured) {
             err << "burrow: levels play: level " << level << " has no board or crowds to grade\n";
             return 1;
