@@ -18,6 +18,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/Mixer.h"
 #include "engine/audio/Music.h"
+#include "tests/engine/platform/TempDir.h"
 
 using namespace engine::audio;
 namespace fs = std::filesystem;
@@ -110,18 +111,15 @@ TEST(MusicTest, ALoopRunsOnWithoutASeamAndDecodesTheSameEachTime) {
 }
 
 TEST(MusicTest, BadFilesAreNamedInTheError) {
-    auto dir = fs::temp_directory_path() /
-               ("burrow-music-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fs::create_directories(dir);
+    TempDir dir;
     std::ofstream(dir / "broken.ogg") << "not a vorbis stream";
     auto m = MusicStream::Load((dir / "broken.ogg").string());
     ASSERT_FALSE(m);
     EXPECT_NE(m.Error().find("broken.ogg"), std::string::npos) << m.Error();
     EXPECT_FALSE(MusicStream::Load((dir / "missing.ogg").string()));
-    auto all = LoadMusic(dir.string());
+    auto all = LoadMusic(dir.Path.string());
     ASSERT_FALSE(all);
     EXPECT_NE(all.Error().find("broken.ogg"), std::string::npos) << all.Error();
-    fs::remove_all(dir);
 }
 
 TEST(MusicTest, MixesUnderTheEffectsDucksAndSwitchesOff) {
