@@ -13,7 +13,6 @@
 #include "board/MeshCreator.h"
 #include "board/TestCreateMultipleNodeRenderer.h"
 #include "crowds/BaseCellController.h"
-#include "crowds/BossController.h"
 #include "crowds/CharacterCell.h"
 #include "crowds/CharactersController.h"
 #include "digging/DrowPatchController.h"
@@ -23,6 +22,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/SceneCamera.h"
 #include "flow/GameManager.h"
+#include "tools/PlayerHand.h"
 
 namespace burrow {
 
@@ -33,9 +33,7 @@ using Status = CharacterCell::CurentStatus;
 
 namespace {
 
-constexpr float kStartDelay = 1.5f;     // game seconds: the board has loaded and the markers are set
-constexpr float kDragSpeed = 0.5f;      // cells per frame, a quick but human swipe
-constexpr float kPatience = 3.0f;       // game seconds to wait for the crowd to set off
+constexpr float kPatience = 3.0f;  // game seconds to wait for the crowd to set off
 constexpr int kBlockedCost = -1;
 
 class Bot : public Autoplay {
@@ -49,7 +47,7 @@ public:
         auto* board = TestCreateMultipleNodeRenderer::Instance.Get();
         auto* brush = DrowPatchController::Instance.Get();
         if (!base || !board || !brush || !base->BaseCell || !brush->RenderTransform ||
-            !engine::SceneCamera::Main() || engine::Time::GameTime() < kStartDelay) {
+            !engine::SceneCamera::Main() || engine::Time::GameTime() < kHandStartDelay) {
             release();
             return;
         }
@@ -72,48 +70,13 @@ public:
     }
 
 private:
-    static int crowdSize(const CharacterCell* c) {
-        int n = 0;
-        for (auto& ch : c->CurentCharacters)
-            if (ch) ++n;
-        return n;
-    }
-    static int strength(const CharacterCell* c) {
-        if (c->BossCell)
-            for (auto& ch : c->CurentCharacters)
-                if (ch)
-                    if (auto* boss = ch->GetComponent<BossController>()) return boss->Health;
-        return crowdSize(c);
-    }
-
     CharacterCell* chooseTarget(BaseCellController& base) {
         CharacterCell* home = base.BaseCell.Get();
-        Vec3 from = home->PointPosition();
-        int mine = crowdSize(home);
-        auto nearest = [&](auto&& wanted) {
-            CharacterCell* best = nullptr;
-            float bestD = std::numeric_limits<float>::infinity();
-            for (auto& r : base.AnotherCells) {
-                CharacterCell* c = r.Get();
-                if (!c || c->curentStatus != Status::Free || !wanted(c)) continue;
-                float d = Vec3::Distance(from, c->PointPosition());
-                if (d < bestD) bestD = d, best = c;
-            }
-            return best;
-        };
-        if (auto* c = nearest([](CharacterCell* c) { return c->CellType == CharacterType::Collectable; })) return c;
-        // Beatable enemies, the weakest first.
-        CharacterCell* weakest = nullptr;
-        for (auto& r : base.AnotherCells) {
-            CharacterCell* c = r.Get();
-            if (!c || c->curentStatus != Status::Free || c->CellType != CharacterType::Enemy) continue;
-            if (!weakest || strength(c) < strength(weakest) ||
-                (strength(c) == strength(weakest) && !c->BossCell && weakest->BossCell))
-                weakest = c;
-        }
-        if (weakest && strength(weakest) >= mine && weakest->BossCell)
+        CharacterCell* target = RuleTarget(base, home->PointPosition());
+        if (target && target->CellType == CharacterType::Enemy && target->BossCell &&
+            CrowdStrength(target) >= CrowdSize(home))
             engine::Log::Info("autoplay: the boss is too strong for the crowd; trying anyway");
-        return weakest;
+        return target;
     }
 
     // Board cells of a world point, as the brush maps them.
@@ -122,12 +85,6 @@ private:
         Vec3 s = brush.RenderTransform->transform()->LocalScale();
         return {int(std::lround((world.x - o.x) / s.x)), int(std::lround((world.z - o.z) / s.z))};
     }
-    static Vec3 worldOf(Vec2 cell, DrowPatchController& brush) {
-        Vec3 o = brush.RenderTransform->transform()->Position();
-        Vec3 s = brush.RenderTransform->transform()->LocalScale();
-        return {o.x + s.x * cell.x, 0, o.z + s.z * cell.y};
-    }
-
     void plan(BaseCellController& base, TestCreateMultipleNodeRenderer& board, DrowPatchController& brush,
               CharacterCell* target) {
         const int n = board.AmountOnRow;
@@ -244,37 +201,20 @@ private:
         // Only the stretch that is not dug yet needs the finger.
         size_t first = 0;
         while (first + 1 < path.size() && dug(path[first + 1])) ++first;
-        stroke.assign(path.begin() + long(first), path.end());
+        stroke.clear();
+        for (size_t i = first; i < path.size(); ++i) stroke.push_back({float(path[i].x), float(path[i].y)});
         progress = 0;
     }
 
     void drag() {
-        auto* brush = DrowPatchController::Instance.Get();
-        auto* camera = engine::SceneCamera::Main();
-        if (!brush || !camera || stroke.empty()) {
-            stroke.clear();
-            release();
-            return;
-        }
-        size_t seg = size_t(progress);
-        if (seg + 1 >= stroke.size()) {
-            stroke.clear();
-            release();
-            return;
-        }
-        float t = progress - float(seg);
-        Vec2 a{float(stroke[seg].x), float(stroke[seg].y)};
-        Vec2 b{float(stroke[seg + 1].x), float(stroke[seg + 1].y)};
-        Vec2 at = a + (b - a) * t;
-        Vec3 screen = camera->WorldToScreenPoint(worldOf(at, *brush));
-        engine::Input::SetPointer(true, {screen.x, screen.y});
-        float step = (b - a).Length();
-        progress += step > 0 ? kDragSpeed / step : 1;
+        if (DragStroke(stroke, progress)) return;
+        stroke.clear();
+        release();
     }
 
-    void release() { engine::Input::SetPointer(false, engine::Input::PointerPosition()); }
+    void release() { ReleasePointer(); }
 
-    std::vector<GridPoint> stroke;
+    std::vector<Vec2> stroke;  // board cells
     float progress = 0;
     float waitingSince = -1;
 };

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <functional>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -42,6 +43,7 @@
 #include "flow/LevelManager.h"
 #include "tools/GradeModel.h"
 #include "tools/GradePlayer.h"
+#include "tools/PlayerHand.h"
 
 extern char** environ;
 
@@ -186,7 +188,7 @@ int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         LevelLayout layout;
         bool measured = false;
         while (g.Step())
-            if (engine::Time::GameTime() >= 1.5 && (measured = MeasureLayout(720, 1280, layout))) break;
+            if (engine::Time::GameTime() >= kHandStartDelay && (measured = MeasureLayout(720, 1280, layout))) break;
         if (!measured) {
             err << "burrow: levels play: level " << level << " has no board or crowds to grade\n";
             return 1;
@@ -215,6 +217,8 @@ struct Job {
     int Status = -1;
     /// Instead of Args: run in a forked copy of this process, its answer as the output.
     std::function<std::string()> Fork;
+    int Signal = 0;         ///< the signal that ended it, if one did
+    bool TimedOut = false;  ///< it ran too long and was ended
 };
 
 std::string binaryOverride;
@@ -323,6 +327,8 @@ void runJobs(std::vector<Job>& all, int jobs) {
             int status = 0;
             waitpid(r.pid, &status, 0);
             all[r.job].Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+            all[r.job].Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            all[r.job].TimedOut = r.killed;
             running.erase(running.begin() + long(k));
         }
     }
@@ -350,6 +356,23 @@ Run parseRun(const Job& j) {
         r.Valid = false;
     }
     return r;
+}
+
+// Why a run gave no result, for the grade to name it.
+std::string runFailure(const Job& j) {
+    std::string why;
+    if (j.TimedOut) why = "ran over " + std::to_string(kRunTimeout) + " s and was ended";
+    else if (j.Signal) why = "ended by signal " + std::to_string(j.Signal);
+    else if (j.Status < 0) why = "did not start";
+    else if (j.Status != 0) why = "exited " + std::to_string(j.Status);
+    else why = "answered no result";
+    if (j.TimedOut || j.Signal) return why;
+    // The child's last words, when it left any.
+    std::string err = j.Err;
+    while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
+    size_t nl = err.rfind('\n');
+    std::string last = err.substr(nl == std::string::npos ? 0 : nl + 1, 200);
+    return last.empty() ? why : why + " (" + last + ")";
 }
 
 double median(std::vector<double> v) {
@@ -389,8 +412,10 @@ struct LevelGrade {
     std::vector<int> BestDigs;
     Run Best;
     std::vector<std::string> Why;
+    /// Runs that gave no result: left out of the figures, and the grade is not ok.
+    std::vector<std::string> Failed;
     // Levels 1-10 teach the base rules: their failed checks are only warnings.
-    bool Ok() const { return Error.empty() && (Level < 10 || Why.empty()); }
+    bool Ok() const { return Error.empty() && Failed.empty() && (Level < 10 || Why.empty()); }
 };
 
 const char* kPersonas[] = {"planner", "rule", "greedy", "digAll", "casual"};
@@ -469,12 +494,20 @@ void gradeDescribed(std::vector<LevelGrade>& grades, const std::vector<LevelGrad
     struct Tag {
         size_t grade;
         std::string persona;
+        uint64_t seed;
         int plan;
     };
     std::vector<Tag> tags;
     auto add = [&](size_t gi, const std::string& persona, uint64_t seed, const std::vector<int>& digs, int plan) {
         runs.push_back(makeRun(grades[gi].Level, persona, seed, digs));
-        tags.push_back({gi, persona, plan});
+        tags.push_back({gi, persona, seed, plan});
+    };
+    // A run's result, or nothing (and the level's grade names it) when the run gave none.
+    auto take = [&](size_t gi, const Job& job, const std::string& persona, uint64_t seed) -> std::optional<Run> {
+        Run r = parseRun(job);
+        if (r.Valid) return r;
+        grades[gi].Failed.push_back("run failed: " + persona + " seed " + std::to_string(seed) + ": " + runFailure(job));
+        return std::nullopt;
     };
     for (size_t gi = 0; gi < grades.size(); ++gi) {
         if (!grades[gi].Error.empty()) continue;
@@ -486,10 +519,11 @@ void gradeDescribed(std::vector<LevelGrade>& grades, const std::vector<LevelGrad
     runJobs(runs, jobs);
     std::vector<std::vector<std::pair<Run, int>>> planRuns(grades.size());
     for (size_t k = 0; k < runs.size(); ++k) {
-        Run r = parseRun(runs[k]);
-        LevelGrade& g = grades[tags[k].grade];
-        if (tags[k].plan >= 0) planRuns[tags[k].grade].push_back({r, tags[k].plan});
-        else g.Runs[tags[k].persona].push_back(r);
+        const Tag& t = tags[k];
+        std::optional<Run> r = take(t.grade, runs[k], t.persona, t.seed);
+        if (!r) continue;
+        if (t.plan >= 0) planRuns[t.grade].push_back({*r, t.plan});
+        else grades[t.grade].Runs[t.persona].push_back(*r);
     }
     // Where no plan played won, the model's next plans are played too.
     {
@@ -504,11 +538,13 @@ void gradeDescribed(std::vector<LevelGrade>& grades, const std::vector<LevelGrad
             }
         }
         runJobs(fallback, jobs);
-        for (size_t k = 0; k < fallback.size(); ++k) planRuns[of[k].first].push_back({parseRun(fallback[k]), of[k].second});
+        for (size_t k = 0; k < fallback.size(); ++k)
+            if (std::optional<Run> r = take(of[k].first, fallback[k], "planner", 1))
+                planRuns[of[k].first].push_back({*r, of[k].second});
     }
     // The plan that played best for real: a win, then survivors, then fewest cells.
     std::vector<Job> more;
-    std::vector<size_t> moreOf;
+    std::vector<std::pair<size_t, uint64_t>> moreOf;
     for (size_t gi = 0; gi < grades.size(); ++gi) {
         LevelGrade& g = grades[gi];
         if (!g.Error.empty()) continue;
@@ -532,11 +568,13 @@ void gradeDescribed(std::vector<LevelGrade>& grades, const std::vector<LevelGrad
         g.Runs["planner"].push_back(g.Best);
         for (int s = 2; s <= kPlannerSeeds; ++s) {
             more.push_back(makeRun(g.Level, "planner", uint64_t(s), g.BestDigs));
-            moreOf.push_back(gi);
+            moreOf.push_back({gi, uint64_t(s)});
         }
     }
     runJobs(more, jobs);
-    for (size_t k = 0; k < more.size(); ++k) grades[moreOf[k]].Runs["planner"].push_back(parseRun(more[k]));
+    for (size_t k = 0; k < more.size(); ++k)
+        if (std::optional<Run> r = take(moreOf[k].first, more[k], "planner", moreOf[k].second))
+            grades[moreOf[k].first].Runs["planner"].push_back(*r);
     for (auto& g : grades)
         if (g.Error.empty()) check(g, others);
 }
@@ -554,6 +592,7 @@ ordered_json gradeJson(const LevelGrade& g) {
     PersonaFigures casual = g.Runs.count("casual") ? figures(g.Runs.at("casual")) : PersonaFigures{};
     double difficulty = casual.Runs ? 1.0 - double(casual.Wins) / double(casual.Runs) : 1.0;
     ordered_json why = g.Why;
+    for (auto& f : g.Failed) why.push_back(f);
     if (!g.Error.empty()) why.push_back(g.Error);
     return {{"level", g.Level},
             {"name", g.Name},

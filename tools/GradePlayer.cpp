@@ -1,13 +1,10 @@
 #include "tools/GradePlayer.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "board/MeshCreator.h"
 #include "board/TestCreateMultipleNodeRenderer.h"
 #include "crowds/BaseCellController.h"
-#include "crowds/BossController.h"
 #include "crowds/CharacterCell.h"
 #include "crowds/CharactersController.h"
 #include "crowds/Gate.h"
@@ -15,9 +12,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-#include "engine/input/Input.h"
 #include "engine/physics/SceneCamera.h"
 #include "flow/GameManager.h"
+#include "tools/PlayerHand.h"
 #include "tools/Trench.h"
 
 namespace burrow {
@@ -29,25 +26,8 @@ using Status = CharacterCell::CurentStatus;
 
 namespace {
 
-constexpr float kStartDelay = 1.5f;  // game seconds: the board has loaded and the markers are set
-constexpr float kDragSpeed = 0.5f;   // cells per frame, a quick but human swipe
-constexpr float kSettle = 0.5f;      // game seconds after a stroke for the routing to pick the channel up
-constexpr int kTries = 3;            // strokes at one crowd before the player gives up on it
-
-int crowdSize(const CharacterCell* c) {
-    int n = 0;
-    for (auto& ch : c->CurentCharacters)
-        if (ch) ++n;
-    return n;
-}
-
-int strength(const CharacterCell* c) {
-    if (c->BossCell)
-        for (auto& ch : c->CurentCharacters)
-            if (ch)
-                if (auto* boss = ch->GetComponent<BossController>()) return boss->Health;
-    return crowdSize(c);
-}
+constexpr float kSettle = 0.5f;  // game seconds after a stroke for the routing to pick the channel up
+constexpr int kTries = 3;        // strokes at one crowd before the player gives up on it
 
 bool open(const CharacterCell* c) { return c && c->curentStatus == Status::Free && c->CellType != CharacterType::None; }
 bool isEnemy(const CharacterCell* c) { return c->CellType == CharacterType::Enemy; }
@@ -67,13 +47,6 @@ int dugCells() {
 }
 
 GridPoint cellOf(Vec3 world, DrowPatchController& brush) { return brush.CalculatePoint(world); }
-
-Vec3 worldOf(Vec2 cell, DrowPatchController& brush) {
-    Vec3 o = brush.RenderTransform->transform()->Position();
-    Vec3 s = brush.RenderTransform->transform()->LocalScale();
-    // The point the brush maps back to cell (x, y).
-    return {o.x + s.x * cell.x, 0, o.z + s.z * cell.y};
-}
 
 DigGrid snapshot(TestCreateMultipleNodeRenderer& board) {
     DigGrid g;
@@ -117,20 +90,8 @@ CharacterCell* GradePlayer::chooseTarget() {
         });
         return cells;
     };
-    auto rule = [&]() -> CharacterCell* {
-        // Today's bot: every neutral crowd first, nearest first; then the
-        // weakest enemy, the boss last among equals.
-        for (CharacterCell* c : byDistance(free))
-            if (c->CellType == CharacterType::Collectable) return c;
-        CharacterCell* weakest = nullptr;
-        for (CharacterCell* c : free) {
-            if (!isEnemy(c)) continue;
-            if (!weakest || strength(c) < strength(weakest) ||
-                (strength(c) == strength(weakest) && !c->BossCell && weakest->BossCell))
-                weakest = c;
-        }
-        return weakest;
-    };
+    // Today's bot.
+    auto rule = [&] { return RuleTarget(*base, from); };
     const std::string& p = setup.Persona;
     if (p == "planner") {
         auto* base2 = BaseCellController::Instance.Get();
@@ -237,55 +198,44 @@ bool GradePlayer::plan(CharacterCell* target, bool keepClear) {
 }
 
 void GradePlayer::drag() {
-    auto* brush = DrowPatchController::Instance.Get();
-    auto* camera = engine::SceneCamera::Main();
-    size_t seg = size_t(progress);
-    if (!brush || !camera || seg + 1 >= stroke.size()) {
-        stroke.clear();
-        release();
-        float pause = kSettle;
-        if (setup.Persona == "casual") {
-            std::uniform_real_distribution<float> rest(CasualHabits::PauseMin, CasualHabits::PauseMax);
-            pause = rest(rng);
-        }
-        readyAt = engine::Time::GameTime() + pause;
-        return;
+    if (DragStroke(stroke, progress)) return;
+    stroke.clear();
+    release();
+    float pause = kSettle;
+    if (setup.Persona == "casual") {
+        std::uniform_real_distribution<float> rest(CasualHabits::PauseMin, CasualHabits::PauseMax);
+        pause = rest(rng);
     }
-    float t = progress - float(seg);
-    Vec2 a = stroke[seg], b = stroke[seg + 1];
-    Vec3 screen = camera->WorldToScreenPoint(worldOf(a + (b - a) * t, *brush));
-    engine::Input::SetPointer(true, {screen.x, screen.y});
-    float step = (b - a).Length();
-    progress += step > 0 ? kDragSpeed / step : 1;
+    readyAt = engine::Time::GameTime() + pause;
 }
 
-void GradePlayer::release() { engine::Input::SetPointer(false, engine::Input::PointerPosition()); }
+void GradePlayer::release() { ReleasePointer(); }
 
 void GradePlayer::watch() {
     auto* base = BaseCellController::Instance.Get();
     if (!base || !base->BaseCell) return;
     // Counted once the board data has loaded: pre-cut pits and channels are not the player's digging.
-    if (dugAtStart < 0 && engine::Time::GameTime() >= kStartDelay) dugAtStart = dugCells();
+    if (dugAtStart < 0 && engine::Time::GameTime() >= kHandStartDelay) dugAtStart = dugCells();
     if (outcomeAt >= 0) return;
     if (levelOver()) {
         outcomeAt = engine::Time::GameTime();
         auto* gm = GameManager::Instance.Get();
         if (gm->HasWon()) {
-            margin = crowdSize(base->BaseCell.Get());
+            margin = CrowdSize(base->BaseCell.Get());
         } else {
             // The enemy the crowd lost to: the one that shrank since the crowd last stood free.
             margin = 0;
             for (size_t i = 0; i < base->AnotherCells.size() && i < freeCounts.size(); ++i) {
                 CharacterCell* c = base->AnotherCells[i].Get();
-                if (c && isEnemy(c) && strength(c) < freeCounts[i]) margin = freeCrowd - freeCounts[i];
+                if (c && isEnemy(c) && CrowdStrength(c) < freeCounts[i]) margin = freeCrowd - freeCounts[i];
             }
         }
         return;
     }
     if (base->BaseCell->curentStatus == Status::Free) {
-        freeCrowd = crowdSize(base->BaseCell.Get());
+        freeCrowd = CrowdSize(base->BaseCell.Get());
         freeCounts.clear();
-        for (auto& r : base->AnotherCells) freeCounts.push_back(r ? strength(r.Get()) : 0);
+        for (auto& r : base->AnotherCells) freeCounts.push_back(r ? CrowdStrength(r.Get()) : 0);
     }
 }
 
@@ -299,7 +249,7 @@ void GradePlayer::Step() {
     auto* board = TestCreateMultipleNodeRenderer::Instance.Get();
     auto* brush = DrowPatchController::Instance.Get();
     if (!base || !board || !brush || !base->BaseCell || !brush->RenderTransform || !engine::SceneCamera::Main() ||
-        engine::Time::GameTime() < kStartDelay) {
+        engine::Time::GameTime() < kHandStartDelay) {
         release();
         return;
     }

@@ -5,7 +5,6 @@
 #include "board/Node.h"
 #include "board/TestCreateMultipleNodeRenderer.h"
 #include "crowds/BaseCellController.h"
-#include "crowds/BossController.h"
 #include "crowds/CharacterCell.h"
 #include "crowds/CharactersController.h"
 #include "crowds/Gate.h"
@@ -14,6 +13,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/SceneCamera.h"
+#include "tools/PlayerHand.h"
 
 namespace burrow {
 
@@ -22,21 +22,6 @@ using engine::Vec2;
 using engine::Vec3;
 
 namespace {
-int crowdSize(const CharacterCell& c) {
-    int n = 0;
-    for (auto& ch : c.CurentCharacters)
-        if (ch) ++n;
-    return n;
-}
-
-// The boss's health, or -1 when the cell holds no boss.
-int bossHealth(const CharacterCell& c) {
-    for (auto& ch : c.CurentCharacters)
-        if (ch)
-            if (auto* boss = ch->GetComponent<BossController>()) return boss->Health;
-    return -1;
-}
-
 std::string kindOf(const CharacterCell& c) {
     switch (c.CellType) {
     case CharacterType::Player: return "player";
@@ -95,8 +80,7 @@ bool MeasureLayout(float width, float height, LevelLayout& out) {
     auto add = [&](const CharacterCell& c) {
         LayoutCrowd crowd;
         crowd.Kind = kindOf(c);
-        int health = c.BossCell ? bossHealth(c) : -1;
-        crowd.Size = health >= 0 ? health : crowdSize(c);
+        crowd.Size = CrowdStrength(&c);
         Vec3 p = c.PointPosition();
         crowd.Cell = brush->CalculatePoint(p);
         Vec3 s = camera->WorldToScreenPoint(p, width, height);
