@@ -12,7 +12,6 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -26,6 +25,7 @@
 #include "app/Game.h"
 #include "app/GameProbe.h"
 #include "app/Report.h"
+#include "engine/core/Files.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -766,10 +766,9 @@ int RunLevelsCommand(const std::vector<std::string>& args, std::ostream& out, st
         for (auto& line : summaryLines(g, doc["levels"].back())) out << line << "\n";
     }
     if (!json.empty()) {
-        std::ofstream f(json, std::ios::trunc);
-        f << doc.dump(2) << "\n";
-        if (!f.flush()) {
-            err << "burrow: levels grade: " << json << " cannot be written\n";
+        // As every output of the game: through a temporary beside a regular file, checked to the close.
+        if (engine::Status st = engine::OutputFile::WriteWhole(json, doc.dump(2) + "\n"); !st) {
+            err << "burrow: levels grade: " << st.Error() << "\n";
             return 1;
         }
     }
