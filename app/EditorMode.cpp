@@ -176,14 +176,13 @@ void EditorMode::ShowGameIn(engine::Renderer* renderer, engine::EventPump* pump)
 }
 
 void EditorMode::BeforeFrame() {
+    engine::Editor& e = *impl->editor;
     if (gradeAsked) {
         gradeAsked = false;
-        engine::Editor& ed = *impl->editor;
-        ed.GradeLines = GradeLiveLevel(ed.GetScene(), int(std::max(1u, std::thread::hardware_concurrency())));
-        ed.StatusLine = ed.GradeLines.empty() ? "" : ed.GradeLines[0];
+        e.GradeLines = GradeLiveLevel(e.GetScene(), int(std::max(1u, std::thread::hardware_concurrency())));
+        e.StatusLine = e.GradeLines.empty() ? "" : e.GradeLines[0];
     }
     // The game's viewport in drawable pixels from the bottom-left corner.
-    engine::Editor& e = *impl->editor;
     engine::EditorRect v = e.GameViewport();
     float s = e.PixelScale(), h = e.DisplaySize().y;
     int x = int(std::lround(v.X * s)), y = int(std::lround((h - v.Y - v.H) * s));

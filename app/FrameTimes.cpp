@@ -47,12 +47,6 @@ std::string FrameTimes::Json() const {
     return out;
 }
 
-engine::Status FrameTimes::Write(const std::string& path) const {
-    auto out = engine::OutputFile::Open(path);
-    if (!out) return engine::Status::Fail(out.Error());
-    std::string text = Json();
-    out->Write(text.data(), text.size());
-    return out->Commit();
-}
+engine::Status FrameTimes::Write(const std::string& path) const { return engine::OutputFile::WriteWhole(path, Json()); }
 
 }  // namespace burrow

@@ -91,6 +91,15 @@ void addFeedback(engine::Scene& scene, bool effects) {
     scene.CreateObject("SoundscapeView")->AddComponent<SoundscapeView>();
 }
 
+// The level's layout for the report, taken at the first frame that shows a
+// board; without a report nothing is measured.
+void measureLayoutOnce(const Options& o, std::optional<LevelLayout>& layout) {
+    if (o.Report.empty() || layout) return;
+    LevelLayout l;
+    if (MeasureLayout(float(engine::Input::ScreenWidth()), float(engine::Input::ScreenHeight()), l))
+        layout = std::move(l);
+}
+
 bool startScene(Session& s, const Options& o) {
     engine::ContentLoader::InstallSceneLoader(s.scene);
     // A restart loads the first scene again: it plays the level stored now.
@@ -228,10 +237,7 @@ int runWindow(const Options& o) {
         float dt = loop.Delta();
         s.scene.Frame(editor ? editor->FrameDelta(dt) : dt);
         ++frames;
-        if (!layout) {
-            LevelLayout l;
-            if (MeasureLayout(float(engine::Input::ScreenWidth()), float(engine::Input::ScreenHeight()), l)) layout = std::move(l);
-        }
+        measureLayoutOnce(o, layout);
         bool last = lifecycle.QuitRequested() || (o.FramesGiven && frames >= o.Frames);
         if (last && !o.Screenshot.empty()) {
             if (auto shot = view.Value()->Screenshot(o.Screenshot); !shot) {
@@ -333,10 +339,7 @@ bool HeadlessGame::Step() {
     // The sound of this frame, in game time: nothing while the game stands still.
     if (engine::audio::Recording()) engine::audio::AdvanceRecording(engine::Time::DeltaTime());
     ++st.frames;
-    if (!st.layout) {
-        LevelLayout l;
-        if (MeasureLayout(float(engine::Input::ScreenWidth()), float(engine::Input::ScreenHeight()), l)) st.layout = std::move(l);
-    }
+    measureLayoutOnce(st.options, st.layout);
     if (!st.options.Timing.empty())
         st.timing.Add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
     if (st.bot) {

@@ -134,11 +134,7 @@ bool ParseLayout(const std::string& text, LevelLayout& out, std::string& error) 
 
 engine::Status WriteReport(const RunReport& report, const std::string& path) {
     // Beside a regular file through a temporary; into a FIFO or device as it is.
-    auto out = engine::OutputFile::Open(path);
-    if (!out) return engine::Status::Fail(out.Error());
-    std::string text = ReportJson(report);
-    out->Write(text.data(), text.size());
-    return out->Commit();
+    return engine::OutputFile::WriteWhole(path, ReportJson(report));
 }
 
 }  // namespace burrow

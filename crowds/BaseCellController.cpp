@@ -156,7 +156,6 @@ void BaseCellController::StartCeckCell() { StartRoutine(CheckChells()); }
 // Guards ----------------------------------------------------------------------
 
 void BaseCellController::setUpGuards() {
-    guardZones = 0;
     int next = 0;
     for (size_t i = 0; i < AnotherCells.size(); ++i) {
         CharacterCell* c = AnotherCells[i].Get();
@@ -166,19 +165,18 @@ void BaseCellController::setUpGuards() {
                        c->gameObject()->Name + " does not block its pit");
             continue;
         }
-        if (c->SetGuardZone(next)) guardZones |= NavZoneMask(1u << next);
+        c->SetGuardZone(next);
         ++next;
     }
 }
 
 NavZoneMask BaseCellController::ZonesAvoidedFor(const CharacterCell* target) const {
-    NavZoneMask m = guardZones;
-    if (target && target->GuardZone() >= 0) m &= NavZoneMask(~(1u << target->GuardZone()));
+    // A guard holds its zone from setUpGuards until it is beaten (SetEmpty clears it).
+    NavZoneMask m = 0;
+    for (size_t i = 0; i < AnotherCells.size(); ++i)
+        if (const CharacterCell* c = AnotherCells[i].Get(); c && c != target && c->GuardZone() >= 0)
+            m |= NavZoneMask(1u << c->GuardZone());
     return m;
-}
-
-void BaseCellController::GuardFell(int zone) {
-    if (zone >= 0 && zone < NavMaxZones) guardZones &= NavZoneMask(~(1u << zone));
 }
 
 // Dig budget ------------------------------------------------------------------

@@ -33,8 +33,6 @@ public:
 
     /// The guards' pits a walk to target keeps out of: every standing guard's but the target's own.
     engine::NavZoneMask ZonesAvoidedFor(const CharacterCell* target) const;
-    /// A guard's zone is gone (its guard was beaten).
-    void GuardFell(int zone);
     /// Seconds of game time the player's crowd may stand free with nothing to go to
     /// once the dig budget is spent, before the level is lost.
     static inline float OutOfDirtSeconds = 3.0f;
@@ -50,7 +48,6 @@ private:
     // Loses the level once the dig budget is spent and the crowd has stood
     // with nothing to go to for OutOfDirtSeconds.
     void watchDirt(bool stuck);
-    engine::NavZoneMask guardZones = 0;  // zones of the standing guards
     float stuckSince = -1;
     std::vector<CharacterCell*> cellsScratch;
     // Reachability of each cell of AnotherCells as last found, and what it was found

@@ -53,8 +53,6 @@ void CharacterCell::SetCharacters() {
     if (Hunter && CellType == CharacterType::Enemy) StartRoutine(Hunt());
 }
 
-bool CharacterCell::CanGoToDestination(Vec3 position) { return CanGoToDestination(position, 0); }
-
 bool CharacterCell::CanGoToDestination(Vec3 position, NavZoneMask avoidZones) {
     pathScratch.Clear();
     // The first character's agent stands for the whole crowd.
@@ -194,7 +192,6 @@ void CharacterCell::clearGuardZone() {
     // The zone lives on the surface the guard's crowd stood on (its fighters are gone from the list by now).
     if (NavWorld* world = guardAgent ? guardAgent->World() : nullptr) world->ClearZone(z);
     guardAgent = nullptr;
-    if (BaseCellController::Instance) BaseCellController::Instance->GuardFell(z);
     GuardStruck.Emit(*this, true);
 }
 

@@ -58,9 +58,9 @@ public:
     static inline engine::Signal<CharacterCell&, bool> GuardStruck;
 
     void SetCharacters();
-    bool CanGoToDestination(engine::Vec3 position);
-    /// The same, keeping out of the given guards' pits (navigation zones).
-    bool CanGoToDestination(engine::Vec3 position, engine::NavZoneMask avoidZones);
+    /// Whether the crowd can walk to position, keeping out of the given guards'
+    /// pits (navigation zones).
+    bool CanGoToDestination(engine::Vec3 position, engine::NavZoneMask avoidZones = 0);
     void GoToCell(CharacterCell* cell);
     void ArriveToCell(CharacterCell* cell);
     void EatCell(CharacterCell* cell);

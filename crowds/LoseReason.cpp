@@ -4,6 +4,7 @@
 
 #include "crowds/FightController.h"
 #include "engine/ui/Widgets.h"
+#include "flow/GameManager.h"
 
 using namespace engine;
 
@@ -30,6 +31,14 @@ void LoseReason::OnDestroy() {
 }
 
 void LoseReason::LateUpdate() {
+    if (!Tip) return;
     // A lost fight ends the level at once: the counts noted last are its own.
-    if (lostFight && Tip) Tip->Value = FightText(mine, theirs, advice);
+    if (lostFight) {
+        Tip->Value = FightText(mine, theirs, advice);
+        return;
+    }
+    // A rule of the level that lost it (a gate, the dirt running out) says which, in place of the advice.
+    if (!GameManager::Instance) return;
+    const std::string& rule = GameManager::Instance->LoseReason();
+    if (!rule.empty() && Tip->Value != rule) Tip->Value = rule;
 }

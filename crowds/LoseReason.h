@@ -1,7 +1,9 @@
 #pragma once
-// Names on the lose panel the fight that ended the level: "Your 4 met their 5"
-// (the counts as the fight began). A level lost otherwise keeps the tip as authored. A view: it listens
-// to the fights and writes only the tip's text.
+// Names on the lose panel what ended the level: the fight, "Your 4 met their 5"
+// (the counts as the fight began), over the authored advice; or the rule of the
+// level that lost it ("Lost at a gate", "Out of dirt") in place of the advice. A
+// level lost otherwise keeps the tip as authored. A view: it listens to the
+// fights, reads the game's lose reason and writes only the tip's text.
 
 #include <string>
 

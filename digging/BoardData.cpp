@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <set>
 
-#include "engine/content/ContentFile.h"
+#include "engine/content/ContentWriter.h"
+#include "engine/core/Files.h"
 
 using engine::Result;
 using engine::Status;
@@ -21,7 +20,7 @@ Result<BoardData> BoardData::Parse(std::string_view text, const std::string& lab
 }
 
 Result<BoardData> BoardData::LoadFile(const std::string& path) {
-    auto text = engine::ReadContentFile(path, BoardDataLimits{}.MaxFileBytes);
+    auto text = engine::ReadRegularFile(path, BoardDataLimits{}.MaxFileBytes);
     if (!text) return Result<BoardData>::Fail(text.Error());
     auto r = Parse(text.Value(), path);
     if (r) r->SourcePath = path;
@@ -87,34 +86,5 @@ BoardData BoardData::WithCells(const std::map<int, CellMarks>& cells) const {
 }
 
 Status BoardData::WriteFileAtomically(const std::string& path, const std::string& text) {
-    namespace fs = std::filesystem;
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return Status::Fail(tmp + ": cannot create the file");
-        out.write(text.data(), std::streamsize(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignore;
-            fs::remove(tmp, ignore);
-            return Status::Fail(tmp + ": writing failed; " + path + " is unchanged");
-        }
-    }
-    std::error_code ec;
-    if (fs::exists(path, ec)) {
-        fs::copy_file(path, path + ".bak", fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            fs::remove(tmp, ec);
-            return Status::Fail(path + ".bak: cannot keep the backup (" + ec.message() + "); " + path +
-                                " is unchanged");
-        }
-    }
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        std::error_code ignore;
-        fs::remove(tmp, ignore);
-        return Status::Fail(path + ": cannot replace the file (" + ec.message() + "); it is unchanged");
-    }
-    return {};
+    return engine::ContentWriter::WriteFileAtomically(path, text);
 }

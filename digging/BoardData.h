@@ -54,7 +54,8 @@ public:
     // as and where they were, so that a file saved again differs only where
     // it was painted.
     BoardData WithCells(const std::map<int, CellMarks>& cells) const;
-    // Writes atomically: a temporary file beside path, the old file kept as
-    // path + ".bak", then the temporary renamed over path.
+    // Writes atomically, as every content file is (ContentWriter): a
+    // temporary file beside path, synced, the old file kept as path + ".bak",
+    // then the temporary renamed over path.
     static engine::Status WriteFileAtomically(const std::string& path, const std::string& text);
 };

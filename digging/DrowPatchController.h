@@ -32,7 +32,9 @@ public:
     engine::Ref<TestCreateMultipleNodeRenderer> TestNode;
     engine::Ref<engine::GameObject> RenderTransform;
     static inline engine::Ref<DrowPatchController> Instance;
-    /// For views (the tutorial hint): cells this brush has dug so far.
+    /// For views (the tutorial hint): cells this brush has struck so far, rock
+    /// included (a rock cell counts again each time the brush passes over it), so
+    /// it is not SandDug: it tells that the player has dug, not how much.
     long CellsDug = 0;
     /// Cells this brush turned from sand to dug (a stroke over rock tries but digs
     /// nothing): what the stars' dig target and the grader count.

@@ -76,14 +76,16 @@ int GamePrefs::GetBestScore() {
     return total;
 }
 
-int GamePrefs::StarsKeyLevel(std::string_view key) {
-    if (key.size() <= StarsOfLevel.size() || key.substr(0, StarsOfLevel.size()) != StarsOfLevel) return -1;
-    std::string_view n = key.substr(StarsOfLevel.size());
-    int level = 0;
-    auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), level);
-    if (ec != std::errc() || end != n.data() + n.size() || level < 0 || std::to_string(level) != n) return -1;
-    return level;
+int GamePrefs::KeyIndex(std::string_view key, std::string_view prefix) {
+    if (key.size() <= prefix.size() || key.substr(0, prefix.size()) != prefix) return -1;
+    std::string_view n = key.substr(prefix.size());
+    int index = 0;
+    auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), index);
+    if (ec != std::errc() || end != n.data() + n.size() || index < 0 || std::to_string(index) != n) return -1;
+    return index;
 }
+
+int GamePrefs::StarsKeyLevel(std::string_view key) { return KeyIndex(key, StarsOfLevel); }
 
 int GamePrefs::GetStars(int level) {
     int stars = xPrefs::GetInt(std::string(StarsOfLevel) + std::to_string(level), 0);

@@ -88,7 +88,10 @@ public:
     static const std::vector<Item>& Items();
     static constexpr std::string_view SkinKeyPrefix() { return BayedSkin; }
     static constexpr std::string_view StarsKeyPrefix() { return StarsOfLevel; }
-    /// The level of a "Stars<N>" key written as the game writes it (Stars3, never Stars03), else -1.
+    /// The index of a key that is prefix and an index written as the game
+    /// writes it (Stars3, never Stars03, Stars+3 or Stars-3), else -1.
+    static int KeyIndex(std::string_view key, std::string_view prefix);
+    /// The level of a "Stars<N>" key, else -1.
     static int StarsKeyLevel(std::string_view key);
     static constexpr std::string_view CurrentLevelKey() { return CURRENT_LEVEL_KEY; }
 

@@ -28,14 +28,7 @@ struct Item {
 
 // "BayedSkin" and a skin index written as the game writes it: BayedSkin3,
 // never BayedSkin03 or BayedSkin+3, which the game would never read.
-bool isSkinKey(std::string_view key) {
-    auto prefix = GamePrefs::SkinKeyPrefix();
-    if (key.size() <= prefix.size() || key.substr(0, prefix.size()) != prefix) return false;
-    std::string_view n = key.substr(prefix.size());
-    int index = 0;
-    auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), index);
-    return ec == std::errc() && end == n.data() + n.size() && index >= 0 && std::to_string(index) == n;
-}
+bool isSkinKey(std::string_view key) { return GamePrefs::KeyIndex(key, GamePrefs::SkinKeyPrefix()) >= 0; }
 
 std::optional<Item> findItem(std::string_view key) {
     for (auto& i : GamePrefs::Items())
@@ -170,7 +163,7 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
                 << ")\n";
             return 2;
         }
-                // Every number the game keeps counts something (coins, upgrades, a
+        // Every number the game keeps counts something (coins, upgrades, a
         // skin or level index): none is ever negative.
         if (item->Type != GamePrefs::ItemType::Bool && *newValue < 0) {
             err << "burrow prefs set: " << item->Key << " counts up from 0, so '" << words[2] << "' is refused (for "

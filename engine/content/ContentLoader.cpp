@@ -1,23 +1,20 @@
 #include "engine/content/ContentLoader.h"
 
-#include "engine/core/Files.h"
-
 #include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/content/JsonText.h"
 
+#include "engine/core/Files.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 
@@ -719,12 +716,6 @@ size_t ContentLoader::TemplatesRead() { return templatesRead.load(); }
 
 void ContentLoader::RegisterCodec(std::type_index type, Codec codec) { codecs()[type] = std::move(codec); }
 
-namespace {
-// Looked at before it is read (a FIFO would hang the load, a link to a
-// device fill the memory): anything but a regular file under the cap is refused.
-Result<std::string> readFile(const fs::path& path, size_t maxBytes) { return ReadRegularFile(path, maxBytes); }
-}  // namespace
-
 void ContentLoader::beginLoad() {
     if (loadDepth++ == 0) {
         objectsMade = 0;
@@ -802,7 +793,9 @@ Result<std::vector<GameObject*>> ContentLoader::LoadScene(const std::string& nam
         return Result<std::vector<GameObject*>>::Fail(msg);
     }
     fs::path path = fs::path(root) / "scenes" / (name + ".json");
-    auto text = readFile(path, Limits.MaxFileBytes);
+    // Looked at before it is read (a FIFO would hang the load, a link to a
+    // device fill the memory): anything but a regular file under the cap is refused.
+    auto text = ReadRegularFile(path, Limits.MaxFileBytes);
     if (!text) {
         Log::Error(text.Error());
         return Result<std::vector<GameObject*>>::Fail(text.Error());
@@ -843,7 +836,7 @@ Result<GameObject*> ContentLoader::LoadTemplate(const std::string& name) {
     if (GameObject* t = scene.FindTemplate(name)) return t;
     if (!IsSafeName(name)) return Result<GameObject*>::Fail("template name '" + name + "' is not a plain content name");
     fs::path path = fs::path(root) / "templates" / (name + ".json");
-    auto text = readFile(path, Limits.MaxFileBytes);
+    auto text = ReadRegularFile(path, Limits.MaxFileBytes);
     if (!text) return Result<GameObject*>::Fail(text.Error());
     return LoadTemplateText(text.Value(), name);
 }

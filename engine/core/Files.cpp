@@ -159,6 +159,13 @@ Result<OutputFile> OutputFile::Open(const std::string& given) {
     return f;
 }
 
+Status OutputFile::WriteWhole(const std::string& path, std::string_view bytes) {
+    auto out = Open(path);
+    if (!out) return Status::Fail(out.Error());
+    out->Write(bytes.data(), bytes.size());  // a failure is kept and told by Commit
+    return out->Commit();
+}
+
 OutputFile::OutputFile(OutputFile&& o) noexcept
     : fd(o.fd),
       path(std::move(o.path)),

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Result.h"
 
@@ -42,6 +43,8 @@ public:
     static Status CheckWritable(const std::string& path);
     /// The file the bytes end up in: links of the last name followed, made absolute.
     static std::filesystem::path Resolve(const std::string& path);
+    /// Open, one Write of all of bytes, Commit: the first error, naming the path.
+    static Status WriteWhole(const std::string& path, std::string_view bytes);
 
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;

@@ -233,7 +233,8 @@ void NavSurface::syncAgent(NavAgent* a) {
     NavAgentParams p = a->Params();
     const NavAgentParams& q = a->rt.Pushed;
     if (p.Radius != q.Radius || p.Height != q.Height || p.Speed != q.Speed || p.Acceleration != q.Acceleration ||
-        p.AngularSpeed != q.AngularSpeed || p.StoppingDistance != q.StoppingDistance || p.Avoidance != q.Avoidance || p.AvoidZones != q.AvoidZones) {
+        p.AngularSpeed != q.AngularSpeed || p.StoppingDistance != q.StoppingDistance || p.Avoidance != q.Avoidance ||
+        p.AvoidZones != q.AvoidZones) {
         crowd.SetParams(id, p);
         a->rt.Pushed = p;
     }

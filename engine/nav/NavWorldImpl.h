@@ -118,8 +118,9 @@ struct NavWorld::Impl {
         float X = 0, Z = 0, Radius = 0;
     };
     Zone Zones[NavMaxZones];
-    /// Sets the zone flags of one tile's polygons (all of them when tile is null) from Zones.
+    /// Sets the zone flags of one tile's polygons from Zones (nothing for a null tile).
     void MarkZones(const dtMeshTile* tile);
+    /// MarkZones for every tile of the mesh.
     void MarkAllZones();
     bool AnyZone() const;
 

@@ -498,9 +498,14 @@ bool PlayerDataFile::makePrivateFolder() {
     if (!mkdtemp(buf.data())) return false;
     privateCopy = buf.data();
     // Held for as long as the copy is in use: a later start that can take it
-    // knows the copy's owner is gone.
-    privateLock = ::open((privateCopy / OwnerFile).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (privateLock < 0 || ::flock(privateLock, LOCK_EX | LOCK_NB) != 0) {
+    // knows the copy's owner is gone. It is locked under another name and
+    // only then put in place, so that another start never finds it unlocked
+    // (and takes it for stale) in the moment between creating and locking it.
+    const fs::path lockPath = privateCopy / OwnerFile;
+    const fs::path newLock = lockPath.string() + ".new";
+    privateLock = ::open(newLock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (privateLock < 0 || ::flock(privateLock, LOCK_EX | LOCK_NB) != 0 ||
+        ::rename(newLock.c_str(), lockPath.c_str()) != 0) {
         closeDb();
         return false;
     }

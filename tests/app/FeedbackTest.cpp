@@ -154,8 +154,6 @@ nlohmann::json playFigures(const std::string& report) {
     return j;
 }
 
-}  // namespace
-
 void setPref(const Folder& dir, const char* key, const char* value) {
     std::ostringstream out, err;
     ASSERT_EQ(RunPrefsCommand({"--data-dir", dir.Path.string(), "set", key, value}, out, err), 0) << err.str();
@@ -166,6 +164,8 @@ int peakOf(const std::vector<int16_t>& s) {
     for (int16_t x : s) peak = std::max(peak, std::abs(int(x)));
     return peak;
 }
+
+}  // namespace
 
 TEST(FeedbackTest, IsHeardAtDigCollectFightAndOutcomeAndSilentWithSoundOff) {
     Folder on, fx, quiet, off;

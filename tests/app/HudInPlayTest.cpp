@@ -4,7 +4,6 @@
 // the target marker stands on the cell the routing chose in every frame.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -21,6 +20,8 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Widgets.h"
 #include "flow/GameManager.h"
+#include "tests/app/HeadlessRun.h"
+#include "tests/engine/platform/TempDir.h"
 
 using namespace burrow;
 using namespace engine;
@@ -39,17 +40,11 @@ TEST(HudInPlay, TheBarIsFullOnlyOnceTheLastFightIsWon) {
     for (Case c : {Case{"won by the bot", 0, "", true}, Case{"won against a boss", 4, "", true},
                    Case{"lost: the bigger enemy first", 1, "fight_first_level2.json", false}}) {
         SCOPED_TRACE(c.name);
-        std::string dir = ::testing::TempDir() + "/progress_in_play_" + std::to_string(c.level);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        Options o;
-        o.Headless = true;
+        TempDir dir;
+        Options o = apptest::HeadlessRun(c.level, dir.Path);
         o.Autoplay = *c.input == 0;
         if (*c.input) o.InputFile = levels + c.input;
-        o.Level = c.level;
-        o.Seed = 3;
         o.Frames = 3000;
-        o.DataDir = dir;
         auto game = HeadlessGame::Start(o);
         ASSERT_TRUE(game) << game.Error();
         float last = 0, highest = 0;
@@ -89,14 +84,9 @@ TEST(HudInPlay, TheMarkerStandsOnTheCellTheRoutingChose) {
     Log::SetConsoleMinLevel(LogLevel::Error);
     for (int level : {0, 4}) {
         SCOPED_TRACE(level);
-        std::string dir = ::testing::TempDir() + "/marker_in_play_" + std::to_string(level);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        Options o;
-        o.Headless = o.Autoplay = true;
-        o.Level = level;
-        o.Seed = 3;
-        o.DataDir = dir;
+        TempDir dir;
+        Options o = apptest::HeadlessRun(level, dir.Path);
+        o.Autoplay = true;
         auto game = HeadlessGame::Start(o);
         ASSERT_TRUE(game) << game.Error();
         std::set<const CharacterCell*> marked;
@@ -134,15 +124,10 @@ TEST(HudInPlay, TheMarkerStandsOnTheCellTheRoutingChose) {
 // a little more than a second; its object stays shown, as the screens left it.
 TEST(HudInPlay, TheHintFadesOnceThePlayerHasDug) {
     Log::SetConsoleMinLevel(LogLevel::Error);
-    std::string dir = ::testing::TempDir() + "/hint_in_play";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    Options o;
-    o.Headless = o.Autoplay = true;
-    o.Level = 0;
-    o.Seed = 3;
+    TempDir dir;
+    Options o = apptest::HeadlessRun(0, dir.Path);
+    o.Autoplay = true;
     o.Frames = 900;
-    o.DataDir = dir;
     auto game = HeadlessGame::Start(o);
     ASSERT_TRUE(game) << game.Error();
     long frames = 0, dugAt = -1;
@@ -185,13 +170,11 @@ int washedDugCells(const TrenchLinkTint& tint) {
 
 TEST(HudInPlay, ATrenchApartFromTheCrowdIsLighterUntilItJoins) {
     Log::SetConsoleMinLevel(LogLevel::Error);
-    std::string dir = ::testing::TempDir() + "/wash_in_play";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    TempDir dir;
     // On level 1 at 720 x 1280: a diagonal stroke out on the left, well apart from
     // the crowd's pit (about 365, 375 from the bottom), then one from the pit to
     // the first stroke's lower end.
-    std::string input = dir + "/strokes.json";
+    std::string input = (dir / "strokes.json").string();
     {
         std::ofstream f(input);
         f << "[";
@@ -208,13 +191,9 @@ TEST(HudInPlay, ATrenchApartFromTheCrowdIsLighterUntilItJoins) {
         stroke(340, 380, 135, 490);
         f << "]";
     }
-    Options o;
-    o.Headless = true;
+    Options o = apptest::HeadlessRun(0, dir.Path);
     o.InputFile = input;
-    o.Level = 0;
-    o.Seed = 3;
     o.Frames = 200;
-    o.DataDir = dir;
     auto game = HeadlessGame::Start(o);
     ASSERT_TRUE(game) << game.Error();
     long frames = 0;

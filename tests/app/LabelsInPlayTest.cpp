@@ -4,7 +4,6 @@
 // ones measured.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -18,6 +17,8 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Badge.h"
 #include "engine/ui/LabelLayout.h"
+#include "tests/app/HeadlessRun.h"
+#include "tests/engine/platform/TempDir.h"
 
 using namespace burrow;
 using namespace engine;
@@ -31,17 +32,12 @@ struct Seen {
     int bossHealth = -1;
 };
 
-Seen Play(int level, int width, int height, const std::string& dir) {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    Options o;
-    o.Headless = o.Autoplay = true;
-    o.Level = level;
-    o.Seed = 3;
+Seen Play(int level, int width, int height, const TempDir& dir) {
+    Options o = apptest::HeadlessRun(level, dir.Path);
+    o.Autoplay = true;
     o.Width = width;
     o.Height = height;
-    o.DataDir = dir;
-    o.Report = dir + "/report.json";
+    o.Report = (dir / "report.json").string();
     auto game = HeadlessGame::Start(o);
     EXPECT_TRUE(game) << game.Error();
     Seen seen;
@@ -89,8 +85,7 @@ TEST(LabelsInPlay, NoTwoBadgesOverlapThroughWholeLevels) {
     for (Case c : {Case{1, 720, 1280, false, true}, Case{4, 720, 1280, true, false},
                    Case{4, 1080, 2340, true, false}}) {
         SCOPED_TRACE("level index " + std::to_string(c.level) + " at " + std::to_string(c.width));
-        std::string dir =
-            ::testing::TempDir() + "/labels_in_play_" + std::to_string(c.level) + "_" + std::to_string(c.width);
+        TempDir dir;
         Seen seen = Play(c.level, c.width, c.height, dir);
         EXPECT_GT(seen.frames, 600);
         EXPECT_EQ(seen.overlapFrames, 0);
@@ -112,7 +107,7 @@ TEST(LabelsInPlay, NoTwoBadgesOverlapThroughWholeLevels) {
             EXPECT_EQ(shown.back(), 1) << "the last hit before the boss fell";
         }
 
-        std::ifstream in(dir + "/report.json");
+        std::ifstream in(dir / "report.json");
         auto report = nlohmann::json::parse(in);
         EXPECT_EQ(report["outcome"], "won");
         const auto& view = report["view"];

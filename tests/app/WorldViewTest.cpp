@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
+#include "tests/engine/platform/TempDir.h"
 
 using namespace burrow;
 using namespace engine;
@@ -27,15 +27,13 @@ namespace {
 
 constexpr int kLevels = 14;  // the ten that teach the base rules and one per mechanic
 
-std::unique_ptr<HeadlessGame> StartLevel(int level, int width, int height, const std::string& dir) {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+std::unique_ptr<HeadlessGame> StartLevel(int level, int width, int height, const TempDir& dir) {
     Options o;
     o.Headless = true;
     o.Level = level;
     o.Width = width;
     o.Height = height;
-    o.DataDir = dir;
+    o.DataDir = dir.Path.string();
     o.Frames = 100000;
     auto game = HeadlessGame::Start(o);
     EXPECT_TRUE(game) << game.Error();
@@ -72,7 +70,8 @@ TEST(WorldView, EveryStandingFigureReadsOnEveryLevel) {
     ASSERT_TRUE(renderer) << renderer.Error();
     for (int level = 0; level < kLevels; ++level) {
         SCOPED_TRACE("level " + std::to_string(level + 1));
-        auto game = StartLevel(level, w, h, ::testing::TempDir() + "/world_view_" + std::to_string(level));
+        TempDir dir;
+        auto game = StartLevel(level, w, h, dir);
         ASSERT_TRUE(game);
         // The crowds are out and standing in their pits.
         for (int i = 0; i < 90; ++i) game->Step();
@@ -103,7 +102,8 @@ TEST(WorldView, TheBoardIsFramedForEveryScreen) {
         int W, H;
     };
     for (int level : {0, 4, 9}) {
-        auto game = StartLevel(level, 720, 1280, ::testing::TempDir() + "/world_frame_" + std::to_string(level));
+        TempDir dir;
+        auto game = StartLevel(level, 720, 1280, dir);
         ASSERT_TRUE(game);
         game->Step();
         SceneCamera* cam = SceneCamera::Main();

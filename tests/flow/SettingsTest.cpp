@@ -1,6 +1,5 @@
 // The vibration, sound and music toggles.
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,6 +9,7 @@
 #include "flow/MusicButton.h"
 #include "flow/SoundButton.h"
 #include "flow/VibrationButton.h"
+#include "tests/engine/platform/TempDir.h"
 #include "tests/flow/FlowFixture.h"
 
 using namespace engine;
@@ -70,14 +70,14 @@ TEST_F(SettingsTest, SoundButtonTogglesTheSettingItsPictureAndWhatPlays) {
         EXPECT_EQ(audio::SoundOn(), s.stored);
     }
     // Switched off: what was playing has faded within a few milliseconds.
-    std::string path = ::testing::TempDir() + "sound-toggle.wav";
+    TempDir dir;
+    std::string path = (dir / "sound-toggle.wav").string();
     audio::AdvanceRecording(0.05f);
     ASSERT_TRUE(audio::WriteRecording(path));
     audio::EndRecording();
     audio::SetGate(nullptr);
     std::ifstream f(path, std::ios::binary);
     std::vector<char> bytes{std::istreambuf_iterator<char>(f), {}};
-    std::remove(path.c_str());
     ASSERT_GT(bytes.size(), 44u + 2 * 1000u);
     EXPECT_TRUE(std::all_of(bytes.end() - 2 * 1000, bytes.end(), [](char c) { return c == 0; }));
 }
@@ -117,13 +117,13 @@ TEST_F(SettingsTest, MusicButtonTogglesTheMusicAloneAndItsPicture) {
     EXPECT_TRUE(GamePrefs::GetMusic());
     EXPECT_EQ(image->Sprite, "ui/music_on");
     play(1);
-    std::string path = ::testing::TempDir() + "music-toggle.wav";
+    TempDir dir;
+    std::string path = (dir / "music-toggle.wav").string();
     ASSERT_TRUE(audio::WriteRecording(path));
     audio::EndRecording();
     audio::SetMusicGate(nullptr);
     std::ifstream f(path, std::ios::binary);
     std::vector<char> bytes{std::istreambuf_iterator<char>(f), {}};
-    std::remove(path.c_str());
     std::vector<int16_t> s;
     for (size_t i = 44; i + 1 < bytes.size(); i += 2)
         s.push_back(int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8));

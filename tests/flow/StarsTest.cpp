@@ -72,16 +72,22 @@ TEST(LevelStars, MissedStarsSayWhy) {
 
 class StarsPlay : public flowtest::FlowFixture {
 protected:
+    // The level with its goal (par 4 survivors and 100 cells), held asleep
+    // while the caller adds the win screen's pieces.
+    Level levelWithGoal() {
+        auto l = MakeLevel();
+        auto* goal = Make("Finish")->AddComponent<LevelGoal>();
+        goal->ParSurvivors = 4;
+        goal->ParCells = 100;
+        scene->HoldAwake(true);
+        return l;
+    }
+
     // Plays one win of the stored level with these figures and lets the win
     // screen's reward (a fixed 20 coins) pay; returns what it paid.
     int win(int survivors, int cells) {
         scene->Clear();
-        auto l = MakeLevel();
-        auto* finish = Make("Finish");
-        auto* goal = finish->AddComponent<LevelGoal>();
-        goal->ParSurvivors = 4;
-        goal->ParCells = 100;
-        scene->HoldAwake(true);
+        auto l = levelWithGoal();
         auto* reward = Make("Reward", l.WinUI);
         auto* coins = reward->AddComponent<Manetki>();
         coins->EarnedSizeMin = coins->EarnedSizeMax = 20;
@@ -134,12 +140,7 @@ TEST_F(StarsPlay, TheStarsLeaveTheGamesDrawsAsTheyWere) {
 }
 
 TEST_F(StarsPlay, TheWinScreenLandsTheStarsOneByOneThenSaysWhatIsMissing) {
-    auto l = MakeLevel();
-    auto* finish = Make("Finish");
-    auto* goal = finish->AddComponent<LevelGoal>();
-    goal->ParSurvivors = 4;
-    goal->ParCells = 100;
-    scene->HoldAwake(true);
+    auto l = levelWithGoal();
     auto* row = Make("Stars", l.WinUI);
     auto* view = row->AddComponent<WinStars>();
     std::vector<ui::Image*> slots;

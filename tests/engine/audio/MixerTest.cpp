@@ -16,6 +16,7 @@
 #include "engine/audio/Mixer.h"
 #include "engine/audio/Synth.h"
 #include "engine/audio/WavFile.h"
+#include "tests/engine/platform/TempDir.h"
 
 using namespace engine::audio;
 
@@ -219,7 +220,8 @@ TEST(AudioTest, RecordsInGameTimeAndHonoursTheGate) {
     Play("click");  // no output yet: nothing plays, nothing breaks
     ASSERT_FALSE(Recording());
 
-    auto record = [](bool on) {
+    TempDir dir;
+    auto record = [&dir](bool on) {
         SetGate([on] { return on; });
         BeginRecording();
         Play("click");
@@ -227,7 +229,7 @@ TEST(AudioTest, RecordsInGameTimeAndHonoursTheGate) {
         Play("collect", 0.5f);
         AdvanceRecording(1.f / 60);
         AdvanceRecording(0.5f);
-        auto path = (std::filesystem::temp_directory_path() / "burrow-audio-test.wav").string();
+        auto path = (dir / "recording.wav").string();
         EXPECT_TRUE(WriteRecording(path));
         EndRecording();
         std::ifstream f(path, std::ios::binary);

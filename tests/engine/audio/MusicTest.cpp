@@ -18,6 +18,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/Mixer.h"
 #include "engine/audio/Music.h"
+#include "tests/engine/platform/TempDir.h"
 
 using namespace engine::audio;
 namespace fs = std::filesystem;
@@ -110,18 +111,42 @@ TEST(MusicTest, ALoopRunsOnWithoutASeamAndDecodesTheSameEachTime) {
 }
 
 TEST(MusicTest, BadFilesAreNamedInTheError) {
-    auto dir = fs::temp_directory_path() /
-               ("burrow-music-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fs::create_directories(dir);
+    TempDir dir;
     std::ofstream(dir / "broken.ogg") << "not a vorbis stream";
     auto m = MusicStream::Load((dir / "broken.ogg").string());
     ASSERT_FALSE(m);
     EXPECT_NE(m.Error().find("broken.ogg"), std::string::npos) << m.Error();
     EXPECT_FALSE(MusicStream::Load((dir / "missing.ogg").string()));
-    auto all = LoadMusic(dir.string());
+    auto all = LoadMusic(dir.Path.string());
     ASSERT_FALSE(all);
     EXPECT_NE(all.Error().find("broken.ogg"), std::string::npos) << all.Error();
-    fs::remove_all(dir);
+}
+
+// A render cut short or scribbled over in the middle still opens from its
+// headers: it plays what decodes (a scribble as noise: the decoder does not
+// check the pages' sums), gives no NaN, and a loop comes round instead of
+// ending or spinning on the damage.
+TEST(MusicTest, ADamagedRenderPlaysWhatDecodesAndComesRound) {
+    std::string whole = readFile(kMusic / "world1.ogg");
+    ASSERT_GT(whole.size(), 4000u);
+    std::string cut = whole.substr(0, whole.size() / 2), scribbled = whole;
+    for (size_t i = whole.size() / 2; i < whole.size() / 2 + 2000; ++i) scribbled[i] = char(i * 37);
+    for (const std::string* bytes : {&cut, &scribbled}) {
+        auto m = MusicStream::Open(std::vector<uint8_t>(bytes->begin(), bytes->end()), "damaged");
+        if (!m) {  // refused whole is fine too, named in the error
+            EXPECT_NE(m.Error().find("damaged"), std::string::npos) << m.Error();
+            continue;
+        }
+        MusicStream& s = *m.Value();
+        size_t loud = 0;
+        for (size_t i = 0; i < 3 * std::max<size_t>(s.Length(), 48000); ++i) {
+            float x = s.Next();
+            ASSERT_TRUE(std::isfinite(x)) << i;
+            loud += std::fabs(x) > 1e-3f ? 1 : 0;
+        }
+        EXPECT_GT(loud, 0u) << "what decodes plays";
+        EXPECT_FALSE(s.Ended()) << "a loop comes round";
+    }
 }
 
 TEST(MusicTest, MixesUnderTheEffectsDucksAndSwitchesOff) {

@@ -1,10 +1,6 @@
 // A recording written as it is made: the same bytes as a whole file, streaming
 // sizes into a FIFO, and what was there kept when the write fails.
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +8,7 @@
 
 #include "engine/audio/WavFile.h"
 #include "tests/engine/platform/TempDir.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace fs = std::filesystem;
 using namespace engine::audio;
@@ -63,18 +60,10 @@ TEST(WavStream, AFailedWriteKeepsTheOldRecordingAndFourGibibytesAreTheEnd) {
     fs::path target = dir / "old.wav";
     auto old = EncodeWav(tone(300), 48000, 1);
     WriteFile(target, std::string(old.begin(), old.end()));
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{100000, 100000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(WriteWav(target.string(), tone(200000), 48000, 1) ? 4 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write must fail";
+    int code = testsupport::ExitCodeWithFileSizeLimit(
+        100000, [&] { return WriteWav(target.string(), tone(200000), 48000, 1) ? 4 : 0; });
+    ASSERT_GE(code, 0);
+    EXPECT_EQ(code, 0) << "the write must fail";
     EXPECT_EQ(ReadFile(target), std::string(old.begin(), old.end())) << "the old file is not emptied";
     int files = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.Path)) ++files;

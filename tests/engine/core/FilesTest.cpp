@@ -3,10 +3,7 @@
 #include "engine/core/Files.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +14,7 @@
 #include <thread>
 
 #include "tests/engine/platform/TempDir.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace fs = std::filesystem;
 using engine::OutputFile;
@@ -184,23 +182,16 @@ TEST(OutputFile, AFailedWriteLeavesTheOldFile) {
     TempDir dir;
     fs::path target = dir / "report.json";
     WriteFile(target, "the old report");
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    int code = testsupport::ExitCodeWithFileSizeLimit(4096, [&] {
         auto out = OutputFile::Open(target.string());
-        if (!out) _exit(3);
+        if (!out) return 3;
         std::string big(100000, 'x');
         bool wrote = out->Write(big.data(), big.size());
         auto st = out->Commit();
-        _exit(!wrote && !st && st.Error().find("File too large") != std::string::npos ? 0 : 4);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return !wrote && !st && st.Error().find("File too large") != std::string::npos ? 0 : 4;
+    });
+    ASSERT_GE(code, 0);
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadFile(target), "the old report");
     EXPECT_FALSE(leftovers(dir));
 }
