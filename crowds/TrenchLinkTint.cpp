@@ -33,6 +33,9 @@ void TrenchLinkTint::LateUpdate() {
         board->Meshes.size() != size_t(board->AmountOnRow) * size_t(board->AmountOnRow)) {
         washedCount = 0;
         meshes.clear();
+        // Built again from scratch once the board and the crowd are back.
+        seenVersions = ~uint64_t(0);
+        drawn.clear();
         return;
     }
     // Where the crowd stands now: its lead while it walks, else its cell's point.
@@ -48,7 +51,9 @@ void TrenchLinkTint::LateUpdate() {
         seenVersions = versions;
         seenSeed = seed;
         fill(*board, seed);
-        buildMeshes(*board);
+        // Mostly the wash stays as it was (the crowd steps onto the next cell, a
+        // stroke digs elsewhere): its meshes are built again only when it changed.
+        if (washed != drawn || partsRebuilt()) buildMeshes(*board);
     }
     for (const PartWash& w : meshes)
         if (w.part && w.part->IsAlive() && w.mesh)
@@ -114,8 +119,16 @@ void TrenchLinkTint::fill(const TestCreateMultipleNodeRenderer& board, GridPoint
         }
 }
 
+bool TrenchLinkTint::partsRebuilt() const {
+    for (const PartWash& w : meshes)
+        if (!w.part || !w.part->IsAlive() || !w.part->meshfilter || w.part->meshfilter->Version() != w.partVersion)
+            return true;
+    return false;
+}
+
 void TrenchLinkTint::buildMeshes(const TestCreateMultipleNodeRenderer& board) {
     meshes.clear();
+    drawn = washed;
     if (washedCount == 0) return;
     std::vector<MeshPartRenderer*> parts;
     std::vector<std::vector<Vec3>> vertices;
@@ -151,6 +164,6 @@ void TrenchLinkTint::buildMeshes(const TestCreateMultipleNodeRenderer& board) {
         mesh->SetVertices(vertices[k]);
         mesh->SetTriangles(triangles[k]);
         mesh->RecalculateNormals();
-        meshes.push_back({parts[k], std::move(mesh)});
+        meshes.push_back({parts[k], std::move(mesh), parts[k]->meshfilter ? parts[k]->meshfilter->Version() : 0});
     }
 }

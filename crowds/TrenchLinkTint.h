@@ -39,10 +39,13 @@ private:
     // Which dug cells the crowd reaches, and which shown cells are washed.
     void fill(const TestCreateMultipleNodeRenderer& board, engine::GridPoint seed);
     void buildMeshes(const TestCreateMultipleNodeRenderer& board);
+    // Whether a part holding washed cells has rebuilt its mesh since the wash was built.
+    bool partsRebuilt() const;
 
     int size = 0;
     std::vector<uint8_t> reached;  // by flat index: dug and joined to the crowd
     std::vector<uint8_t> washed;   // by flat index
+    std::vector<uint8_t> drawn;    // washed as the meshes show it
     std::vector<int> stack;
     int washedCount = 0;
     uint64_t seenVersions = ~uint64_t(0);
@@ -50,6 +53,7 @@ private:
     struct PartWash {
         MeshPartRenderer* part = nullptr;
         std::shared_ptr<engine::Mesh> mesh;
+        uint64_t partVersion = 0;  // of the part's mesh when this was built
     };
     std::vector<PartWash> meshes;
 };

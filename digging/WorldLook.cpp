@@ -1,6 +1,6 @@
 #include "digging/WorldLook.h"
 
-#include <cctype>
+#include <charconv>
 #include <optional>
 
 #include "board/GroundSurface.h"
@@ -30,10 +30,9 @@ namespace {
 std::optional<Color> parseHex(const std::string& s) {
     if (s.size() != 7 || s[0] != '#') return std::nullopt;
     unsigned v = 0;
-    for (size_t i = 1; i < 7; ++i) {
-        if (!std::isxdigit(static_cast<unsigned char>(s[i]))) return std::nullopt;
-        v = v * 16 + unsigned(std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0' : std::tolower(s[i]) - 'a' + 10);
-    }
+    const char* end = s.data() + s.size();
+    auto [at, error] = std::from_chars(s.data() + 1, end, v, 16);
+    if (error != std::errc() || at != end) return std::nullopt;
     return Color::FromHex(v);
 }
 

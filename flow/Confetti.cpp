@@ -66,6 +66,8 @@ void Confetti::Start() {
 }
 
 void Confetti::Update() {
+    // Past the end every piece has been hidden: nothing is left to move.
+    if (time >= Duration) return;
     time += Time::DeltaTime();
     apply();
 }

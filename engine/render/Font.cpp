@@ -148,7 +148,9 @@ std::vector<std::string> fontCandidates(const std::string& file, const std::stri
 }
 }  // namespace
 
-Result<std::shared_ptr<Font>> Font::LoadDefault() { return loadFirst(fontCandidates("DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/")); }
+Result<std::shared_ptr<Font>> Font::LoadDefault() {
+    return loadFirst(fontCandidates("DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/"));
+}
 
 Result<std::shared_ptr<Font>> Font::LoadDisplay() {
     return loadFirst(fontCandidates("Quicksand-Bold.ttf", "/usr/share/fonts/truetype/quicksand/"));

@@ -220,6 +220,16 @@ struct Renderer::Impl {
     Material OutlineSurface{Color::White(), false, true, 0, 0, 1, 0};
     std::vector<uint32_t> PartOwner;  // character of each figure part
 
+    // Writes a frame's data to the start of the bound array buffer, which
+    // grows by half again over what is needed when it is too small.
+    static void stream(size_t& capacity, const void* data, size_t bytes) {
+        if (bytes > capacity) {
+            capacity = bytes + bytes / 2;
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
+        }
+        if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), data);
+    }
+
     GLuint atlasTexture(Font& font, int px) {
         const FontAtlas& a = font.Atlas(px);
         AtlasTexture& t = Atlases[{&font, a.PixelSize}];
@@ -922,12 +932,7 @@ void Renderer::Impl::gatherDebug(const DrawList& list) {
 void Renderer::Impl::uploadInstances() {
     if (Instances.empty()) return;
     glBindBuffer(GL_ARRAY_BUFFER, InstanceVbo);
-    size_t bytes = Instances.size() * sizeof(Instance);
-    if (bytes > InstanceCapacity) {
-        InstanceCapacity = bytes + bytes / 2;
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(InstanceCapacity), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), Instances.data());
+    stream(InstanceCapacity, Instances.data(), Instances.size() * sizeof(Instance));
 }
 
 void Renderer::Impl::drawScene(const DrawList& list, const Mat4& viewProj, FrameStats& stats) {
@@ -957,12 +962,7 @@ void Renderer::Impl::drawDebug(const DrawList& list, const Mat4& viewProj, Frame
         glUniformMatrix4fv(LineViewProj, 1, GL_FALSE, viewProj.m);
         glBindVertexArray(LineVao);
         glBindBuffer(GL_ARRAY_BUFFER, LineVbo);
-        size_t bytes = Lines.size() * sizeof(LineVertex);
-        if (bytes > LineCapacity) {
-            LineCapacity = bytes + bytes / 2;
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(LineCapacity), nullptr, GL_STREAM_DRAW);
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), Lines.data());
+        stream(LineCapacity, Lines.data(), Lines.size() * sizeof(LineVertex));
         glDrawArrays(GL_LINES, 0, GLsizei(Lines.size()));
         stats.DrawCalls++;
     }
@@ -1000,12 +1000,7 @@ void Renderer::Impl::drawBillboards(const DrawList& list, Font& body, Font& disp
     glUniform1i(BbAtlas, 0);
     glBindVertexArray(BbVao);
     glBindBuffer(GL_ARRAY_BUFFER, BbVbo);
-    size_t bytes = Billboards.size() * sizeof(BillboardInstance);
-    if (bytes > BbCapacity) {
-        BbCapacity = bytes + bytes / 2;
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(BbCapacity), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), Billboards.data());
+    stream(BbCapacity, Billboards.data(), Billboards.size() * sizeof(BillboardInstance));
     glEnable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
@@ -1178,12 +1173,7 @@ void Renderer::Impl::drawUi(float sw, float sh, float aspect, FrameStats& stats)
         glBindBuffer(GL_ARRAY_BUFFER, UiVbo);
     };
     uiState();
-    size_t bytes = UiVerts.size() * sizeof(UiVertex);
-    if (bytes > UiCapacity) {
-        UiCapacity = bytes + bytes / 2;
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(UiCapacity), nullptr, GL_STREAM_DRAW);
-    }
-    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), UiVerts.data());
+    stream(UiCapacity, UiVerts.data(), UiVerts.size() * sizeof(UiVertex));
     Camera uiCamera;
     uiCamera.Position = {sw / 2, sh / 2, -4 * sh};
     uiCamera.Rotation = Quat::Identity();

@@ -394,7 +394,9 @@ void SceneRenderer::appendShield(std::vector<UiElement>& out, const ui::ScreenRe
     const float h = r.Height * 1.25f, w = h * 0.8f;
     const float x = r.X - w * 0.55f, y = r.Y - (h - r.Height) * 0.5f;
     const float rim = std::max(1.5f, h * 0.08f);
-    auto pixels = [&](float px, float py, float pw, float ph) { return UiRect::Pixels(px * sx, py * sy, pw * sx, ph * sy); };
+    auto pixels = [&](float px, float py, float pw, float ph) {
+        return UiRect::Pixels(px * sx, py * sy, pw * sx, ph * sy);
+    };
     UiImage edge{pixels(x, y, w, h), {0.16f, 0.17f, 0.2f, fill.a}, {}, 1};
     edge.CornerRadius = w * 0.42f * sy;
     UiImage plate{pixels(x + rim, y + rim, w - 2 * rim, h - 2 * rim), {0.74f, 0.77f, 0.82f, fill.a}, {}, 1};
@@ -403,7 +405,8 @@ void SceneRenderer::appendShield(std::vector<UiElement>& out, const ui::ScreenRe
     stripe.CornerRadius = w * 0.1f * sy;
     UiImage boss{pixels(x + w * 0.3f, y + h * 0.45f, w * 0.4f, w * 0.4f), {0.92f, 0.93f, 0.95f, fill.a}, {}, 1};
     boss.CornerRadius = w * 0.2f * sy;
-    for (UiElement e : {UiElement{edge}, UiElement{plate}, UiElement{stripe}, UiElement{boss}}) out.push_back(std::move(e));
+    for (UiElement e : {UiElement{edge}, UiElement{plate}, UiElement{stripe}, UiElement{boss}})
+        out.push_back(std::move(e));
 }
 
 void SceneRenderer::appendBadges(DrawList& out) {

@@ -97,7 +97,6 @@ void Badge::Linger(GameObject& anchor) {
     l.Fill = Fill;
     l.NumberColor = NumberColor;
     l.NumberOutline = NumberOutline;
-    l.Priority = Priority;
     l.Anchor = Ref<GameObject>(&anchor);
     l.AnchorStart = anchor.transform()->Position();
     l.Offset = Label->gameObject()->transform()->Position() - l.AnchorStart;

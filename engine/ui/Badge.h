@@ -69,7 +69,6 @@ public:
         std::string Text;
         float FontSize = 0;  ///< reference pixels, the last drawn size included
         Color Fill, NumberColor, NumberOutline;
-        int Priority = 1;
         Ref<GameObject> Anchor;
         Vec3 AnchorStart, Offset;  ///< where the anchor stood, and from it to the label
         float FigureHeight = 1;
