@@ -42,6 +42,9 @@ struct LevelSketch {
     std::vector<SketchCell> Boulders;
     std::vector<SketchGate> Gates;
     int DigBudget = -1;  ///< sand cells the player may dig; -1: no limit
+    /// The tutorial hand's stroke, board cells in drawing order; empty: the
+    /// level shows no drawn stroke (the grader's planner supplies it).
+    std::vector<SketchCell> HintStroke;
 };
 
 }  // namespace burrow
