@@ -90,8 +90,9 @@ CharacterCell* GradePlayer::chooseTarget() {
         });
         return cells;
     };
-    // Today's bot.
-    auto rule = [&] { return RuleTarget(*base, from); };
+    // Today's bot, which measures from the crowd's home point (the cell's
+    // point), not from wherever its first character stands.
+    auto rule = [&] { return RuleTarget(*base, home->PointPosition()); };
     const std::string& p = setup.Persona;
     if (p == "planner") {
         auto* base2 = BaseCellController::Instance.Get();
