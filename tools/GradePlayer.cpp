@@ -166,6 +166,13 @@ bool GradePlayer::plan(CharacterCell* target, bool keepClear) {
                     any = true;
                 }
         if (any) path = FindTrench(grid, ours, goal, offGates);
+        if (!path.empty() && brush->DigBudget >= 0) {
+            // A way round that costs more dirt than is left is no way (as in the model).
+            std::vector<GridPoint> round = path;
+            round.push_back(t);
+            DigGrid after = grid;
+            if (after.Dig(round) > brush->DigBudget) path.clear();
+        }
     }
     if (path.empty()) path = FindTrench(grid, ours, goal, forbidden);
     if (path.empty()) return false;
