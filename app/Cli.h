@@ -19,6 +19,7 @@ struct Options {
     std::string AudioStem;  // with AudioOut: "music" or "effects" alone (measuring); empty: the whole mix
     bool Effects = true;   // sounds and effects that only show (tests switch them off)
     std::optional<uint64_t> Seed;  // none: see RunSeed
+    std::optional<int> Power;      // --power: the run's Power; none: see RunPower
     int Width = 720, Height = 1280;
     std::vector<std::string> Subcommand;  // "prefs ..." or "analytics ..."
 };

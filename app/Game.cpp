@@ -37,6 +37,7 @@
 #include "engine/input/SceneInput.h"
 #include "engine/platform/AnalyticsCommand.h"
 #include "engine/platform/PlayerServices.h"
+#include "flow/Upgrades.h"
 #include "prefs/GamePrefs.h"
 #include "prefs/PrefsCommand.h"
 
@@ -303,6 +304,7 @@ engine::Result<std::unique_ptr<HeadlessGame>> HeadlessGame::Start(const Options&
         script = std::move(r.Value());
     }
     engine::Random::Seed(RunSeed(o));
+    Upgrades::RunPower = RunPower(o);
     engine::Time::Reset();
     engine::Input::Reset();
     engine::Input::SetScreenSize(o.Width, o.Height);
@@ -427,12 +429,20 @@ engine::Status CheckOutputs(const Options& options) {
     return {};
 }
 
+std::optional<int> RunPower(const Options& options) {
+    if (options.Power) return options.Power;
+    const Options& o = options;
+    if (o.Headless || o.Autoplay || o.Editor || !o.InputFile.empty() || !o.Report.empty()) return 0;
+    return std::nullopt;
+}
+
 int RunGame(const Options& options) {
     if (auto st = CheckOutputs(options); !st.Ok()) {
         std::fprintf(stderr, "burrow: %s; nothing was run\n", st.Error().c_str());
         return 2;
     }
     engine::Random::Seed(RunSeed(options));
+    Upgrades::RunPower = RunPower(options);
     if (options.Headless) return runHeadless(options);
     return runWindow(options);
 }

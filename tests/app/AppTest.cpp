@@ -5,6 +5,7 @@
 
 #include "app/AppLifecycle.h"
 #include "app/Cli.h"
+#include "app/Game.h"
 #include "app/InputScript.h"
 #include "app/Report.h"
 #include "engine/core/Time.h"
@@ -47,6 +48,10 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
          "--audio-out holds at most 2684354 frames of sound (a WAV file stops at 4 GiB)"},
         {{"--headless", "--editor"}, "--editor needs a window"},
         {{"--editor", "--level", "2", "--headless"}, "--editor needs a window"},
+        {{"--power", "11"}, "--power wants a Power level 0..10, not '11'"},
+        {{"--power", "-1"}, "--power wants a Power level 0..10, not '-1'"},
+        {{"--power", "2x"}, "--power wants a Power level 0..10"},
+        {{"--power"}, "--power needs a value"},
     };
     for (auto& b : bad) {
         std::string e;
@@ -55,6 +60,20 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
     }
     EXPECT_TRUE(ParseOptions({"--headless", "--audio-out", "a.wav", "--frames", "2684354"}, err)) << err;
     EXPECT_TRUE(ParseOptions({"--size", "4096x4096"}, err)) << err;
+    // Power: as given; else none only for play in a window, where the player's own counts.
+    struct {
+        std::vector<std::string> args;
+        std::optional<int> power;
+    } powers[] = {
+        {{"--headless", "--power", "10"}, 10}, {{"--power", "0"}, 0},   {{}, std::nullopt},
+        {{"--headless"}, 0},                   {{"--autoplay"}, 0},     {{"--report", "r.json"}, 0},
+        {{"--input", "i.json"}, 0},            {{"--editor"}, 0},
+    };
+    for (auto& p : powers) {
+        auto parsed = ParseOptions(p.args, err);
+        ASSERT_TRUE(parsed) << err;
+        EXPECT_EQ(RunPower(*parsed), p.power) << (p.args.empty() ? "" : p.args[0]);
+    }
     auto sub = ParseOptions({"prefs", "get", "coins"}, err);
     ASSERT_TRUE(sub);
     EXPECT_EQ(sub->Subcommand.size(), 3u);
