@@ -26,14 +26,15 @@ shutil.rmtree(work, ignore_errors=True)
 shutil.copytree(os.path.join(make_levels.ROOT, "content"), content)
 
 TRAP = {
+    "number": 201,
     "crowds": [("base", 10, 8, 5), ("collect", 24, 20, 3), ("enemy", 46, 46, 10), ("collect", 54, 10, 4)],
     "channels": [[(26, 22), (44, 44)]],
 }
 shipped = len(make_levels.LEVELS)
 assert shipped >= 10, "the checks apply from level 11 on"
-fixtures = {shipped + 1: TRAP, shipped + 2: make_levels.LEVELS[0]}
-for number, level in fixtures.items():
-    index = number - 1
+# Numbered past any shipped level's files; listed after the shipped ones.
+fixtures = {201: TRAP, 202: dict(make_levels.LEVELS[0], number=202)}
+for index, (number, level) in enumerate(fixtures.items(), start=shipped):
     make_levels.LEVELS.append(level)  # the camera is fitted from the table
     assert make_levels.LEVELS[index] is level
     with open(os.path.join(content, "boards", f"level{number:02d}.json"), "w") as f:
@@ -42,7 +43,7 @@ for number, level in fixtures.items():
         f.write(make_levels.dump(make_levels.level_template(index, level)))
 scene_path = os.path.join(content, "scenes", "main.json")
 text = open(scene_path).read()
-last = f'"@levels/level{shipped:02d}"'
+last = f'"@levels/level{make_levels.number(shipped - 1):02d}"'
 assert last in text, f"{last} is not in the scene's level list"
 text = text.replace(last, last + "".join(f', "@levels/level{n:02d}"' for n in fixtures), 1)
 open(scene_path, "w").write(text)
@@ -52,7 +53,9 @@ env = dict(os.environ, BURROW_CONTENT=content)
 
 def grade(index):
     out = os.path.join(work, f"grade{index}.json")
-    r = subprocess.run([burrow, "levels", "grade", "--level", str(index), "--players", "4", "--json", out],
+    # At Power 0 only: the trap's numbers are made for a crowd of 5.
+    r = subprocess.run([burrow, "levels", "grade", "--level", str(index), "--power", "0", "--players", "4",
+                        "--json", out],
                        env=env, capture_output=True, text=True)
     return r.returncode, json.load(open(out))["levels"][0], r.stdout
 

@@ -112,22 +112,68 @@ LEVELS += [
                    ("collect", 28, 43, 6), ("collect", 57, 21, 5), ("enemy", 50, 52, 6)],
         "rock": [(1, 29, 25, 33), (39, 29, 62, 33)],
     },
-    {   # 12: gates: the straight way loses characters, the way round doubles them
-        "crowds": [("base", 32, 7, 5), ("collect", 14, 42, 2), ("enemy", 48, 53, 11)],
+    {   # 21: gates: the straight way loses characters, the way round doubles them
+        "number": 21,
+        "crowds": [("base", 32, 7, 5), ("collect", 14, 42, 6), ("enemy", 48, 53, 14)],
         "rock": [(1, 20, 17, 23), (25, 20, 42, 23), (50, 20, 62, 23)],
         "gates": [("Remove", 4, (18, 20), (24, 23)), ("Double", 0, (43, 20), (49, 23))],
     },
-    {   # 13: a hunter: the small crowd's trench leads to it, and it comes out as soon as that is joined
-        "crowds": [("base", 32, 7, 5), ("collect", 18, 22, 2), ("collect", 52, 26, 4),
-                   ("enemy", 14, 46, 7, {"hunter": True})],
+    {   # 31: a hunter: the small crowd's trench leads to it, and it comes out as soon as that is joined
+        "number": 31,
+        "crowds": [("base", 32, 7, 5), ("collect", 18, 22, 2), ("collect", 52, 26, 7),
+                   ("enemy", 14, 46, 10, {"hunter": True})],
         "channels": [[(14, 42), (18, 24)]],
     },
-    {   # 14: a dig budget: only so much sand can be moved
-        "crowds": [("base", 32, 7, 6), ("collect", 21, 18, 3), ("enemy", 32, 38, 8), ("collect", 54, 54, 5)],
+    {   # 41: a dig budget: only so much sand can be moved
+        "number": 41,
+        "crowds": [("base", 32, 7, 6), ("collect", 21, 18, 6), ("enemy", 32, 38, 10), ("collect", 54, 54, 5)],
         "budget": 150,
         "boulders": [(44, 24)],
     },
 ]
+
+
+# Openers of the later worlds: each teaches one more way the mechanics combine.
+LEVELS += [
+    {   # 51: a double gate: what is collected before it doubles, so the far crowd comes first
+        "number": 51,
+        "crowds": [('base', 26, 7, 4), ('collect', 21, 32, 3), ('collect', 57, 18, 13), ('enemy', 44, 51, 35)],
+        "rock": [(1, 24, 11, 27), (19, 24, 62, 27)],
+        "boulders": [(42, 12), (10, 44)],
+        "gates": [('Double', 0, (12, 24), (18, 27))],
+    },
+    {   # 61: two guards: the nearer cache lies behind the stronger one; beat the weaker first
+        "number": 61,
+        "crowds": [('base', 32, 6, 6), ('collect', 8, 14, 4), ('enemy', 44, 27, 8, {'guard': 5.5}), ('collect', 48, 43, 16), ('enemy', 22, 27, 16, {'guard': 5.5}), ('collect', 16, 41, 9)],
+        "rock": [(1, 25, 16, 29), (28, 25, 38, 29), (50, 25, 62, 29), (31, 30, 33, 62)],
+        "boulders": [(52, 12), (46, 56)],
+    },
+    {   # 71: a hunter joined to the nearest crowd: outgrow it elsewhere before digging there
+        "number": 71,
+        "crowds": [('base', 32, 7, 5), ('collect', 30, 23, 7), ('collect', 10, 19, 8), ('collect', 54, 20, 8), ('enemy', 33, 40, 19, {'hunter': True}), ('enemy', 52, 54, 7)],
+        "channels": [[(31, 27), (33, 35)]],
+        "boulders": [(20, 32), (46, 34)],
+    },
+    {   # 81: a dig budget that forbids the long way round a gate that takes characters
+        "number": 81,
+        "crowds": [('base', 24, 7, 5), ('collect', 52, 13, 10), ('collect', 30, 33, 8), ('enemy', 22, 46, 7)],
+        "rock": [(1, 24, 26, 28), (35, 24, 58, 28), (39, 29, 42, 54)],
+        "boulders": [(10, 16)],
+        "gates": [('Remove', 14, (27, 24), (34, 28))],
+        "budget": 185,
+    },
+    {   # 91: a guarded boss, and a hunter joined to the nearest crowd
+        "number": 91,
+        "crowds": [('base', 32, 6, 6), ('collect', 30, 18, 4), ('collect', 8, 14, 8), ('collect', 56, 14, 9), ('enemy', 33, 30, 20, {'hunter': True}), ('enemy', 32, 41, 5, {'guard': 6}), ('collect', 14, 52, 8), ('boss', 46, 54, 8)],
+        "channels": [[(31, 21), (33, 26)]],
+        "rock": [(1, 39, 25, 43), (39, 39, 62, 43)],
+    },
+]
+
+
+def number(index):
+    """The level's number (1-based) as it is played: worlds of ten open with a level of their own."""
+    return LEVELS[index].get("number", index + 1)
 
 
 def disc(grid, cx, cy, r, ch):
@@ -309,10 +355,10 @@ PLANS = {
     "plan_level11.json": plan_script([(2.0, [(21, 9), (13, 13)]), (8.0, [(27, 8), (54, 19)]),
                                       (18.0, [(54, 24), (34, 28)]), (20.0, [(31, 34), (29, 40)]),
                                       (36.0, [(31, 44), (47, 51)])], level=10),
-    "plan_level12.json": plan_script([(2.0, [(34, 10), (46, 17), (46, 28), (17, 40)]),
+    "plan_level21.json": plan_script([(2.0, [(34, 10), (46, 17), (46, 28), (17, 40)]),
                                       (16.0, [(16, 45), (45, 52)])], level=11),
-    "plan_level13.json": plan_script([(2.0, [(35, 9), (50, 23)]), (10.0, [(30, 9), (20, 20)])], level=12),
-    "plan_level14.json": plan_script([(2.0, [(30, 10), (23, 16)]), (8.0, [(22, 20), (31, 35)])], level=13),
+    "plan_level31.json": plan_script([(2.0, [(35, 9), (50, 23)]), (10.0, [(30, 9), (20, 20)])], level=12),
+    "plan_level41.json": plan_script([(2.0, [(30, 10), (23, 16)]), (8.0, [(22, 20), (31, 35)])], level=13),
 }
 
 
@@ -533,7 +579,7 @@ def meadow(index):
 
 
 def level_template(index, level):
-    num = index + 1
+    num = number(index)
     objects = [camera(level)]
     objects.append({
         "id": "ground", "name": "GroundPlane", "layer": "Ground", "position": [31.5, 0, 31.5],
@@ -576,9 +622,9 @@ def level_template(index, level):
                         **({"DigBudget": level["budget"]} if "budget" in level else {})}],
     })
 
-    objects += rocks(index, level)
+    objects += rocks(num - 1, level)
     objects += gates(level)
-    objects += meadow(index)
+    objects += meadow(num - 1)
 
     cells = []
     last_target = None
@@ -674,8 +720,8 @@ def main():
     stale = []
     for i, level in enumerate(LEVELS):
         outputs = {
-            os.path.join(ROOT, "content", "boards", f"level{i + 1:02d}.json"): dump(board_map(level)),
-            os.path.join(ROOT, "content", "templates", "levels", f"level{i + 1:02d}.json"):
+            os.path.join(ROOT, "content", "boards", f"level{number(i):02d}.json"): dump(board_map(level)),
+            os.path.join(ROOT, "content", "templates", "levels", f"level{number(i):02d}.json"):
                 dump(level_template(i, level)),
         }
         for path, text in outputs.items():
