@@ -256,7 +256,15 @@ void BM_LoadLongList(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DigFrames)->Name("Game/DigFrames")->DenseRange(0, 9)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load)->Name("Game/Load")->DenseRange(0, 9)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Levels 1-10, and 50 and 100 from the later worlds.
+BENCHMARK(BM_Load)
+    ->Name("Game/Load")
+    ->DenseRange(0, 9)
+    ->Arg(49)
+    ->Arg(99)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLongList)
     ->Name("Game/Load/list100")
     ->Arg(0)

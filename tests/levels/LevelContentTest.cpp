@@ -360,4 +360,23 @@ TEST_F(LevelContentTest, TheFirstSceneListsTheLevelsInPlayOrder) {
         EXPECT_NE(std::find(numbers.begin(), numbers.end(), opener), numbers.end()) << "level " << opener;
 }
 
+// The scene lists every level but parses only the one played: the last one
+// loads without reading the other templates (each would cost every load).
+TEST_F(LevelContentTest, LoadingTheLastLevelParsesOnlyItsTemplate) {
+    const int last = Levels() - 1;
+    GamePrefs::SetCurrentLevel(last);
+    ContentLoader::InstallSceneLoader(*scene);
+    ContentLoader loader(*scene);
+    const size_t before = ContentLoader::TemplatesRead();
+    auto r = loader.LoadScene("main");
+    ASSERT_TRUE(r) << r.Error();
+    std::vector<std::string> parsed;
+    for (int i = 0; i < Levels(); ++i)
+        if (scene->FindTemplate(LevelName(i))) parsed.push_back(LevelName(i));
+    EXPECT_EQ(parsed, std::vector<std::string>{LevelName(last)});
+    // Its own template and the few it is built from (characters, counters,
+    // effects), not a hundred levels.
+    EXPECT_LT(ContentLoader::TemplatesRead() - before, size_t(Levels()));
+}
+
 }  // namespace
