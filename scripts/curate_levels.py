@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Fills the worlds with generated levels, curated: world t (2..10) is its
+opener, level 10(t-1)+1, then nine levels of tier t from `burrow levels
+generate`, picked from a pool of candidates the generator kept.
+
+    curate_levels.py generate BURROW WORK [--seed S] [--count N]
+        runs `levels generate` for every tier into WORK/tT (log WORK/tT.log)
+    curate_levels.py pick WORK [--drop NAME]... [--out WORK/plan.json]
+        picks nine a world from the logs: the world's average difficulty
+        rises with the tier, the rule player loses on as many as it can, no
+        two picks of a world share a layout name; prints the plan
+    curate_levels.py apply WORK/plan.json BURROW
+        copies the picked sketches to content/sketches/levelNN.json, lists
+        levels 1..N in content/scenes/main.json and runs `levels write`
+
+Then `burrow levels grade --all --json grades.json`; levels that are not ok or
+look dull on the contact sheet go back with `pick --drop NAME`, and
+`burrow levels write --par grades.json` takes the par into the sketches."""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TIERS = range(2, 11)
+PER_WORLD = 9
+KEPT = re.compile(r"^(gen_t(\d+)_s\d+_\d+): kept: difficulty ([0-9.]+), planner ([0-9.]+) s by ([0-9.-]+), "
+                  r"rule (wins|loses)")
+
+
+def arg(args, flag, default):
+    if flag in args:
+        i = args.index(flag)
+        return args[i + 1]
+    return default
+
+
+def generate(burrow, work, seed, count):
+    os.makedirs(work, exist_ok=True)
+
+    def run(tier):
+        out = os.path.join(work, f"t{tier}")
+        shutil.rmtree(out, ignore_errors=True)
+        with open(os.path.join(work, f"t{tier}.log"), "w") as log:
+            r = subprocess.run([burrow, "levels", "generate", "--seed", str(seed + tier), "--tier", str(tier),
+                                "--count", str(count), "--power", str(tier), "--jobs", "4", "--out", out],
+                               stdout=log, stderr=subprocess.STDOUT)
+        return tier, r.returncode
+
+    with ThreadPoolExecutor(max_workers=3) as pool:
+        for tier, rc in pool.map(run, TIERS):
+            print(f"tier {tier}: exit {rc}")
+
+
+def candidates(work):
+    pool = {t: [] for t in TIERS}
+    for t in TIERS:
+        path = os.path.join(work, f"t{t}.log")
+        if not os.path.exists(path):
+            continue
+        for line in open(path):
+            m = KEPT.match(line.strip())
+            if not m:
+                continue
+            name = m.group(1)
+            sketch = os.path.join(work, f"t{t}", "sketches", name + ".json")
+            if os.path.exists(sketch):
+                pool[t].append({"name": name, "tier": t, "difficulty": float(m.group(3)),
+                                "seconds": float(m.group(4)), "margin": float(m.group(5)),
+                                "ruleLoses": m.group(6) == "loses", "sketch": sketch})
+    return pool
+
+
+def pick(work, drop, out):
+    pool = candidates(work)
+    plan, lo = {}, None
+    for t in TIERS:
+        c = [x for x in pool[t] if x["name"] not in drop]
+        if len(c) < PER_WORLD:
+            sys.exit(f"tier {t}: only {len(c)} candidates left, {PER_WORLD} needed")
+        # Aim each world's average a step above the last; within reach of the pool.
+        diffs = sorted(x["difficulty"] for x in c)
+        easiest = sum(diffs[:PER_WORLD]) / PER_WORLD
+        hardest = sum(diffs[-PER_WORLD:]) / PER_WORLD
+        target = min(hardest, max(easiest, 0.5 + 0.05 * (t - 2) if lo is None else lo + 0.03))
+        # Rule losers first, then closeness to the target.
+        c.sort(key=lambda x: (abs(x["difficulty"] - target) + (0 if x["ruleLoses"] else 0.15), x["name"]))
+        chosen = c[:PER_WORLD]
+        lo = sum(x["difficulty"] for x in chosen) / PER_WORLD
+        # Easier first inside the world, with the hardest one before a breather at the end.
+        chosen.sort(key=lambda x: (x["difficulty"], x["name"]))
+        chosen = chosen[:-2] + [chosen[-1], chosen[-2]]
+        for k, x in enumerate(chosen):
+            plan[10 * (t - 1) + 2 + k] = x
+        print(f"world {t}: average difficulty {lo:.3f} (target {target:.3f}), rule loses "
+              f"{sum(x['ruleLoses'] for x in chosen)}/{PER_WORLD}")
+    with open(out, "w") as f:
+        json.dump({str(k): v for k, v in sorted(plan.items())}, f, indent=1)
+    print(f"{out}: {len(plan)} levels")
+
+
+def set_list(names):
+    path = os.path.join(ROOT, "content", "scenes", "main.json")
+    text = open(path).read()
+    i = text.index('"Levels": [')
+    j = text.index("]", i)
+    indent = " " * (i - text.rfind("\n", 0, i) - 1 + 2)  # one step in from "Levels"
+    body = ",\n".join(f'{indent}"@levels/{n}"' for n in names)
+    text = text[:i] + '"Levels": [\n' + body + "\n" + indent[:-2] + text[j:]
+    open(path, "w").write(text)
+
+
+def apply(plan_path, burrow):
+    plan = json.load(open(plan_path))
+    sketches = os.path.join(ROOT, "content", "sketches")
+    for number, x in plan.items():
+        sketch = json.load(open(x["sketch"]))
+        sketch.pop("par", None)  # graded again where it is shipped
+        with open(os.path.join(sketches, f"level{int(number):02d}.json"), "w") as f:
+            json.dump(sketch, f, indent=1)
+            f.write("\n")
+    numbers = sorted(int(m.group(1)) for m in (re.match(r"level(\d+)\.json$", n) for n in os.listdir(sketches)) if m)
+    if numbers != list(range(1, len(numbers) + 1)):
+        sys.exit(f"the sketches are not levels 1..N: missing {sorted(set(range(1, numbers[-1] + 1)) - set(numbers))}")
+    set_list([f"level{n:02d}" for n in numbers])
+    subprocess.run([burrow, "levels", "write"], check=True, stdout=subprocess.DEVNULL)
+    print(f"levels 1..{len(numbers)} listed and written")
+
+
+def main():
+    a = sys.argv[1:]
+    if len(a) >= 3 and a[0] == "generate":
+        generate(a[1], a[2], int(arg(a, "--seed", "100")), int(arg(a, "--count", "12")))
+    elif len(a) >= 2 and a[0] == "pick":
+        drop = {a[i + 1] for i in range(len(a) - 1) if a[i] == "--drop"}
+        pick(a[1], drop, arg(a, "--out", os.path.join(a[1], "plan.json")))
+    elif len(a) == 3 and a[0] == "apply":
+        apply(a[1], a[2])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()
