@@ -15,7 +15,10 @@ generate`, picked from a pool of candidates the generator kept.
 
 Then `burrow levels grade --all --json grades.json`; levels that are not ok or
 look dull on the contact sheet go back with `pick --drop NAME`, and
-`burrow levels write --par grades.json` takes the par into the sketches."""
+`burrow levels write --par grades.json` takes the par into the sketches.
+
+    curate_levels.py stats grades.json
+        the figures per world of ten, as a table"""
 import json
 import os
 import re
@@ -130,6 +133,34 @@ def apply(plan_path, burrow):
     print(f"levels 1..{len(numbers)} listed and written")
 
 
+def stats(grades_path):
+    """Per world: average difficulty, the planner's median seconds and margin, the rule player's losses."""
+    levels = json.load(open(grades_path))["levels"]
+
+    def median(v):
+        v = sorted(v)
+        n = len(v)
+        return (v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2) if n else 0
+
+    print("| world | levels | avg difficulty | planner median s | planner median margin | rule loses | all ok |")
+    print("|---|---|---|---|---|---|---|")
+    from_11 = []
+    for w in range(0, (max(g["level"] for g in levels) // 10) + 1):
+        g = [x for x in levels if x["level"] // 10 == w]
+        if not g:
+            continue
+        loses = sum(x["personas"]["rule"]["wins"] == 0 for x in g)
+        if w >= 1:
+            from_11 += [x["personas"]["rule"]["wins"] == 0 for x in g]
+        print(f"| {w + 1} | {g[0]['level'] + 1}-{g[-1]['level'] + 1} | "
+              f"{sum(x['difficulty'] for x in g) / len(g):.3f} | "
+              f"{median([x['personas']['planner']['medianSeconds'] for x in g]):.1f} | "
+              f"{median([x['personas']['planner']['medianMargin'] for x in g]):.1f} | "
+              f"{loses}/{len(g)} | {all(x['ok'] for x in g)} |")
+    if from_11:
+        print(f"rule player loses {sum(from_11)}/{len(from_11)} levels from 11 on ({sum(from_11) / len(from_11):.0%})")
+
+
 def main():
     a = sys.argv[1:]
     if len(a) >= 3 and a[0] == "generate":
@@ -139,6 +170,8 @@ def main():
         pick(a[1], drop, arg(a, "--out", os.path.join(a[1], "plan.json")))
     elif len(a) == 3 and a[0] == "apply":
         apply(a[1], a[2])
+    elif len(a) == 2 and a[0] == "stats":
+        stats(a[1])
     else:
         sys.exit(__doc__)
 
