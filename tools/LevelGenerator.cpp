@@ -112,6 +112,7 @@ bool ruleWins(const LevelModel& model, bool greedy) {
 struct Wall {
     bool Across = true;
     int At0 = 0, At1 = 0, From = 1, To = 62;
+    bool OnWall = false;  ///< a column standing on a row band
     std::vector<std::pair<int, int>> Gaps;  // ranges along the wall, inclusive
 };
 
@@ -181,6 +182,7 @@ public:
             walls.push_back(across(rng.Between(20, 28)));
             Wall w = up(rng.Between(20, 42));
             w.From = walls[0].At1 + 1;
+            w.OnWall = true;
             walls.push_back(w);
         }
         // The mechanic pieces go into gaps: a guard into a gap of its own, a gate into another.
@@ -190,6 +192,8 @@ public:
         for (size_t k = 0; k < walls.size(); ++k) {
             Wall& w = walls[k];
             auto cell = [&](int along, int acrossAt) { return w.Across ? SketchCell{along, acrossAt} : SketchCell{acrossAt, along}; };
+            // A column that holds a guard or a gate runs the board's height: the far side is reached through it.
+            if (!w.Across && !w.OnWall && (int(k) == guardWall || int(k) == gateWall)) w.From = 1;
             const int lo = w.From + 3, hi = w.To - 3;  // gaps keep clear of the wall's ends
             if (int(k) == guardWall && hi - lo > 12) {
                 // A gap just the guard's zone wide: the way past is through the guard.
