@@ -18,6 +18,7 @@ const char* kUsage =
     "       burrow analytics [--data-dir DIR] [--json] [--opt-out | --opt-in]\n"
     "       burrow levels grade [--level N]... | --all [--players K] [--jobs J] [--power P] [--json FILE]\n"
     "       burrow levels write [--check] [--par GRADES.json] | --sketch FILE --level N --out DIR\n"
+    "       burrow levels generate --seed S --tier T [--count N] [--power P] [--players K] [--jobs J] --out DIR\n"
     "\n"
     "Plays Burrow Brawl in a window; drag with the mouse (or a finger) to dig.\n"
     "\n"
