@@ -674,6 +674,7 @@ const char* kGradeUsage =
 // Grades generated candidates as the shipped levels are graded: in a copy of
 // the content whose level list ends with them (the child runs load it through
 // BURROW_CONTENT), each compared with every shipped level and with the others.
+// Each is graded at Power 0 and, when power > 0, at that Power too: ok only at both.
 std::vector<CandidateGrade> gradeCandidates(const std::vector<GeneratedLevel>& batch,
                                             const std::vector<GeneratedLevel>& kept, int players, int jobs, int power,
                                             std::ostream& err) {
@@ -739,27 +740,39 @@ std::vector<CandidateGrade> gradeCandidates(const std::vector<GeneratedLevel>& b
     for (int l = 0; l < first + int(batch.size()); ++l) all.push_back(l);
     std::vector<LevelGrade> described = describeLevels(all, jobs);
     std::vector<LevelGrade> grades(described.begin() + first, described.end());
-    gradeDescribed(grades, described, players, jobs, size_t(power), execRun);
+    const size_t n = grades.size();
+    if (power > 0)
+        for (size_t i = 0; i < n; ++i) {
+            grades.push_back(grades[i]);
+            grades.back().Power = power;
+        }
+    gradeDescribed(grades, described, players, jobs, kPlansTried, execRun);
     if (before) setenv("BURROW_CONTENT", saved.c_str(), 1);
     else unsetenv("BURROW_CONTENT");
     // Near-copies are judged in the run's order: against the shipped levels,
     // the ones kept and the ok candidates before it, never the ones after.
     std::vector<LevelGrade> earlier(described.begin(), described.begin() + first);
-    for (size_t i = 0; i < grades.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         LevelGrade& g = grades[i];
+        LevelGrade* at = power > 0 ? &grades[n + i] : nullptr;
         if (g.Error.empty()) check(g, earlier);
-        if (g.Ok()) earlier.push_back(g);
+        if (at && at->Error.empty()) check(*at, earlier);
+        const bool ok = g.Ok() && (!at || at->Ok());
+        if (ok) earlier.push_back(g);
         ordered_json j = gradeJson(g);
         std::ostringstream line;
-        if (g.Ok()) {
+        if (ok) {
             line << "difficulty " << j["difficulty"] << ", planner " << j["personas"]["planner"]["medianSeconds"]
                  << " s by " << j["personas"]["planner"]["medianMargin"] << ", rule "
                  << (j["personas"]["rule"]["wins"].get<int>() ? "wins" : "loses") << ", par " << j["par"]["cells"]
                  << " cells";
         } else {
             for (auto& w : j["why"]) line << (line.tellp() > 0 ? "; " : "") << w.get<std::string>();
+            if (at)
+                for (auto& w : gradeJson(*at)["why"])
+                    line << (line.tellp() > 0 ? "; " : "") << "at power " << power << ": " << w.get<std::string>();
         }
-        verdicts[i] = {g.Ok(), line.str()};
+        verdicts[i] = {ok, line.str()};
     }
     return verdicts;
 }
@@ -769,7 +782,7 @@ const char* kGenerateUsage =
     "  --seed S     the run's seed (0 .. 2^64-1): the same seed and tier give the same levels\n"
     "  --tier T     the world the levels are for, 2..10: the mechanics it allows and how hard\n"
     "  --count N    levels to keep (default 1); at most 4N+4 candidates are tried\n"
-    "  --power P    passed to the grader as `levels grade --power P`\n"
+    "  --power P    also grade at Power P, 0..10 (default: the tier, the most Power gives in its world)\n"
     "  --players K  casual player's runs per candidate (default 20)\n"
     "  --jobs J     runs at once (default: the cores, at most 8)\n"
     "  --out DIR    where the kept levels go: DIR/sketches, DIR/templates/levels, DIR/boards\n";
@@ -777,7 +790,7 @@ const char* kGenerateUsage =
 int generateCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     GenerateRequest request;
     bool seedGiven = false, tierGiven = false;
-    int players = 20, power = int(kPlansTried);
+    int players = 20, power = -1;  // -1: the tier
     int jobs = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -802,7 +815,7 @@ int generateCommand(const std::vector<std::string>& args, std::ostream& out, std
         } else if (a == "--count") {
             if (!value(request.Count, 1, 1000)) return 2;
         } else if (a == "--power") {
-            if (!value(power, 0, 50)) return 2;
+            if (!value(power, 0, kMaxPower)) return 2;
         } else if (a == "--players") {
             if (!value(players, 0, 1000)) return 2;
         } else if (a == "--jobs") {
@@ -826,7 +839,7 @@ int generateCommand(const std::vector<std::string>& args, std::ostream& out, std
         return 2;
     }
     GradeCandidates grade = [&](const std::vector<GeneratedLevel>& batch, const std::vector<GeneratedLevel>& kept) {
-        return gradeCandidates(batch, kept, players, jobs, std::max(power, 1), err);
+        return gradeCandidates(batch, kept, players, jobs, power < 0 ? request.Tier : power, err);
     };
     engine::Result<int> kept = GenerateLevels(request, grade, out);
     if (!kept) {
