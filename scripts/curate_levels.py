@@ -5,10 +5,10 @@ generate`, picked from a pool of candidates the generator kept.
 
     curate_levels.py generate BURROW WORK [--seed S] [--count N]
         runs `levels generate` for every tier into WORK/tT (log WORK/tT.log)
-    curate_levels.py pick WORK [--drop NAME]... [--out WORK/plan.json]
-        picks nine a world from the logs: the world's average difficulty
-        rises with the tier, the rule player loses on as many as it can, no
-        two picks of a world share a layout name; prints the plan
+    curate_levels.py pick WORK [--drop NAME]... [--openers GRADES.json] [--out WORK/plan.json]
+        picks nine a world from the logs so that the worlds' average
+        difficulty (the opener's, from GRADES.json, counted in) rises from
+        world to world; ties go to levels the rule player loses; prints the plan
     curate_levels.py apply WORK/plan.json BURROW
         copies the picked sketches to content/sketches/levelNN.json, lists
         levels 1..N in content/scenes/main.json and runs `levels write`
@@ -59,47 +59,90 @@ def generate(burrow, work, seed, count):
 
 
 def candidates(work):
+    """The levels the generator kept, from every WORK/tT*.log (its sketches in WORK/tT*/sketches)."""
     pool = {t: [] for t in TIERS}
-    for t in TIERS:
-        path = os.path.join(work, f"t{t}.log")
-        if not os.path.exists(path):
+    for log in sorted(os.listdir(work)):
+        if not re.match(r"t\d+\w*\.log$", log):
             continue
-        for line in open(path):
+        folder = os.path.join(work, log[:-4], "sketches")
+        for line in open(os.path.join(work, log)):
             m = KEPT.match(line.strip())
-            if not m:
+            if not m or int(m.group(2)) not in pool:
                 continue
             name = m.group(1)
-            sketch = os.path.join(work, f"t{t}", "sketches", name + ".json")
+            sketch = os.path.join(folder, name + ".json")
             if os.path.exists(sketch):
-                pool[t].append({"name": name, "tier": t, "difficulty": float(m.group(3)),
-                                "seconds": float(m.group(4)), "margin": float(m.group(5)),
-                                "ruleLoses": m.group(6) == "loses", "sketch": sketch})
+                pool[int(m.group(2))].append({"name": name, "tier": int(m.group(2)),
+                                              "difficulty": float(m.group(3)), "seconds": float(m.group(4)),
+                                              "margin": float(m.group(5)), "ruleLoses": m.group(6) == "loses",
+                                              "sketch": sketch})
     return pool
 
 
-def pick(work, drop, out):
+# The openers' difficulty, as graded at Power 0 (20 casual runs): each world's
+# average counts its opener.
+def opener_difficulty(grades_path):
+    if not grades_path or not os.path.exists(grades_path):
+        return {}
+    levels = json.load(open(grades_path))["levels"]
+    return {int(re.search(r"(\d+)$", g["name"]).group(1)): g["difficulty"] for g in levels}
+
+
+def choose(c, target):
+    """Nine of c whose average difficulty is near target: the nine easiest, then
+    the easiest pick swapped for a harder one while that brings it nearer."""
+    c = sorted(c, key=lambda x: (x["difficulty"], not x["ruleLoses"], x["name"]))
+    chosen, rest = c[:PER_WORLD], c[PER_WORLD:]
+    avg = lambda v: sum(x["difficulty"] for x in v) / len(v)
+    while rest:
+        best = None
+        for i in range(len(chosen)):
+            for j in range(len(rest)):
+                trial = chosen[:i] + chosen[i + 1:] + [rest[j]]
+                gain = abs(avg(chosen) - target) - abs(avg(trial) - target)
+                # Ties go to a level the rule player loses.
+                gain += 0.001 * (rest[j]["ruleLoses"] - chosen[i]["ruleLoses"])
+                if gain > 1e-9 and (best is None or gain > best[0]):
+                    best = (gain, i, j)
+        if not best:
+            break
+        _, i, j = best
+        chosen[i], rest[j] = rest[j], chosen[i]
+    return chosen
+
+
+def pick(work, drop, out, openers):
     pool = candidates(work)
-    plan, lo = {}, None
+    known = opener_difficulty(openers)
+    # What each world can reach: its nine easiest and nine hardest, with its opener.
+    reach = {}
     for t in TIERS:
-        c = [x for x in pool[t] if x["name"] not in drop]
+        c = sorted(x["difficulty"] for x in pool[t] if x["name"] not in drop)
         if len(c) < PER_WORLD:
             sys.exit(f"tier {t}: only {len(c)} candidates left, {PER_WORLD} needed")
-        # Aim each world's average a step above the last; within reach of the pool.
-        diffs = sorted(x["difficulty"] for x in c)
-        easiest = sum(diffs[:PER_WORLD]) / PER_WORLD
-        hardest = sum(diffs[-PER_WORLD:]) / PER_WORLD
-        target = min(hardest, max(easiest, 0.5 + 0.05 * (t - 2) if lo is None else lo + 0.03))
-        # Rule losers first, then closeness to the target.
-        c.sort(key=lambda x: (abs(x["difficulty"] - target) + (0 if x["ruleLoses"] else 0.15), x["name"]))
-        chosen = c[:PER_WORLD]
-        lo = sum(x["difficulty"] for x in chosen) / PER_WORLD
-        # Easier first inside the world, with the hardest one before a breather at the end.
+        o = known.get(10 * (t - 1) + 1, 1.0)
+        reach[t] = ((o + sum(c[:PER_WORLD])) / 10, (o + sum(c[-PER_WORLD:])) / 10, o)
+    # A ramp from the easiest world 2 to the hardest world 10, strictly rising:
+    # a world that cannot go lower than the next one's target pushes it up.
+    lo, hi = reach[2][0], reach[10][1]
+    target = {t: lo + (hi - lo) * (t - 2) / 8 for t in TIERS}
+    for t in TIERS:
+        target[t] = min(max(target[t], reach[t][0]), reach[t][1])
+        if t > 2 and target[t] <= target[t - 1]:
+            target[t] = min(target[t - 1] + 0.01, reach[t][1])
+    plan = {}
+    for t in TIERS:
+        c = [x for x in pool[t] if x["name"] not in drop]
+        o = reach[t][2]
+        chosen = choose(c, (10 * target[t] - o) / PER_WORLD)
+        avg = (o + sum(x["difficulty"] for x in chosen)) / 10
+        # Easier first inside the world, and a breather after the hardest.
         chosen.sort(key=lambda x: (x["difficulty"], x["name"]))
         chosen = chosen[:-2] + [chosen[-1], chosen[-2]]
         for k, x in enumerate(chosen):
             plan[10 * (t - 1) + 2 + k] = x
-        print(f"world {t}: average difficulty {lo:.3f} (target {target:.3f}), rule loses "
-              f"{sum(x['ruleLoses'] for x in chosen)}/{PER_WORLD}")
+        print(f"world {t}: average difficulty {avg:.3f} (target {target[t]:.3f}, reach {reach[t][0]:.3f}-"
+              f"{reach[t][1]:.3f}), rule loses {sum(x['ruleLoses'] for x in chosen)}/{PER_WORLD} of the generated")
     with open(out, "w") as f:
         json.dump({str(k): v for k, v in sorted(plan.items())}, f, indent=1)
     print(f"{out}: {len(plan)} levels")
@@ -167,7 +210,7 @@ def main():
         generate(a[1], a[2], int(arg(a, "--seed", "100")), int(arg(a, "--count", "12")))
     elif len(a) >= 2 and a[0] == "pick":
         drop = {a[i + 1] for i in range(len(a) - 1) if a[i] == "--drop"}
-        pick(a[1], drop, arg(a, "--out", os.path.join(a[1], "plan.json")))
+        pick(a[1], drop, arg(a, "--out", os.path.join(a[1], "plan.json")), arg(a, "--openers", ""))
     elif len(a) == 3 and a[0] == "apply":
         apply(a[1], a[2])
     elif len(a) == 2 and a[0] == "stats":
