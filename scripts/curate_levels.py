@@ -28,7 +28,7 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-TIERS = range(2, 11)
+TIERS = range(2, int(os.environ.get("CURATE_LAST_TIER", "10")) + 1)  # the env var: a partial pool
 PER_WORLD = 9
 KEPT = re.compile(r"^(gen_t(\d+)_s\d+_\d+): kept: difficulty ([0-9.]+), planner ([0-9.]+) s by ([0-9.-]+), "
                   r"rule (wins|loses)")
@@ -124,8 +124,8 @@ def pick(work, drop, out, openers):
         reach[t] = ((o + sum(c[:PER_WORLD])) / 10, (o + sum(c[-PER_WORLD:])) / 10, o)
     # A ramp from the easiest world 2 to the hardest world 10, strictly rising:
     # a world that cannot go lower than the next one's target pushes it up.
-    lo, hi = reach[2][0], reach[10][1]
-    target = {t: lo + (hi - lo) * (t - 2) / 8 for t in TIERS}
+    lo, hi = reach[2][0], reach[TIERS[-1]][1]
+    target = {t: lo + (hi - lo) * (t - 2) / max(1, TIERS[-1] - 2) for t in TIERS}
     for t in TIERS:
         target[t] = min(max(target[t], reach[t][0]), reach[t][1])
         if t > 2 and target[t] <= target[t - 1]:
