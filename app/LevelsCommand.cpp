@@ -768,9 +768,11 @@ std::vector<CandidateGrade> gradeCandidates(const std::vector<GeneratedLevel>& b
                  << " cells";
         } else {
             for (auto& w : j["why"]) line << (line.tellp() > 0 ? "; " : "") << w.get<std::string>();
-            if (at)
-                for (auto& w : gradeJson(*at)["why"])
+            if (at) {
+                const ordered_json k = gradeJson(*at);
+                for (auto& w : k["why"])
                     line << (line.tellp() > 0 ? "; " : "") << "at power " << power << ": " << w.get<std::string>();
+            }
         }
         verdicts[i] = {ok, line.str()};
     }
