@@ -5,10 +5,11 @@ generate`, picked from a pool of candidates the generator kept.
 
     curate_levels.py generate BURROW WORK [--seed S] [--count N]
         runs `levels generate` for every tier into WORK/tT (log WORK/tT.log)
-    curate_levels.py pick WORK [--drop NAME]... [--openers GRADES.json] [--out WORK/plan.json]
+    curate_levels.py pick WORK [--drop NAME]... [--openers GRADES.json] [--targets A,B,...] [--out WORK/plan.json]
         picks nine a world from the logs so that the worlds' average
         difficulty (the opener's, from GRADES.json, counted in) rises from
-        world to world; ties go to levels the rule player loses; prints the plan
+        world to world (--targets: each world's average, from world 2 on);
+        ties go to levels the rule player loses; prints the plan
     curate_levels.py apply WORK/plan.json BURROW
         copies the picked sketches to content/sketches/levelNN.json, lists
         levels 1..N in content/scenes/main.json and runs `levels write`
@@ -111,7 +112,7 @@ def choose(c, target):
     return chosen
 
 
-def pick(work, drop, out, openers):
+def pick(work, drop, out, openers, fixed=()):
     pool = candidates(work)
     known = opener_difficulty(openers)
     # What each world can reach: its nine easiest and nine hardest, with its opener.
@@ -130,6 +131,13 @@ def pick(work, drop, out, openers):
         target[t] = min(max(target[t], reach[t][0]), reach[t][1])
         if t > 2 and target[t] <= target[t - 1]:
             target[t] = min(target[t - 1] + 0.01, reach[t][1])
+    # Near the top the pools run out of room (casual players lose nearly every
+    # level there): a world that cannot rise above the one before pulls it down.
+    for t in reversed(TIERS[:-1]):
+        if target[t] >= target[t + 1]:
+            target[t] = max(target[t + 1] - 0.005, reach[t][0])
+    if fixed:
+        target.update({t: v for t, v in zip(TIERS, fixed)})
     plan = {}
     for t in TIERS:
         c = [x for x in pool[t] if x["name"] not in drop]
@@ -170,10 +178,11 @@ def apply(plan_path, burrow):
             f.write("\n")
     numbers = sorted(int(m.group(1)) for m in (re.match(r"level(\d+)\.json$", n) for n in os.listdir(sketches)) if m)
     if numbers != list(range(1, len(numbers) + 1)):
-        sys.exit(f"the sketches are not levels 1..N: missing {sorted(set(range(1, numbers[-1] + 1)) - set(numbers))}")
+        print(f"warning: the sketches are not levels 1..N: missing "
+              f"{sorted(set(range(1, numbers[-1] + 1)) - set(numbers))}")
     set_list([f"level{n:02d}" for n in numbers])
     subprocess.run([burrow, "levels", "write"], check=True, stdout=subprocess.DEVNULL)
-    print(f"levels 1..{len(numbers)} listed and written")
+    print(f"{len(numbers)} levels listed and written, the last {numbers[-1]}")
 
 
 def stats(grades_path):
@@ -210,7 +219,8 @@ def main():
         generate(a[1], a[2], int(arg(a, "--seed", "100")), int(arg(a, "--count", "12")))
     elif len(a) >= 2 and a[0] == "pick":
         drop = {a[i + 1] for i in range(len(a) - 1) if a[i] == "--drop"}
-        pick(a[1], drop, arg(a, "--out", os.path.join(a[1], "plan.json")), arg(a, "--openers", ""))
+        fixed = [float(v) for v in arg(a, "--targets", "").split(",") if v]
+        pick(a[1], drop, arg(a, "--out", os.path.join(a[1], "plan.json")), arg(a, "--openers", ""), fixed)
     elif len(a) == 3 and a[0] == "apply":
         apply(a[1], a[2])
     elif len(a) == 2 and a[0] == "stats":
