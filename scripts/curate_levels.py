@@ -164,7 +164,10 @@ def set_list(names):
     indent = " " * (i - text.rfind("\n", 0, i) - 1 + 2)  # one step in from "Levels"
     body = ",\n".join(f'{indent}"@levels/{n}"' for n in names)
     text = text[:i] + '"Levels": [\n' + body + "\n" + indent[:-2] + text[j:]
-    open(path, "w").write(text)
+    # In one step: a game starting meanwhile reads the old list or the new one.
+    with open(path + ".tmp", "w") as f:
+        f.write(text)
+    os.replace(path + ".tmp", path)
 
 
 def apply(plan_path, burrow):

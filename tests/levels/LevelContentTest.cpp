@@ -43,6 +43,7 @@ using namespace engine;
 namespace {
 
 constexpr int kBaseLevels = 10;  // the ten that teach the base rules
+constexpr int kShipped = 100;    // at least: ten worlds of ten
 constexpr int kN = 64;
 
 // The main scene's level list as written, without loading the scene: names
@@ -194,12 +195,20 @@ TEST_F(LevelContentTest, EveryLevelIsCompleteAndPlayable) {
 
         std::vector<int> area = b.Areas();
         std::set<int> pitAreas;
+        const GridPoint home = CellOf(base->PointPosition());
         for (auto* cell : cells) {
             GridPoint p = CellOf(cell->PointPosition());
             ASSERT_TRUE(b.IsDug(p)) << "cell point " << p.x << "," << p.y << " is not in a pit";
-            // A level that teaches a hunter joins its pit to another crowd's on purpose.
-            EXPECT_TRUE(pitAreas.insert(area[p.x * kN + p.y]).second || (!baseRules && cell->Hunter))
-                << "the pit at " << p.x << "," << p.y << " is joined to another crowd's from the start";
+            // From level 11 on a pre-cut channel may join two crowds on purpose (a
+            // hunter's way out, a trap); the player's own pit always stands alone.
+            const bool apart = pitAreas.insert(area[p.x * kN + p.y]).second;
+            if (baseRules) {
+                EXPECT_TRUE(apart) << "the pit at " << p.x << "," << p.y << " is joined to another crowd's";
+            }
+            if (b.IsDug(home) && cell != base) {
+                EXPECT_NE(area[p.x * kN + p.y], area[home.x * kN + home.y])
+                    << "the pit at " << p.x << "," << p.y << " is joined to the player's from the start";
+            }
             ASSERT_GE(cell->CharacterCount(), 1);
             for (auto& ch : cell->CurentCharacters) {
                 ASSERT_TRUE(ch);
@@ -352,12 +361,9 @@ TEST_F(LevelContentTest, TheFirstSceneListsTheLevelsInPlayOrder) {
         ASSERT_EQ(std::sscanf(LevelName(i).c_str(), "levels/level%d", &n), 1) << LevelName(i);
         numbers.push_back(n);
     }
-    // The files are named by level number, so the list runs 1, 2, 3, ... and
-    // every world of ten opens with its own level.
-    for (int i = 0; i < kBaseLevels; ++i) EXPECT_EQ(numbers[size_t(i)], i + 1);
-    for (size_t i = 1; i < numbers.size(); ++i) EXPECT_LT(numbers[i - 1], numbers[i]);
-    for (int opener = 11; opener <= numbers.back(); opener += 10)
-        EXPECT_NE(std::find(numbers.begin(), numbers.end(), opener), numbers.end()) << "level " << opener;
+    // The files are named by level number, so the list runs 1, 2, 3, ...
+    EXPECT_GE(Levels(), kShipped);
+    for (int i = 0; i < Levels(); ++i) EXPECT_EQ(numbers[size_t(i)], i + 1);
 }
 
 // The scene lists every level but parses only the one played: the last one
