@@ -3,7 +3,7 @@
 # and requires the two reports to be the same.
 #
 #   -DBURROW=<burrow binary> -DLEVEL=<zero-based index> -DWORK=<scratch folder>
-#   -DEXPECT=won|lost [-DAUTOPLAY=1] [-DINPUT=<pointer script>] [-DFRAMES=N] [-DREPEAT=1]
+#   -DEXPECT=won|lost [-DAUTOPLAY=1] [-DINPUT=<pointer script>] [-DFRAMES=N] [-DREPEAT=1] [-DLIST=N]
 foreach(v BURROW LEVEL WORK EXPECT)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "run_burrow.cmake needs -D${v}=...")
@@ -27,6 +27,20 @@ if(REPEAT)
 endif()
 
 file(REMOVE_RECURSE ${WORK})
+# With -DLIST=N: a copy of the content whose level list stops after its first N levels.
+if(DEFINED LIST)
+  set(content ${WORK}/content)
+  file(COPY ${CMAKE_CURRENT_LIST_DIR}/../../content/ DESTINATION ${content})
+  file(READ ${content}/scenes/main.json scene)
+  string(REGEX MATCH "\"Levels\": \\[[^]]*\\]" list "${scene}")
+  string(REGEX MATCHALL "\"@levels/[a-z0-9_]+\"" names "${list}")
+  list(SUBLIST names 0 ${LIST} names)
+  string(JOIN ", " names ${names})
+  string(REPLACE "${list}" "\"Levels\": [${names}]" scene "${scene}")
+  file(WRITE ${content}/scenes/main.json "${scene}")
+  set(ENV{BURROW_CONTENT} ${content})
+endif()
+
 foreach(run RANGE 1 ${runs})
   set(data ${WORK}/data${run})
   set(report ${WORK}/report${run}.json)
