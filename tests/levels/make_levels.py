@@ -52,6 +52,8 @@ LEVELS = [
     {   # 1: dig to win
         "crowds": [("base", 32, 9, 6), ("enemy", 32, 50, 3)],
         "channels": [[(32, 12), (32, 28)]],
+        # The start prompt's stroke: the grader's planner's first trench, board cells in drawing order.
+        "hint": [(32, y) for y in range(29, 48)] + [(32, 50)],
     },
     {   # 2: collect, then fight (fighting first loses)
         "crowds": [("base", 32, 9, 5), ("collect", 12, 26, 6), ("enemy", 40, 50, 8)],
@@ -643,7 +645,8 @@ def level_template(index, level):
     # The progress bar runs to the last thing to beat; its end shows the boss or a flag.
     objects.append({"id": "finish", "name": "Finish", "position": [last_target[0], 0, last_target[1]],
                     "components": [{"type": "LevelGoal", "Boss": any(c[0] == "boss" for c in level["crowds"]),
-                                    "Player": "base_crowd_lead", **par_fields(num)}]})
+                                    "Player": "base_crowd_lead", **par_fields(num),
+                                    **({"HintStroke": [[x, y, 0] for x, y in level["hint"]]} if "hint" in level else {})}]})
     objects.append({
         "id": "controllers", "name": "CrowdControllers",
         "components": [{"type": "BaseCellController", "BaseCell": "base", "AnotherCells": cells},
