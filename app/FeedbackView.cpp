@@ -137,6 +137,10 @@ void FeedbackView::burst(Vec3 at, const Burst& look) {
     ps->AltColor = look.Alt;
     ps->AltShare = look.AltShare;
     ps->Round = look.Round;
+    // Out at once, not when the component starts on the next frame: the frame
+    // that answers a moment shows its effect.
+    ps->PlayOnStart = false;
+    ps->Play();
     Destroy(o, look.Lifetime * 1.3f + 0.1f);
 }
 
@@ -204,8 +208,12 @@ void FeedbackView::clashed(CharactersController& a, CharactersController* b) {
 }
 
 void FeedbackView::died(CharactersController& c) {
+    pops.push_back({drawnAt(c), figureHeight(c), figureColour(c), c.gameObject()->GetComponent<BossController>() != nullptr});
+}
+
+void FeedbackView::pop(const Pop& p) {
     now = Time::RealTimeSinceStartup();
-    bool boss = c.gameObject()->GetComponent<BossController>() != nullptr;
+    const bool boss = p.Boss;
     if (lastDeath < 0 || now - lastDeath >= 0.07f || boss) {
         lastDeath = now;
         // The boss's last hit already sounds; its fall is a deep, long poof.
@@ -214,10 +222,10 @@ void FeedbackView::died(CharactersController& c) {
         else
             audio::Play("death", ViewRandom::Range(0.55f, 0.7f), pitchJitter(0.1f));
     }
-    float h = figureHeight(c);
+    const float h = p.Height;
     // Around the head, where the figure is drawn (lined up for its fight): each
     // pair pops on its own. A small puff: big ones merge over a whole line.
-    Vec3 at = drawnAt(c) + Vec3{0, 0.8f * h, 0};
+    Vec3 at = p.At + Vec3{0, 0.8f * h, 0};
     burst(at, {.Count = boss ? 22 : 9,
                .Lifetime = 0.45f,
                .Speed = (boss ? 0.7f : 0.9f) * h,
@@ -227,7 +235,7 @@ void FeedbackView::died(CharactersController& c) {
                .EndSize = (boss ? 0.75f : 0.36f) * h,
                .Start = {0.96f, 0.94f, 0.9f, 0.9f},
                .End = {0.92f, 0.92f, 0.92f, 0},
-               .Alt = figureColour(c),
+               .Alt = p.Colour,
                .AltShare = 0.5f});
     // The pop: a quick bright ring of the figure's colour.
     flash(at + Vec3{0, 0.1f * h, 0}, 0.16f, (boss ? 0.8f : 0.35f) * h, (boss ? 1.4f : 0.8f) * h, {1, 1, 0.9f, 0.95f});
@@ -341,7 +349,14 @@ void FeedbackView::guardStruck(CharacterCell& guard, bool fell) {
 
 void FeedbackView::shake(float amount) { trauma = std::min(1.f, trauma + amount); }
 
+void FeedbackView::FixedUpdate() { stepped = true; }
+
 void FeedbackView::LateUpdate() {
+    if (stepped) {
+        for (const Pop& p : pops) pop(p);
+        pops.clear();
+    }
+    stepped = false;
     float dt = Time::UnscaledDeltaTime();
     now = Time::RealTimeSinceStartup();
     updateMarker(dt);
