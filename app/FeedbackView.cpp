@@ -231,14 +231,15 @@ void FeedbackView::pop(const Pop& p) {
                .Speed = (boss ? 0.7f : 0.9f) * h,
                .UpwardBias = 0.5f,
                .Gravity = 0.03f * h,
-               .StartSize = (boss ? 0.4f : 0.2f) * h,
-               .EndSize = (boss ? 0.75f : 0.36f) * h,
+               .StartSize = (boss ? 0.25f : 0.2f) * h,
+               .EndSize = (boss ? 0.45f : 0.36f) * h,
                .Start = {0.96f, 0.94f, 0.9f, 0.9f},
                .End = {0.92f, 0.92f, 0.92f, 0},
                .Alt = p.Colour,
                .AltShare = 0.5f});
-    // The pop: a quick bright ring of the figure's colour.
-    flash(at + Vec3{0, 0.1f * h, 0}, 0.16f, (boss ? 0.8f : 0.35f) * h, (boss ? 1.4f : 0.8f) * h, {1, 1, 0.9f, 0.95f});
+    // The pop: a quick bright flash that swells and clears. The boss's stays
+    // smaller for its size: the crowd cheers right beside it.
+    flash(at + Vec3{0, 0.1f * h, 0}, 0.16f, (boss ? 0.5f : 0.35f) * h, (boss ? 0.9f : 0.8f) * h, {1, 1, 0.9f, 0.95f});
     if (boss) shake(1);
 }
 

@@ -180,10 +180,12 @@ void FightLines::paired(CharacterCell& base, CharacterCell& enemy) {
         bossHeight = heightOf(E[0].Get(), h);
         at = E[0]->Position();
     }
-    Vec3 across{1, 0, 0};
+    Vec3 across{1, 0, 0}, depth{0, 0, 1};
     if (SceneCamera* cam = SceneCamera::Main()) {
         float w = float(Input::ScreenWidth()), hgt = float(Input::ScreenHeight());
-        across = cam->PoseFor(w > 0 ? w : 720, hgt > 0 ? hgt : 1280).Rotation * Vec3{1, 0, 0};
+        Quat view = cam->PoseFor(w > 0 ? w : 720, hgt > 0 ? hgt : 1280).Rotation;
+        across = direction(view * Vec3{1, 0, 0}, across);
+        depth = direction(view * Vec3{0, 0, 1}, Vec3{-across.z, 0, across.x});
     }
     std::vector<Slot> slots = Lay(from, at, across, b, e, realPairs, h, boss, bossHeight);
     // A crowd that meets another while still lined up from its last fight starts afresh.
@@ -192,6 +194,11 @@ void FightLines::paired(CharacterCell& base, CharacterCell& enemy) {
     Line line;
     line.Base = Ref<CharacterCell>(&base);
     line.Enemy = Ref<CharacterCell>(&enemy);
+    Vec3 u = Vec3::Dot(flat(at - from), across) < 0 ? across * -1 : across;
+    line.Front = boss ? at - u * (0.45f * bossHeight + kWait * h) : at - u * (0.3f * h);
+    line.Across = across;
+    line.Depth = depth;
+    line.Height = h;
     auto add = [&](const Ref<CharactersController>& who, const Slot& slot, bool real) {
         CharactersController* c = who.Get();
         if (!c) return;
@@ -221,8 +228,10 @@ void FightLines::paired(CharacterCell& base, CharacterCell& enemy) {
 
 void FightLines::updateLine(Line& line, float dt) {
     line.Age += dt;
-    if (!line.Over)
+    if (!line.Over) {
         line.Over = !line.Base || !line.Enemy || line.Base->CharacterCount() == 0 || line.Enemy->CharacterCount() == 0;
+        if (line.Over) cheerRow(line);
+    }
     const float ramp = SmoothStep(line.Age / std::max(LineUpSeconds, 1e-3f));
     const float ease = 1 - std::exp(-dt * 12);
     std::erase_if(line.Figures, [](const Figure& f) { return !f.Who || !f.Place; });
@@ -259,6 +268,24 @@ void FightLines::updateLine(Line& line, float dt) {
         f.Place->Facing = {};
         return true;
     });
+}
+
+// The fight is over: whoever still stands steps into a row across the screen
+// at the front, facing the camera, to cheer where it can be seen (in their
+// lines they stood one behind the other on screen).
+void FightLines::cheerRow(Line& line) {
+    std::vector<Figure*> standing;
+    for (Figure& f : line.Figures)
+        if (f.Who && f.Who->IsAlive && f.Place) standing.push_back(&f);
+    const float h = line.Height;
+    const int n = int(standing.size());
+    for (int k = 0; k < n; ++k) {
+        int row = k / 8, inRow = std::min(8, n - row * 8);
+        float across = (float(k % 8) - float(inRow - 1) / 2) * kLane * h + (row % 2 ? kLane * h / 2 : 0);
+        Vec3 spot = line.Front + line.Across * across + line.Depth * (float(row) * kRow * h);
+        standing[size_t(k)]->At = {spot, spot, line.Depth * -1};
+        standing[size_t(k)]->Real = false;
+    }
 }
 
 void FightLines::LateUpdate() {

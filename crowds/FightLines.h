@@ -81,7 +81,12 @@ private:
         std::vector<Figure> Figures;
         float Age = 0;
         bool Over = false;
+        // Where the lines meet, the screen's horizontal and depth on the
+        // ground, and the figures' height: the winners line up there to cheer.
+        engine::Vec3 Front, Across, Depth;
+        float Height = 1;
     };
+    void cheerRow(Line& line);
     void paired(CharacterCell& base, CharacterCell& enemy);
     void updateLine(Line& line, float dt);
     void updatePush(float dt);
