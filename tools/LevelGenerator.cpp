@@ -154,8 +154,6 @@ public:
             w.At1 = at + rng.Between(1, 3);
             w.From = 1;
             w.To = N - 2;
-            // Now and then the wall leaves one side open.
-            if (rng.Value() < 0.25) (rng.Value() < 0.5 ? w.From : w.To) = rng.Between(N / 2 - 8, N / 2 + 8);
             return w;
         };
         auto up = [&](int at) {
@@ -193,7 +191,10 @@ public:
             Wall& w = walls[k];
             auto cell = [&](int along, int acrossAt) { return w.Across ? SketchCell{along, acrossAt} : SketchCell{acrossAt, along}; };
             // A column that holds a guard or a gate runs the board's height: the far side is reached through it.
-            if (!w.Across && !w.OnWall && (int(k) == guardWall || int(k) == gateWall)) w.From = 1;
+            const bool holds = int(k) == guardWall || int(k) == gateWall;
+            if (!w.Across && !w.OnWall && holds) w.From = 1;
+            // Now and then a plain row band leaves one side open.
+            if (w.Across && !holds && rng.Value() < 0.25) (rng.Value() < 0.5 ? w.From : w.To) = rng.Between(N / 2 - 8, N / 2 + 8);
             const int lo = w.From + 3, hi = w.To - 3;  // gaps keep clear of the wall's ends
             if (int(k) == guardWall && hi - lo > 12) {
                 // A gap just the guard's zone wide: the way past is through the guard.
