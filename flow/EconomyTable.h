@@ -13,12 +13,12 @@
 
 struct EconomyNumbers {
     // Coins for Power levels 1..10, in order, never falling.  [Limit: exactly 10 entries, each 1..1000000]
-    std::vector<int> PowerPrices = {60, 120, 200, 300, 420, 560, 720, 900, 1100, 1350};
+    std::vector<int> PowerPrices = {120, 125, 130, 140, 150, 155, 165, 180, 190, 200};
     // Coins for Offline-earnings levels 1..N, never falling.  [Limit: 1..20 entries, each 1..1000000]
-    std::vector<int> OfflinePrices = {80, 160, 280, 440, 640};
+    std::vector<int> OfflinePrices = {60, 120, 160, 200, 240, 270, 305, 340, 355, 370, 385, 400};
     // Coins per hour away at Offline-earnings levels 1..N (level 0 earns nothing),
     // never falling.  [Limit: as many entries as OfflinePrices, each 1..100000]
-    std::vector<int> OfflineCoinsPerHour = {4, 8, 12, 17, 23};
+    std::vector<int> OfflineCoinsPerHour = {2, 4, 6, 8, 10, 12, 14, 17, 20, 23, 26, 30};
     // Hours away that still earn; longer absences earn no more.  [Limit: 1..168]
     int OfflineCapHours = 8;
     // Coins for days 1..7 of the daily streak.  [Limit: exactly 7 entries, each 0..1000000]
