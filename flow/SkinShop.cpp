@@ -11,6 +11,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "flow/EconomyTable.h"
+#include "flow/ScreenHold.h"
 #include "flow/ScroolHelper.h"
 #include "prefs/GamePrefs.h"
 
@@ -96,8 +97,7 @@ void SkinShop::OnDestroy() {
     GamePrefs::OnCoinsRefresgEvent.Remove(coinsHandle);
     if (Scroller) Scroller->PageChanged.Remove(pageHandle);
     if (open) {
-        Input::ReleasePointer(this);
-        Time::SetTimeScale(timeScaleBefore);
+        ScreenHold::Release(this);
         open = false;
     }
 }
@@ -262,9 +262,10 @@ void SkinShop::Open() {
     gameObject()->SetActive(true);
     build();
     open = true;
-    Input::ClaimPointer(this);
-    timeScaleBefore = Time::TimeScale();
-    Time::SetTimeScale(0);
+    Ref<SkinShop> self(this);
+    ScreenHold::Hold(this, [self] {
+        if (self) self->Close();
+    });
     if (Scroller) showPage(Scroller->curentPage);
     refresh();
 }
@@ -272,8 +273,7 @@ void SkinShop::Open() {
 void SkinShop::Close() {
     if (!open) return;
     open = false;
-    Input::ReleasePointer(this);
-    Time::SetTimeScale(timeScaleBefore);
+    ScreenHold::Release(this);
     gameObject()->SetActive(false);
 }
 
@@ -310,13 +310,7 @@ void SkinShop::pop(int index) {
 }
 
 void SkinShop::Update() {
-    // The clock stands still while the shop is open, even when something else
-    // starts it again (the app-events service showing the game); that scale is
-    // the one Close brings back.
-    if (open && Time::TimeScale() != 0) {
-        timeScaleBefore = Time::TimeScale();
-        Time::SetTimeScale(0);
-    }
+    if (open) ScreenHold::KeepStill();
     layoutPages();
     float dt = Time::UnscaledDeltaTime();
     if (cheering >= 0 && (cheerLeft -= dt) <= 0) {
