@@ -11,6 +11,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Registry.h"
 
+// The defaults are a valid table for scenes built without one (tests); the
+// game's numbers are the ones authored in the main scene.
 struct EconomyNumbers {
     // Coins for Power levels 1..10, in order, never falling.  [Limit: exactly 10 entries, each 1..1000000]
     std::vector<int> PowerPrices = {120, 125, 130, 140, 150, 155, 165, 180, 190, 200};
@@ -24,7 +26,8 @@ struct EconomyNumbers {
     // Coins for days 1..7 of the daily streak.  [Limit: exactly 7 entries, each 0..1000000]
     std::vector<int> DailyRewards = {15, 20, 25, 30, 40, 50, 80};
     // What each skin costs in the shop, by skin index; skin 0 is the default
-    // look and free.  [Limit: one entry per skin, entry 0 is 0, others 1..1000000]
+    // look and free, and a skin a milestone gives is not sold (0).
+    // [Limit: one entry per skin; 0 for skin 0 and milestone skins, others 1..1000000]
     std::vector<int> SkinPrices = BuiltInSkinPrices();
     // Levels (1-based, rising) whose win gives a skin for free, and the skin
     // given at each.  [Limit: as many skins as levels; skins 1.. and all different]
