@@ -64,6 +64,12 @@ void collect(const json& objects, std::vector<const json*>& components, std::vec
     }
 }
 
+template <class T>
+T* firstOf(engine::Scene& scene) {
+    auto all = scene.FindObjectsOfType<T>();
+    return all.empty() ? nullptr : all.front();
+}
+
 bool loadContent(CareerContent& content, std::string& error) {
     const std::string root = engine::ContentLoader::DefaultContentRoot();
     const std::string path = root + "/scenes/main.json";
@@ -98,14 +104,9 @@ bool loadContent(CareerContent& content, std::string& error) {
         error = r.Error();
         return false;
     }
-    auto first = [&](auto* none) -> decltype(none) {
-        using T = std::remove_pointer_t<decltype(none)>;
-        auto all = content.scene.FindObjectsOfType<T>();
-        return all.empty() ? nullptr : all.front();
-    };
-    content.Economy = first(static_cast<EconomyTable*>(nullptr));
-    content.Reward = first(static_cast<Manetki*>(nullptr));
-    content.Levels = first(static_cast<LevelManager*>(nullptr));
+    content.Economy = firstOf<EconomyTable>(content.scene);
+    content.Reward = firstOf<Manetki>(content.scene);
+    content.Levels = firstOf<LevelManager>(content.scene);
     const char* missing = !content.Economy ? "EconomyTable" : !content.Reward ? "Manetki" : !content.Levels ? "LevelManager" : nullptr;
     if (missing) {
         error = path + ": the scene has no " + std::string(missing) + " component";
