@@ -164,8 +164,9 @@ void ComeBackPanels::buildGift(GameObject* card, const ComeBack::Gift& gift) {
     const PlayerSkin& skin = skins[size_t(gift.Skin)];
     Picture(Centred(card, "Glow", {0, 110}, {300, 300}), "ui/shop/glow", Color::Lerp(skin.Body, Color::White(), 0.55f))
         ->ImageColor.a = 0.7f;
-    Box(Centred(card, "Shadow", {0, 6}, {130, 28}), {0, 0, 0, 0.16f}, 14);
-    auto* figure = Widget(card, "Figure", {0.5f, 0.5f}, {0.5f, 0}, {0, 12}, {220, 236})->AddComponent<ui::FigureView>();
+    // The figure stands a little above its rectangle's foot: its shadow goes under the feet.
+    Box(Centred(card, "Shadow", {0, 20}, {120, 24}), {0, 0, 0, 0.16f}, 12);
+    auto* figure = Widget(card, "Figure", {0.5f, 0.5f}, {0.5f, 0}, {0, -4}, {200, 214})->AddComponent<ui::FigureView>();
     figure->Body = skin.Body;
     figure->Secondary = skin.Secondary;
     figure->Accessory = skin.Accessory;
