@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/ui/RectTransform.h"
 #include "flow/EconomyTable.h"
+#include "flow/PlayerSkins.h"
 #include "flow/ScreenHold.h"
 #include "flow/SkinShop.h"
 #include "prefs/GamePrefs.h"
@@ -25,6 +26,7 @@ BURROW_REGISTER(UpgradeShop) {
     type.Field("Shop", &UpgradeShop::Shop);
     type.Field("SkinParts", &UpgradeShop::SkinParts);
     type.Field("Title", &UpgradeShop::Title);
+    type.Field("ShopButton", &UpgradeShop::ShopButton);
     type.Field("CardHeight", &UpgradeShop::CardHeight, {200, 1000});
     type.Field("CardGap", &UpgradeShop::CardGap, {0, 400});
     type.Command("ShowSkins", &UpgradeShop::ShowSkins);
@@ -78,6 +80,9 @@ void UpgradeShop::build() {
         tabDot = Picture(Widget(upgradesTab.Face->gameObject(), "Dot", {1, 0.5f}, {0.5f, 0.5f}, {-44, 1}, {22, 22}),
                          "ui/shop/dot", kMissing);
 
+    if (ShopButton)
+        buttonDot = Picture(Widget(ShopButton.Get(), "Dot", {1, 1}, {0.5f, 0.5f}, {-12, -12}, {30, 30}),
+                            "ui/shop/dot", kMissing);
     GameObject* p = Fill(self, "UpgradesPage");
     page = p;
     const float step = CardHeight + CardGap;
@@ -186,7 +191,15 @@ void UpgradeShop::refresh() {
         if (b.Press) b.Press->Interactable = true;
     }
     if (tabDot) tabDot->gameObject()->SetActive(anyBuyable && !upgradesShown);
+    bool skinBuyable = false;
+    for (int i = 0; i < PlayerSkins::Count() && !skinBuyable; ++i) {
+        const int price = PlayerSkins::Price(i);
+        skinBuyable = !PlayerSkins::Owned(i) && price > 0 && coins >= price;
+    }
+    if (buttonDot) buttonDot->gameObject()->SetActive(anyBuyable || skinBuyable);
 }
+
+bool UpgradeShop::DotShown() const { return buttonDot && buttonDot->gameObject()->ActiveSelf(); }
 
 void UpgradeShop::showTab(bool upgrades) {
     upgradesShown = upgrades;

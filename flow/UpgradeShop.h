@@ -28,6 +28,8 @@ public:
     std::vector<engine::Ref<engine::GameObject>> SkinParts;
     /// The shop's title: it reads "Shop" over the tab bar.
     engine::Ref<engine::GameObject> Title;
+    /// The start screen's shop button: a dot on it says something can be bought.
+    engine::Ref<engine::GameObject> ShopButton;
     float CardHeight = 400, CardGap = 36;  // reference pixels
 
     void ShowSkins();
@@ -40,6 +42,8 @@ public:
     bool UpgradesShown() const { return upgradesShown; }
     /// The buy button of an upgrade (tests, screenshots).
     engine::ui::Button* BuyButton(Upgrades::Kind kind) const;
+    /// Whether the shop's button shows its dot: an upgrade or a skin can be bought now.
+    bool DotShown() const;
     /// What an upgrade's card says: its level line, its two lines and its button.
     std::vector<std::string> CardTexts(Upgrades::Kind kind) const;
 
@@ -72,7 +76,7 @@ private:
 
     bool built = false, shopWasOpen = false, upgradesShown = false, openOnUpgrades = false;
     engine::Ref<engine::GameObject> tabs, page;
-    engine::Ref<engine::ui::Image> tabDot;
+    engine::Ref<engine::ui::Image> tabDot, buttonDot;
     TabView skinsTab, upgradesTab;
     CardView power, offline;
     EventList<int>::Handle coinsHandle = 0;

@@ -106,7 +106,9 @@ TEST_F(ComeBackSceneTest, TheUpgradeTabBuysWithinTheCapsAndOwnsThePointer) {
     const int p1 = e.NextPowerPrice(0), p2 = e.NextPowerPrice(1), o1 = e.NextOfflinePrice(0), o2 = e.NextOfflinePrice(1);
     // Enough for two Power levels and one of Offline earnings, one coin short of the second.
     const int coins = p1 + p2 + o1 + o2 - 1;
+    EXPECT_FALSE(upgrades->DotShown()) << "nothing to buy without coins";
     GamePrefs::IncreaseCoins(coins);
+    EXPECT_TRUE(upgrades->DotShown()) << "the shop's button says something can be bought";
     Tap(CenterOf(Find("shop_button")));
     ASSERT_TRUE(shop->IsOpen());
     GameObject* tab = Find("shop_upgrades")->FindChild("Tabs");
