@@ -18,6 +18,7 @@
 #include "app/FeedbackView.h"
 #include "app/GameProbe.h"
 #include "app/InputScript.h"
+#include "app/CareerCommand.h"
 #include "app/LevelsCommand.h"
 #include "app/FrameTimes.h"
 #include "app/Report.h"
@@ -482,6 +483,7 @@ int RunSubcommand(const Options& options) {
     engine::Random::Seed(RunSeed(options));
     std::vector<std::string> rest(options.Subcommand.begin() + 1, options.Subcommand.end());
     if (options.Subcommand[0] == "levels") return RunLevelsCommand(rest, std::cout, std::cerr);
+    if (options.Subcommand[0] == "career") return RunCareerCommand(rest, std::cout, std::cerr);
     if (options.Subcommand[0] == "prefs") return RunPrefsCommand(rest, std::cout, std::cerr);
     return engine::RunAnalyticsCommand(rest, std::cout, std::cerr);
 }

@@ -203,30 +203,29 @@ void SkinShop::refresh() {
         if (!v.Root) continue;
         bool owned = PlayerSkins::Owned(int(i)), chosen = int(i) == worn;
         int price = PlayerSkins::Price(int(i));
-        // A skin given at a level milestone is not sold: it says which level gives it.
+        // A skin a milestone gives is not sold: its card says the level that gives it.
         const EconomyNumbers& economy = EconomyTable::Current();
-        const int milestone = owned ? -1 : economy.MilestoneOfSkin(int(i));
-        const bool gift = milestone >= 0;
-        bool affordable = !gift && price >= 0 && GamePrefs::CheckEnoughCoins(price);
+        int milestone = economy.MilestoneOfSkin(int(i));
+        bool sold = price >= 0;
+        bool affordable = sold && GamePrefs::CheckEnoughCoins(price);
         if (v.Frame) v.Frame->gameObject()->SetActive(chosen);
-        if (v.Coin) v.Coin->gameObject()->SetActive(!owned && !gift);
+        if (v.Coin) v.Coin->gameObject()->SetActive(!owned && sold);
         if (v.Check) v.Check->gameObject()->SetActive(chosen);
         if (v.Coin) v.Coin->ImageColor = affordable ? Color::White() : Color{0.8f, 0.8f, 0.8f, 0.55f};
         if (v.Price) v.Price->ImageColor = chosen ? kGold : owned ? kUse : affordable ? kBuy : kLocked;
         if (v.Label) {
             v.Label->Value = chosen  ? "IN USE"
                              : owned ? "USE"
-                             : gift  ? "reach level " + std::to_string(economy.MilestoneLevels[size_t(milestone)])
-                                     : std::to_string(price);
+                             : sold  ? std::to_string(price)
+                             : "LV " + std::to_string(milestone >= 0 ? economy.MilestoneLevels[size_t(milestone)] : 0);
             v.Label->TextColor = chosen ? kInk : owned || affordable ? Color::White() : kLockedInk;
-            v.Label->FontSize = owned ? 32 : gift ? 30 : 38;
-            if (auto* r = v.Label->GetComponent<RectTransform>()) {
-                r->Offset.x = chosen ? 18 : owned || gift ? 0 : 22;
-                r->Size.x = gift ? 250 : 170;
-            }
+            v.Label->FontSize = owned ? 32 : 38;
+            if (auto* r = v.Label->GetComponent<RectTransform>()) r->Offset.x = chosen ? 18 : owned || !sold ? 0 : 22;
         }
         if (v.Missing)
-            v.Missing->Value = owned || affordable || gift ? "" : "need " + std::to_string(price - coins) + " more";
+            v.Missing->Value = owned || affordable ? ""
+                               : !sold        ? "reach level " + std::to_string(milestone >= 0 ? economy.MilestoneLevels[size_t(milestone)] : 0)
+                                              : "need " + std::to_string(price - coins) + " more";
         if (v.Figure) v.Figure->Cheer = int(i) == cheering;
     }
 }

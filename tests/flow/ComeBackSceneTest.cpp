@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(ComeBackSceneTest, TheUpgradeTabBuysWithinTheCapsAndOwnsThePointer) {
-    GamePrefs::SetFurthestLevel(25);  // Power up to 2
+    GamePrefs::SetFurthestLevel(24);  // Power up to 2, before the milestone skin of level 25
     LoadMain();
     const EconomyNumbers& e = EconomyTable::Current();
     const int p1 = e.NextPowerPrice(0), p2 = e.NextPowerPrice(1), o1 = e.NextOfflinePrice(0), o2 = e.NextOfflinePrice(1);
@@ -217,8 +217,7 @@ TEST_F(ComeBackSceneTest, AMilestoneSkinIsShownGivenAndWornAndTheShopSaysWhichLe
     ASSERT_TRUE(shop->IsOpen());
     GameObject* card = shop->Card(4);
     ASSERT_TRUE(card);
-    auto* label = card->FindChild("Price")->FindChild("Label")->GetComponent<ui::Text>();
-    EXPECT_EQ(label->Value, "reach level 40");
+    EXPECT_EQ(card->FindChild("Missing")->GetComponent<ui::Text>()->Value, "reach level 40");
     EXPECT_EQ(PlayerSkins::Select(4), PlayerSkins::Outcome::NotSold);
 }
 
