@@ -43,6 +43,5 @@ Upgrades::Outcome Upgrades::Buy(Kind kind) {
     else GamePrefs::IncreseOfflineEarnings();
     engine::Log::Info(std::string(kind == Kind::Power ? "Power" : "Offline earnings") + " bought: level " +
                       std::to_string(o.Level + 1) + " for " + std::to_string(o.Price) + " coins");
-    Bought.Invoke(kind);
     return Outcome::Bought;
 }

@@ -6,8 +6,6 @@
 
 #include <optional>
 
-#include "prefs/EventList.h"
-
 class Upgrades {
 public:
     static constexpr int MaxPower = 10;
@@ -39,7 +37,4 @@ public:
     /// benchmarks and recorded runs keep their frame counts); none: the
     /// player's stored one (the game in a window).
     static inline std::optional<int> RunPower = 0;
-
-    /// Told after every purchase.
-    static inline EventList<Kind> Bought;
 };
