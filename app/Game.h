@@ -7,6 +7,7 @@
 
 namespace engine {
 class Scene;
+class WallClock;
 }
 
 namespace burrow {
@@ -41,6 +42,10 @@ uint64_t RunSeed(const Options& options);
 /// editor), so their frame counts do not depend on the player's upgrades; none
 /// (the player's own, within its caps) for play in a window.
 std::optional<int> RunPower(const Options& options);
+/// The calendar a run plays with: from --now when given (moving on with the
+/// run's real time); else the device's clock for play in a window, as for
+/// RunPower; else none (no offline earnings, no daily reward).
+std::unique_ptr<engine::WallClock> RunClock(const Options& options);
 /// Whether every output target (--screenshot, --report, --timing, --audio-out) can be
 /// written, checked before the run.
 engine::Status CheckOutputs(const Options& options);

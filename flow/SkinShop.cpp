@@ -197,12 +197,11 @@ void SkinShop::refresh() {
     int coins = GamePrefs::GetCoins();
     if (CoinsText) CoinsText->Value = std::to_string(coins);
     int worn = PlayerSkins::Worn();
-    const auto& skins = PlayerSkins::All();
     for (size_t i = 0; i < cards.size(); ++i) {
         CardView& v = cards[i];
         if (!v.Root) continue;
         bool owned = PlayerSkins::Owned(int(i)), chosen = int(i) == worn;
-        int price = skins[i].Price;
+        int price = PlayerSkins::Price(int(i));
         bool affordable = GamePrefs::CheckEnoughCoins(price);
         if (v.Frame) v.Frame->gameObject()->SetActive(chosen);
         if (v.Coin) v.Coin->gameObject()->SetActive(!owned);

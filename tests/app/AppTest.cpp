@@ -52,6 +52,8 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
         {{"--power", "-1"}, "--power wants a Power level 0..10, not '-1'"},
         {{"--power", "2x"}, "--power wants a Power level 0..10"},
         {{"--power"}, "--power needs a value"},
+        {{"--now", "yesterday"}, "--now: 'yesterday' is not an ISO time"},
+        {{"--now", "2027-02-30T10:00Z"}, "no such date"},
     };
     for (auto& b : bad) {
         std::string e;
@@ -81,9 +83,10 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
 
 TEST(AppLifecycleTest, FocusLossPausesCommitsAndResumes) {
     engine::Time::Reset();
-    int commits = 0, stops = 0;
+    int commits = 0, stops = 0, resumes = 0;
     std::vector<bool> sound;  // what the speakers were told, in order
-    AppLifecycle app({[&] { ++stops; }, [&] { ++commits; }, [&](bool paused) { sound.push_back(paused); }});
+    AppLifecycle app({[&] { ++stops; }, [&] { ++commits; }, [&](bool paused) { sound.push_back(paused); },
+                      [&] { ++resumes; }});
     engine::Time::SetTimeScale(0.5f);
     app.Handle(engine::AppEvent::FocusLost);
     app.Handle(engine::AppEvent::Minimized);  // one pause for both
@@ -96,6 +99,7 @@ TEST(AppLifecycleTest, FocusLossPausesCommitsAndResumes) {
     EXPECT_EQ(engine::Time::TimeScale(), 0.5f);
     app.Handle(engine::AppEvent::FocusGained);  // already running: nothing
     EXPECT_EQ(engine::Time::TimeScale(), 0.5f);
+    EXPECT_EQ(resumes, 1) << "one coming back for one pause";
     app.Handle(engine::AppEvent::WillEnterBackground);
     EXPECT_EQ(commits, 2);
     app.Handle(engine::AppEvent::DidEnterForeground);
