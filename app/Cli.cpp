@@ -16,6 +16,7 @@ const char* kUsage =
     "       burrow prefs [--data-dir DIR] list|get KEY|set KEY VALUE|reset [--yes]\n"
     "       burrow analytics [--data-dir DIR] [--json] [--opt-out | --opt-in]\n"
     "       burrow levels grade [--level N]... | --all [--players K] [--jobs J] [--power P] [--json FILE]\n"
+    "       burrow levels write [--check] [--par GRADES.json] | --sketch FILE --level N --out DIR\n"
     "\n"
     "Plays Burrow Brawl in a window; drag with the mouse (or a finger) to dig.\n"
     "\n"
