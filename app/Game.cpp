@@ -37,8 +37,10 @@
 #include "engine/input/SceneInput.h"
 #include "engine/platform/AnalyticsCommand.h"
 #include "engine/platform/PlayerServices.h"
+#include "flow/EndlessLevels.h"
 #include "prefs/GamePrefs.h"
 #include "prefs/PrefsCommand.h"
+#include "tools/EndlessLevelSource.h"
 
 namespace burrow {
 
@@ -65,8 +67,17 @@ struct SoundSetting {
     }
 };
 
+// Levels past the list are built by the level generator: checked and written
+// on a worker while the win panel shows, loaded as any level at the load.
+struct EndlessWiring {
+    EndlessLevelSource source{SketchMaker{}};
+    EndlessWiring() { EndlessLevels::Install(&source); }
+    ~EndlessWiring() { EndlessLevels::Install(nullptr); }
+};
+
 // Everything a run needs, in the order it must be built and torn down.
 struct Session {
+    EndlessWiring endless;  // outlives the scene that asks it for levels
     engine::PlayerServices services;
     SoundSetting sound;
     RunRecorder recorder;

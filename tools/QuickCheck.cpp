@@ -35,7 +35,7 @@ std::string refused(const char* format, int a, int b = 0, int c = 0) {
 
 }  // namespace
 
-engine::Result<LevelLayout> SketchLayout(const LevelSketch& sketch, std::string_view boardText) {
+engine::Result<LevelLayout> WrittenLayout(const LevelSketch& sketch, std::string_view boardText) {
     auto board = BoardData::Parse(boardText, "the sketch's board data");
     if (!board) return engine::Result<LevelLayout>::Fail(board.Error());
     const int n = board->Shape.AmountOnRow > 0 ? board->Shape.AmountOnRow : 64;
@@ -141,7 +141,7 @@ QuickVerdict QuickCheck(const LevelLayout& l) {
 }
 
 QuickVerdict QuickCheck(const LevelSketch& sketch, std::string_view boardText) {
-    auto layout = SketchLayout(sketch, boardText);
+    auto layout = WrittenLayout(sketch, boardText);
     if (!layout) {
         QuickVerdict v;
         v.Why = layout.Error();

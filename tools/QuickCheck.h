@@ -23,11 +23,11 @@ struct QuickVerdict {
     std::vector<int> Digs;  ///< the best plan: crowds (sketch indices) to dig to, in order
 };
 
-/// The level as the model reads it: the cells of the board data (the
-/// writer's board text for the sketch) with the border ring and the boulders
-/// blocked, and the sketch's crowds, gates and dig budget. Screen positions
-/// are left out: the model does not read them.
-engine::Result<LevelLayout> SketchLayout(const LevelSketch& sketch, std::string_view boardText);
+/// The level as the model reads it, as it was written: the cells of the
+/// board data (the writer's board text for the sketch) with the border ring
+/// and the boulders blocked, and the sketch's crowds, gates and dig budget.
+/// Screen positions are left out: the model does not read them.
+engine::Result<LevelLayout> WrittenLayout(const LevelSketch& sketch, std::string_view boardText);
 
 /// Accepts or refuses a level: a player's crowd first, an enemy to beat,
 /// every crowd on the board reachable, an order of digging that wins.

@@ -87,7 +87,7 @@ TEST(QuickCheckTest, ParIsTheBestPlansSurvivorsAndCells) {
 // A sketch and its board data read as the model's layout: the board's marks,
 // its border ring and the boulders blocked; kinds, mechanics and gates named
 // as the measured layout names them.
-TEST(QuickCheckTest, SketchLayoutReadsTheBoardDataAndTheSketch) {
+TEST(QuickCheckTest, WrittenLayoutReadsTheBoardDataAndTheSketch) {
     std::string map = "{\"map\": [";
     for (int x = 0; x < 64; ++x) {
         std::string row(64, '.');
@@ -103,7 +103,7 @@ TEST(QuickCheckTest, SketchLayoutReadsTheBoardDataAndTheSketch) {
     s.Boulders = {{40, 30}};
     s.Gates = {{"Double", 0, {30, 30}, {33, 31}}};
     s.DigBudget = 150;
-    auto l = SketchLayout(s, map);
+    auto l = WrittenLayout(s, map);
     ASSERT_TRUE(l) << l.Error();
     EXPECT_EQ(l->Size, 64);
     EXPECT_TRUE(l->Dug(10, 20));
@@ -122,7 +122,7 @@ TEST(QuickCheckTest, SketchLayoutReadsTheBoardDataAndTheSketch) {
     EXPECT_EQ(l->Gates[0].Effect, "double");
     EXPECT_EQ(l->DigBudget, 150);
 
-    auto broken = SketchLayout(s, "{\"map\": [\"..\"");
+    auto broken = WrittenLayout(s, "{\"map\": [\"..\"");
     EXPECT_FALSE(broken);
     EXPECT_NE(broken.Error().find("the sketch's board data"), std::string::npos) << broken.Error();
 }
