@@ -8,6 +8,7 @@
 
 #include "digging/BoardData.h"
 #include "engine/content/ContentLoader.h"
+#include "engine/core/Background.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "tools/LevelWriter.h"
@@ -110,7 +111,7 @@ void EndlessLevelSource::Prepare(int level) {
         if (pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     }
     pendingLevel = level;
-    pending = std::async(std::launch::async, [level, m = maker] { return MakeEndlessContent(level, m); });
+    pending = engine::RunInBackground([level, m = maker] { return MakeEndlessContent(level, m); });
 }
 
 const EndlessContent& EndlessLevelSource::Content(int level) {
