@@ -41,6 +41,7 @@
 #include "prefs/GamePrefs.h"
 #include "prefs/PrefsCommand.h"
 #include "tools/EndlessLevelSource.h"
+#include "tools/LevelGenerator.h"
 
 namespace burrow {
 
@@ -70,7 +71,7 @@ struct SoundSetting {
 // Levels past the list are built by the level generator: checked and written
 // on a worker while the win panel shows, loaded as any level at the load.
 struct EndlessWiring {
-    EndlessLevelSource source{SketchMaker{}};
+    EndlessLevelSource source{GenerateSketch};
     EndlessWiring() { EndlessLevels::Install(&source); }
     ~EndlessWiring() { EndlessLevels::Install(nullptr); }
 };
