@@ -7,7 +7,9 @@ namespace engine {
 
 void GiveWayToFrames() {
     // On Linux a nice value belongs to one thread: this one alone gives way.
-    (void)setpriority(PRIO_PROCESS, id_t(gettid()), 19);
+    // A background priority, as phones give such work, not the lowest: a
+    // load that needs what the worker makes waits for it.
+    (void)setpriority(PRIO_PROCESS, id_t(gettid()), 10);
 }
 
 }  // namespace engine

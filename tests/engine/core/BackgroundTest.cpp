@@ -19,7 +19,7 @@ TEST(BackgroundTest, WorkGivesWayAndItsResultComesBack) {
     const int before = myPriority();
     auto work = engine::RunInBackground([] { return std::make_pair(myPriority(), gettid()); });
     auto [priority, thread] = work.get();
-    EXPECT_EQ(priority, 19);
+    EXPECT_EQ(priority, 10);
     EXPECT_NE(thread, gettid()) << "a thread of its own";
     EXPECT_EQ(myPriority(), before) << "the caller keeps its priority";
 
