@@ -42,8 +42,11 @@
 #include "engine/platform/WallClock.h"
 #include "flow/ComeBack.h"
 #include "flow/Upgrades.h"
+#include "flow/EndlessLevels.h"
 #include "prefs/GamePrefs.h"
 #include "prefs/PrefsCommand.h"
+#include "tools/EndlessLevelSource.h"
+#include "tools/LevelGenerator.h"
 
 namespace burrow {
 
@@ -70,8 +73,17 @@ struct SoundSetting {
     }
 };
 
+// Levels past the list are built by the level generator: checked and written
+// on a worker while the win panel shows, loaded as any level at the load.
+struct EndlessWiring {
+    EndlessLevelSource source{GenerateSketch};
+    EndlessWiring() { EndlessLevels::Install(&source); }
+    ~EndlessWiring() { EndlessLevels::Install(nullptr); }
+};
+
 // Everything a run needs, in the order it must be built and torn down.
 struct Session {
+    EndlessWiring endless;  // outlives the scene that asks it for levels
     engine::PlayerServices services;
     std::unique_ptr<engine::WallClock> clock;
     engine::ScopedCurrent<engine::WallClock> clockScope;

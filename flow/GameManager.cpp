@@ -4,9 +4,11 @@
 #include "engine/core/Clamped.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "flow/LevelGoal.h"
 #include "flow/LevelReplay.h"
+#include "flow/LevelManager.h"
 #include "flow/LevelStars.h"
 #include "flow/TimerManager.h"
 #include "flow/UIManager.h"
@@ -68,6 +70,9 @@ void GameManager::Win(int survivors, int cellsDug) {
     // the last level number there is stays the level to play.
     if (!replay) GamePrefs::SetCurrentLevel(AddClamped(GamePrefs::GetCurrentLevel(), 1));
     LevelReplay::Finish();
+    // A next level past the list is made while the win panel shows.
+    if (Scene* scene = gameObject()->GetScene())
+        for (LevelManager* m : scene->FindObjectsOfType<LevelManager>()) m->PrepareLevel(GamePrefs::GetCurrentLevel());
     if (UIManager::Instance)
         UIManager::Instance->Win();
     else
