@@ -93,7 +93,8 @@ MeshHandle SceneRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
     if (c.Handle && !stale && c.Version == mesh->Version()) return c.Handle;
     // Indices are non-negative ints; unsigned reads the same bits.
     const auto& tris = mesh->Triangles();
-    MeshView view{mesh->Vertices(), mesh->Normals(), {reinterpret_cast<const uint32_t*>(tris.data()), tris.size()}};
+    MeshView view{mesh->Vertices(), mesh->Normals(), {reinterpret_cast<const uint32_t*>(tris.data()), tris.size()},
+                  mesh->Colors()};
     if (c.Handle) {
         if (auto r = renderer.UpdateMesh(c.Handle, view); !r) {
             Log::Error("render: mesh update refused: " + r.Error());
