@@ -116,6 +116,15 @@ float TrenchShape::FloorLevel() { return levels().L.back(); }
 void TrenchShape::Resize(int size) {
     n = std::max(0, size);
     dug.assign(size_t(n) * size_t(n), 0);
+    washed.assign(dug.size(), 0);
+}
+
+bool TrenchShape::SetWashed(int x, int y, bool w) {
+    if (x < 0 || y < 0 || x >= n || y >= n) return false;
+    uint8_t& c = washed[size_t(x) * n + y];
+    if (bool(c) == w) return false;
+    c = w ? 1 : 0;
+    return true;
 }
 
 bool TrenchShape::SetDug(int x, int y, bool d) {
@@ -149,37 +158,42 @@ void TrenchShape::sampleNodes(int x0, int y0, int x1, int y1) {
     int cols = std::max(0, cxHi - cxLo + 1);
     rows.assign(size_t(cols) * size_t(nodeH), 0.f);
     rowsD.assign(rows.size(), 0.f);
+    rowsW.assign(rows.size(), 0.f);
     // Along y first, for every cell column that reaches the nodes; a node's
     // window depends on the node alone, so neighbouring pieces agree bit for bit.
     for (int cx = cxLo; cx <= cxHi; ++cx)
         for (int jj = 0; jj < nodeH; ++jj) {
             int j = nodeJ0 + jj, lo, hi;
             window(j, n, lo, hi);
-            float s = 0, sd = 0;
+            float s = 0, sd = 0, sw = 0;
             const uint8_t* column = &dug[size_t(cx) * n];
+            const uint8_t* wash = &washed[size_t(cx) * n];
             for (int cy = lo; cy <= hi; ++cy)
                 if (column[cy]) {
                     size_t k = size_t(j - R * cy - KMin);
                     s += w.B[k];
                     sd += w.D[k];
+                    if (wash[cy]) sw += w.B[k];
                 }
             rows[size_t(cx - cxLo) * nodeH + jj] = s;
             rowsD[size_t(cx - cxLo) * nodeH + jj] = sd;
+            rowsW[size_t(cx - cxLo) * nodeH + jj] = sw;
         }
     nodes.resize(size_t(nodeW) * size_t(nodeH));
     for (int ii = 0; ii < nodeW; ++ii) {
         int i = nodeI0 + ii, lo, hi;
         window(i, n, lo, hi);
         for (int jj = 0; jj < nodeH; ++jj) {
-            float f = 0, gx = 0, gy = 0;
+            float f = 0, gx = 0, gy = 0, fw = 0;
             for (int cx = lo; cx <= hi; ++cx) {
                 size_t k = size_t(i - R * cx - KMin);
-                float r = rows[size_t(cx - cxLo) * nodeH + jj];
-                f += w.B[k] * r;
-                gx += w.D[k] * r;
-                gy += w.B[k] * rowsD[size_t(cx - cxLo) * nodeH + jj];
+                size_t at = size_t(cx - cxLo) * nodeH + jj;
+                f += w.B[k] * rows[at];
+                gx += w.D[k] * rows[at];
+                gy += w.B[k] * rowsD[at];
+                fw += w.B[k] * rowsW[at];
             }
-            nodes[size_t(ii) * nodeH + jj] = {float(i) / R, float(nodeJ0 + jj) / R, f, gx, gy};
+            nodes[size_t(ii) * nodeH + jj] = {float(i) / R, float(nodeJ0 + jj) / R, f, gx, gy, fw};
         }
     }
 }
@@ -193,7 +207,8 @@ template <class S>
 S at(S a, S b, float l) {
     if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b);
     float t = (l - a.f) / (b.f - a.f);
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, l, a.gx + (b.gx - a.gx) * t, a.gy + (b.gy - a.gy) * t};
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, l, a.gx + (b.gx - a.gx) * t, a.gy + (b.gy - a.gy) * t,
+            a.w + (b.w - a.w) * t};
 }
 
 // Keeps the part of a convex polygon with f >= l (above) or f <= l.
@@ -212,6 +227,11 @@ int clip(const S* in, int count, float l, bool above, S* out) {
 }
 
 }  // namespace
+
+Color TrenchShape::tinted(float shade, float washShare) const {
+    float a = WashTint.a * washShare;
+    return {shade * (1 - a) + WashTint.r * a, shade * (1 - a) + WashTint.g * a, shade * (1 - a) + WashTint.b * a, 1};
+}
 
 void TrenchShape::emitPolygon(const Sample* poly, int count, int band, TrenchPieces& out) {
     if (count < 3) return;
@@ -241,16 +261,18 @@ void TrenchShape::emitPolygon(const Sample* poly, int count, int band, TrenchPie
     int base = int(out.Vertices.size());
     for (int i = 0; i < count; ++i) {
         const Sample& s = poly[i];
+        float wash = std::clamp(s.w / std::max(s.f, 1e-4f), 0.f, 1.f);
+        auto tint = [&](float shade) { return tinted(shade, wash); };
         if (band == FloorBand) {
             out.Vertices.push_back({s.x, s.y, 0});
             out.Normals.push_back({0, 0, 1});
-            out.Colors.push_back(Color::White());
+            out.Colors.push_back(tint(1));
             continue;
         }
         Profile p = profileAt(std::clamp(s.f, RimLevel, 0.9999f));
         out.Vertices.push_back({s.x, s.y, p.z});
         out.Normals.push_back(Vec3{-p.dzdf * s.gx, -p.dzdf * s.gy, 1}.Normalized());
-        out.Colors.push_back({p.shade, p.shade, p.shade, 1});
+        out.Colors.push_back(tint(p.shade));
     }
     fan(out.Triangles, base);
 }
@@ -288,18 +310,23 @@ void TrenchShape::Build(int x0, int y0, int x1, int y1, TrenchPieces& out) {
     sampleNodes(x0, y0, x1, y1);
     const float plain = levels().L[0], floor = FloorLevel();
     const int w = x1 - x0, h = y1 - y0;
-    enum : uint8_t { Ground = 0, Floor = 1, Mixed = 2 };
+    enum : uint8_t { Ground = 0, Floor = 1, WashedFloor = 2, Mixed = 3 };
     kind.assign(size_t(w) * size_t(h), Mixed);
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y) {
-            bool allGround = true, allFloor = true;
+            bool allGround = true, allFloor = true, unwashed = true, allWashed = true;
             for (int i = 0; i <= R; ++i)
                 for (int j = 0; j <= R; ++j) {
-                    float f = node(R * (x0 + x) + i, R * (y0 + y) + j).f;
-                    allGround = allGround && f < plain;
-                    allFloor = allFloor && f >= floor;
+                    const Sample& s = node(R * (x0 + x) + i, R * (y0 + y) + j);
+                    allGround = allGround && s.f < plain;
+                    allFloor = allFloor && s.f >= floor;
+                    unwashed = unwashed && s.w <= 1e-3f * s.f;
+                    allWashed = allWashed && s.w >= (1 - 1e-3f) * s.f;
                 }
-            kind[size_t(x) * h + y] = allGround ? Ground : allFloor ? Floor : Mixed;
+            kind[size_t(x) * h + y] = allGround                ? Ground
+                                      : allFloor && unwashed  ? Floor
+                                      : allFloor && allWashed ? WashedFloor
+                                                              : Mixed;
         }
 
     // Whole cells of ground or of plain floor are joined into rectangles: up
@@ -308,7 +335,7 @@ void TrenchShape::Build(int x0, int y0, int x1, int y1, TrenchPieces& out) {
     // and the corners of the smaller pieces beside it.
     taken.assign(kind.size(), 0);
     auto free = [&](int x, int y, uint8_t k) { return kind[size_t(x) * h + y] == k && !taken[size_t(x) * h + y]; };
-    for (uint8_t k : {Ground, Floor})
+    for (uint8_t k : {Ground, Floor, WashedFloor})
         for (int x = 0; x < w; ++x)
             for (int y = 0; y < h; ++y) {
                 if (!free(x, y, k)) continue;
@@ -341,7 +368,7 @@ void TrenchShape::Build(int x0, int y0, int x1, int y1, TrenchPieces& out) {
                         out.GroundColors.push_back(Color::White());
                     } else {
                         out.Normals.push_back({0, 0, 1});
-                        out.Colors.push_back(Color::White());
+                        out.Colors.push_back(tinted(1, k == WashedFloor ? 1.f : 0.f));
                     }
                 }
                 for (int i : {0, 1, 3, 0, 3, 2}) t.push_back(base + i);
@@ -366,7 +393,8 @@ void TrenchShape::Build(int x0, int y0, int x1, int y1, TrenchPieces& out) {
                         continue;
                     }
                     Sample m{(a.x + c.x) * 0.5f, (a.y + c.y) * 0.5f, (a.f + b.f + c.f + d.f) * 0.25f,
-                             (a.gx + b.gx + c.gx + d.gx) * 0.25f, (a.gy + b.gy + c.gy + d.gy) * 0.25f};
+                             (a.gx + b.gx + c.gx + d.gx) * 0.25f, (a.gy + b.gy + c.gy + d.gy) * 0.25f,
+                             (a.w + b.w + c.w + d.w) * 0.25f};
                     cutTriangle(a, b, m, out);
                     cutTriangle(b, c, m, out);
                     cutTriangle(c, d, m, out);

@@ -53,6 +53,13 @@ public:
     /// True when the cell's state changed.
     bool SetDug(int x, int y, bool dug);
     bool IsDug(int x, int y) const { return x >= 0 && y >= 0 && x < n && y < n && dug[size_t(x) * n + y]; }
+    /// Marks a dug cell's ground to be washed towards WashTint (a trench the
+    /// crowd cannot walk into yet); true when that changed.
+    bool SetWashed(int x, int y, bool washed);
+    /// What a washed trench's colour is multiplied by, and (alpha) how much
+    /// of it shows. The wash fades across the rim between washed and unwashed
+    /// ground as the field does.
+    engine::Color WashTint{1, 1, 1, 0};
 
     /// The field at a point of mesh space (0 far from dug cells, 1 deep inside).
     float Field(float x, float y) const;
@@ -68,18 +75,19 @@ public:
 
 private:
     struct Sample {
-        float x, y, f, gx, gy;
+        float x, y, f, gx, gy, w;  // w: the field of the washed cells alone
     };
     void sampleNodes(int x0, int y0, int x1, int y1);
     const Sample& node(int i, int j) const { return nodes[size_t(i - nodeI0) * size_t(nodeH) + size_t(j - nodeJ0)]; }
     void cutTriangle(const Sample& a, const Sample& b, const Sample& c, TrenchPieces& out);
+    engine::Color tinted(float shade, float washShare) const;
     void emitPolygon(const Sample* poly, int count, int band, TrenchPieces& out);
 
     int n = 0;
-    std::vector<uint8_t> dug;
+    std::vector<uint8_t> dug, washed;  // washed: 1 for a washed cell, by flat index
     // Working state of a Build, kept so that digging does not allocate.
     std::vector<Sample> nodes;
     int nodeI0 = 0, nodeJ0 = 0, nodeW = 0, nodeH = 0;
-    std::vector<float> rows, rowsD;
+    std::vector<float> rows, rowsD, rowsW;
     std::vector<uint8_t> kind, taken;
 };

@@ -29,7 +29,46 @@ void copyLook(const GameObject& from, GameObject& to) {
 }
 
 MeshRenderer* rendererOf(const Component* c) { return c ? c->GetComponent<MeshRenderer>() : nullptr; }
+
+std::vector<Ref<TrenchView>>& live() {
+    static std::vector<Ref<TrenchView>> views;
+    return views;
+}
 }  // namespace
+
+void TrenchView::Awake() {
+    auto& views = live();
+    std::erase_if(views, [](const Ref<TrenchView>& v) { return !v; });
+    views.push_back(this);
+}
+
+TrenchView* TrenchView::For(const TestCreateMultipleNodeRenderer& board) {
+    for (const Ref<TrenchView>& ref : live())
+        if (TrenchView* v = ref.Get(); v && v->IsAlive() && v->board() == &board) return v;
+    return nullptr;
+}
+
+void TrenchView::SetWash(const std::vector<uint8_t>& washed, Color color) {
+    wash = washed;
+    washColor = color;
+    if (!ready) return;
+    // The wash is a share of the trench's own colour, so it follows a palette.
+    std::vector<MeshPartRenderer*> ps = parts();
+    const MeshRenderer* trench = ps.empty() ? nullptr : rendererOf(ps.front());
+    Color base = trench ? trench->Color : Color::White();
+    auto ratio = [](float w, float b) { return b > 1e-3f ? w / b : 1.f; };
+    Color tint{ratio(color.r, base.r), ratio(color.g, base.g), ratio(color.b, base.b), Clamp01(color.a)};
+    if (!(tint == shape.WashTint)) {
+        shape.WashTint = tint;
+        for (Chunk& c : chunks) c.Dirty = true;
+    }
+    const int n = shape.Size();
+    for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y) {
+            size_t i = size_t(x) * size_t(n) + size_t(y);
+            if (shape.SetWashed(x, y, i < washed.size() && washed[i] != 0)) markAround(x, y);
+        }
+}
 
 TrenchView* TrenchView::ShowOver(GroundSurface& ground) {
     GameObject* o = ground.gameObject();
@@ -97,6 +136,7 @@ bool TrenchView::setUp() {
     seenVersions.assign(ps.size(), 0);
     ready = true;
     readCells(true);
+    if (!wash.empty()) SetWash(std::vector<uint8_t>(wash), washColor);
     return true;
 }
 

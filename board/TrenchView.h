@@ -37,6 +37,13 @@ public:
     /// Reads every cell again and rebuilds every chunk now.
     void Recalculate();
 
+    /// The view that draws this board's trenches, if any.
+    static TrenchView* For(const TestCreateMultipleNodeRenderer& board);
+    /// Washes the dug cells marked in washed (by flat index; missing entries
+    /// read as unwashed) towards wash, blended by its alpha, as an overlay
+    /// drawn over the trench would show it.
+    void SetWash(const std::vector<uint8_t>& washed, engine::Color wash);
+
     struct Chunk {
         int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;  // cells [X0, X1) x [Y0, Y1)
         engine::Ref<engine::MeshFilter> GroundMesh, TrenchMesh;
@@ -49,6 +56,7 @@ public:
     long Rebuilt() const { return rebuilt; }
 
 protected:
+    void Awake() override;
     void LateUpdate() override;
 
 private:
@@ -66,6 +74,8 @@ private:
     std::vector<Chunk> chunks;
     int chunksPerRow = 0;
     std::vector<uint64_t> seenVersions;
+    std::vector<uint8_t> wash;  // by flat index, as last handed in
+    engine::Color washColor{1, 1, 1, 0};
     bool ready = false;
     long rebuilt = 0;
 };
