@@ -117,6 +117,15 @@ void TrenchShape::Resize(int size) {
     n = std::max(0, size);
     dug.assign(size_t(n) * size_t(n), 0);
     washed.assign(dug.size(), 0);
+    rock.assign(dug.size(), 0);
+}
+
+bool TrenchShape::SetRock(int x, int y, bool r) {
+    if (x < 0 || y < 0 || x >= n || y >= n) return false;
+    uint8_t& c = rock[size_t(x) * n + y];
+    if (bool(c) == r) return false;
+    c = r ? 1 : 0;
+    return true;
 }
 
 bool TrenchShape::SetWashed(int x, int y, bool w) {
@@ -141,7 +150,8 @@ float TrenchShape::Field(float x, float y) const {
     for (int i = std::max(0, cx - Reach); i <= std::min(n - 1, cx + Reach); ++i) {
         float wx = phi((x - float(i)) / Sigma) - phi((x - float(i) - 1) / Sigma);
         for (int j = std::max(0, cy - Reach); j <= std::min(n - 1, cy + Reach); ++j)
-            if (dug[size_t(i) * n + j]) sum += double(wx) * (phi((y - float(j)) / Sigma) - phi((y - float(j) - 1) / Sigma));
+            if (float share = dug[size_t(i) * n + j] ? 1.f : rock[size_t(i) * n + j] ? -RockWeight : 0.f; share != 0)
+                sum += double(share * wx) * (phi((y - float(j)) / Sigma) - phi((y - float(j) - 1) / Sigma));
     }
     return float(sum);
 }
@@ -168,12 +178,17 @@ void TrenchShape::sampleNodes(int x0, int y0, int x1, int y1) {
             float s = 0, sd = 0, sw = 0;
             const uint8_t* column = &dug[size_t(cx) * n];
             const uint8_t* wash = &washed[size_t(cx) * n];
+            const uint8_t* stone = &rock[size_t(cx) * n];
             for (int cy = lo; cy <= hi; ++cy)
                 if (column[cy]) {
                     size_t k = size_t(j - R * cy - KMin);
                     s += w.B[k];
                     sd += w.D[k];
                     if (wash[cy]) sw += w.B[k];
+                } else if (stone[cy]) {
+                    size_t k = size_t(j - R * cy - KMin);
+                    s -= RockWeight * w.B[k];
+                    sd -= RockWeight * w.D[k];
                 }
             rows[size_t(cx - cxLo) * nodeH + jj] = s;
             rowsD[size_t(cx - cxLo) * nodeH + jj] = sd;

@@ -10,7 +10,10 @@
 // smoothed away. Softness is small enough that the field is above 1/2 at the
 // centre of every dug cell, even a lone one, and below 1/2 at the centre of
 // every undug cell, even one with all eight neighbours dug: the rim never
-// leaves out a dug cell nor takes in an undug one. The field is sampled at
+// leaves out a dug cell nor takes in an undug one. Rock (a blocked, undug
+// cell) counts against the field by RockWeight, which keeps the rim off it
+// where a trench bends round it: a rock never shows as trench, at the price of
+// a rim drawn a fifth of a cell into the dug cells beside it. The field is sampled at
 // Samples points per cell and cut into bands along its levels, each band
 // getting its height, its normal (from the field's gradient) and its shade.
 //
@@ -46,12 +49,15 @@ public:
     static constexpr float Top = 6;              ///< z of the ground (the cells' wall height)
     static constexpr float Overlap = 0.01f;      ///< joined rectangles reach this far past their sides
     static constexpr float BankWidth = 0.45f;    ///< the darker soil on the ground beside the rim, in cells
+    static constexpr float RockWeight = 0.5f;    ///< how much a rock cell takes off the field [Limit: 0 .. 1]
 
     /// A board of n x n cells, none dug.
     void Resize(int n);
     int Size() const { return n; }
     /// True when the cell's state changed.
     bool SetDug(int x, int y, bool dug);
+    /// A blocked cell that is not dug; true when that changed.
+    bool SetRock(int x, int y, bool rock);
     bool IsDug(int x, int y) const { return x >= 0 && y >= 0 && x < n && y < n && dug[size_t(x) * n + y]; }
     /// Marks a dug cell's ground to be washed towards WashTint (a trench the
     /// crowd cannot walk into yet); true when that changed.
@@ -84,7 +90,8 @@ private:
     void emitPolygon(const Sample* poly, int count, int band, TrenchPieces& out);
 
     int n = 0;
-    std::vector<uint8_t> dug, washed;  // washed: 1 for a washed cell, by flat index
+    // By flat index: 1 for a dug cell, a washed cell, a rock cell.
+    std::vector<uint8_t> dug, washed, rock;
     // Working state of a Build, kept so that digging does not allocate.
     std::vector<Sample> nodes;
     int nodeI0 = 0, nodeJ0 = 0, nodeW = 0, nodeH = 0;

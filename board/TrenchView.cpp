@@ -164,7 +164,9 @@ void TrenchView::readCells(bool everything) {
         for (const Ref<MeshCreator>& ref : p->OllNodes) {
             const MeshCreator* cell = ref.Get();
             if (!cell) continue;
-            if (shape.SetDug(cell->pos.x, cell->pos.y, cell->Drowed)) markAround(cell->pos.x, cell->pos.y);
+            bool changed = shape.SetDug(cell->pos.x, cell->pos.y, cell->Drowed);
+            changed = shape.SetRock(cell->pos.x, cell->pos.y, cell->Blocked && !cell->Drowed) || changed;
+            if (changed) markAround(cell->pos.x, cell->pos.y);
         }
     }
     if (everything)
