@@ -73,9 +73,9 @@ inline std::vector<std::vector<engine::Vec3>> RimLines(const Surfaces& s) {
         const engine::Vec3* p[3] = {&t.a, &t.b, &t.c};
         for (int i = 0; i < 3; ++i) {
             const engine::Vec3 &u = *p[i], &v = *p[(i + 1) % 3];
-            if (!onRim(u) || !onRim(v) || key(u) == key(v)) continue;
-            auto e = std::minmax(key(u), key(v));
-            ++edges[{e.first, e.second}];
+            Key ku = key(u), kv = key(v);
+            if (!onRim(u) || !onRim(v) || ku == kv) continue;
+            ++edges[{std::min(ku, kv), std::max(ku, kv)}];
         }
     }
     // Edges inside a flat run of rim (a triangle lying wholly on the ground) come
