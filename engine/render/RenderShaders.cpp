@@ -146,8 +146,9 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
-// Camera-facing quads: particles (mode 0 square, 1 soft disc) and glyphs of
-// world text (mode 2, coverage from the font atlas).
+// Camera-facing quads: particles (mode 0 square, 1 soft disc, 3 a lump of
+// soil: a ball lit from the upper left with a ragged edge, its outline set by
+// the seed in vUv) and glyphs of world text (mode 2, coverage from the font atlas).
 const char* const BillboardVertex = R"(#version 300 es
 layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec4 aCenterMode;
@@ -184,6 +185,19 @@ void main() {
     vec4 c = vColor;
     if (vMode == 1) c.a *= 1.0 - smoothstep(0.7, 1.0, length(vLocal));
     else if (vMode == 2) c.a *= texture(uAtlas, vUv).r;
+    else if (vMode == 3) {
+        float seed = vUv.x * 6.2832;
+        float a = atan(vLocal.y, vLocal.x);
+        float edge = 0.8 + 0.09 * sin(a * 3.0 + seed) + 0.06 * sin(a * 5.0 + seed * 2.7);
+        float r = length(vLocal) / edge;
+        if (r >= 1.0) discard;
+        vec3 n = vec3(vLocal / edge, sqrt(1.0 - r * r));
+        float lit = max(dot(n, vec3(-0.42, 0.58, 0.7)), 0.0);
+        // Grit: a few darker specks that turn with the seed.
+        float grit = step(0.8, fract(sin(dot(floor(vLocal * 3.0 + seed), vec2(12.9898, 78.233))) * 43758.5453));
+        c.rgb *= (0.42 + 0.78 * lit) * (1.0 - 0.18 * grit);
+        c.a *= 1.0 - smoothstep(0.82, 1.0, r);
+    }
     if (c.a <= 0.003) discard;
     fragColor = c;
 }

@@ -306,7 +306,12 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
     for (const auto& ref : ParticleSystem::Live()) {
         const ParticleSystem* ps = ref.Get();
         if (!ps || !ps->IsActiveAndEnabled()) continue;
-        for (const auto& p : ps->Particles()) out.Particles.push_back({p.Position, p.Size, p.Tint, ps->Round});
+        for (const auto& p : ps->Particles()) {
+            // A lump keeps its outline for life: its seed comes from its own lifetime.
+            float seed = p.Lifetime * 9173.1f;
+            seed -= std::floor(seed);
+            out.Particles.push_back({p.Position, p.Size, times(p.Tint, ps->Tint), ps->Round, ps->Lumps, seed});
+        }
     }
 
     if (DrawOverlay) {
