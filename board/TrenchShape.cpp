@@ -85,6 +85,27 @@ Profile profileAt(float f) {
     return p;
 }
 
+// The cross-section by field level, tabulated: a digging frame shades thousands
+// of vertices, and each look-up here saves a few exponentials.
+struct ProfileTable {
+    static constexpr int Size = 2048;
+    std::array<Profile, Size + 1> At{};
+    ProfileTable() {
+        for (int i = 0; i <= Size; ++i) At[size_t(i)] = profileAt(std::min(0.5f + 0.5f * float(i) / Size, 0.99995f));
+    }
+    Profile operator()(float f) const {
+        float t = std::clamp((f - 0.5f) * 2.f * Size, 0.f, float(Size) - 1e-3f);
+        int i = int(t);
+        float k = t - float(i);
+        const Profile &a = At[size_t(i)], &b = At[size_t(i + 1)];
+        return {a.z + (b.z - a.z) * k, a.dzdf + (b.dzdf - a.dzdf) * k, a.shade + (b.shade - a.shade) * k};
+    }
+};
+const ProfileTable& profiles() {
+    static const ProfileTable t;
+    return t;
+}
+
 // Field levels between the bands: band 0 is the plain ground, band 1 the soil
 // beside the rim, then the wall's bands and the floor's shaded ones; the last
 // band is the plain floor.
@@ -284,7 +305,8 @@ void TrenchShape::emitPolygon(const Sample* poly, int count, int band, TrenchPie
             out.Colors.push_back(tint(1));
             continue;
         }
-        Profile p = profileAt(std::clamp(s.f, RimLevel, 0.9999f));
+        // The rim itself exactly at the ground, whatever the table's rounding.
+        Profile p = s.f <= RimLevel ? Profile{Top, 0, 1} : profiles()(s.f);
         out.Vertices.push_back({s.x, s.y, p.z});
         out.Normals.push_back(Vec3{-p.dzdf * s.gx, -p.dzdf * s.gy, 1}.Normalized());
         out.Colors.push_back(tint(p.shade));
