@@ -22,7 +22,7 @@ constexpr int R = TrenchShape::Samples;
 constexpr float Sigma = TrenchShape::Softness;
 // Offsets k = node - Samples * cell for which a cell adds to a node's field:
 // beyond 3.5 Softness from the cell's square its share is below 1/4000.
-constexpr int KMin = -4, KMax = R + 4;
+constexpr int KMin = -6, KMax = R + 6;
 
 float phi(float s) { return 0.5f * std::erfc(-s * 0.70710678f); }
 float density(float s) { return 0.39894228f * std::exp(-0.5f * s * s); }
@@ -171,8 +171,7 @@ float TrenchShape::Field(float x, float y) const {
     for (int i = std::max(0, cx - Reach); i <= std::min(n - 1, cx + Reach); ++i) {
         float wx = phi((x - float(i)) / Sigma) - phi((x - float(i) - 1) / Sigma);
         for (int j = std::max(0, cy - Reach); j <= std::min(n - 1, cy + Reach); ++j)
-            if (float share = dug[size_t(i) * n + j] ? 1.f : rock[size_t(i) * n + j] ? -RockWeight : 0.f; share != 0)
-                sum += double(share * wx) * (phi((y - float(j)) / Sigma) - phi((y - float(j) - 1) / Sigma));
+            if (dug[size_t(i) * n + j]) sum += double(wx) * (phi((y - float(j)) / Sigma) - phi((y - float(j) - 1) / Sigma));
     }
     return float(sum);
 }
@@ -199,17 +198,12 @@ void TrenchShape::sampleNodes(int x0, int y0, int x1, int y1) {
             float s = 0, sd = 0, sw = 0;
             const uint8_t* column = &dug[size_t(cx) * n];
             const uint8_t* wash = &washed[size_t(cx) * n];
-            const uint8_t* stone = &rock[size_t(cx) * n];
             for (int cy = lo; cy <= hi; ++cy)
                 if (column[cy]) {
                     size_t k = size_t(j - R * cy - KMin);
                     s += w.B[k];
                     sd += w.D[k];
                     if (wash[cy]) sw += w.B[k];
-                } else if (stone[cy]) {
-                    size_t k = size_t(j - R * cy - KMin);
-                    s -= RockWeight * w.B[k];
-                    sd -= RockWeight * w.D[k];
                 }
             rows[size_t(cx - cxLo) * nodeH + jj] = s;
             rowsD[size_t(cx - cxLo) * nodeH + jj] = sd;
@@ -229,7 +223,13 @@ void TrenchShape::sampleNodes(int x0, int y0, int x1, int y1) {
                 gy += w.B[k] * rowsD[at];
                 fw += w.B[k] * rowsW[at];
             }
-            nodes[size_t(ii) * nodeH + jj] = {float(i) / R, float(nodeJ0 + jj) / R, f, gx, gy, fw};
+            // A rock cell's centre stays ground (see RockCeiling).
+            int j = nodeJ0 + jj;
+            if (i % R == R / 2 && j % R == R / 2 && rock[size_t(i / R) * n + size_t(j / R)] && f > RockCeiling) {
+                fw *= RockCeiling / f;
+                f = RockCeiling;
+            }
+            nodes[size_t(ii) * nodeH + jj] = {float(i) / R, float(j) / R, f, gx, gy, fw};
         }
     }
 }

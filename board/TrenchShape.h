@@ -7,13 +7,13 @@
 // The shape is the level set of a soft dug field: the dug cells (unit squares)
 // blurred by a Gaussian of Softness cells. A straight edge of dug cells keeps
 // its place (the field is 1/2 on it) while the cell corners' stair steps are
-// smoothed away. Softness is small enough that the field is above 1/2 at the
-// centre of every dug cell, even a lone one, and below 1/2 at the centre of
-// every undug cell, even one with all eight neighbours dug: the rim never
-// leaves out a dug cell nor takes in an undug one. Rock (a blocked, undug
-// cell) counts against the field by RockWeight, which keeps the rim off it
-// where a trench bends round it: a rock never shows as trench, at the price of
-// a rim drawn a fifth of a cell into the dug cells beside it. The field is sampled at
+// smoothed away. With Softness 3/4 of a cell the steps of a stroke at any
+// angle smooth into a gentle wave, while ground as the brush digs it (3 x 3
+// discs) keeps the centre of every dug cell inside the rim (the field is above
+// 1/2 there) and of every undug cell beside it outside; a line of dug cells one
+// wide would be smoothed away, and no brush digs one. A rock (a blocked, undug
+// cell) keeps the field at its centre below RockCeiling, so a rock never shows
+// as trench, not even one with dug ground all round it. The field is sampled at
 // Samples points per cell and cut into bands along its levels, each band
 // getting its height, its normal (from the field's gradient) and its shade.
 //
@@ -43,13 +43,13 @@ struct TrenchPieces {
 class TrenchShape {
 public:
     static constexpr int Samples = 2;            ///< field samples per cell along each axis
-    static constexpr float Softness = 0.46f;     ///< the blur, in cells [Limit: <= 0.47, see above]
+    static constexpr float Softness = 0.75f;     ///< the blur, in cells [Limit: 0.3 .. 0.8, see above]
     static constexpr float WallWidth = 0.3f;     ///< from the rim to the foot of the wall, in cells
     static constexpr float ShadeWidth = 0.7f;    ///< how far the floor is darkened beyond the foot
     static constexpr float Top = 6;              ///< z of the ground (the cells' wall height)
     static constexpr float Overlap = 0.01f;      ///< joined rectangles reach this far past their sides
     static constexpr float BankWidth = 0.45f;    ///< the darker soil on the ground beside the rim, in cells
-    static constexpr float RockWeight = 0.5f;    ///< how much a rock cell takes off the field [Limit: 0 .. 1]
+    static constexpr float RockCeiling = 0.3f;   ///< the field at a rock cell's centre at most [Limit: < RimLevel]
 
     /// A board of n x n cells, none dug.
     void Resize(int n);
@@ -67,14 +67,15 @@ public:
     /// ground as the field does.
     engine::Color WashTint{1, 1, 1, 0};
 
-    /// The field at a point of mesh space (0 far from dug cells, 1 deep inside).
+    /// The field at a point of mesh space (0 far from dug cells, 1 deep inside),
+    /// before the rocks' ceiling.
     float Field(float x, float y) const;
     /// The field level of the rim, and the one from which the floor is plain.
     static constexpr float RimLevel = 0.5f;
     static float FloorLevel();
 
     /// Cells whose view depends on the cell (x, y): a square of cells around it.
-    static constexpr int Reach = 3;
+    static constexpr int Reach = 4;
 
     /// Builds what the cells [x0, x1) x [y0, y1) show into out (cleared first).
     void Build(int x0, int y0, int x1, int y1, TrenchPieces& out);

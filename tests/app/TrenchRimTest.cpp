@@ -95,7 +95,9 @@ std::vector<Vec2> resample(const std::vector<Vec2>& line) {
 
 // The biggest sideways step of a rim: a bend one way and a bend back the other
 // within 12 px, each standing off the chord across it (6 px to either side) by
-// the figure returned. A rounded corner bends one way only and gives 0.
+// the figure returned. A rounded corner bends one way only and gives 0; a
+// stroke carried on one row over (a step in the dug cells themselves, which
+// the view smooths into a gentle S) gives about half a pixel.
 float jog(const std::vector<Vec2>& pts, bool closed) {
     const int k = 6, window = 2 * k;
     const int n = int(pts.size());
@@ -205,9 +207,9 @@ TEST_F(TrenchRimTest, WhereTwoStrokesMeetTheRimHasNoJog) {
             worst = std::max(worst, jog(resample(line), closed));
         }
         if (std::string(p.name) == "a stroke carried on a row over")
-            EXPECT_GT(worst, 1.f);
+            EXPECT_GT(worst, 0.25f);
         else
-            EXPECT_LE(worst, 1.f);
+            EXPECT_LE(worst, 0.25f);
         std::printf("[ rim ] %s: largest sideways step %.2f px\n", p.name, double(worst));
     }
 }

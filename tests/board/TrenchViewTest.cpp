@@ -1,7 +1,8 @@
 // The smooth view of the trenches: it covers the board without a hole, shows
 // every dug cell as trench and every other cell as ground (rock cells beside a
 // trench included), rebuilds only the chunks a dig reaches, and washes the
-// cells it is told to.
+// cells it is told to. Dug ground here is as the brush digs it (3 x 3 discs and
+// what grows from them): a dug line one cell wide would be smoothed away.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,9 +36,10 @@ struct Pattern {
 
 TEST_F(TrenchViewTest, CoversExactlyTheDugCellsWithoutAHoleOrASpillPastARock) {
     const std::vector<Pattern> patterns = {
-        {"a lone cell", {{10, 10}}, {}, {}},
         {"one disc", {}, {{7, 8}}, {}},
-        {"a chain of corners", {{5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}}, {}, {}},
+        {"a disc by the border's rocks", {}, {{2, 2}}, {}},
+        {"a diagonal stroke", {}, {{5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}}, {}},
+        {"a pit with a corner cut", {{12, 12}, {12, 13}}, {{10, 10}, {10, 12}, {12, 10}}, {}},
         {"a rock inside a disc", {}, {{10, 10}}, {{10, 10}}},
         {"a rock with a trench on three sides", {}, {{9, 9}, {10, 9}, {11, 9}, {9, 10}, {11, 10}}, {{10, 10}}},
         {"a stroke along a wall of rocks", {}, {{4, 6}, {5, 6}, {6, 6}, {7, 6}, {8, 6}, {9, 6}},
@@ -108,7 +110,7 @@ TEST_F(TrenchViewTest, ADigRebuildsOnlyTheChunksItReachesAndMatchesAFullRebuild)
         GridPoint at;
         long chunks;  // within TrenchShape::Reach of the disc's cells
     };
-    for (Case c : {Case{{24, 24}, 1}, Case{{17, 43}, 2}, Case{{16, 16}, 4}}) {
+    for (Case c : {Case{{24, 24}, 1}, Case{{17, 42}, 2}, Case{{16, 16}, 4}}) {
         SCOPED_TRACE(std::to_string(c.at.x) + ", " + std::to_string(c.at.y));
         long before = view->Rebuilt();
         Disc(c.at.x, c.at.y);
@@ -132,12 +134,14 @@ TEST_F(TrenchViewTest, ADigRebuildsOnlyTheChunksItReachesAndMatchesAFullRebuild)
 
 TEST_F(TrenchViewTest, WashedCellsAreLighterAndTheRestKeepsItsShade) {
     MakeView(32);
-    Disc(8, 8);
-    Disc(20, 20);
+    // Two pits of 5 x 5 cells, plain floor in the middle.
+    for (GridPoint at : {GridPoint{8, 8}, GridPoint{20, 20}})
+        for (int dx : {-1, 1})
+            for (int dy : {-1, 1}) Disc(at.x + dx, at.y + dy);
     Settle();
     std::vector<uint8_t> washed(32 * 32, 0);
-    for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy) washed[size_t((20 + dx) * 32 + 20 + dy)] = 1;
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy) washed[size_t((20 + dx) * 32 + 20 + dy)] = 1;
     view->SetWash(washed, {0.2f, 0.2f, 1, 0.5f});
     Frame();
     auto floorColour = [&](float x, float y) {
@@ -151,7 +155,7 @@ TEST_F(TrenchViewTest, WashedCellsAreLighterAndTheRestKeepsItsShade) {
         }
         return Color::Clear();
     };
-    Color plain = floorColour(8.5f, 8.5f), washedFloor = floorColour(20.5f, 20.5f);
+    Color plain = floorColour(8, 8), washedFloor = floorColour(20, 20);
     ASSERT_GT(plain.a, 0);
     ASSERT_GT(washedFloor.a, 0);
     EXPECT_NEAR(plain.r, 1, 2e-3f);
@@ -160,7 +164,7 @@ TEST_F(TrenchViewTest, WashedCellsAreLighterAndTheRestKeepsItsShade) {
     EXPECT_NEAR(washedFloor.b, 1, 2e-3f);
     view->SetWash({}, {0.2f, 0.2f, 1, 0.5f});
     Frame();
-    EXPECT_NEAR(floorColour(20.5f, 20.5f).r, 1, 2e-3f) << "joined again: the wash goes";
+    EXPECT_NEAR(floorColour(20, 20).r, 1, 2e-3f) << "joined again: the wash goes";
 }
 
 }  // namespace
