@@ -689,6 +689,7 @@ std::vector<std::string> GradeLiveLevel(engine::Scene& scene, int jobs) {
 
 int RunLevelsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (!args.empty() && args[0] == "play") return playOne({args.begin() + 1, args.end()}, out, err);
+    if (!args.empty() && args[0] == "write") return RunLevelsWrite({args.begin() + 1, args.end()}, out, err);
     if (args.empty() || args[0] != "grade") {
         err << kGradeUsage;
         return 2;

@@ -13,6 +13,8 @@ namespace burrow {
 
 /// args are the words after "levels"; the process exit code (2: bad arguments).
 int RunLevelsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+/// `burrow levels write ...`: args after "write"; the shipped levels' files from their sketches.
+int RunLevelsWrite(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 /// The game binary whose `levels play` runs the simulations (default: this
 /// process's own); a benchmark or a test that is not the game sets it.
 void SetGradeBinary(const std::string& path);

@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
+#include "flow/ScreenHold.h"
 #include "flow/ScroolHelper.h"
 #include "prefs/GamePrefs.h"
 
@@ -95,8 +96,7 @@ void SkinShop::OnDestroy() {
     GamePrefs::OnCoinsRefresgEvent.Remove(coinsHandle);
     if (Scroller) Scroller->PageChanged.Remove(pageHandle);
     if (open) {
-        Input::ReleasePointer(this);
-        Time::SetTimeScale(timeScaleBefore);
+        ScreenHold::Release(this);
         open = false;
     }
 }
@@ -197,12 +197,11 @@ void SkinShop::refresh() {
     int coins = GamePrefs::GetCoins();
     if (CoinsText) CoinsText->Value = std::to_string(coins);
     int worn = PlayerSkins::Worn();
-    const auto& skins = PlayerSkins::All();
     for (size_t i = 0; i < cards.size(); ++i) {
         CardView& v = cards[i];
         if (!v.Root) continue;
         bool owned = PlayerSkins::Owned(int(i)), chosen = int(i) == worn;
-        int price = skins[i].Price;
+        int price = PlayerSkins::Price(int(i));
         bool affordable = GamePrefs::CheckEnoughCoins(price);
         if (v.Frame) v.Frame->gameObject()->SetActive(chosen);
         if (v.Coin) v.Coin->gameObject()->SetActive(!owned);
@@ -252,9 +251,10 @@ void SkinShop::Open() {
     gameObject()->SetActive(true);
     build();
     open = true;
-    Input::ClaimPointer(this);
-    timeScaleBefore = Time::TimeScale();
-    Time::SetTimeScale(0);
+    Ref<SkinShop> self(this);
+    ScreenHold::Hold(this, [self] {
+        if (self) self->Close();
+    });
     if (Scroller) showPage(Scroller->curentPage);
     refresh();
 }
@@ -262,8 +262,7 @@ void SkinShop::Open() {
 void SkinShop::Close() {
     if (!open) return;
     open = false;
-    Input::ReleasePointer(this);
-    Time::SetTimeScale(timeScaleBefore);
+    ScreenHold::Release(this);
     gameObject()->SetActive(false);
 }
 
@@ -300,13 +299,7 @@ void SkinShop::pop(int index) {
 }
 
 void SkinShop::Update() {
-    // The clock stands still while the shop is open, even when something else
-    // starts it again (the app-events service showing the game); that scale is
-    // the one Close brings back.
-    if (open && Time::TimeScale() != 0) {
-        timeScaleBefore = Time::TimeScale();
-        Time::SetTimeScale(0);
-    }
+    if (open) ScreenHold::KeepStill();
     layoutPages();
     float dt = Time::UnscaledDeltaTime();
     if (cheering >= 0 && (cheerLeft -= dt) <= 0) {

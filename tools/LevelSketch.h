@@ -45,6 +45,9 @@ struct LevelSketch {
     /// The tutorial hand's stroke, board cells in drawing order; empty: the
     /// level shows no drawn stroke (the grader's planner supplies it).
     std::vector<SketchCell> HintStroke;
+    /// The grader's best play, for the stars: cells dug and survivors; -1:
+    /// not graded yet (the level shows no par).
+    int ParCells = -1, ParSurvivors = -1;
 };
 
 }  // namespace burrow

@@ -5,6 +5,7 @@
 
 #include "app/AppLifecycle.h"
 #include "app/Cli.h"
+#include "app/Game.h"
 #include "app/InputScript.h"
 #include "app/Report.h"
 #include "engine/core/Time.h"
@@ -47,6 +48,12 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
          "--audio-out holds at most 2684354 frames of sound (a WAV file stops at 4 GiB)"},
         {{"--headless", "--editor"}, "--editor needs a window"},
         {{"--editor", "--level", "2", "--headless"}, "--editor needs a window"},
+        {{"--power", "11"}, "--power wants a Power level 0..10, not '11'"},
+        {{"--power", "-1"}, "--power wants a Power level 0..10, not '-1'"},
+        {{"--power", "2x"}, "--power wants a Power level 0..10"},
+        {{"--power"}, "--power needs a value"},
+        {{"--now", "yesterday"}, "--now: 'yesterday' is not an ISO time"},
+        {{"--now", "2027-02-30T10:00Z"}, "no such date"},
     };
     for (auto& b : bad) {
         std::string e;
@@ -55,6 +62,20 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
     }
     EXPECT_TRUE(ParseOptions({"--headless", "--audio-out", "a.wav", "--frames", "2684354"}, err)) << err;
     EXPECT_TRUE(ParseOptions({"--size", "4096x4096"}, err)) << err;
+    // Power: as given; else none only for play in a window, where the player's own counts.
+    struct {
+        std::vector<std::string> args;
+        std::optional<int> power;
+    } powers[] = {
+        {{"--headless", "--power", "10"}, 10}, {{"--power", "0"}, 0},   {{}, std::nullopt},
+        {{"--headless"}, 0},                   {{"--autoplay"}, 0},     {{"--report", "r.json"}, 0},
+        {{"--input", "i.json"}, 0},            {{"--editor"}, 0},
+    };
+    for (auto& p : powers) {
+        auto parsed = ParseOptions(p.args, err);
+        ASSERT_TRUE(parsed) << err;
+        EXPECT_EQ(RunPower(*parsed), p.power) << (p.args.empty() ? "" : p.args[0]);
+    }
     auto sub = ParseOptions({"prefs", "get", "coins"}, err);
     ASSERT_TRUE(sub);
     EXPECT_EQ(sub->Subcommand.size(), 3u);
@@ -62,9 +83,10 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
 
 TEST(AppLifecycleTest, FocusLossPausesCommitsAndResumes) {
     engine::Time::Reset();
-    int commits = 0, stops = 0;
+    int commits = 0, stops = 0, resumes = 0;
     std::vector<bool> sound;  // what the speakers were told, in order
-    AppLifecycle app({[&] { ++stops; }, [&] { ++commits; }, [&](bool paused) { sound.push_back(paused); }});
+    AppLifecycle app({[&] { ++stops; }, [&] { ++commits; }, [&](bool paused) { sound.push_back(paused); },
+                      [&] { ++resumes; }});
     engine::Time::SetTimeScale(0.5f);
     app.Handle(engine::AppEvent::FocusLost);
     app.Handle(engine::AppEvent::Minimized);  // one pause for both
@@ -77,6 +99,7 @@ TEST(AppLifecycleTest, FocusLossPausesCommitsAndResumes) {
     EXPECT_EQ(engine::Time::TimeScale(), 0.5f);
     app.Handle(engine::AppEvent::FocusGained);  // already running: nothing
     EXPECT_EQ(engine::Time::TimeScale(), 0.5f);
+    EXPECT_EQ(resumes, 1) << "one coming back for one pause";
     app.Handle(engine::AppEvent::WillEnterBackground);
     EXPECT_EQ(commits, 2);
     app.Handle(engine::AppEvent::DidEnterForeground);

@@ -12,36 +12,33 @@
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import make_levels  # noqa: E402
-
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 burrow, work = sys.argv[1], sys.argv[2]
 content = os.path.join(work, "content")
 shutil.rmtree(work, ignore_errors=True)
-shutil.copytree(os.path.join(make_levels.ROOT, "content"), content)
+shutil.copytree(os.path.join(ROOT, "content"), content)
 
 TRAP = {
-    "crowds": [("base", 10, 8, 5), ("collect", 24, 20, 3), ("enemy", 46, 46, 10), ("collect", 54, 10, 4)],
-    "channels": [[(26, 22), (44, 44)]],
+    "crowds": [{"kind": "base", "x": 10, "y": 8, "count": 5}, {"kind": "collect", "x": 24, "y": 20, "count": 3},
+               {"kind": "enemy", "x": 46, "y": 46, "count": 10}, {"kind": "collect", "x": 54, "y": 10, "count": 4}],
+    "channels": [[[26, 22], [44, 44]]],
 }
-shipped = len(make_levels.LEVELS)
-assert shipped >= 10, "the checks apply from level 11 on"
-fixtures = {shipped + 1: TRAP, shipped + 2: make_levels.LEVELS[0]}
-for number, level in fixtures.items():
-    index = number - 1
-    make_levels.LEVELS.append(level)  # the camera is fitted from the table
-    assert make_levels.LEVELS[index] is level
-    with open(os.path.join(content, "boards", f"level{number:02d}.json"), "w") as f:
-        f.write(make_levels.dump(make_levels.board_map(level)))
-    with open(os.path.join(content, "templates", "levels", f"level{number:02d}.json"), "w") as f:
-        f.write(make_levels.dump(make_levels.level_template(index, level)))
 scene_path = os.path.join(content, "scenes", "main.json")
 text = open(scene_path).read()
+shipped = max(int(n) for n in re.findall(r'"@levels/level(\d+)"', text))
+assert shipped >= 10, "the checks apply from level 11 on"
+trap_file = os.path.join(work, "trap.json")
+with open(trap_file, "w") as f:
+    json.dump(TRAP, f)
+fixtures = {shipped + 1: trap_file, shipped + 2: os.path.join(ROOT, "content", "sketches", "level01.json")}
+for number, sketch in fixtures.items():
+    subprocess.run([burrow, "levels", "write", "--sketch", sketch, "--level", str(number), "--out", content],
+                   check=True, stdout=subprocess.DEVNULL)
 last = f'"@levels/level{shipped:02d}"'
 assert last in text, f"{last} is not in the scene's level list"
 text = text.replace(last, last + "".join(f', "@levels/level{n:02d}"' for n in fixtures), 1)
