@@ -2,6 +2,7 @@
 
 #include "board/GroundSurface.h"
 #include "board/MeshPartRenderer.h"
+#include "board/TrenchView.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/mesh/MeshRenderer.h"
@@ -38,5 +39,8 @@ void WorldLook::Apply(const WorldPalette& palette) {
 }
 
 void WorldLook::Start() {
+    // The level's ground and trenches are drawn with smooth rims.
+    if (Scene* scene = Scene::Current())
+        for (GroundSurface* ground : scene->FindObjectsOfType<GroundSurface>()) TrenchView::ShowOver(*ground);
     if (WorldPalette* p = PaletteFor(GamePrefs::GetCurrentLevel())) Apply(*p);
 }
