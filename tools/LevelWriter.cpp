@@ -650,9 +650,9 @@ std::string LevelBoardJson(const LevelSketch& s) {
     return text({{"AmountOnRow", N}, {"map", map}});
 }
 
-std::string LevelTemplateJson(const LevelSketch& s, int num) {
+std::string LevelTemplateJson(const LevelSketch& s, int num, const std::string& dataName) {
     const int index = num - 1;
-    const std::string data = "level" + twoDigits(num);
+    const std::string data = dataName.empty() ? "level" + twoDigits(num) : dataName;
     Json objects = Json::array();
     objects.push_back(camera(s));
     objects.push_back({{"id", "ground"},

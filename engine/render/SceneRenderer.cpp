@@ -94,7 +94,8 @@ MeshHandle SceneRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
     if (c.Handle && !stale && c.Version == mesh->Version()) return c.Handle;
     // Indices are non-negative ints; unsigned reads the same bits.
     const auto& tris = mesh->Triangles();
-    MeshView view{mesh->Vertices(), mesh->Normals(), {reinterpret_cast<const uint32_t*>(tris.data()), tris.size()}};
+    MeshView view{mesh->Vertices(), mesh->Normals(), {reinterpret_cast<const uint32_t*>(tris.data()), tris.size()},
+                  mesh->Colors()};
     if (c.Handle) {
         if (auto r = renderer.UpdateMesh(c.Handle, view); !r) {
             Log::Error("render: mesh update refused: " + r.Error());
@@ -312,7 +313,12 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
     for (const auto& ref : ParticleSystem::Live()) {
         const ParticleSystem* ps = ref.Get();
         if (!ps || !ps->IsActiveAndEnabled()) continue;
-        for (const auto& p : ps->Particles()) out.Particles.push_back({p.Position, p.Size, p.Tint, ps->Round});
+        for (const auto& p : ps->Particles()) {
+            // A lump keeps its outline for life: its seed comes from its own lifetime.
+            float seed = p.Lifetime * 9173.1f;
+            seed -= std::floor(seed);
+            out.Particles.push_back({p.Position, p.Size, times(p.Tint, ps->Tint), ps->Round, ps->Lumps, seed});
+        }
     }
 
     if (DrawOverlay) {
