@@ -1,10 +1,10 @@
 #include "tools/EndlessLevelSource.h"
 
-#include <chrono>
 #include <climits>
 #include <exception>
 #include <memory>
 #include <typeindex>
+#include <utility>
 
 #include "digging/BoardData.h"
 #include "engine/content/ContentLoader.h"
@@ -96,31 +96,65 @@ EndlessContent MakeEndlessContent(int level, const SketchMaker& maker) {
     return c;
 }
 
-EndlessLevelSource::EndlessLevelSource(SketchMaker m) : maker(std::move(m)) {}
+EndlessLevelSource::EndlessLevelSource(SketchMaker m) : maker(std::move(m)), worker([this] { work(); }) {}
 
 EndlessLevelSource::~EndlessLevelSource() {
-    if (pending.valid()) pending.wait();
+    {
+        std::lock_guard g(lock);
+        stopping = true;
+    }
+    changed.notify_all();
+    worker.join();
+}
+
+void EndlessLevelSource::work() {
+    engine::GiveWayToFrames();
+    std::unique_lock g(lock);
+    for (;;) {
+        changed.wait(g, [this] { return stopping || wanted >= 0; });
+        if (stopping) return;
+        const int level = working = std::exchange(wanted, -1);
+        g.unlock();
+        EndlessContent c = MakeEndlessContent(level, maker);
+        g.lock();
+        ready = std::move(c);
+        working = -1;
+        changed.notify_all();
+    }
 }
 
 void EndlessLevelSource::Prepare(int level) {
     if (made && made->Level == level) return;
-    if (pending.valid()) {
-        if (pendingLevel == level) return;
-        // Replacing a future still running would wait for it here, on the
-        // frame: the level asked for now is made at its load instead.
-        if (pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    {
+        std::lock_guard g(lock);
+        if (working == level || wanted == level || (ready && ready->Level == level)) return;
+        // One level at a time: one asked for while another is being made is
+        // made at its load instead.
+        if (working >= 0) return;
+        wanted = level;
     }
-    pendingLevel = level;
-    pending = engine::RunInBackground([level, m = maker] { return MakeEndlessContent(level, m); });
+    changed.notify_all();
+}
+
+bool EndlessLevelSource::Ready(int level) {
+    std::lock_guard g(lock);
+    return ready && ready->Level == level;
 }
 
 const EndlessContent& EndlessLevelSource::Content(int level) {
     if (made && made->Level == level) return *made;
-    if (pending.valid() && pendingLevel == level) {
-        made = pending.get();
-        pendingLevel = -1;
-        return *made;
+    {
+        std::lock_guard g(lock);
+        if (wanted == level) wanted = -1;
+        if (ready && ready->Level == level) {
+            made = std::move(ready);
+            ready.reset();
+            return *made;
+        }
     }
+    // Not made yet, or still being made (the worker runs only on a core the
+    // game leaves idle): made here, now, as a cold start would; the worker's
+    // copy, the same bytes, is dropped when it comes.
     made = MakeEndlessContent(level, maker);
     return *made;
 }
