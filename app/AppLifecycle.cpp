@@ -49,6 +49,7 @@ void AppLifecycle::resume() {
     paused = false;
     engine::Time::SetTimeScale(savedTimeScale);
     if (hooks.PauseSound) hooks.PauseSound(false);
+    if (hooks.Resumed) hooks.Resumed();
 }
 
 }  // namespace burrow

@@ -15,6 +15,7 @@ public:
         std::function<void()> StopRumble;
         std::function<void()> Commit;  // preferences and analytics outbox
         std::function<void(bool)> PauseSound;
+        std::function<void()> Resumed;  // the player is back (after the sound is)
     };
     explicit AppLifecycle(Hooks hooks) : hooks(std::move(hooks)) {}
 

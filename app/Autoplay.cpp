@@ -22,6 +22,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/SceneCamera.h"
 #include "flow/GameManager.h"
+#include "flow/ScreenHold.h"
 #include "tools/PlayerHand.h"
 
 namespace burrow {
@@ -41,6 +42,13 @@ public:
     void Step(engine::Scene&) override {
         if (ProbeOutcome() != "running") {
             release();
+            return;
+        }
+        // A panel over the level (the welcome back, the daily reward): the bot
+        // closes it as a player would, with its main button.
+        if (ScreenHold::Any()) {
+            release();
+            ScreenHold::DismissTop();
             return;
         }
         auto* base = BaseCellController::Instance.Get();

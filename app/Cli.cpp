@@ -7,6 +7,7 @@
 #include "app/Game.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/WavFile.h"
+#include "flow/Upgrades.h"
 
 namespace burrow {
 
@@ -17,6 +18,9 @@ const char* kUsage =
     "       burrow analytics [--data-dir DIR] [--json] [--opt-out | --opt-in]\n"
     "       burrow levels grade [--level N]... | --all [--players K] [--jobs J] [--power P] [--json FILE]\n"
     "       burrow levels write [--check] [--par GRADES.json] | --sketch FILE --level N --out DIR\n"
+    "       burrow levels generate --seed S --tier T [--count N] [--power P] [--rule loses|wins] [--players K]\n"
+    "                              [--jobs J] --out DIR\n"
+    "       burrow career --levels N [--json FILE] [--seed S]\n"
     "\n"
     "Plays Burrow Brawl in a window; drag with the mouse (or a finger) to dig.\n"
     "\n"
@@ -30,6 +34,11 @@ const char* kUsage =
     "  --size WxH          screen size in pixels, each side 64..4096 (default 720x1280)\n"
     "  --data-dir DIR      where the player's data lives (default $XDG_DATA_HOME/burrow-brawl)\n"
     "  --seed S            random seed (default: 1 headless, a new one each launch in a window)\n"
+    "  --now ISO-TIME      the calendar starts at this time (2027-01-05T09:30:00Z, ...+02:00, or local\n"
+    "                      without a zone): offline earnings, the daily reward; a run without it and\n"
+    "                      not played in a window has no calendar\n"
+    "  --power P           play at Power P, 0..10: P extra characters in the starting crowd (default 0\n"
+    "                      headless, with --autoplay, --input, --report or --editor; else the player's own)\n"
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --report FILE       write a JSON report of the run\n"
     "  --timing FILE       write the run's frame times as JSON (median, p99, max, frames over twice the median)\n"
@@ -55,7 +64,8 @@ constexpr int kMaxSide = 4096;
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
     size_t i = 0;
-    if (!args.empty() && (args[0] == "prefs" || args[0] == "analytics" || args[0] == "levels")) {
+    if (!args.empty() && (args[0] == "prefs" || args[0] == "analytics" || args[0] == "levels" ||
+                           args[0] == "career")) {
         o.Subcommand = args;
         return o;
     }
@@ -108,6 +118,24 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.FramesGiven = true;
+        } else if (a == "--power") {
+            auto v = value(a);
+            if (!v) return std::nullopt;
+            int p = 0;
+            if (!parseNumber(*v, p) || p < 0 || p > Upgrades::MaxPower) {
+                error = "--power wants a Power level 0.." + std::to_string(Upgrades::MaxPower) + ", not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.Power = p;
+        } else if (a == "--now") {
+            auto v = value(a);
+            if (!v) return std::nullopt;
+            auto now = engine::ParseIsoInstant(*v);
+            if (!now) {
+                error = "--now: " + now.Error();
+                return std::nullopt;
+            }
+            o.Now = now.Value();
         } else if (a == "--seed") {
             auto v = value(a);
             if (!v) return std::nullopt;

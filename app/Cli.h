@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/WallClock.h"
+
 namespace burrow {
 
 /// What the command line asked for.
@@ -19,6 +21,8 @@ struct Options {
     std::string AudioStem;  // with AudioOut: "music" or "effects" alone (measuring); empty: the whole mix
     bool Effects = true;   // sounds and effects that only show (tests switch them off)
     std::optional<uint64_t> Seed;  // none: see RunSeed
+    std::optional<int> Power;      // --power: the run's Power; none: see RunPower
+    std::optional<engine::IsoInstant> Now;  // --now: the calendar starts there; none: see RunClock
     int Width = 720, Height = 1280;
     std::vector<std::string> Subcommand;  // "prefs ..." or "analytics ..."
 };

@@ -18,6 +18,7 @@
 #include "app/FeedbackView.h"
 #include "app/GameProbe.h"
 #include "app/InputScript.h"
+#include "app/CareerCommand.h"
 #include "app/LevelsCommand.h"
 #include "app/FrameTimes.h"
 #include "app/Report.h"
@@ -37,6 +38,10 @@
 #include "engine/input/SceneInput.h"
 #include "engine/platform/AnalyticsCommand.h"
 #include "engine/platform/PlayerServices.h"
+#include "engine/platform/ScopedCurrent.h"
+#include "engine/platform/WallClock.h"
+#include "flow/ComeBack.h"
+#include "flow/Upgrades.h"
 #include "flow/EndlessLevels.h"
 #include "prefs/GamePrefs.h"
 #include "prefs/PrefsCommand.h"
@@ -80,12 +85,19 @@ struct EndlessWiring {
 struct Session {
     EndlessWiring endless;  // outlives the scene that asks it for levels
     engine::PlayerServices services;
+    std::unique_ptr<engine::WallClock> clock;
+    engine::ScopedCurrent<engine::WallClock> clockScope;
     SoundSetting sound;
     RunRecorder recorder;
     ViewRecorder view;
     engine::Scene scene;
 
-    explicit Session(const Options& o) : services(servicesOptions(o)) { engine::LatchInputEachFrame(scene); }
+    explicit Session(const Options& o)
+        : services(servicesOptions(o)), clock(RunClock(o)), clockScope(clock.get()) {
+        engine::LatchInputEachFrame(scene);
+        ComeBack::Reset();
+    }
+    ~Session() { ComeBack::Reset(); }
 
     static engine::PlayerServicesOptions servicesOptions(const Options& o) {
         engine::PlayerServicesOptions s;
@@ -120,6 +132,7 @@ bool startScene(Session& s, const Options& o) {
         bool ok = load(scene, name);
         if (ok) addFeedback(scene, effects);
         NoteLevelStarted();
+        ComeBack::MarkSeen();
         s.view.SceneLoaded();
         return ok;
     };
@@ -138,6 +151,8 @@ bool startScene(Session& s, const Options& o) {
     s.scene.ActiveSceneName = o.Scene;
     addFeedback(s.scene, o.Effects);
     NoteLevelStarted();
+    // What the time away brought waits for the panels of the first frame.
+    ComeBack::Arrive();
     return true;
 }
 
@@ -206,8 +221,12 @@ int runWindow(const Options& o) {
     Session s(o);
     // CommitAndSync logs its own failure; on the way to the background there is nothing more to do.
     AppLifecycle lifecycle({[&] { engine::VibrationService::Current().Stop(); },
-                            [&] { (void)s.services.CommitAndSync(); },
-                            [](bool paused) { engine::audio::SetPaused(paused); }});
+                            [&] {
+                                ComeBack::MarkSeen();
+                                (void)s.services.CommitAndSync();
+                            },
+                            [](bool paused) { engine::audio::SetPaused(paused); },
+                            [] { ComeBack::Arrive(); }});
     // No device is no reason to stop: the game plays on silently.
     if (auto a = engine::audio::OpenDevice(); !a) engine::Log::Info("burrow: " + a.Error());
     view.Value()->OnAppEvent = [&](engine::AppEvent e) { lifecycle.Handle(e); };
@@ -260,6 +279,7 @@ int runWindow(const Options& o) {
         loop.EndFrame();
         if (!o.Timing.empty()) timing.Add(loop.FrameSeconds() * 1e3);
     }
+    ComeBack::MarkSeen();
     (void)s.services.CommitAndSync();  // logs its own failure
     engine::audio::CloseDevice();
     if (!o.Report.empty()) {
@@ -315,6 +335,7 @@ engine::Result<std::unique_ptr<HeadlessGame>> HeadlessGame::Start(const Options&
         script = std::move(r.Value());
     }
     engine::Random::Seed(RunSeed(o));
+    Upgrades::RunPower = RunPower(o);
     engine::Time::Reset();
     engine::Input::Reset();
     engine::Input::SetScreenSize(o.Width, o.Height);
@@ -368,6 +389,7 @@ engine::Scene& HeadlessGame::GetScene() { return state->session.scene; }
 int HeadlessGame::Finish() {
     State& st = *state;
     const Options& o = st.options;
+    ComeBack::MarkSeen();
     (void)st.session.services.CommitAndSync();  // logs its own failure
     int rc = 0;
     if (!o.Screenshot.empty()) {
@@ -439,12 +461,31 @@ engine::Status CheckOutputs(const Options& options) {
     return {};
 }
 
+std::unique_ptr<engine::WallClock> RunClock(const Options& options) {
+    if (options.Now) {
+        auto clock = std::make_unique<engine::FixedWallClock>(options.Now->Utc, options.Now->OffsetSeconds);
+        // Repeatable: headless real time is the sum of the fixed steps.
+        clock->Elapsed = [] { return engine::Time::RealTimeSeconds(); };
+        return clock;
+    }
+    if (RunPower(options)) return nullptr;  // measured or repeated: no calendar
+    return std::make_unique<engine::SystemWallClock>();
+}
+
+std::optional<int> RunPower(const Options& options) {
+    if (options.Power) return options.Power;
+    const Options& o = options;
+    if (o.Headless || o.Autoplay || o.Editor || !o.InputFile.empty() || !o.Report.empty()) return 0;
+    return std::nullopt;
+}
+
 int RunGame(const Options& options) {
     if (auto st = CheckOutputs(options); !st.Ok()) {
         std::fprintf(stderr, "burrow: %s; nothing was run\n", st.Error().c_str());
         return 2;
     }
     engine::Random::Seed(RunSeed(options));
+    Upgrades::RunPower = RunPower(options);
     if (options.Headless) return runHeadless(options);
     return runWindow(options);
 }
@@ -454,6 +495,7 @@ int RunSubcommand(const Options& options) {
     engine::Random::Seed(RunSeed(options));
     std::vector<std::string> rest(options.Subcommand.begin() + 1, options.Subcommand.end());
     if (options.Subcommand[0] == "levels") return RunLevelsCommand(rest, std::cout, std::cerr);
+    if (options.Subcommand[0] == "career") return RunCareerCommand(rest, std::cout, std::cerr);
     if (options.Subcommand[0] == "prefs") return RunPrefsCommand(rest, std::cout, std::cerr);
     return engine::RunAnalyticsCommand(rest, std::cout, std::cerr);
 }

@@ -1,11 +1,13 @@
 #pragma once
 #include <memory>
+#include <optional>
 
 #include "app/Cli.h"
 #include "engine/core/Result.h"
 
 namespace engine {
 class Scene;
+class WallClock;
 }
 
 namespace burrow {
@@ -35,6 +37,15 @@ private:
 /// The run's random seed: --seed when given, 1 for a headless run (runs
 /// repeat exactly), else a new one from the system's entropy.
 uint64_t RunSeed(const Options& options);
+/// The Power a run plays at: --power when given; else 0 for every run that is
+/// measured or repeated (headless, autoplay, a recorded pointer, a report, the
+/// editor), so their frame counts do not depend on the player's upgrades; none
+/// (the player's own, within its caps) for play in a window.
+std::optional<int> RunPower(const Options& options);
+/// The calendar a run plays with: from --now when given (moving on with the
+/// run's real time); else the device's clock for play in a window, as for
+/// RunPower; else none (no offline earnings, no daily reward).
+std::unique_ptr<engine::WallClock> RunClock(const Options& options);
 /// Whether every output target (--screenshot, --report, --timing, --audio-out) can be
 /// written, checked before the run.
 engine::Status CheckOutputs(const Options& options);

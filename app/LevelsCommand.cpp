@@ -670,7 +670,7 @@ const char* kGradeUsage =
 // BURROW_CONTENT), each compared with every shipped level and with the others.
 std::vector<CandidateGrade> gradeCandidates(const std::vector<GeneratedLevel>& batch,
                                             const std::vector<GeneratedLevel>& kept, int players, int jobs, int power,
-                                            std::ostream& err) {
+                                            const std::string& rule, std::ostream& err) {
     namespace fs = std::filesystem;
     std::vector<CandidateGrade> verdicts(batch.size(), CandidateGrade{false, "the content copy failed"});
     ScratchDir scratch;
@@ -753,17 +753,27 @@ std::vector<CandidateGrade> gradeCandidates(const std::vector<GeneratedLevel>& b
         } else {
             for (auto& w : j["why"]) line << (line.tellp() > 0 ? "; " : "") << w.get<std::string>();
         }
-        verdicts[i] = {g.Ok(), line.str()};
+        bool ok = g.Ok();
+        // Asked for levels the rule loses (or wins): the others are not kept either.
+        const bool ruleWon = j["personas"]["rule"]["wins"].get<int>() > 0;
+        if (ok && !rule.empty() && ruleWon != (rule == "wins")) {
+            ok = false;
+            line.str("");
+            line << "the rule " << (ruleWon ? "wins" : "loses") << " (--rule " << rule << ")";
+        }
+        verdicts[i] = {ok, line.str()};
     }
     return verdicts;
 }
 
 const char* kGenerateUsage =
-    "Usage: burrow levels generate --seed S --tier T [--count N] [--power P] [--players K] [--jobs J] --out DIR\n"
+    "Usage: burrow levels generate --seed S --tier T [--count N] [--power P] [--rule loses|wins] [--players K]\n"
+    "                              [--jobs J] --out DIR\n"
     "  --seed S     the run's seed (0 .. 2^64-1): the same seed and tier give the same levels\n"
     "  --tier T     the world the levels are for, 2..10: the mechanics it allows and how hard\n"
     "  --count N    levels to keep (default 1); at most 4N+4 candidates are tried\n"
     "  --power P    passed to the grader as `levels grade --power P`\n"
+    "  --rule R     keep only levels the rule player loses (R = loses) or wins (R = wins)\n"
     "  --players K  casual player's runs per candidate (default 20)\n"
     "  --jobs J     runs at once (default: the cores, at most 8)\n"
     "  --out DIR    where the kept levels go: DIR/sketches, DIR/templates/levels, DIR/boards\n";
@@ -773,6 +783,7 @@ int generateCommand(const std::vector<std::string>& args, std::ostream& out, std
     bool seedGiven = false, tierGiven = false;
     int players = 20, power = int(kPlansTried);
     int jobs = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::string rule;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](int& v, int lo, int hi) {
@@ -801,6 +812,12 @@ int generateCommand(const std::vector<std::string>& args, std::ostream& out, std
             if (!value(players, 0, 1000)) return 2;
         } else if (a == "--jobs") {
             if (!value(jobs, 1, 256)) return 2;
+        } else if (a == "--rule") {
+            if (i + 1 >= args.size() || (args[i + 1] != "loses" && args[i + 1] != "wins")) {
+                err << "burrow: levels generate: --rule wants loses or wins\n";
+                return 2;
+            }
+            rule = args[++i];
         } else if (a == "--out") {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 err << "burrow: levels generate: --out needs a folder\n";
@@ -820,7 +837,7 @@ int generateCommand(const std::vector<std::string>& args, std::ostream& out, std
         return 2;
     }
     GradeCandidates grade = [&](const std::vector<GeneratedLevel>& batch, const std::vector<GeneratedLevel>& kept) {
-        return gradeCandidates(batch, kept, players, jobs, std::max(power, 1), err);
+        return gradeCandidates(batch, kept, players, jobs, std::max(power, 1), rule, err);
     };
     engine::Result<int> kept = GenerateLevels(request, grade, out);
     if (!kept) {

@@ -7,6 +7,7 @@
 
 #include "app/GameProbe.h"
 #include "engine/core/Files.h"
+#include "flow/Upgrades.h"
 
 namespace burrow {
 
@@ -17,6 +18,7 @@ RunReport CollectReport(long frames, const std::vector<engine::AnalyticsEvent>& 
     r.Frames = frames;
     r.Coins = ProbeCoins();
     ProbeStars(r.Stars, r.CoinsWon);
+    r.Power = Upgrades::PowerInPlay();
     r.Analytics = events;
     ProbeBoard(r.Dug, r.Blocked);
     return r;
@@ -75,6 +77,7 @@ std::string ReportJson(const RunReport& r) {
     doc["coins"] = r.Coins;
     doc["stars"] = r.Stars;
     doc["coinsWon"] = r.CoinsWon;
+    doc["power"] = r.Power;
     ordered_json events = ordered_json::array();
     for (auto& e : r.Analytics) {
         ordered_json params = ordered_json::object();

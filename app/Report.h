@@ -19,6 +19,7 @@ struct RunReport {
     int Coins = 0;
     int Stars = 0;     ///< of a win, 1 to 3
     int CoinsWon = 0;  ///< what the win screen paid (0 until it has)
+    int Power = 0;     ///< characters the Power upgrade added to the starting crowd
     std::vector<engine::AnalyticsEvent> Analytics;
     int Dug = 0, Blocked = 0;
     /// An editor run: where the game view and the panels were, [x, y, w, h]

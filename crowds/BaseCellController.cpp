@@ -1,6 +1,8 @@
 #include "crowds/BaseCellController.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <limits>
 
 #include "crowds/CharacterCell.h"
@@ -12,6 +14,7 @@
 #include "engine/core/Time.h"
 #include "engine/nav/NavAgent.h"
 #include "flow/GameManager.h"
+#include "flow/Upgrades.h"
 
 using namespace engine;
 using Status = CharacterCell::CurentStatus;
@@ -46,9 +49,34 @@ void BaseCellController::InitGame() {
 }
 
 void BaseCellController::InitCells() {
-    if (BaseCell) BaseCell->SetCharacters();
+    if (BaseCell) {
+        BaseCell->SetCharacters();
+        addPower(*BaseCell);
+    }
     for (size_t i = 0; i < AnotherCells.size(); ++i)
         if (CharacterCell* c = AnotherCells[i].Get()) c->SetCharacters();
+}
+
+void BaseCellController::addPower(CharacterCell& base) {
+    const int extra = Upgrades::PowerInPlay();
+    CharactersController* pattern = base.FollowerPattern();
+    if (extra <= 0 || !pattern) return;
+    // The newcomers carry on the crowd's sunflower from its middle outward, as
+    // the levels lay out their crowds, so they stand in its pit with the others.
+    Vec3 centre{};
+    int n = 0;
+    for (const auto& r : base.CurentCharacters)
+        if (CharactersController* c = r.Get()) {
+            centre = centre + c->Position();
+            ++n;
+        }
+    centre = centre * (1.f / float(std::max(n, 1)));
+    for (int k = 0; k < extra; ++k) {
+        const float i = float(n + k), a = i * 2.39996f, d = 0.72f * std::sqrt(i + 0.5f);
+        base.CloneFollower(*pattern, {centre.x + d * std::cos(a), centre.y, centre.z + d * std::sin(a)});
+    }
+    Log::Info("Power " + std::to_string(extra) + ": the crowd starts " + std::to_string(base.CharacterCount()) +
+              " strong");
 }
 
 Routine BaseCellController::CheckChells() {

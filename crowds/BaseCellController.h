@@ -45,6 +45,8 @@ protected:
 private:
     engine::Routine CheckChells();
     void setUpGuards();
+    // The player's Power: this many copies of a follower join the crowd where it stands.
+    void addPower(CharacterCell& base);
     // Loses the level once the dig budget is spent and the crowd has stood
     // with nothing to go to for OutOfDirtSeconds.
     void watchDirt(bool stuck);

@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavWorld.h"
+#include "flow/FinishPlace.h"
 #include "flow/RumbleManager.h"
 
 using namespace engine;
@@ -151,6 +152,31 @@ void CharacterCell::AddCharacter(CharactersController* chars) {
     for (auto& r : CurentCharacters)
         if (r.RawObject() == chars) return;
     CurentCharacters.emplace_back(chars);
+}
+
+CharactersController* CharacterCell::FollowerPattern() const {
+    CharactersController* pattern = nullptr;
+    for (size_t i = CurentCharacters.size(); i-- > 0;)
+        if (CharactersController* c = CurentCharacters[i].Get(); c && c->IsAlive) {
+            pattern = c;
+            if (!c->GetComponent<FinishPlace>()) break;
+        }
+    return pattern;
+}
+
+CharactersController* CharacterCell::CloneFollower(CharactersController& pattern, Vec3 at) {
+    Scene* scene = Scene::Current();
+    if (!scene) return nullptr;
+    GameObject* o = scene->Instantiate(pattern.gameObject(), at, pattern.transform()->Rotation());
+    if (!o) return nullptr;
+    if (auto* runner = o->GetComponent<FinishPlace>()) Destroy(runner);
+    auto* c = o->GetComponent<CharactersController>();
+    if (!c) return nullptr;
+    c->Cells = this;
+    c->CurentType = CellType;
+    c->Init();
+    AddCharacter(c);
+    return c;
 }
 
 void CharacterCell::RemoveCharacter(CharactersController* chars) {

@@ -68,6 +68,12 @@ public:
     void SetFree();
     void SetEmpty();
     void AddCharacter(CharactersController* chars);
+    /// The member new ones are copied from: a follower (the lead carries the
+    /// progress runner) still alive; the lead when alone; null when nobody is.
+    CharactersController* FollowerPattern() const;
+    /// A new member of this crowd at `at`, a copy of pattern, set up and added
+    /// to the crowd; null when it could not be made.
+    CharactersController* CloneFollower(CharactersController& pattern, engine::Vec3 at);
     void RemoveCharacter(CharactersController* chars);
     void SetWin();
 

@@ -111,15 +111,8 @@ void Gate::fire(CharacterCell& base) {
 }
 
 void Gate::grow(CharacterCell& base, int count) {
-    // A follower of the crowd (not the lead, which carries the progress runner) is the pattern.
-    CharactersController* pattern = nullptr;
-    for (size_t i = base.CurentCharacters.size(); i-- > 0;)
-        if (CharactersController* c = base.CurentCharacters[i].Get(); c && c->IsAlive) {
-            pattern = c;
-            if (!c->GetComponent<FinishPlace>()) break;
-        }
-    Scene* scene = Scene::Current();
-    if (!pattern || !scene) return;
+    CharactersController* pattern = base.FollowerPattern();
+    if (!pattern) return;
     CharactersController* lead = base.Lead();
     const Vec3 destination =
         lead && lead->Agent && lead->Agent->HasDestination() ? lead->Agent->Destination() : base.PointPosition();
@@ -128,16 +121,7 @@ void Gate::grow(CharacterCell& base, int count) {
         // A small sunflower of places on the gate, so the newcomers do not start on top of each other.
         const float a = float(k) * 2.39996f, d = 0.45f * std::sqrt(float(k) + 0.5f);
         const Vec3 at{centre.x + d * std::cos(a), 0, centre.z + d * std::sin(a)};
-        GameObject* o = scene->Instantiate(pattern->gameObject(), at, pattern->transform()->Rotation());
-        if (!o) continue;
-        if (auto* runner = o->GetComponent<FinishPlace>()) Destroy(runner);
-        auto* c = o->GetComponent<CharactersController>();
-        if (!c) continue;
-        c->Cells = &base;
-        c->CurentType = base.CellType;
-        c->Init();
-        base.AddCharacter(c);
-        c->Move(destination);
+        if (CharactersController* c = base.CloneFollower(*pattern, at)) c->Move(destination);
     }
 }
 

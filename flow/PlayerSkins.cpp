@@ -1,6 +1,7 @@
 #include "flow/PlayerSkins.h"
 
 #include "engine/render/HumanoidFigure.h"
+#include "flow/EconomyTable.h"
 #include "prefs/GamePrefs.h"
 
 using engine::Color;
@@ -37,6 +38,11 @@ bool PlayerSkins::Owned(int index) {
     return index == 0 || GamePrefs::IsSkinBayed(index);
 }
 
+int PlayerSkins::Price(int index) {
+    if (index < 0 || index >= Count()) return -1;
+    return EconomyTable::Current().SkinPrice(index);
+}
+
 int PlayerSkins::Worn() {
     int chosen = GamePrefs::GetCurentSkin();
     return Owned(chosen) ? chosen : 0;
@@ -49,7 +55,8 @@ PlayerSkins::Outcome PlayerSkins::Select(int index) {
         WornChanged.Invoke(Worn());
         return Outcome::Chosen;
     }
-    int price = All()[size_t(index)].Price;
+    int price = Price(index);
+    if (price < 0) return Outcome::NotSold;
     if (!GamePrefs::CheckEnoughCoins(price)) return Outcome::TooFewCoins;
     // The store refuses a decrease that would go below zero: nothing is bought then.
     if (GamePrefs::DecreaseCoins(price) < 0) return Outcome::TooFewCoins;

@@ -11,7 +11,7 @@
 
 struct PlayerSkin {
     std::string_view Name;
-    int Price = 0;  // coins
+    int Price = 0;  // coins, when no economy table is loaded (see PlayerSkins::Price)
     engine::Color Body;
     engine::Color Secondary;  // trousers and shoes; alpha 0: a darker shade of Body
     int Accessory = 0;        // engine::FigureAccessory
@@ -23,6 +23,9 @@ public:
     static const std::vector<PlayerSkin>& All();
     static int Count() { return int(All().size()); }
     static bool Owned(int index);
+    // What a skin costs in the shop: the economy table's price, -1 for a skin
+    // that is not sold (given at a level milestone) or does not exist.
+    static int Price(int index);
     // The skin the player's crowd wears: the chosen one when it is owned, else 0.
     static int Worn();
 
@@ -30,7 +33,7 @@ public:
     // board changes its looks at once.
     static inline EventList<int> WornChanged;
 
-    enum class Outcome { Chosen, Bought, TooFewCoins, Unknown };
+    enum class Outcome { Chosen, Bought, TooFewCoins, NotSold, Unknown };
     // A tap on a skin in the shop: an owned skin is chosen; another one is
     // bought when the coins suffice (check, take the coins, mark it bought)
     // and then chosen.

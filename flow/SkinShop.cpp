@@ -10,6 +10,8 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
+#include "flow/EconomyTable.h"
+#include "flow/ScreenHold.h"
 #include "flow/ScroolHelper.h"
 #include "prefs/GamePrefs.h"
 
@@ -95,8 +97,7 @@ void SkinShop::OnDestroy() {
     GamePrefs::OnCoinsRefresgEvent.Remove(coinsHandle);
     if (Scroller) Scroller->PageChanged.Remove(pageHandle);
     if (open) {
-        Input::ReleasePointer(this);
-        Time::SetTimeScale(timeScaleBefore);
+        ScreenHold::Release(this);
         open = false;
     }
 }
@@ -197,25 +198,34 @@ void SkinShop::refresh() {
     int coins = GamePrefs::GetCoins();
     if (CoinsText) CoinsText->Value = std::to_string(coins);
     int worn = PlayerSkins::Worn();
-    const auto& skins = PlayerSkins::All();
     for (size_t i = 0; i < cards.size(); ++i) {
         CardView& v = cards[i];
         if (!v.Root) continue;
         bool owned = PlayerSkins::Owned(int(i)), chosen = int(i) == worn;
-        int price = skins[i].Price;
-        bool affordable = GamePrefs::CheckEnoughCoins(price);
+        int price = PlayerSkins::Price(int(i));
+        // A skin a milestone gives is not sold: its card says the level that gives it.
+        const EconomyNumbers& economy = EconomyTable::Current();
+        int milestone = economy.MilestoneOfSkin(int(i));
+        bool sold = price >= 0;
+        bool affordable = sold && GamePrefs::CheckEnoughCoins(price);
         if (v.Frame) v.Frame->gameObject()->SetActive(chosen);
-        if (v.Coin) v.Coin->gameObject()->SetActive(!owned);
+        if (v.Coin) v.Coin->gameObject()->SetActive(!owned && sold);
         if (v.Check) v.Check->gameObject()->SetActive(chosen);
         if (v.Coin) v.Coin->ImageColor = affordable ? Color::White() : Color{0.8f, 0.8f, 0.8f, 0.55f};
         if (v.Price) v.Price->ImageColor = chosen ? kGold : owned ? kUse : affordable ? kBuy : kLocked;
         if (v.Label) {
-            v.Label->Value = chosen ? "IN USE" : owned ? "USE" : std::to_string(price);
+            v.Label->Value = chosen  ? "IN USE"
+                             : owned ? "USE"
+                             : sold  ? std::to_string(price)
+                             : "LV " + std::to_string(milestone >= 0 ? economy.MilestoneLevels[size_t(milestone)] : 0);
             v.Label->TextColor = chosen ? kInk : owned || affordable ? Color::White() : kLockedInk;
             v.Label->FontSize = owned ? 32 : 38;
-            if (auto* r = v.Label->GetComponent<RectTransform>()) r->Offset.x = chosen ? 18 : owned ? 0 : 22;
+            if (auto* r = v.Label->GetComponent<RectTransform>()) r->Offset.x = chosen ? 18 : owned || !sold ? 0 : 22;
         }
-        if (v.Missing) v.Missing->Value = owned || affordable ? "" : "need " + std::to_string(price - coins) + " more";
+        if (v.Missing)
+            v.Missing->Value = owned || affordable ? ""
+                               : !sold        ? "reach level " + std::to_string(milestone >= 0 ? economy.MilestoneLevels[size_t(milestone)] : 0)
+                                              : "need " + std::to_string(price - coins) + " more";
         if (v.Figure) v.Figure->Cheer = int(i) == cheering;
     }
 }
@@ -252,9 +262,10 @@ void SkinShop::Open() {
     gameObject()->SetActive(true);
     build();
     open = true;
-    Input::ClaimPointer(this);
-    timeScaleBefore = Time::TimeScale();
-    Time::SetTimeScale(0);
+    Ref<SkinShop> self(this);
+    ScreenHold::Hold(this, [self] {
+        if (self) self->Close();
+    });
     if (Scroller) showPage(Scroller->curentPage);
     refresh();
 }
@@ -262,8 +273,7 @@ void SkinShop::Open() {
 void SkinShop::Close() {
     if (!open) return;
     open = false;
-    Input::ReleasePointer(this);
-    Time::SetTimeScale(timeScaleBefore);
+    ScreenHold::Release(this);
     gameObject()->SetActive(false);
 }
 
@@ -300,13 +310,7 @@ void SkinShop::pop(int index) {
 }
 
 void SkinShop::Update() {
-    // The clock stands still while the shop is open, even when something else
-    // starts it again (the app-events service showing the game); that scale is
-    // the one Close brings back.
-    if (open && Time::TimeScale() != 0) {
-        timeScaleBefore = Time::TimeScale();
-        Time::SetTimeScale(0);
-    }
+    if (open) ScreenHold::KeepStill();
     layoutPages();
     float dt = Time::UnscaledDeltaTime();
     if (cheering >= 0 && (cheerLeft -= dt) <= 0) {

@@ -2,8 +2,8 @@
 // The shop of skins for the player's crowd, opened from the start screen. It
 // lays the skins out as cards on pages (paged by a UI::ScroolHelper), shows
 // what each costs, what is owned and what is worn, and buys or chooses a skin
-// on a tap. While it is open it owns the pointer (no tap starts the level, the
-// brush does not dig) and the game's clock stands still.
+// on a tap. While it is open it holds the screen (ScreenHold: no tap starts the
+// level, the brush does not dig, the game's clock stands still).
 
 #include <random>
 #include <vector>
@@ -71,7 +71,6 @@ private:
 
     bool built = false;
     bool open = false;
-    float timeScaleBefore = 1;
     int shownPage = 0;
     int cheering = -1;
     float cheerLeft = 0;

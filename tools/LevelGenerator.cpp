@@ -112,6 +112,7 @@ bool ruleWins(const LevelModel& model, bool greedy) {
 struct Wall {
     bool Across = true;
     int At0 = 0, At1 = 0, From = 1, To = 62;
+    bool OnWall = false;  ///< a column standing on a row band
     std::vector<std::pair<int, int>> Gaps;  // ranges along the wall, inclusive
 };
 
@@ -153,8 +154,6 @@ public:
             w.At1 = at + rng.Between(1, 3);
             w.From = 1;
             w.To = N - 2;
-            // Now and then the wall leaves one side open.
-            if (rng.Value() < 0.25) (rng.Value() < 0.5 ? w.From : w.To) = rng.Between(N / 2 - 8, N / 2 + 8);
             return w;
         };
         auto up = [&](int at) {
@@ -181,6 +180,7 @@ public:
             walls.push_back(across(rng.Between(20, 28)));
             Wall w = up(rng.Between(20, 42));
             w.From = walls[0].At1 + 1;
+            w.OnWall = true;
             walls.push_back(w);
         }
         // The mechanic pieces go into gaps: a guard into a gap of its own, a gate into another.
@@ -190,6 +190,11 @@ public:
         for (size_t k = 0; k < walls.size(); ++k) {
             Wall& w = walls[k];
             auto cell = [&](int along, int acrossAt) { return w.Across ? SketchCell{along, acrossAt} : SketchCell{acrossAt, along}; };
+            // A column that holds a guard or a gate runs the board's height: the far side is reached through it.
+            const bool holds = int(k) == guardWall || int(k) == gateWall;
+            if (!w.Across && !w.OnWall && holds) w.From = 1;
+            // Now and then a plain row band leaves one side open.
+            if (w.Across && !holds && rng.Value() < 0.25) (rng.Value() < 0.5 ? w.From : w.To) = rng.Between(N / 2 - 8, N / 2 + 8);
             const int lo = w.From + 3, hi = w.To - 3;  // gaps keep clear of the wall's ends
             if (int(k) == guardWall && hi - lo > 12) {
                 // A gap just the guard's zone wide: the way past is through the guard.

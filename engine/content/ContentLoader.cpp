@@ -488,6 +488,10 @@ struct ContentLoader::Impl {
                 if (!f) fail(cwhere + ": field '" + key + "'", "unknown field");
                 setField(c, *f, value, cwhere + ": field '" + key + "'");
             }
+            if (type->CheckFields) {
+                if (FieldProblem problem = type->CheckFields(c))
+                    fail(cwhere + ": field '" + problem.Field + "'", problem.Message);
+            }
         }
     }
 

@@ -81,6 +81,15 @@ struct CommandInfo {
     std::function<void(Component*)> Run;
 };
 
+/// What a type's whole-component check found wrong with authored values that
+/// each pass their own limits (a list too short, prices that fall): the field
+/// to name and why. An empty Field means all is well.
+struct FieldProblem {
+    std::string Field;
+    std::string Message;
+    explicit operator bool() const { return !Field.empty(); }
+};
+
 class ComponentType {
 public:
     std::string Name;
@@ -90,6 +99,9 @@ public:
     std::function<Component*(Component*)> Cast;
     std::vector<FieldInfo> Fields;
     std::vector<CommandInfo> Commands;
+    /// Runs once the content loader has set a component's fields; a problem
+    /// fails the load naming the field. Null: nothing beyond the limits.
+    std::function<FieldProblem(const Component*)> CheckFields;
 
     const FieldInfo* FindField(std::string_view name) const;
     const CommandInfo* FindCommand(std::string_view name) const;
@@ -215,6 +227,14 @@ public:
     TypeBuilder& Command(const char* name, void (C::*method)()) {
         static_assert(std::is_base_of_v<C, T>);
         type.Commands.push_back({name, [method](Component* c) { (static_cast<C*>(static_cast<T*>(c))->*method)(); }});
+        return *this;
+    }
+
+    /// Registers the check of values that only make sense together (see
+    /// ComponentType::CheckFields): `check(const T&)` returns a FieldProblem.
+    template <class F>
+    TypeBuilder& Check(F check) {
+        type.CheckFields = [check](const Component* c) -> FieldProblem { return check(*static_cast<const T*>(c)); };
         return *this;
     }
 

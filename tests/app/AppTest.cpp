@@ -5,9 +5,11 @@
 
 #include "app/AppLifecycle.h"
 #include "app/Cli.h"
+#include "app/Game.h"
 #include "app/InputScript.h"
 #include "app/Report.h"
 #include "engine/core/Time.h"
+#include "engine/platform/WallClock.h"
 
 using namespace burrow;
 
@@ -47,6 +49,12 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
          "--audio-out holds at most 2684354 frames of sound (a WAV file stops at 4 GiB)"},
         {{"--headless", "--editor"}, "--editor needs a window"},
         {{"--editor", "--level", "2", "--headless"}, "--editor needs a window"},
+        {{"--power", "11"}, "--power wants a Power level 0..10, not '11'"},
+        {{"--power", "-1"}, "--power wants a Power level 0..10, not '-1'"},
+        {{"--power", "2x"}, "--power wants a Power level 0..10"},
+        {{"--power"}, "--power needs a value"},
+        {{"--now", "yesterday"}, "--now: 'yesterday' is not an ISO time"},
+        {{"--now", "2027-02-30T10:00Z"}, "no such date"},
     };
     for (auto& b : bad) {
         std::string e;
@@ -55,6 +63,34 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
     }
     EXPECT_TRUE(ParseOptions({"--headless", "--audio-out", "a.wav", "--frames", "2684354"}, err)) << err;
     EXPECT_TRUE(ParseOptions({"--size", "4096x4096"}, err)) << err;
+    // Power: as given; else none only for play in a window, where the player's own counts.
+    struct {
+        std::vector<std::string> args;
+        std::optional<int> power;
+    } powers[] = {
+        {{"--headless", "--power", "10"}, 10}, {{"--power", "0"}, 0},   {{}, std::nullopt},
+        {{"--headless"}, 0},                   {{"--autoplay"}, 0},     {{"--report", "r.json"}, 0},
+        {{"--input", "i.json"}, 0},            {{"--editor"}, 0},
+    };
+    for (auto& p : powers) {
+        auto parsed = ParseOptions(p.args, err);
+        ASSERT_TRUE(parsed) << err;
+        EXPECT_EQ(RunPower(*parsed), p.power) << (p.args.empty() ? "" : p.args[0]);
+    }
+    // The calendar: --now's, moving with the run's real time; the device's for play by hand; else none.
+    auto now = ParseOptions({"--headless", "--now", "2027-01-05T09:30:00+01:00"}, err);
+    ASSERT_TRUE(now) << err;
+    engine::Time::Reset();
+    auto clock = RunClock(*now);
+    ASSERT_TRUE(clock);
+    EXPECT_EQ(clock->UtcSeconds(), engine::DaysFromCivil(2027, 1, 5) * 86400 + 8 * 3600 + 1800);
+    engine::Time::SetRealTime(90.5);
+    EXPECT_EQ(clock->UtcSeconds(), engine::DaysFromCivil(2027, 1, 5) * 86400 + 8 * 3600 + 1800 + 90);
+    EXPECT_EQ(clock->LocalDay(clock->UtcSeconds()), engine::DaysFromCivil(2027, 1, 5));
+    engine::Time::Reset();
+    EXPECT_FALSE(RunClock(*ParseOptions({"--headless"}, err)));
+    EXPECT_FALSE(RunClock(*ParseOptions({"--autoplay"}, err)));
+    EXPECT_TRUE(RunClock(*ParseOptions({}, err)));
     auto sub = ParseOptions({"prefs", "get", "coins"}, err);
     ASSERT_TRUE(sub);
     EXPECT_EQ(sub->Subcommand.size(), 3u);
@@ -62,9 +98,10 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
 
 TEST(AppLifecycleTest, FocusLossPausesCommitsAndResumes) {
     engine::Time::Reset();
-    int commits = 0, stops = 0;
+    int commits = 0, stops = 0, resumes = 0;
     std::vector<bool> sound;  // what the speakers were told, in order
-    AppLifecycle app({[&] { ++stops; }, [&] { ++commits; }, [&](bool paused) { sound.push_back(paused); }});
+    AppLifecycle app({[&] { ++stops; }, [&] { ++commits; }, [&](bool paused) { sound.push_back(paused); },
+                      [&] { ++resumes; }});
     engine::Time::SetTimeScale(0.5f);
     app.Handle(engine::AppEvent::FocusLost);
     app.Handle(engine::AppEvent::Minimized);  // one pause for both
@@ -77,6 +114,7 @@ TEST(AppLifecycleTest, FocusLossPausesCommitsAndResumes) {
     EXPECT_EQ(engine::Time::TimeScale(), 0.5f);
     app.Handle(engine::AppEvent::FocusGained);  // already running: nothing
     EXPECT_EQ(engine::Time::TimeScale(), 0.5f);
+    EXPECT_EQ(resumes, 1) << "one coming back for one pause";
     app.Handle(engine::AppEvent::WillEnterBackground);
     EXPECT_EQ(commits, 2);
     app.Handle(engine::AppEvent::DidEnterForeground);
