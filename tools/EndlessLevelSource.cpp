@@ -26,17 +26,6 @@ uint64_t splitMix(uint64_t x) {
 
 int levelNumber(int level) { return level < INT_MAX ? level + 1 : INT_MAX; }
 
-// The board data's name as the template gives it (its "Data" field): the
-// loader is handed the board made in memory under that name.
-std::string boardDataName(const std::string& templateText) {
-    size_t at = templateText.find("\"Data\"");
-    if (at == std::string::npos) return "";
-    size_t open = templateText.find('"', templateText.find(':', at) + 1);
-    size_t close = open == std::string::npos ? open : templateText.find('"', open + 1);
-    if (close == std::string::npos) return "";
-    return templateText.substr(open + 1, close - open - 1);
-}
-
 }  // namespace
 
 std::string EndlessLevelName(int level) { return "endless/level" + std::to_string(levelNumber(level)); }
@@ -55,10 +44,10 @@ LevelSketch EndlessFallbackSketch(int level) {
                 {SketchCrowd::Collect, 50, 26, 4},
                 {SketchCrowd::Enemy, 36, 50, 13}};
     s.Rock = {{20, 36, 44, 38}};
-    if (level % 2)
+    if (level % 2) {
         for (auto& c : s.Crowds) c.X = 63 - c.X;
-    if (level % 2)
         for (auto& r : s.Rock) r = {63 - r.X1, r.Y0, 63 - r.X0, r.Y1};
+    }
     return s;
 }
 
@@ -83,7 +72,7 @@ EndlessContent MakeEndlessContent(int level, const SketchMaker& maker) {
         c.Seed = seed;
         c.Sketch.ParCells = c.Check.ParCells;
         c.Sketch.ParSurvivors = c.Check.ParSurvivors;
-        c.TemplateText = LevelTemplateJson(c.Sketch, levelNumber(level));
+        c.TemplateText = LevelTemplateJson(c.Sketch, levelNumber(level), EndlessLevelName(level));
         return c;
     }
     c.Fallback = true;
@@ -92,7 +81,7 @@ EndlessContent MakeEndlessContent(int level, const SketchMaker& maker) {
     c.Check = QuickCheck(c.Sketch, c.BoardText);
     c.Sketch.ParCells = c.Check.ParCells;
     c.Sketch.ParSurvivors = c.Check.ParSurvivors;
-    c.TemplateText = LevelTemplateJson(c.Sketch, levelNumber(level));
+    c.TemplateText = LevelTemplateJson(c.Sketch, levelNumber(level), EndlessLevelName(level));
     return c;
 }
 
@@ -168,7 +157,8 @@ engine::GameObject* EndlessLevelSource::Make(engine::Scene& scene, int level) {
         return nullptr;
     }
     engine::ContentLoader loader(scene);
-    loader.ProvideAsset(typeid(BoardData), boardDataName(c.TemplateText),
+    // The template names its board data after the level: no file has that name.
+    loader.ProvideAsset(typeid(BoardData), name,
                         std::make_shared<BoardData>(std::move(board.Value())));
     auto t = loader.LoadTemplateText(c.TemplateText, name);
     if (!t) {
