@@ -20,6 +20,7 @@ const char* kUsage =
     "       burrow levels write [--check] [--par GRADES.json] | --sketch FILE --level N --out DIR\n"
     "       burrow levels generate --seed S --tier T [--count N] [--power P] [--rule loses|wins] [--players K]\n"
     "                              [--jobs J] --out DIR\n"
+    "       burrow career --levels N [--json FILE] [--seed S]\n"
     "\n"
     "Plays Burrow Brawl in a window; drag with the mouse (or a finger) to dig.\n"
     "\n"
@@ -63,7 +64,8 @@ constexpr int kMaxSide = 4096;
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
     size_t i = 0;
-    if (!args.empty() && (args[0] == "prefs" || args[0] == "analytics" || args[0] == "levels")) {
+    if (!args.empty() && (args[0] == "prefs" || args[0] == "analytics" || args[0] == "levels" ||
+                           args[0] == "career")) {
         o.Subcommand = args;
         return o;
     }

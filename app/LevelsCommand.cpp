@@ -42,6 +42,7 @@
 #include "app/FeedbackView.h"
 #include "flow/LevelManager.h"
 #include "engine/content/ContentLoader.h"
+#include "tools/EndlessLevelSource.h"
 #include "tools/GradeModel.h"
 #include "tools/GradePlayer.h"
 #include "tools/LevelGenerator.h"
@@ -97,6 +98,7 @@ struct ScratchDir {
 std::string levelName(engine::Scene& scene, int level) {
     for (LevelManager* m : scene.FindObjectsOfType<LevelManager>())
         if (!m->Levels.empty()) {
+            if (m->IsEndless(level)) return EndlessLevelName(level);
             auto& ref = m->Levels[size_t(level) % m->Levels.size()];
             if (ref) return ref->Name;
         }
@@ -186,6 +188,17 @@ int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return 1;
     }
     HeadlessGame& g = *game.Value();
+    if (!describe && setup.Persona == "planner" && setup.Digs.empty()) {
+        // Without digs the planner plans for itself, on the model of the
+        // level as it loaded (a level built at run time has no grade to
+        // take them from).
+        LevelLayout layout;
+        bool measured = false;
+        while (!measured && g.Step())
+            measured = engine::Time::GameTime() >= kHandStartDelay && MeasureLayout(720, 1280, layout);
+        if (measured)
+            if (auto plans = SearchPlans(LevelModel(layout), 1); !plans.empty()) setup.Digs = plans[0].Digs;
+    }
     if (describe) {
         // The layout once the board has loaded and the obstacle markers have blocked their cells.
         LevelLayout layout;

@@ -803,6 +803,12 @@ std::string LevelTemplateJson(const LevelSketch& s, int num, const std::string& 
         goal["ParSurvivors"] = s.ParSurvivors;
         goal["ParCells"] = s.ParCells;
     }
+    // The start prompt's hand draws this stroke: board cells [x, y, 0] in drawing order.
+    if (!s.HintStroke.empty()) {
+        Json stroke = Json::array();
+        for (const SketchCell& c : s.HintStroke) stroke.push_back({c.X, c.Y, 0});
+        goal["HintStroke"] = stroke;
+    }
     const SketchCrowd& finish = lastTarget ? *lastTarget : s.Crowds.back();
     objects.push_back({{"id", "finish"}, {"name", "Finish"}, {"position", {finish.X, 0, finish.Y}}, {"components", {goal}}});
     objects.push_back({{"id", "controllers"},
