@@ -465,6 +465,18 @@ bool digAllWins(const LevelSketch& s, int power) {
     return true;
 }
 
+// Whether the rule, greedy and digging to everything come out as the level
+// wants, with power characters more.
+bool naiveOnTarget(const LevelSketch& s, int power, bool ruleLoses) {
+    LevelLayout layout = SketchLayout(s);
+    if (layout.Crowds.empty()) return false;
+    layout.Crowds[0].Size += power;
+    LevelModel model(layout);
+    if (ruleWins(model, true)) return false;
+    const bool rule = ruleWins(model, false);
+    return ruleLoses ? !rule : rule && !digAllWins(s, power);
+}
+
 }  // namespace
 
 const GeneratorTier& TierRules(int tier) {
@@ -602,6 +614,9 @@ LevelSketch GenerateSketch(uint64_t seed, int tierNumber) {
                 fights[i]->Count = share;
                 left -= share;
             }
+            // The naive orders first: a few trenches each, where the planner's
+            // search digs hundreds. Sizes they already get wrong are not searched.
+            if (bestMiss < (1 << 30) && !naiveOnTarget(s, power, ruleLoses)) continue;
             SketchForecast f = ForecastSketch(s, power);
             // Nudge the last enemy the best plan meets toward the margin.
             for (int k = 0; k < kAdjustments && f.PlannerWins && (f.Margin < tier.MinMargin || f.Margin > tier.MaxMargin);
