@@ -32,7 +32,7 @@ struct ComeBackReturn {
     int64_t AwaySeconds = 0;
     int OfflineCoins = 0;  ///< already paid
     ComeBackDailyOffer Daily;
-    int DailyCoins = 0;  ///< the offer's reward, paid by ClaimDaily
+    int DailyCoins = 0;               ///< the offer's reward, paid by ClaimDaily
     std::vector<ComeBackGift> Skins;  ///< milestone skins just given
     bool Empty() const { return OfflineCoins <= 0 && !Daily.Offered && Skins.empty(); }
 };

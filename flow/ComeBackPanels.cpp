@@ -25,10 +25,9 @@ BURROW_REGISTER(ComeBackPanels) {
 }
 
 namespace {
-const Color kDim{0.043f, 0.078f, 0.031f, 0.62f}, kTilePast = Color::FromHex(0xd6efc4),
-            kTileToday = Color::FromHex(0xffc53d), kTileLater = Color::FromHex(0xefe3cc),
-            kNight = Color::FromHex(0x6c63ff), kCoinInk = Color::FromHex(0xffc61a),
-            kCoinOutline = Color::FromHex(0x7a4200);
+const Color kDim{0.043f, 0.078f, 0.031f, 0.62f},
+    kTilePast = Color::FromHex(0xd6efc4), kTileToday = Color::FromHex(0xffc53d), kTileLater = Color::FromHex(0xefe3cc),
+    kNight = Color::FromHex(0x6c63ff), kCoinInk = Color::FromHex(0xffc61a), kCoinOutline = Color::FromHex(0x7a4200);
 constexpr float kPopTime = 0.35f, kDrop = 260;
 
 // The coin total a panel pays, large: "+60" with a coin before it.
@@ -47,9 +46,11 @@ std::string ComeBackPanels::AwayText(int64_t seconds) {
     auto n = [](int64_t v, const char* one, const char* many) {
         return std::to_string(v) + " " + (v == 1 ? one : many);
     };
-    if (days >= 1) return hours % 24 ? n(days, "day", "days") + " " + std::to_string(hours % 24) + " h" : n(days, "day", "days");
-    if (hours >= 1) return minutes % 60 ? std::to_string(hours) + " h " + std::to_string(minutes % 60) + " min"
-                                        : std::to_string(hours) + " h";
+    if (days >= 1)
+        return hours % 24 ? n(days, "day", "days") + " " + std::to_string(hours % 24) + " h" : n(days, "day", "days");
+    if (hours >= 1)
+        return minutes % 60 ? std::to_string(hours) + " h " + std::to_string(minutes % 60) + " min"
+                            : std::to_string(hours) + " h";
     return std::to_string(std::max<int64_t>(minutes, 1)) + " min";
 }
 
@@ -188,7 +189,9 @@ void ComeBackPanels::buildGift(GameObject* card, const ComeBack::Gift& gift) {
 
 void ComeBackPanels::PressMain() {
     switch (showing) {
-        case Panel::Welcome: engine::audio::Play("buy"); break;  // paid on arrival: this only collects the sight
+        case Panel::Welcome:
+            engine::audio::Play("buy");
+            break;  // paid on arrival: this only collects the sight
         case Panel::Daily:
             if (ComeBack::ClaimDaily() > 0) engine::audio::Play("buy");
             break;
@@ -196,7 +199,8 @@ void ComeBackPanels::PressMain() {
             PlayerSkins::Select(current.Gift.Skin);
             engine::audio::Play("buy");
             break;
-        case Panel::None: return;
+        case Panel::None:
+            return;
     }
     Next();
 }

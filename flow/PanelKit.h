@@ -15,8 +15,8 @@ namespace panelkit {
 
 /// A widget of size `size` whose pivot sits `offset` reference pixels from its
 /// anchor in the parent.
-engine::GameObject* Widget(engine::GameObject* parent, const std::string& name, engine::Vec2 anchor,
-                           engine::Vec2 pivot, engine::Vec2 offset, engine::Vec2 size);
+engine::GameObject* Widget(engine::GameObject* parent, const std::string& name, engine::Vec2 anchor, engine::Vec2 pivot,
+                           engine::Vec2 offset, engine::Vec2 size);
 /// A widget centred at `offset` from the parent's centre.
 engine::GameObject* Centred(engine::GameObject* parent, const std::string& name, engine::Vec2 offset,
                             engine::Vec2 size);

@@ -37,7 +37,8 @@ BURROW_REGISTER(UpgradeShop) {
 namespace {
 const Color kCard = Color::FromHex(0xfff8ec), kInk = Color::FromHex(0x3b3346), kSoft = Color::FromHex(0x7a6f80),
             kMissing = Color::FromHex(0xe0543f), kPowerHue = Color::FromHex(0xff8a3d),
-            kOfflineHue = Color::FromHex(0x6c63ff), kPipOff = Color::FromHex(0xe4dccd), kTabBack = {0.04f, 0.07f, 0.14f, 0.67f};
+            kOfflineHue = Color::FromHex(0x6c63ff), kPipOff = Color::FromHex(0xe4dccd),
+            kTabBack = {0.04f, 0.07f, 0.14f, 0.67f};
 constexpr float kCardWidth = 672;
 
 std::string plural(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
@@ -81,8 +82,8 @@ void UpgradeShop::build() {
                          "ui/shop/dot", kMissing);
 
     if (ShopButton)
-        buttonDot = Picture(Widget(ShopButton.Get(), "Dot", {1, 1}, {0.5f, 0.5f}, {-12, -12}, {30, 30}),
-                            "ui/shop/dot", kMissing);
+        buttonDot = Picture(Widget(ShopButton.Get(), "Dot", {1, 1}, {0.5f, 0.5f}, {-12, -12}, {30, 30}), "ui/shop/dot",
+                            kMissing);
     GameObject* p = Fill(self, "UpgradesPage");
     page = p;
     const float step = CardHeight + CardGap;
@@ -108,8 +109,8 @@ UpgradeShop::CardView UpgradeShop::buildCard(GameObject* parent, Kind kind, floa
     GameObject* disc = Widget(root, "Disc", {0, 1}, {0.5f, 0.5f}, {112, -108}, {148, 148});
     Picture(disc, "ui/shop/dot", hue);
     Picture(Centred(disc, "Icon", {0, 0}, {96, 96}), isPower ? "ui/shop/bolt" : "ui/shop/moon", Color::White());
-    Label(Widget(root, "Name", {0, 1}, {0, 1}, {214, -38}, {440, 60}), isPower ? "Power" : "Offline earnings", 46,
-          kInk, Color::Clear(), 0, ui::TextAlignment::Left);
+    Label(Widget(root, "Name", {0, 1}, {0, 1}, {214, -38}, {440, 60}), isPower ? "Power" : "Offline earnings", 46, kInk,
+          Color::Clear(), 0, ui::TextAlignment::Left);
     v.LevelLine = Label(Widget(root, "Level", {0, 1}, {0, 1}, {216, -98}, {440, 40}), "", 30, kSoft, Color::Clear(), 0,
                         ui::TextAlignment::Left);
     const int pips = isPower ? Upgrades::MaxPower : std::max(1, EconomyTable::Current().MaxOffline());
@@ -151,10 +152,10 @@ void UpgradeShop::refresh() {
         if (kind == Kind::Power) {
             line1 = o.Level == 0 ? "More fighters at the start of each level"
                                  : "Each level starts with " + plural(o.Level, "extra fighter", "extra fighters");
-            line2 = top             ? "Your crowd is as strong as it gets"
-                    : !o.OnSale     ? "Win level " + std::to_string(o.UnlockLevel) + " to unlock the next one"
-                    : !affordable   ? "Need " + std::to_string(o.Price - coins) + " more coins"
-                                    : "Next: " + plural(o.Level + 1, "extra fighter", "extra fighters");
+            line2 = top           ? "Your crowd is as strong as it gets"
+                    : !o.OnSale   ? "Win level " + std::to_string(o.UnlockLevel) + " to unlock the next one"
+                    : !affordable ? "Need " + std::to_string(o.Price - coins) + " more coins"
+                                  : "Next: " + plural(o.Level + 1, "extra fighter", "extra fighters");
         } else {
             const int rate = e.OfflineRate(o.Level), next = top ? rate : e.OfflineRate(o.Level + 1);
             line1 = o.Level == 0 ? "Earn coins while the game is closed"
@@ -171,14 +172,19 @@ void UpgradeShop::refresh() {
         }
         ButtonView& b = v.Button;
         if (b.Text) {
-            b.Text->Value = top ? "MAX" : !o.OnSale ? "Level " + std::to_string(o.UnlockLevel) : std::to_string(o.Price);
+            b.Text->Value = top         ? "MAX"
+                            : !o.OnSale ? "Level " + std::to_string(o.UnlockLevel)
+                                        : std::to_string(o.Price);
             b.Text->FontSize = top ? 44 : 42;
             if (auto* r = b.Text->GetComponent<RectTransform>()) r->Offset.x = top ? 0 : !o.OnSale ? 24 : 22;
             b.Text->TextColor = buyable || top ? Color::White() : colours::GreyInk;
         }
-        if (top) b.Paint(colours::Gold, colours::GoldEdge, colours::GoldInk);
-        else if (buyable) b.Paint(colours::Green, colours::GreenEdge, colours::GreenInk);
-        else b.Paint(colours::Grey, colours::GreyEdge, Color::Clear());
+        if (top)
+            b.Paint(colours::Gold, colours::GoldEdge, colours::GoldInk);
+        else if (buyable)
+            b.Paint(colours::Green, colours::GreenEdge, colours::GreenInk);
+        else
+            b.Paint(colours::Grey, colours::GreyEdge, Color::Clear());
         if (v.Coin) {
             v.Coin->gameObject()->SetActive(!top && o.OnSale);
             v.Coin->ImageColor = affordable ? Color::White() : Color{1, 1, 1, 0.6f};
@@ -243,7 +249,8 @@ void UpgradeShop::buy(Kind kind) {
         case Upgrades::Outcome::Capped:
             v.Shake = 0.4f;
             break;
-        case Upgrades::Outcome::AtTop: break;
+        case Upgrades::Outcome::AtTop:
+            break;
     }
     refresh();
 }

@@ -39,8 +39,10 @@ Upgrades::Outcome Upgrades::Buy(Kind kind) {
     if (!o.OnSale) return Outcome::Capped;
     if (!GamePrefs::CheckEnoughCoins(o.Price)) return Outcome::TooFewCoins;
     if (GamePrefs::DecreaseCoins(o.Price) < 0) return Outcome::TooFewCoins;
-    if (kind == Kind::Power) GamePrefs::IncresePowerUpgrade();
-    else GamePrefs::IncreseOfflineEarnings();
+    if (kind == Kind::Power)
+        GamePrefs::IncresePowerUpgrade();
+    else
+        GamePrefs::IncreseOfflineEarnings();
     engine::Log::Info(std::string(kind == Kind::Power ? "Power" : "Offline earnings") + " bought: level " +
                       std::to_string(o.Level + 1) + " for " + std::to_string(o.Price) + " coins");
     return Outcome::Bought;

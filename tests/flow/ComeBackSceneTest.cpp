@@ -103,7 +103,8 @@ TEST_F(ComeBackSceneTest, TheUpgradeTabBuysWithinTheCapsAndOwnsThePointer) {
     GamePrefs::SetFurthestLevel(24);  // Power up to 2, before the milestone skin of level 25
     LoadMain();
     const EconomyNumbers& e = EconomyTable::Current();
-    const int p1 = e.NextPowerPrice(0), p2 = e.NextPowerPrice(1), o1 = e.NextOfflinePrice(0), o2 = e.NextOfflinePrice(1);
+    const int p1 = e.NextPowerPrice(0), p2 = e.NextPowerPrice(1), o1 = e.NextOfflinePrice(0),
+              o2 = e.NextOfflinePrice(1);
     // Enough for two Power levels and one of Offline earnings, one coin short of the second.
     const int coins = p1 + p2 + o1 + o2 - 1;
     EXPECT_FALSE(upgrades->DotShown()) << "nothing to buy without coins";
