@@ -110,10 +110,13 @@ const ProfileTable& profiles() {
 // beside the rim, then the wall's bands and the floor's shaded ones; the last
 // band is the plain floor.
 struct Levels {
-    std::array<float, 8> L{};
+    std::array<float, 5> L{};
     Levels() {
+        // Few bands: each one cuts the triangles it crosses once more, and the
+        // rasteriser pays per triangle. Normals and shade come per vertex from
+        // the smooth profile, so the wall still reads round.
         const float w = TrenchShape::WallWidth, sw = TrenchShape::ShadeWidth;
-        const float d[] = {-TrenchShape::BankWidth, 0, 0.25f * w, 0.5f * w, 0.75f * w, w, w + 0.35f * sw, w + sw};
+        const float d[] = {-TrenchShape::BankWidth, 0, 0.5f * w, w, w + sw};
         for (size_t i = 0; i < L.size(); ++i) L[i] = i == 1 ? TrenchShape::RimLevel : levelAt(d[i]);
     }
 };
@@ -121,7 +124,7 @@ const Levels& levels() {
     static const Levels l;
     return l;
 }
-constexpr int BankBand = 1, FloorBand = 8;
+constexpr int BankBand = 1, FloorBand = 5;
 
 int bandOf(float f) {
     const auto& L = levels().L;
@@ -412,7 +415,8 @@ void TrenchShape::Build(int x0, int y0, int x1, int y1, TrenchPieces& out) {
             }
 
     // The cells the rim runs through: each square between four samples is cut
-    // into four triangles about its centre (no diagonal favoured), and each
+    // into two triangles along the diagonal the field changes least along (the
+    // one nearer the rim's own direction, whichever way a stroke runs), and each
     // triangle into its bands.
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y) {
@@ -429,13 +433,13 @@ void TrenchShape::Build(int x0, int y0, int x1, int y1, TrenchPieces& out) {
                         emitPolygon(quad, 4, band, out);
                         continue;
                     }
-                    Sample m{(a.x + c.x) * 0.5f, (a.y + c.y) * 0.5f, (a.f + b.f + c.f + d.f) * 0.25f,
-                             (a.gx + b.gx + c.gx + d.gx) * 0.25f, (a.gy + b.gy + c.gy + d.gy) * 0.25f,
-                             (a.w + b.w + c.w + d.w) * 0.25f};
-                    cutTriangle(a, b, m, out);
-                    cutTriangle(b, c, m, out);
-                    cutTriangle(c, d, m, out);
-                    cutTriangle(d, a, m, out);
+                    if (std::fabs(a.f - c.f) <= std::fabs(b.f - d.f)) {
+                        cutTriangle(a, b, c, out);
+                        cutTriangle(a, c, d, out);
+                    } else {
+                        cutTriangle(a, b, d, out);
+                        cutTriangle(b, c, d, out);
+                    }
                 }
         }
 }

@@ -49,7 +49,7 @@ public:
     static constexpr float Top = 6;              ///< z of the ground (the cells' wall height)
     static constexpr float Overlap = 0.01f;      ///< joined rectangles reach this far past their sides
     static constexpr float BankWidth = 0.45f;    ///< the darker soil on the ground beside the rim, in cells
-    static constexpr float RockCeiling = 0.3f;   ///< the field at a rock cell's centre at most [Limit: < RimLevel]
+    static constexpr float RockCeiling = 0.1f;   ///< the field at a rock cell's centre at most [Limit: < RimLevel]
 
     /// A board of n x n cells, none dug.
     void Resize(int n);
