@@ -51,8 +51,8 @@ void window(int i, int n, int& lo, int& hi) {
     hi = std::min(n - 1, floorDiv(i - KMin, R));
 }
 
-// The cross-section, by distance d (in cells) in from the rim: the ground
-// rounds over into a steep wall, which rounds out into the floor.
+// The cross-section, by distance d (in cells) in from the rim: a straight,
+// steep wall from the rim to its foot WallWidth in, then the floor.
 float depthOf(float f) {
     // Inverse of phi by Newton steps from a logistic guess; f in [0.5, 1).
     float s = std::log(f / (1 - f)) / 1.702f;
@@ -69,12 +69,11 @@ struct Profile {
 Profile profileAt(float f) {
     float d = depthOf(f);
     const float w = TrenchShape::WallWidth, sw = TrenchShape::ShadeWidth;
-    float u = std::clamp(d / w, 0.f, 1.f);
-    float s = u * u * u * (u * (u * 6 - 15) + 10);
-    float ds = 30 * u * u * (1 - u) * (1 - u);
     Profile p;
-    p.z = TrenchShape::Top * (1 - s);
-    p.dzdf = -TrenchShape::Top * ds / w * Sigma / std::max(density(d / Sigma), 1e-6f);
+    // The wall's height and slope (what a vertex of the wall's band takes); the
+    // floor's band is flat whatever these say.
+    p.z = TrenchShape::Top * std::max(0.f, 1 - d / w);
+    p.dzdf = -TrenchShape::Top / w * Sigma / std::max(density(d / Sigma), 1e-6f);
     // Darkest at the foot of the wall: the floor there sees less of the sky.
     auto smooth = [](float e0, float e1, float x) {
         float t = std::clamp((x - e0) / (e1 - e0), 0.f, 1.f);
@@ -110,13 +109,13 @@ const ProfileTable& profiles() {
 // beside the rim, then the wall's bands and the floor's shaded ones; the last
 // band is the plain floor.
 struct Levels {
-    std::array<float, 5> L{};
+    std::array<float, 4> L{};
     Levels() {
         // Few bands: each one cuts the triangles it crosses once more, and the
         // rasteriser pays per triangle. Normals and shade come per vertex from
         // the smooth profile, so the wall still reads round.
         const float w = TrenchShape::WallWidth, sw = TrenchShape::ShadeWidth;
-        const float d[] = {-TrenchShape::BankWidth, 0, 0.5f * w, w, w + sw};
+        const float d[] = {-TrenchShape::BankWidth, 0, w, w + sw};
         for (size_t i = 0; i < L.size(); ++i) L[i] = i == 1 ? TrenchShape::RimLevel : levelAt(d[i]);
     }
 };
@@ -124,7 +123,7 @@ const Levels& levels() {
     static const Levels l;
     return l;
 }
-constexpr int BankBand = 1, FloorBand = 5;
+constexpr int BankBand = 1, WallBand = 2, FloorBand = 4;
 
 int bandOf(float f) {
     const auto& L = levels().L;
@@ -308,10 +307,15 @@ void TrenchShape::emitPolygon(const Sample* poly, int count, int band, TrenchPie
             out.Colors.push_back(tint(1));
             continue;
         }
-        // The rim itself exactly at the ground, whatever the table's rounding.
-        Profile p = s.f <= RimLevel ? Profile{Top, 0, 1} : profiles()(s.f);
-        out.Vertices.push_back({s.x, s.y, p.z});
-        out.Normals.push_back(Vec3{-p.dzdf * s.gx, -p.dzdf * s.gy, 1}.Normalized());
+        Profile p = profiles()(s.f);
+        if (band == WallBand) {
+            // The rim itself exactly at the ground, whatever the table's rounding.
+            out.Vertices.push_back({s.x, s.y, s.f <= RimLevel ? Top : p.z});
+            out.Normals.push_back(Vec3{-p.dzdf * s.gx, -p.dzdf * s.gy, 1}.Normalized());
+        } else {
+            out.Vertices.push_back({s.x, s.y, 0});
+            out.Normals.push_back({0, 0, 1});
+        }
         out.Colors.push_back(tint(p.shade));
     }
     fan(out.Triangles, base);
