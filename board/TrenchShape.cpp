@@ -105,36 +105,37 @@ const ProfileTable& profiles() {
     return t;
 }
 
-// Field levels between the bands: band 0 is the plain ground, band 1 the soil
-// beside the rim, then the wall's bands and the floor's shaded ones; the last
-// band is the plain floor.
+// The field levels where the surface folds, and so where triangles are cut:
+// the rim (band 0, the ground, below it) and the wall's foot (band 1, the
+// wall, below it; band 2, the floor, above). Each cut costs triangles, and the
+// rasteriser pays per triangle, so the soil beside the rim and the floor's
+// shade are not cut out but coloured per vertex; they end at the levels of
+// PlainGround and FloorLevel, past which whole cells are joined into
+// rectangles.
 struct Levels {
-    std::array<float, 4> L{};
+    std::array<float, 2> L{};
+    float PlainGround = 0, PlainFloor = 1;
     Levels() {
-        // Few bands: each one cuts the triangles it crosses once more, and the
-        // rasteriser pays per triangle. Normals and shade come per vertex from
-        // the smooth profile, so the wall still reads round.
-        const float w = TrenchShape::WallWidth, sw = TrenchShape::ShadeWidth;
-        const float d[] = {-TrenchShape::BankWidth, 0, w, w + sw};
-        for (size_t i = 0; i < L.size(); ++i) L[i] = i == 1 ? TrenchShape::RimLevel : levelAt(d[i]);
+        const float w = TrenchShape::WallWidth;
+        L = {TrenchShape::RimLevel, levelAt(w)};
+        PlainGround = levelAt(-TrenchShape::BankWidth);
+        PlainFloor = levelAt(w + TrenchShape::ShadeWidth);
     }
 };
 const Levels& levels() {
     static const Levels l;
     return l;
 }
-constexpr int BankBand = 1, WallBand = 2, FloorBand = 4;
+constexpr int WallBand = 1, FloorBand = 2;
 
 int bandOf(float f) {
     const auto& L = levels().L;
-    int b = 0;
-    while (b < int(L.size()) && f >= L[size_t(b)]) ++b;
-    return b;
+    return f < L[0] ? 0 : f < L[1] ? WallBand : FloorBand;
 }
 
 }  // namespace
 
-float TrenchShape::FloorLevel() { return levels().L.back(); }
+float TrenchShape::FloorLevel() { return levels().PlainFloor; }
 
 void TrenchShape::Resize(int size) {
     n = std::max(0, size);
@@ -283,9 +284,9 @@ void TrenchShape::emitPolygon(const Sample* poly, int count, int band, TrenchPie
             tris.push_back(base + i + 1);
         }
     };
-    if (band <= BankBand) {
+    if (band == 0) {
         int base = int(out.GroundVertices.size());
-        const float lo = levels().L[0];
+        const float lo = levels().PlainGround;
         for (int i = 0; i < count; ++i) {
             out.GroundVertices.push_back({poly[i].x, poly[i].y, Top});
             // Turned soil: darker towards the rim.
@@ -301,13 +302,7 @@ void TrenchShape::emitPolygon(const Sample* poly, int count, int band, TrenchPie
         const Sample& s = poly[i];
         float wash = std::clamp(s.w / std::max(s.f, 1e-4f), 0.f, 1.f);
         auto tint = [&](float shade) { return tinted(shade, wash); };
-        if (band == FloorBand) {
-            out.Vertices.push_back({s.x, s.y, 0});
-            out.Normals.push_back({0, 0, 1});
-            out.Colors.push_back(tint(1));
-            continue;
-        }
-        Profile p = profiles()(s.f);
+        Profile p = s.f >= levels().PlainFloor ? Profile{0, 0, 1} : profiles()(s.f);
         if (band == WallBand) {
             // The rim itself exactly at the ground, whatever the table's rounding.
             out.Vertices.push_back({s.x, s.y, s.f <= RimLevel ? Top : p.z});
@@ -352,7 +347,7 @@ void TrenchShape::Build(int x0, int y0, int x1, int y1, TrenchPieces& out) {
     y0 = std::clamp(y0, 0, n), y1 = std::clamp(y1, 0, n);
     if (x1 <= x0 || y1 <= y0) return;
     sampleNodes(x0, y0, x1, y1);
-    const float plain = levels().L[0], floor = FloorLevel();
+    const float plain = levels().PlainGround, floor = FloorLevel();
     const int w = x1 - x0, h = y1 - y0;
     enum : uint8_t { Ground = 0, Floor = 1, WashedFloor = 2, Mixed = 3 };
     kind.assign(size_t(w) * size_t(h), Mixed);
@@ -431,8 +426,7 @@ void TrenchShape::Build(int x0, int y0, int x1, int y1, TrenchPieces& out) {
                     const Sample &a = node(ni, nj), &b = node(ni + 1, nj), &c = node(ni + 1, nj + 1),
                                  &d = node(ni, nj + 1);
                     int band = bandOf(a.f);
-                    if (band == bandOf(b.f) && band == bandOf(c.f) && band == bandOf(d.f) &&
-                        (band == 0 || band == FloorBand)) {
+                    if (band == bandOf(b.f) && band == bandOf(c.f) && band == bandOf(d.f)) {
                         Sample quad[4] = {a, b, c, d};
                         emitPolygon(quad, 4, band, out);
                         continue;
