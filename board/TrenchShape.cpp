@@ -420,6 +420,24 @@ void TrenchShape::Build(int x0, int y0, int x1, int y1, TrenchPieces& out) {
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y) {
             if (kind[size_t(x) * h + y] != Mixed) continue;
+            // A cell wholly on the ground or wholly on the floor (only its shade
+            // changes across it) is one square between its corners, reaching a
+            // hair past its sides like the rectangles: a quarter of the triangles.
+            int cellBand = bandOf(node(R * (x0 + x), R * (y0 + y)).f);
+            bool flat = cellBand != WallBand;
+            for (int i = 0; i <= R && flat; ++i)
+                for (int j = 0; j <= R && flat; ++j) flat = bandOf(node(R * (x0 + x) + i, R * (y0 + y) + j).f) == cellBand;
+            if (flat) {
+                Sample quad[4] = {node(R * (x0 + x), R * (y0 + y)), node(R * (x0 + x + 1), R * (y0 + y)),
+                                  node(R * (x0 + x + 1), R * (y0 + y + 1)), node(R * (x0 + x), R * (y0 + y + 1))};
+                const float ax = float(x0 + x), ay = float(y0 + y);
+                quad[0].x -= ax > 0 ? Overlap : 0, quad[3].x = quad[0].x;
+                quad[0].y -= ay > 0 ? Overlap : 0, quad[1].y = quad[0].y;
+                quad[1].x += ax + 1 < float(n) ? Overlap : 0, quad[2].x = quad[1].x;
+                quad[2].y += ay + 1 < float(n) ? Overlap : 0, quad[3].y = quad[2].y;
+                emitPolygon(quad, 4, cellBand, out);
+                continue;
+            }
             for (int i = 0; i < R; ++i)
                 for (int j = 0; j < R; ++j) {
                     int ni = R * (x0 + x) + i, nj = R * (y0 + y) + j;
