@@ -41,8 +41,12 @@
 #include "prefs/GamePrefs.h"
 #include "app/FeedbackView.h"
 #include "flow/LevelManager.h"
+#include "engine/content/ContentLoader.h"
+#include "tools/EndlessLevelSource.h"
 #include "tools/GradeModel.h"
 #include "tools/GradePlayer.h"
+#include "tools/LevelGenerator.h"
+#include "tools/LevelWriter.h"
 #include "tools/PlayerHand.h"
 
 extern char** environ;
@@ -94,6 +98,7 @@ struct ScratchDir {
 std::string levelName(engine::Scene& scene, int level) {
     for (LevelManager* m : scene.FindObjectsOfType<LevelManager>())
         if (!m->Levels.empty()) {
+            if (m->IsEndless(level)) return EndlessLevelName(level);
             auto& ref = m->Levels[size_t(level) % m->Levels.size()];
             if (ref) return ref->Name;
         }
@@ -183,6 +188,17 @@ int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return 1;
     }
     HeadlessGame& g = *game.Value();
+    if (!describe && setup.Persona == "planner" && setup.Digs.empty()) {
+        // Without digs the planner plans for itself, on the model of the
+        // level as it loaded (a level built at run time has no grade to
+        // take them from).
+        LevelLayout layout;
+        bool measured = false;
+        while (!measured && g.Step())
+            measured = engine::Time::GameTime() >= kHandStartDelay && MeasureLayout(720, 1280, layout);
+        if (measured)
+            if (auto plans = SearchPlans(LevelModel(layout), 1); !plans.empty()) setup.Digs = plans[0].Digs;
+    }
     if (describe) {
         // The layout once the board has loaded and the obstacle markers have blocked their cells.
         LevelLayout layout;
@@ -647,6 +663,191 @@ const char* kGradeUsage =
     "  --power P    plans of the planner's search played for real (default 1; up to 3 when none wins)\n"
     "  --json FILE  write the grades as JSON\n";
 
+// --- generating --------------------------------------------------------------------
+
+// Grades generated candidates as the shipped levels are graded: in a copy of
+// the content whose level list ends with them (the child runs load it through
+// BURROW_CONTENT), each compared with every shipped level and with the others.
+std::vector<CandidateGrade> gradeCandidates(const std::vector<GeneratedLevel>& batch,
+                                            const std::vector<GeneratedLevel>& kept, int players, int jobs, int power,
+                                            const std::string& rule, std::ostream& err) {
+    namespace fs = std::filesystem;
+    std::vector<CandidateGrade> verdicts(batch.size(), CandidateGrade{false, "the content copy failed"});
+    ScratchDir scratch;
+    if (scratch.path.empty()) return verdicts;
+    const fs::path content = scratch.path / "content";
+    const std::string root = engine::ContentLoader::DefaultContentRoot();
+    std::error_code ec;
+    fs::copy(root, content, fs::copy_options::recursive, ec);
+    if (ec) {
+        err << "burrow: levels generate: copying " << root << ": " << ec.message() << "\n";
+        return verdicts;
+    }
+    const fs::path scenePath = content / "scenes" / "main.json";
+    int shipped = 0;
+    try {
+        auto text = engine::ReadRegularFile(scenePath, 64u << 20);
+        if (!text) throw std::runtime_error(text.Error());
+        ordered_json scene = ordered_json::parse(text.Value());
+        ordered_json* list = nullptr;
+        auto find = [&](auto&& self, ordered_json& j) -> void {
+            if (list) return;
+            if (j.is_object()) {
+                if (j.contains("type") && j["type"] == "LevelManager" && j.contains("Levels") && j["Levels"].is_array()) {
+                    list = &j["Levels"];
+                    return;
+                }
+                for (auto& [k, v] : j.items()) self(self, v);
+            } else if (j.is_array()) {
+                for (auto& v : j) self(self, v);
+            }
+        };
+        find(find, scene);
+        if (!list) throw std::runtime_error("no LevelManager with a Levels list");
+        shipped = int(list->size());
+        std::vector<const GeneratedLevel*> written;
+        for (const GeneratedLevel& g : kept) written.push_back(&g);
+        for (const GeneratedLevel& g : batch) written.push_back(&g);
+        for (const GeneratedLevel* gp : written) {
+            const GeneratedLevel& g = *gp;
+            list->push_back("@levels/" + g.Name);
+            const std::pair<fs::path, std::string> files[] = {
+                {content / "templates" / "levels" / (g.Name + ".json"), LevelTemplateJson(g.Sketch, g.Index + 1, g.Name)},
+                {content / "boards" / (g.Name + ".json"), LevelBoardJson(g.Sketch)}};
+            for (const auto& [path, body] : files)
+                if (engine::Status st = engine::OutputFile::WriteWhole(path.string(), body); !st)
+                    throw std::runtime_error(st.Error());
+        }
+        if (engine::Status st = engine::OutputFile::WriteWhole(scenePath.string(), scene.dump(2) + "\n"); !st)
+            throw std::runtime_error(st.Error());
+    } catch (const std::exception& e) {
+        err << "burrow: levels generate: " << scenePath.string() << ": " << e.what() << "\n";
+        return verdicts;
+    }
+    // The runs read the copy; this process reads nothing more.
+    const char* before = std::getenv("BURROW_CONTENT");
+    const std::string saved = before ? before : "";
+    setenv("BURROW_CONTENT", content.c_str(), 1);
+    const int first = shipped + int(kept.size());  // the batch's first level
+    std::vector<int> all;
+    for (int l = 0; l < first + int(batch.size()); ++l) all.push_back(l);
+    std::vector<LevelGrade> described = describeLevels(all, jobs);
+    std::vector<LevelGrade> grades(described.begin() + first, described.end());
+    gradeDescribed(grades, described, players, jobs, size_t(power), execRun);
+    if (before) setenv("BURROW_CONTENT", saved.c_str(), 1);
+    else unsetenv("BURROW_CONTENT");
+    // Near-copies are judged in the run's order: against the shipped levels,
+    // the ones kept and the ok candidates before it, never the ones after.
+    std::vector<LevelGrade> earlier(described.begin(), described.begin() + first);
+    for (size_t i = 0; i < grades.size(); ++i) {
+        LevelGrade& g = grades[i];
+        if (g.Error.empty()) check(g, earlier);
+        if (g.Ok()) earlier.push_back(g);
+        ordered_json j = gradeJson(g);
+        std::ostringstream line;
+        if (g.Ok()) {
+            line << "difficulty " << j["difficulty"] << ", planner " << j["personas"]["planner"]["medianSeconds"]
+                 << " s by " << j["personas"]["planner"]["medianMargin"] << ", rule "
+                 << (j["personas"]["rule"]["wins"].get<int>() ? "wins" : "loses") << ", par " << j["par"]["cells"]
+                 << " cells";
+        } else {
+            for (auto& w : j["why"]) line << (line.tellp() > 0 ? "; " : "") << w.get<std::string>();
+        }
+        bool ok = g.Ok();
+        // Asked for levels the rule loses (or wins): the others are not kept either.
+        const bool ruleWon = j["personas"]["rule"]["wins"].get<int>() > 0;
+        if (ok && !rule.empty() && ruleWon != (rule == "wins")) {
+            ok = false;
+            line.str("");
+            line << "the rule " << (ruleWon ? "wins" : "loses") << " (--rule " << rule << ")";
+        }
+        verdicts[i] = {ok, line.str()};
+    }
+    return verdicts;
+}
+
+const char* kGenerateUsage =
+    "Usage: burrow levels generate --seed S --tier T [--count N] [--power P] [--rule loses|wins] [--players K]\n"
+    "                              [--jobs J] --out DIR\n"
+    "  --seed S     the run's seed (0 .. 2^64-1): the same seed and tier give the same levels\n"
+    "  --tier T     the world the levels are for, 2..10: the mechanics it allows and how hard\n"
+    "  --count N    levels to keep (default 1); at most 4N+4 candidates are tried\n"
+    "  --power P    passed to the grader as `levels grade --power P`\n"
+    "  --rule R     keep only levels the rule player loses (R = loses) or wins (R = wins)\n"
+    "  --players K  casual player's runs per candidate (default 20)\n"
+    "  --jobs J     runs at once (default: the cores, at most 8)\n"
+    "  --out DIR    where the kept levels go: DIR/sketches, DIR/templates/levels, DIR/boards\n";
+
+int generateCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    GenerateRequest request;
+    bool seedGiven = false, tierGiven = false;
+    int players = 20, power = int(kPlansTried);
+    int jobs = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::string rule;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](int& v, int lo, int hi) {
+            if (i + 1 >= args.size() || !number(args[i + 1], v) || v < lo || v > hi) {
+                err << "burrow: levels generate: " << a << " wants a number " << lo << ".." << hi << "\n";
+                return false;
+            }
+            ++i;
+            return true;
+        };
+        if (a == "--seed") {
+            if (i + 1 >= args.size() || !number(args[i + 1], request.Seed)) {
+                err << "burrow: levels generate: --seed wants a number 0..18446744073709551615\n";
+                return 2;
+            }
+            ++i;
+            seedGiven = true;
+        } else if (a == "--tier") {
+            if (!value(request.Tier, 2, 10)) return 2;
+            tierGiven = true;
+        } else if (a == "--count") {
+            if (!value(request.Count, 1, 1000)) return 2;
+        } else if (a == "--power") {
+            if (!value(power, 0, 50)) return 2;
+        } else if (a == "--players") {
+            if (!value(players, 0, 1000)) return 2;
+        } else if (a == "--jobs") {
+            if (!value(jobs, 1, 256)) return 2;
+        } else if (a == "--rule") {
+            if (i + 1 >= args.size() || (args[i + 1] != "loses" && args[i + 1] != "wins")) {
+                err << "burrow: levels generate: --rule wants loses or wins\n";
+                return 2;
+            }
+            rule = args[++i];
+        } else if (a == "--out") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                err << "burrow: levels generate: --out needs a folder\n";
+                return 2;
+            }
+            request.OutDir = args[++i];
+        } else if (a == "--help") {
+            out << kGenerateUsage;
+            return 0;
+        } else {
+            err << "burrow: levels generate: unknown option '" << a << "'\n" << kGenerateUsage;
+            return 2;
+        }
+    }
+    if (!seedGiven || !tierGiven || request.OutDir.empty()) {
+        err << "burrow: levels generate: give --seed, --tier and --out\n" << kGenerateUsage;
+        return 2;
+    }
+    GradeCandidates grade = [&](const std::vector<GeneratedLevel>& batch, const std::vector<GeneratedLevel>& kept) {
+        return gradeCandidates(batch, kept, players, jobs, std::max(power, 1), rule, err);
+    };
+    engine::Result<int> kept = GenerateLevels(request, grade, out);
+    if (!kept) {
+        err << "burrow: levels generate: " << kept.Error() << "\n";
+        return 1;
+    }
+    out << kept.Value() << " of " << request.Count << " levels kept in " << request.OutDir << "\n";
+    return kept.Value() == request.Count ? 0 : 1;
+}
+
 }  // namespace
 
 void SetGradeBinary(const std::string& path) { binaryOverride = path; }
@@ -690,6 +891,7 @@ std::vector<std::string> GradeLiveLevel(engine::Scene& scene, int jobs) {
 int RunLevelsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (!args.empty() && args[0] == "play") return playOne({args.begin() + 1, args.end()}, out, err);
     if (!args.empty() && args[0] == "write") return RunLevelsWrite({args.begin() + 1, args.end()}, out, err);
+    if (!args.empty() && args[0] == "generate") return generateCommand({args.begin() + 1, args.end()}, out, err);
     if (args.empty() || args[0] != "grade") {
         err << kGradeUsage;
         return 2;

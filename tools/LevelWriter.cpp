@@ -650,9 +650,9 @@ std::string LevelBoardJson(const LevelSketch& s) {
     return text({{"AmountOnRow", N}, {"map", map}});
 }
 
-std::string LevelTemplateJson(const LevelSketch& s, int num) {
+std::string LevelTemplateJson(const LevelSketch& s, int num, const std::string& dataName) {
     const int index = num - 1;
-    const std::string data = "level" + twoDigits(num);
+    const std::string data = dataName.empty() ? "level" + twoDigits(num) : dataName;
     Json objects = Json::array();
     objects.push_back(camera(s));
     objects.push_back({{"id", "ground"},
@@ -802,6 +802,12 @@ std::string LevelTemplateJson(const LevelSketch& s, int num) {
     if (s.ParSurvivors >= 0 && s.ParCells >= 0) {
         goal["ParSurvivors"] = s.ParSurvivors;
         goal["ParCells"] = s.ParCells;
+    }
+    // The start prompt's hand draws this stroke: board cells [x, y, 0] in drawing order.
+    if (!s.HintStroke.empty()) {
+        Json stroke = Json::array();
+        for (const SketchCell& c : s.HintStroke) stroke.push_back({c.X, c.Y, 0});
+        goal["HintStroke"] = stroke;
     }
     const SketchCrowd& finish = lastTarget ? *lastTarget : s.Crowds.back();
     objects.push_back({{"id", "finish"}, {"name", "Finish"}, {"position", {finish.X, 0, finish.Y}}, {"components", {goal}}});

@@ -13,8 +13,9 @@
 namespace burrow {
 
 /// The level template for level number levelNumber (1-based: level01 is the
-/// first); it names its board data "levelNN".
-std::string LevelTemplateJson(const LevelSketch& sketch, int levelNumber);
+/// first; the number also seeds the scenery); it names its board data
+/// dataName, "levelNN" when that is empty.
+std::string LevelTemplateJson(const LevelSketch& sketch, int levelNumber, const std::string& dataName = "");
 
 /// The board data: the 64 x 64 map of sand, pits and rock.
 std::string LevelBoardJson(const LevelSketch& sketch);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/DrawnPlacement.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -192,7 +193,13 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas, Colo
             float hit = fr->HitAmount();
             float squash = 0.12f * std::sin(hit * 3.14159265f);
             Vec3 size = Vec3{1 + squash * 0.6f, 1 - squash, 1 + squash * 0.6f} * fr->Height;
-            Mat4 root = Mat4::TRS(t->Position(), t->Rotation(), size);
+            Vec3 at = t->Position();
+            Quat heading = t->Rotation();
+            if (const auto* drawn = o->GetComponent<DrawnPlacement>(); drawn && drawn->Enabled) {
+                at += drawn->Offset;
+                if (drawn->Facing.SqrLength() > 1e-8f) heading = Quat::LookRotation(drawn->Facing);
+            }
+            Mat4 root = Mat4::TRS(at, heading, size);
             FigureLook look = fr->Look();
             out.Characters.push_back({root, fr->CurrentPose(), fr->Color, look});
         } else if (type == &ui::Image::StaticType()) {

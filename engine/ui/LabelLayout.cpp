@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/DrawnPlacement.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/SceneCamera.h"
 #include "engine/ui/Badge.h"
@@ -139,8 +140,18 @@ std::vector<PlacedBadge> Compute(float width, float height) {
     std::vector<LabelBox> boxes;
     std::vector<FigureBox> figures;
     for (const Badge* b : order) {
+        // A crowd drawn off its agents (lined up for a fight) takes its badge
+        // along, by the figures' mean offset.
+        Vec3 shift{};
+        int drawn = 0;
+        for (const Ref<GameObject>& o : b->Crowd)
+            if (o) {
+                if (const auto* at = o->GetComponent<DrawnPlacement>(); at && at->Enabled) shift += at->Offset;
+                ++drawn;
+            }
+        if (drawn > 0) shift = shift * (1.f / float(drawn));
         // Where the world is drawn (a camera shake included), so badges stay on their crowds.
-        Vec3 s = cam->WorldToViewPoint(b->Label->gameObject()->transform()->Position(), width, height);
+        Vec3 s = cam->WorldToViewPoint(b->Label->gameObject()->transform()->Position() + shift, width, height);
         if (s.z <= 0) continue;
         PlacedBadge p;
         p.Source = b;
@@ -155,12 +166,12 @@ std::vector<PlacedBadge> Compute(float width, float height) {
         for (const Ref<GameObject>& o : b->Crowd) {
             ScreenRect r;
             if (o && o->ActiveInHierarchy() &&
-                FigureRect(o->transform()->Position(), b->FigureHeight, b->FigureWidth, width, height, r))
+                FigureRect(DrawnPlacement::DrawnPosition(*o.Get()), b->FigureHeight, b->FigureWidth, width, height, r))
                 figures.push_back({r, boxes.size() - 1});
         }
     }
     for (const Badge::Lingering& l : Badge::Lingered()) {
-        Vec3 s = cam->WorldToViewPoint(l.Anchor->transform()->Position() + l.Offset, width, height);
+        Vec3 s = cam->WorldToViewPoint(DrawnPlacement::DrawnPosition(*l.Anchor.Get()) + l.Offset, width, height);
         if (s.z <= 0) continue;
         PlacedBadge p;
         p.Anchor = {s.x, s.y};

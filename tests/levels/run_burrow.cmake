@@ -4,11 +4,30 @@
 #
 #   -DBURROW=<burrow binary> -DLEVEL=<zero-based index> -DWORK=<scratch folder>
 #   -DEXPECT=won|lost [-DAUTOPLAY=1] [-DINPUT=<pointer script>] [-DFRAMES=N] [-DREPEAT=1]
+# With -DPLANNER=1 the grader's planner plays instead (`levels play --persona
+# planner`, planning on the level as it loads) and its outcome is checked.
 foreach(v BURROW LEVEL WORK EXPECT)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "run_burrow.cmake needs -D${v}=...")
   endif()
 endforeach()
+
+if(PLANNER)
+  execute_process(COMMAND ${BURROW} levels play --level ${LEVEL} --persona planner --seed 1
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "burrow levels play --level ${LEVEL} exited with ${rc}\n${out}\n${err}")
+  endif()
+  string(JSON outcome ERROR_VARIABLE jsonError GET "${out}" outcome)
+  if(jsonError)
+    message(FATAL_ERROR "level ${LEVEL}: the planner's run answered no outcome: ${jsonError}\n${out}\n${err}")
+  endif()
+  message(STATUS "level ${LEVEL}, planner: ${out}")
+  if(NOT outcome STREQUAL EXPECT)
+    message(FATAL_ERROR "level ${LEVEL}: expected \"${EXPECT}\", the planner's run ended \"${outcome}\"\n${out}\n${err}")
+  endif()
+  return()
+endif()
 
 set(args --headless --level ${LEVEL})
 if(AUTOPLAY)
