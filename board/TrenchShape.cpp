@@ -174,7 +174,8 @@ float TrenchShape::Field(float x, float y) const {
     for (int i = std::max(0, cx - Reach); i <= std::min(n - 1, cx + Reach); ++i) {
         float wx = phi((x - float(i)) / Sigma) - phi((x - float(i) - 1) / Sigma);
         for (int j = std::max(0, cy - Reach); j <= std::min(n - 1, cy + Reach); ++j)
-            if (dug[size_t(i) * n + j]) sum += double(wx) * (phi((y - float(j)) / Sigma) - phi((y - float(j) - 1) / Sigma));
+            if (dug[size_t(i) * n + j])
+                sum += double(wx) * (phi((y - float(j)) / Sigma) - phi((y - float(j) - 1) / Sigma));
     }
     return float(sum);
 }
@@ -246,8 +247,8 @@ template <class S>
 S at(S a, S b, float l) {
     if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b);
     float t = (l - a.f) / (b.f - a.f);
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, l, a.gx + (b.gx - a.gx) * t, a.gy + (b.gy - a.gy) * t,
-            a.w + (b.w - a.w) * t};
+    return {a.x + (b.x - a.x) * t,    a.y + (b.y - a.y) * t,    l,
+            a.gx + (b.gx - a.gx) * t, a.gy + (b.gy - a.gy) * t, a.w + (b.w - a.w) * t};
 }
 
 // Keeps the part of a convex polygon with f >= l (above) or f <= l.
@@ -362,7 +363,7 @@ void TrenchShape::Build(int x0, int y0, int x1, int y1, TrenchPieces& out) {
                     unwashed = unwashed && s.w <= 1e-3f * s.f;
                     allWashed = allWashed && s.w >= (1 - 1e-3f) * s.f;
                 }
-            kind[size_t(x) * h + y] = allGround                ? Ground
+            kind[size_t(x) * h + y] = allGround               ? Ground
                                       : allFloor && unwashed  ? Floor
                                       : allFloor && allWashed ? WashedFloor
                                                               : Mixed;
@@ -426,7 +427,8 @@ void TrenchShape::Build(int x0, int y0, int x1, int y1, TrenchPieces& out) {
             int cellBand = bandOf(node(R * (x0 + x), R * (y0 + y)).f);
             bool flat = cellBand != WallBand;
             for (int i = 0; i <= R && flat; ++i)
-                for (int j = 0; j <= R && flat; ++j) flat = bandOf(node(R * (x0 + x) + i, R * (y0 + y) + j).f) == cellBand;
+                for (int j = 0; j <= R && flat; ++j)
+                    flat = bandOf(node(R * (x0 + x) + i, R * (y0 + y) + j).f) == cellBand;
             if (flat) {
                 Sample quad[4] = {node(R * (x0 + x), R * (y0 + y)), node(R * (x0 + x + 1), R * (y0 + y)),
                                   node(R * (x0 + x + 1), R * (y0 + y + 1)), node(R * (x0 + x), R * (y0 + y + 1))};
