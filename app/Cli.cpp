@@ -18,7 +18,9 @@ const char* kUsage =
     "       burrow analytics [--data-dir DIR] [--json] [--opt-out | --opt-in]\n"
     "       burrow levels grade [--level N]... | --all [--players K] [--jobs J] [--power P] [--json FILE]\n"
     "       burrow levels write [--check] [--par GRADES.json] | --sketch FILE --level N --out DIR\n"
-    "       burrow levels generate --seed S --tier T [--count N] [--power P] [--players K] [--jobs J] --out DIR\n"
+    "       burrow levels generate --seed S --tier T [--count N] [--power P] [--rule loses|wins] [--players K]\n"
+    "                              [--jobs J] --out DIR\n"
+    "       burrow career --levels N [--json FILE] [--seed S]\n"
     "\n"
     "Plays Burrow Brawl in a window; drag with the mouse (or a finger) to dig.\n"
     "\n"
@@ -62,7 +64,8 @@ constexpr int kMaxSide = 4096;
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
     size_t i = 0;
-    if (!args.empty() && (args[0] == "prefs" || args[0] == "analytics" || args[0] == "levels")) {
+    if (!args.empty() && (args[0] == "prefs" || args[0] == "analytics" || args[0] == "levels" ||
+                           args[0] == "career")) {
         o.Subcommand = args;
         return o;
     }

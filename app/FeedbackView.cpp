@@ -10,6 +10,7 @@
 #include "crowds/Gate.h"
 #include "digging/DigParticleController.h"
 #include "engine/audio/Audio.h"
+#include "engine/core/DrawnPlacement.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -62,6 +63,9 @@ Color figureColour(const CharactersController& c) {
     if (auto* f = c.gameObject()->GetComponentInChildren<FigureRenderer>()) return f->Color;
     return {0.85f, 0.85f, 0.85f, 1};
 }
+
+// Where a character is drawn: a view may stand its figure off its agent.
+Vec3 drawnAt(const CharactersController& c) { return DrawnPlacement::DrawnPosition(*c.gameObject()); }
 
 // Effects are sized by the figures they answer, whatever size a level draws them.
 float figureHeight(const CharactersController& c) {
@@ -133,6 +137,10 @@ void FeedbackView::burst(Vec3 at, const Burst& look) {
     ps->AltColor = look.Alt;
     ps->AltShare = look.AltShare;
     ps->Round = look.Round;
+    // Out at once, not when the component starts on the next frame: the frame
+    // that answers a moment shows its effect.
+    ps->PlayOnStart = false;
+    ps->Play();
     Destroy(o, look.Lifetime * 1.3f + 0.1f);
 }
 
@@ -180,7 +188,7 @@ void FeedbackView::collected(CharacterCell& eater, CharacterCell& eaten) {
 
 void FeedbackView::clashed(CharactersController& a, CharactersController* b) {
     now = Time::RealTimeSinceStartup();
-    Vec3 at = b ? (a.Position() + b->Position()) * 0.5f : a.Position();
+    Vec3 at = b ? (drawnAt(a) + drawnAt(*b)) * 0.5f : drawnAt(a);
     float h = figureHeight(a);
     if (lastClash < 0 || now - lastClash >= 0.06f) {
         lastClash = now;
@@ -200,8 +208,12 @@ void FeedbackView::clashed(CharactersController& a, CharactersController* b) {
 }
 
 void FeedbackView::died(CharactersController& c) {
+    pops.push_back({drawnAt(c), figureHeight(c), figureColour(c), c.gameObject()->GetComponent<BossController>() != nullptr});
+}
+
+void FeedbackView::pop(const Pop& p) {
     now = Time::RealTimeSinceStartup();
-    bool boss = c.gameObject()->GetComponent<BossController>() != nullptr;
+    const bool boss = p.Boss;
     if (lastDeath < 0 || now - lastDeath >= 0.07f || boss) {
         lastDeath = now;
         // The boss's last hit already sounds; its fall is a deep, long poof.
@@ -210,21 +222,24 @@ void FeedbackView::died(CharactersController& c) {
         else
             audio::Play("death", ViewRandom::Range(0.55f, 0.7f), pitchJitter(0.1f));
     }
-    float h = figureHeight(c);
-    // Around the head: lower down the crowd around it would hide the puff.
-    Vec3 at = c.Position() + Vec3{0, 0.8f * h, 0};
-    burst(at, {.Count = boss ? 22 : 11,
-               .Lifetime = 0.5f,
-               .Speed = 0.7f * h,
+    const float h = p.Height;
+    // Around the head, where the figure is drawn (lined up for its fight): each
+    // pair pops on its own. A small puff: big ones merge over a whole line.
+    Vec3 at = p.At + Vec3{0, 0.8f * h, 0};
+    burst(at, {.Count = boss ? 22 : 9,
+               .Lifetime = 0.45f,
+               .Speed = (boss ? 0.7f : 0.9f) * h,
                .UpwardBias = 0.5f,
                .Gravity = 0.03f * h,
-               .StartSize = 0.4f * h,
-               .EndSize = 0.75f * h,
+               .StartSize = (boss ? 0.25f : 0.2f) * h,
+               .EndSize = (boss ? 0.45f : 0.36f) * h,
                .Start = {0.96f, 0.94f, 0.9f, 0.9f},
                .End = {0.92f, 0.92f, 0.92f, 0},
-               .Alt = figureColour(c),
-               .AltShare = 0.35f});
-    flash(at + Vec3{0, 0.1f * h, 0}, 0.14f, 0.8f * h, 1.4f * h, {1, 1, 1, 0.95f});
+               .Alt = p.Colour,
+               .AltShare = 0.5f});
+    // The pop: a quick bright flash that swells and clears. The boss's stays
+    // smaller for its size: the crowd cheers right beside it.
+    flash(at + Vec3{0, 0.1f * h, 0}, 0.16f, (boss ? 0.5f : 0.35f) * h, (boss ? 0.9f : 0.8f) * h, {1, 1, 0.9f, 0.95f});
     if (boss) shake(1);
 }
 
@@ -335,7 +350,14 @@ void FeedbackView::guardStruck(CharacterCell& guard, bool fell) {
 
 void FeedbackView::shake(float amount) { trauma = std::min(1.f, trauma + amount); }
 
+void FeedbackView::FixedUpdate() { stepped = true; }
+
 void FeedbackView::LateUpdate() {
+    if (stepped) {
+        for (const Pop& p : pops) pop(p);
+        pops.clear();
+    }
+    stepped = false;
     float dt = Time::UnscaledDeltaTime();
     now = Time::RealTimeSinceStartup();
     updateMarker(dt);

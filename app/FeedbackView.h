@@ -38,6 +38,7 @@ public:
 
 protected:
     void Awake() override;
+    void FixedUpdate() override;
     void LateUpdate() override;
     void OnDestroy() override;
 
@@ -50,6 +51,17 @@ private:
     void collected(CharacterCell& eater, CharacterCell& eaten);
     void clashed(CharactersController& a, CharactersController* b);
     void died(CharactersController& c);
+    // A death's pop waits for the next physics step, where the crowds' numbers
+    // drop: the fall, its sound and both numbers show on one frame.
+    struct Pop {
+        engine::Vec3 At;
+        float Height = 1;
+        engine::Color Colour;
+        bool Boss = false;
+    };
+    void pop(const Pop& p);
+    std::vector<Pop> pops;
+    bool stepped = false;
     void bossHit();
     void gateFired(Gate& gate, int before, int after);
     void huntStarted(CharacterCell& hunter);

@@ -18,6 +18,7 @@
 #include "app/FeedbackView.h"
 #include "app/GameProbe.h"
 #include "app/InputScript.h"
+#include "app/CareerCommand.h"
 #include "app/LevelsCommand.h"
 #include "app/FrameTimes.h"
 #include "app/Report.h"
@@ -41,8 +42,11 @@
 #include "engine/platform/WallClock.h"
 #include "flow/ComeBack.h"
 #include "flow/Upgrades.h"
+#include "flow/EndlessLevels.h"
 #include "prefs/GamePrefs.h"
 #include "prefs/PrefsCommand.h"
+#include "tools/EndlessLevelSource.h"
+#include "tools/LevelGenerator.h"
 
 namespace burrow {
 
@@ -69,8 +73,17 @@ struct SoundSetting {
     }
 };
 
+// Levels past the list are built by the level generator: checked and written
+// on a worker while the win panel shows, loaded as any level at the load.
+struct EndlessWiring {
+    EndlessLevelSource source{GenerateSketch};
+    EndlessWiring() { EndlessLevels::Install(&source); }
+    ~EndlessWiring() { EndlessLevels::Install(nullptr); }
+};
+
 // Everything a run needs, in the order it must be built and torn down.
 struct Session {
+    EndlessWiring endless;  // outlives the scene that asks it for levels
     engine::PlayerServices services;
     std::unique_ptr<engine::WallClock> clock;
     engine::ScopedCurrent<engine::WallClock> clockScope;
@@ -482,6 +495,7 @@ int RunSubcommand(const Options& options) {
     engine::Random::Seed(RunSeed(options));
     std::vector<std::string> rest(options.Subcommand.begin() + 1, options.Subcommand.end());
     if (options.Subcommand[0] == "levels") return RunLevelsCommand(rest, std::cout, std::cerr);
+    if (options.Subcommand[0] == "career") return RunCareerCommand(rest, std::cout, std::cerr);
     if (options.Subcommand[0] == "prefs") return RunPrefsCommand(rest, std::cout, std::cerr);
     return engine::RunAnalyticsCommand(rest, std::cout, std::cerr);
 }

@@ -42,6 +42,7 @@
 #include "app/FeedbackView.h"
 #include "flow/LevelManager.h"
 #include "engine/content/ContentLoader.h"
+#include "tools/EndlessLevelSource.h"
 #include "tools/GradeModel.h"
 #include "tools/GradePlayer.h"
 #include "tools/LevelGenerator.h"
@@ -101,6 +102,7 @@ struct ScratchDir {
 std::string levelName(engine::Scene& scene, int level) {
     for (LevelManager* m : scene.FindObjectsOfType<LevelManager>())
         if (!m->Levels.empty()) {
+            if (m->IsEndless(level)) return EndlessLevelName(level);
             auto& ref = m->Levels[size_t(level) % m->Levels.size()];
             if (ref) return ref->Name;
         }
@@ -192,6 +194,17 @@ int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return 1;
     }
     HeadlessGame& g = *game.Value();
+    if (!describe && setup.Persona == "planner" && setup.Digs.empty()) {
+        // Without digs the planner plans for itself, on the model of the
+        // level as it loaded (a level built at run time has no grade to
+        // take them from).
+        LevelLayout layout;
+        bool measured = false;
+        while (!measured && g.Step())
+            measured = engine::Time::GameTime() >= kHandStartDelay && MeasureLayout(720, 1280, layout);
+        if (measured)
+            if (auto plans = SearchPlans(LevelModel(layout), 1); !plans.empty()) setup.Digs = plans[0].Digs;
+    }
     if (describe) {
         // The layout once the board has loaded and the obstacle markers have blocked their cells.
         LevelLayout layout;
@@ -677,7 +690,7 @@ const char* kGradeUsage =
 // Each is graded at Power 0 and, when power > 0, at that Power too: ok only at both.
 std::vector<CandidateGrade> gradeCandidates(const std::vector<GeneratedLevel>& batch,
                                             const std::vector<GeneratedLevel>& kept, int players, int jobs, int power,
-                                            std::ostream& err) {
+                                            const std::string& rule, std::ostream& err) {
     namespace fs = std::filesystem;
     std::vector<CandidateGrade> verdicts(batch.size(), CandidateGrade{false, "the content copy failed"});
     ScratchDir scratch;
@@ -757,7 +770,7 @@ std::vector<CandidateGrade> gradeCandidates(const std::vector<GeneratedLevel>& b
         LevelGrade* at = power > 0 ? &grades[n + i] : nullptr;
         if (g.Error.empty()) check(g, earlier);
         if (at && at->Error.empty()) check(*at, earlier);
-        const bool ok = g.Ok() && (!at || at->Ok());
+        bool ok = g.Ok() && (!at || at->Ok());
         if (ok) earlier.push_back(g);
         ordered_json j = gradeJson(g);
         std::ostringstream line;
@@ -774,17 +787,26 @@ std::vector<CandidateGrade> gradeCandidates(const std::vector<GeneratedLevel>& b
                     line << (line.tellp() > 0 ? "; " : "") << "at power " << power << ": " << w.get<std::string>();
             }
         }
+        // Asked for levels the rule loses (or wins): the others are not kept either.
+        const bool ruleWon = j["personas"]["rule"]["wins"].get<int>() > 0;
+        if (ok && !rule.empty() && ruleWon != (rule == "wins")) {
+            ok = false;
+            line.str("");
+            line << "the rule " << (ruleWon ? "wins" : "loses") << " (--rule " << rule << ")";
+        }
         verdicts[i] = {ok, line.str()};
     }
     return verdicts;
 }
 
 const char* kGenerateUsage =
-    "Usage: burrow levels generate --seed S --tier T [--count N] [--power P] [--players K] [--jobs J] --out DIR\n"
+    "Usage: burrow levels generate --seed S --tier T [--count N] [--power P] [--rule loses|wins] [--players K]\n"
+    "                              [--jobs J] --out DIR\n"
     "  --seed S     the run's seed (0 .. 2^64-1): the same seed and tier give the same levels\n"
     "  --tier T     the world the levels are for, 2..10: the mechanics it allows and how hard\n"
     "  --count N    levels to keep (default 1); at most 4N+4 candidates are tried\n"
     "  --power P    also grade at Power P, 0..10 (default: the tier, the most Power gives in its world)\n"
+    "  --rule R     keep only levels the rule player loses (R = loses) or wins (R = wins)\n"
     "  --players K  casual player's runs per candidate (default 20)\n"
     "  --jobs J     runs at once (default: the cores, at most 8)\n"
     "  --out DIR    where the kept levels go: DIR/sketches, DIR/templates/levels, DIR/boards\n";
@@ -794,6 +816,7 @@ int generateCommand(const std::vector<std::string>& args, std::ostream& out, std
     bool seedGiven = false, tierGiven = false;
     int players = 20, power = -1;  // -1: the tier
     int jobs = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::string rule;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](int& v, int lo, int hi) {
@@ -822,6 +845,12 @@ int generateCommand(const std::vector<std::string>& args, std::ostream& out, std
             if (!value(players, 0, 1000)) return 2;
         } else if (a == "--jobs") {
             if (!value(jobs, 1, 256)) return 2;
+        } else if (a == "--rule") {
+            if (i + 1 >= args.size() || (args[i + 1] != "loses" && args[i + 1] != "wins")) {
+                err << "burrow: levels generate: --rule wants loses or wins\n";
+                return 2;
+            }
+            rule = args[++i];
         } else if (a == "--out") {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 err << "burrow: levels generate: --out needs a folder\n";
@@ -841,7 +870,7 @@ int generateCommand(const std::vector<std::string>& args, std::ostream& out, std
         return 2;
     }
     GradeCandidates grade = [&](const std::vector<GeneratedLevel>& batch, const std::vector<GeneratedLevel>& kept) {
-        return gradeCandidates(batch, kept, players, jobs, power < 0 ? request.Tier : power, err);
+        return gradeCandidates(batch, kept, players, jobs, power < 0 ? request.Tier : power, rule, err);
     };
     engine::Result<int> kept = GenerateLevels(request, grade, out);
     if (!kept) {

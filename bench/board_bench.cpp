@@ -5,6 +5,11 @@
 // Board/Load/<N>: 2,000 board-data records (dig, some then block) applied to a fresh
 // board and the queue drained under the loading budget, then the parts joined.
 // Board/JoinAll/<N>: OneMeshCreator joining a fully dug board.
+// Board/DigFrame/64/view:<0|1>: a whole digging frame as the game steps it, on a
+// 64 board of 8 parts as the levels have: a 3 x 3 disc dug under a finger that
+// moves one cell a frame along a stroke, then the frame loop (the board's Check,
+// the parts' joins and, with view:1, the smooth trench view rebuilding the
+// chunks the disc reaches). median_us and p99_us are per frame, thread CPU time.
 // Board/Init/<N>: building the board (instantiating and linking its cells).
 // Boards have N² / 1024 part renderers (1024 cells each), as the levels use.
 #include <benchmark/benchmark.h>
@@ -15,6 +20,9 @@
 #include <vector>
 
 #include "bench/BenchBoard.h"
+#include "bench/BenchClock.h"
+#include "board/GroundSurface.h"
+#include "board/TrenchView.h"
 #include "board/MeshCreator.h"
 #include "board/MeshPartRenderer.h"
 #include "board/OneMeshCreator.h"
@@ -139,8 +147,59 @@ void BoardInit(benchmark::State& state) {
     }
 }
 
+void BoardDigFrame(benchmark::State& state) {
+    const bool withView = state.range(0) != 0;
+    TestCreateMultipleNodeRenderer::RefreshNumber = 50;
+    Log::SetConsoleMinLevel(LogLevel::Error);
+    std::vector<double> frames;
+    // A level's board: 64 x 64 cells in 8 parts, its ground top, and the view on it.
+    struct Level {
+        std::unique_ptr<Scene> scene = std::make_unique<Scene>();
+        TestCreateMultipleNodeRenderer* board = nullptr;
+    };
+    auto level = [&] {
+        Time::Reset();
+        auto l = std::make_unique<Level>();
+        std::vector<MeshPartRenderer*> parts;
+        l->board = BuildBenchBoard(*l->scene, 64, 8, &parts);
+        GameObject* top = l->scene->CreateObject("ground");
+        auto* ground = top->AddComponent<GroundSurface>();
+        ground->Part = parts[0];
+        for (size_t k = 1; k < parts.size(); ++k) ground->Parts.push_back(parts[k]);
+        ground->meshfilter = top->AddComponent<MeshFilter>();
+        if (withView) TrenchView::ShowOver(*ground);
+        l->scene->Frame(1.f / 60);
+        return l;
+    };
+    auto b = level();
+    int x = 3, y = 5;
+    for (auto _ : state) {
+        double start = BenchThreadSeconds();
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) b->board->SetDrowedAt(x + dx, y + dy);
+        b->scene->Frame(1.f / 60);
+        frames.push_back(BenchThreadSeconds() - start);
+        // A diagonal stroke, then a row: both kinds of rim.
+        ++x;
+        if ((y / 6) % 2 == 0) ++y;
+        if (x > 60 || y > 60) {
+            state.PauseTiming();
+            x = 3;
+            y = y > 54 ? 5 : y + 6;
+            if (y == 5) b = level();
+            state.ResumeTiming();
+        }
+    }
+    std::sort(frames.begin(), frames.end());
+    auto at = [&](double q) { return frames[std::min(frames.size() - 1, size_t(q * double(frames.size() - 1) + 0.5))] * 1e6; };
+    state.counters["median_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = frames.back() * 1e6;
+}
+
 }  // namespace
 
+BENCHMARK(BoardDigFrame)->Name("Board/DigFrame/64")->ArgName("view")->Arg(0)->Arg(1)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BoardInit)->Name("Board/Init")->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BoardDragFrame)->Name("Board/DragFrame")->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BoardLoad)->Name("Board/Load")->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(10);

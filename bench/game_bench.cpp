@@ -9,6 +9,7 @@
 // and the crowds have been handed to their characters); Game/Load/list100/<level>
 // the same with the level list padded to 100 templates. Both count the CPU time
 // of the benchmark's thread (BenchClock.h), which a busy machine does not inflate.
+// Game/Load/endless/<level>: Game/Load on a level past the list, built at the load.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -262,6 +263,14 @@ BENCHMARK(BM_Load)
     ->DenseRange(0, 9)
     ->Arg(49)
     ->Arg(99)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// A cold start on a level past the list: the level is built at the load.
+BENCHMARK(BM_Load)
+    ->Name("Game/Load/endless")
+    ->Arg(150)
+    ->Arg(1000)
     ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

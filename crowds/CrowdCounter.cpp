@@ -48,6 +48,13 @@ void CrowdCounter::showFiguresOnBadge() {
     }
 }
 
+// Whether the crowd plays its win: a cell that won the deciding fight.
+bool CrowdCounter::cheers(const std::vector<GameObject*>& crowd) {
+    for (const GameObject* o : crowd)
+        if (const auto* a = o->GetComponent<Animator>(); a && a->TriggerFireCount("Win") > 0) return true;
+    return false;
+}
+
 void CrowdCounter::UpdateCounter() {
     int n = 0;
     if (!Count(n)) return;
@@ -81,11 +88,13 @@ void CrowdCounter::Dead() {
     // Once: the count step and the follow step may both end the counter in one physics step.
     if (removed) return;
     removed = true;
-    // The winner's number stays drawn over its crowd while it cheers.
-    if (oldNumber > 0 && CountsThePlayer() && CounterPlayStopped() && GameManager::Instance->HasWon()) {
+    // The winner's number stays drawn over its crowd while it cheers: the
+    // player's after a win, the enemy's that beat it after a loss.
+    if (oldNumber > 0 && CounterPlayStopped()) {
         figures.clear();
         Figures(figures);
-        if (auto* badge = GetComponent<ui::Badge>(); badge && !figures.empty()) badge->Linger(*figures.front());
+        bool won = CountsThePlayer() ? GameManager::Instance->HasWon() : cheers(figures);
+        if (auto* badge = GetComponent<ui::Badge>(); won && badge && !figures.empty()) badge->Linger(*figures.front());
     }
     OnDead.Invoke();
     Destroy(gameObject());

@@ -65,6 +65,7 @@ protected:
 
 private:
     void showFiguresOnBadge();
+    static bool cheers(const std::vector<engine::GameObject*>& crowd);
     std::vector<engine::GameObject*> figures;
     int oldNumber = 0;
     bool removed = false;

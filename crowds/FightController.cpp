@@ -45,6 +45,7 @@ void FightController::Fight(CharacterCell* baseCell, CharacterCell* enemyCell) {
         const int h = boss->Health;
         const int n = b;
         Started.Emit(b, h);
+        Paired.Emit(*baseCell, *enemyCell);
         for (int j = 0; j < std::min(n, h); ++j) {
             float t = drawFightTime();
             if (B[j]) B[j]->GoFight(E[0].Get(), t);
@@ -56,6 +57,7 @@ void FightController::Fight(CharacterCell* baseCell, CharacterCell* enemyCell) {
             }
     } else {
         Started.Emit(b, e);
+        Paired.Emit(*baseCell, *enemyCell);
         for (int i = 0; i < small; ++i) {
             float t = drawFightTime();
             if (B[i] && E[i]) B[i]->GoFight(E[i].Get(), t);

@@ -18,6 +18,9 @@ public:
     /// For views (the lose panel): a fight begins between the player's crowd
     /// of this many characters and an enemy of that strength (a boss: its Health).
     static inline engine::Signal<int, int> Started;
+    /// For views (the facing lines): the two cells whose characters have just
+    /// been paired, the player's first; their lists are as the pairing read them.
+    static inline engine::Signal<CharacterCell&, CharacterCell&> Paired;
 
     void Fight(CharacterCell* baseCell, CharacterCell* enemyCell);
     void FightIsFinish(bool baseWin, CharacterCell* WinedCell, CharacterCell* loseCell);

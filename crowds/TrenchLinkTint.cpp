@@ -4,6 +4,7 @@
 #include "board/MeshPartRenderer.h"
 #include "board/Node.h"
 #include "board/TestCreateMultipleNodeRenderer.h"
+#include "board/TrenchView.h"
 #include "crowds/BaseCellController.h"
 #include "crowds/CharacterCell.h"
 #include "crowds/CharactersController.h"
@@ -33,6 +34,8 @@ void TrenchLinkTint::LateUpdate() {
         board->Meshes.size() != size_t(board->AmountOnRow) * size_t(board->AmountOnRow)) {
         washedCount = 0;
         meshes.clear();
+        if (board)
+            if (TrenchView* view = TrenchView::For(*board)) view->SetWash({}, Wash);
         // Built again from scratch once the board and the crowd are back.
         seenVersions = ~uint64_t(0);
         drawn.clear();
@@ -51,6 +54,13 @@ void TrenchLinkTint::LateUpdate() {
         seenVersions = versions;
         seenSeed = seed;
         fill(*board, seed);
+        // A board drawn with smooth rims takes the wash into its own view.
+        if (TrenchView* view = TrenchView::For(*board)) {
+            view->SetWash(washed, Wash);
+            meshes.clear();
+            drawn = washed;
+            return;
+        }
         // Mostly the wash stays as it was (the crowd steps onto the next cell, a
         // stroke digs elsewhere): its meshes are built again only when it changed.
         if (washed != drawn || partsRebuilt()) buildMeshes(*board);

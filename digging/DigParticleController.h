@@ -1,6 +1,7 @@
 #pragma once
 // Spawns the dig particle effect, at most once per DelayTime seconds of real
-// time however many cells are dug.
+// time however many cells are dug, tinted with the board's trench colour (the
+// effect's own colours are shades of it).
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"

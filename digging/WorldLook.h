@@ -11,19 +11,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-
-class WorldPalette : public engine::Component {
-    BURROW_COMPONENT(WorldPalette)
-public:
-    std::string Name;
-    int FirstLevel = 1;  ///< the world's first level as the player counts them [Limit: >= 1]
-    engine::Color Grass{0.42f, 0.60f, 0.33f, 1};
-    engine::Color Sand{0.89f, 0.75f, 0.5f, 1};
-    engine::Color Trench{0.54f, 0.38f, 0.22f, 1};
-    /// Scenery colours as the level templates author them ("#3f8a3a") and
-    /// what this world shows instead, pair by pair.
-    std::vector<std::string> From, To;
-};
+#include "flow/WorldPalette.h"
 
 class WorldLook : public engine::Component {
     BURROW_COMPONENT(WorldLook)

@@ -14,6 +14,29 @@
 
 struct EconomyNumbers;
 
+// What ComeBack works with, kept outside it: an optional of a nested type with
+// default member initialisers cannot be declared inside the class that nests it.
+
+/// Today's daily reward.
+struct ComeBackDailyOffer {
+    bool Offered = false;
+    int StreakDay = 0;  ///< 1..7: the day of the streak today's reward is for
+};
+/// A skin given at a milestone: the level (1-based) whose win gave it.
+struct ComeBackGift {
+    int Skin = 0, Level = 0;
+    bool operator==(const ComeBackGift&) const = default;
+};
+/// What one coming back brought, for the panels.
+struct ComeBackReturn {
+    int64_t AwaySeconds = 0;
+    int OfflineCoins = 0;  ///< already paid
+    ComeBackDailyOffer Daily;
+    int DailyCoins = 0;               ///< the offer's reward, paid by ClaimDaily
+    std::vector<ComeBackGift> Skins;  ///< milestone skins just given
+    bool Empty() const { return OfflineCoins <= 0 && !Daily.Offered && Skins.empty(); }
+};
+
 class ComeBack {
 public:
     /// Absences shorter than this earn nothing (a glance at another app is no
@@ -29,30 +52,15 @@ public:
     /// The coins an absence earns at an Offline-earnings level.
     static int OfflineCoins(const EconomyNumbers& economy, int level, int64_t awaySeconds);
 
-    struct DailyOffer {
-        bool Offered = false;
-        int StreakDay = 0;  ///< 1..7: the day of the streak today's reward is for
-    };
+    using DailyOffer = ComeBackDailyOffer;
     /// Today's reward given the day (days since 1970, local) and streak day of
     /// the last claim: none when today's is claimed (or the last claim lies up
     /// to two days ahead: the clock or the zone went back); the next day of the
     /// streak when the last claim was yesterday; else day 1.
     static DailyOffer Daily(int64_t today, int lastDay, int lastStreak);
 
-    /// A skin given at a milestone: the level (1-based) whose win gave it.
-    struct Gift {
-        int Skin = 0, Level = 0;
-        bool operator==(const Gift&) const = default;
-    };
-    /// What one coming back brought, for the panels.
-    struct Return {
-        int64_t AwaySeconds = 0;
-        int OfflineCoins = 0;  ///< already paid
-        DailyOffer Daily;
-        int DailyCoins = 0;  ///< the offer's reward, paid by ClaimDaily
-        std::vector<Gift> Skins;  ///< milestone skins just given
-        bool Empty() const { return OfflineCoins <= 0 && !Daily.Offered && Skins.empty(); }
-    };
+    using Gift = ComeBackGift;
+    using Return = ComeBackReturn;
 
     /// The game starts or comes back from the background: pays the offline
     /// coins, notes when it was seen and looks at the daily reward (offered

@@ -20,6 +20,11 @@ BURROW_REGISTER(DragHint) {
 }
 
 namespace {
+// Reference pixels kept between the hand's lowest point and the crowd's feet,
+// and the hand's largest size (lifted, before it presses down).
+constexpr float kClearOfCrowd = 12;
+constexpr float kPressedSize = 1.15f;
+
 ui::RectTransform* rectOf(const Ref<ui::Image>& image) {
     return image ? image->gameObject()->GetComponent<ui::RectTransform>() : nullptr;
 }
@@ -37,19 +42,25 @@ DragHint::Pose DragHint::PoseAt(float loop) {
 }
 
 Vec2 DragHint::PointAt(float along) const {
-    if (Path.empty()) return {};
-    if (Path.size() == 1) return {Path[0].x, Path[0].y};
+    std::vector<Vec2> authored;
+    const std::vector<Vec2>* points = &stroke;
+    if (stroke.empty()) {
+        for (const Vec3& p : Path) authored.push_back({p.x, p.y});
+        points = &authored;
+    }
+    const std::vector<Vec2>& path = *points;
+    if (path.empty()) return {};
+    if (path.size() == 1) return path[0];
     float total = 0;
-    for (size_t i = 1; i < Path.size(); ++i)
-        total += Vec2{Path[i].x - Path[i - 1].x, Path[i].y - Path[i - 1].y}.Length();
+    for (size_t i = 1; i < path.size(); ++i) total += (path[i] - path[i - 1]).Length();
     float want = std::clamp(along, 0.f, 1.f) * total;
-    for (size_t i = 1; i < Path.size(); ++i) {
-        Vec2 a{Path[i - 1].x, Path[i - 1].y}, b{Path[i].x, Path[i].y};
+    for (size_t i = 1; i < path.size(); ++i) {
+        Vec2 a = path[i - 1], b = path[i];
         float len = (b - a).Length();
-        if (want <= len || i + 1 == Path.size()) return a + (b - a) * (len > 0 ? std::min(want / len, 1.f) : 0);
+        if (want <= len || i + 1 == path.size()) return a + (b - a) * (len > 0 ? std::min(want / len, 1.f) : 0);
         want -= len;
     }
-    return {Path.back().x, Path.back().y};
+    return path.back();
 }
 
 void DragHint::Start() {
@@ -57,6 +68,12 @@ void DragHint::Start() {
     // The first frame shows the finger pressed at the path's start, not half faded in.
     time = 0.15f * Duration;
     apply();
+    // A level's stroke starts by the crowd: the first frame shows the finger
+    // a little way along, off the crowd's badge.
+    if (DrawsLevelStroke()) {
+        time = 0.4f * Duration;
+        apply();
+    }
 }
 
 void DragHint::Update() {
@@ -88,8 +105,42 @@ void DragHint::followCrowd() {
     self->Offset = at;
 }
 
+// The level's stroke, cell by cell through the camera, from the anchor point
+// (the hint's own offset cleared). False when the level has none.
+bool DragHint::followStroke() {
+    stroke.clear();
+    const LevelGoal* goal = LevelGoal::Instance.Get();
+    auto* self = gameObject()->GetComponent<ui::RectTransform>();
+    SceneCamera* cam = SceneCamera::Main();
+    if (!goal || goal->HintStroke.empty() || !self || !cam) return false;
+    ui::ScreenRect parent = ui::RectTransform::RectOf(gameObject()->Parent());
+    float scale = ui::RectTransform::ScaleOf(gameObject());
+    if (parent.Width <= 0 || parent.Height <= 0 || scale <= 0) return false;
+    Vec2 anchor{parent.X + parent.Width * self->AnchorMin.x, parent.Y + parent.Height * self->AnchorMin.y};
+    for (const Vec3& cell : goal->HintStroke) {
+        Vec3 p = cam->WorldToViewPoint({cell.x, 0, cell.y}, parent.Width, parent.Height);
+        if (p.z <= 0) continue;
+        stroke.push_back((Vec2{p.x, p.y} - anchor) * (1 / scale));
+    }
+    self->Offset = {};
+    // The hand hangs below its fingertip: where the stroke starts right above
+    // the crowd, the finger sets down a little further along, clear of it.
+    GameObject* crowd = goal->Player.Get();
+    auto* finger = rectOf(Finger);
+    if (crowd && finger && stroke.size() >= 2) {
+        Vec3 c = cam->WorldToViewPoint(crowd->transform()->Position(), parent.Width, parent.Height);
+        float floor = (c.y - anchor.y) / scale + kClearOfCrowd + fingerSize.y * finger->Pivot.y * kPressedSize;
+        while (stroke.size() >= 2 && stroke[0].y < floor && stroke[1].y <= floor) stroke.erase(stroke.begin());
+        if (stroke.size() >= 2 && stroke[0].y < floor) {
+            Vec2 a = stroke[0], b = stroke[1];
+            stroke[0] = a + (b - a) * ((floor - a.y) / (b.y - a.y));
+        }
+    }
+    return !stroke.empty();
+}
+
 void DragHint::apply() {
-    followCrowd();
+    if (!followStroke()) followCrowd();
     float loop = Duration > 0 ? time / Duration : 0;
     Pose pose = PoseAt(loop);
     if (auto* r = rectOf(Finger)) {

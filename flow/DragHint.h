@@ -1,9 +1,12 @@
 #pragma once
 // The start screen's prompt: a finger that presses, drags along a short path
 // leaving a dotted trail, lifts and fades, again and again until play starts.
-// The path stands just above the player's crowd (the level's goal names it),
-// where the first trench goes, without hiding the crowd. Only the drawing
-// moves; the hint never touches the pointer.
+// A level whose goal carries a stroke (LevelGoal.HintStroke, its own first
+// good trench) has the finger draw that stroke over the board, each cell
+// projected through the camera, so it fits any screen. Otherwise the
+// authored path stands just above the player's crowd, where the first trench
+// goes, without hiding the crowd. Only the drawing moves; the hint never
+// touches the pointer.
 
 #include <vector>
 
@@ -33,8 +36,11 @@ public:
         float Along = 0, Opacity = 0, Size = 1;
     };
     static Pose PoseAt(float loop);
-    /// The point at a fraction of the path's length.
+    /// The point at a fraction of the path's length (the level's stroke when
+    /// it has one), in reference pixels from the anchor point.
     engine::Vec2 PointAt(float along) const;
+    /// Whether the finger draws the level's own stroke.
+    bool DrawsLevelStroke() const { return !stroke.empty(); }
 
 protected:
     void Start() override;
@@ -43,6 +49,8 @@ protected:
 private:
     void apply();
     void followCrowd();
+    bool followStroke();
     float time = 0;
+    std::vector<engine::Vec2> stroke;  // the level's stroke in reference pixels from the anchor
     engine::Vec2 fingerSize;
 };

@@ -11,20 +11,23 @@
 #include "engine/core/Component.h"
 #include "engine/core/Registry.h"
 
+// The defaults are a valid table for scenes built without one (tests); the
+// game's numbers are the ones authored in the main scene.
 struct EconomyNumbers {
     // Coins for Power levels 1..10, in order, never falling.  [Limit: exactly 10 entries, each 1..1000000]
-    std::vector<int> PowerPrices = {60, 120, 200, 300, 420, 560, 720, 900, 1100, 1350};
+    std::vector<int> PowerPrices = {120, 125, 130, 140, 150, 155, 165, 180, 190, 200};
     // Coins for Offline-earnings levels 1..N, never falling.  [Limit: 1..20 entries, each 1..1000000]
-    std::vector<int> OfflinePrices = {80, 160, 280, 440, 640};
+    std::vector<int> OfflinePrices = {60, 120, 160, 200, 240, 270, 305, 340, 355, 370, 385, 400};
     // Coins per hour away at Offline-earnings levels 1..N (level 0 earns nothing),
     // never falling.  [Limit: as many entries as OfflinePrices, each 1..100000]
-    std::vector<int> OfflineCoinsPerHour = {4, 8, 12, 17, 23};
+    std::vector<int> OfflineCoinsPerHour = {2, 4, 6, 8, 10, 12, 14, 17, 20, 23, 26, 30};
     // Hours away that still earn; longer absences earn no more.  [Limit: 1..168]
     int OfflineCapHours = 8;
     // Coins for days 1..7 of the daily streak.  [Limit: exactly 7 entries, each 0..1000000]
     std::vector<int> DailyRewards = {15, 20, 25, 30, 40, 50, 80};
     // What each skin costs in the shop, by skin index; skin 0 is the default
-    // look and free.  [Limit: one entry per skin, entry 0 is 0, others 1..1000000]
+    // look and free, and a skin a milestone gives is not sold (0).
+    // [Limit: one entry per skin; 0 for skin 0 and milestone skins, others 1..1000000]
     std::vector<int> SkinPrices = BuiltInSkinPrices();
     // Levels (1-based, rising) whose win gives a skin for free, and the skin
     // given at each.  [Limit: as many skins as levels; skins 1.. and all different]

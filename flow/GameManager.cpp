@@ -4,8 +4,11 @@
 #include "engine/core/Clamped.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "flow/LevelGoal.h"
+#include "flow/LevelReplay.h"
+#include "flow/LevelManager.h"
 #include "flow/LevelStars.h"
 #include "flow/TimerManager.h"
 #include "flow/UIManager.h"
@@ -60,10 +63,16 @@ void GameManager::Win(int survivors, int cellsDug) {
     if (wasSeted) return;
     wasSeted = true;
     won = true;
+    bool replay = LevelReplay::IsReplay();
     SendLevelCompleteEvent();  // reads the level before it is advanced
     recordStars(survivors, cellsDug);
-    // The last level number there is stays the level to play.
-    GamePrefs::SetCurrentLevel(AddClamped(GamePrefs::GetCurrentLevel(), 1));
+    // A replay goes back to the furthest level; otherwise the next one, and
+    // the last level number there is stays the level to play.
+    if (!replay) GamePrefs::SetCurrentLevel(AddClamped(GamePrefs::GetCurrentLevel(), 1));
+    LevelReplay::Finish();
+    // A next level past the list is made while the win panel shows.
+    if (Scene* scene = gameObject()->GetScene())
+        for (LevelManager* m : scene->FindObjectsOfType<LevelManager>()) m->PrepareLevel(GamePrefs::GetCurrentLevel());
     if (UIManager::Instance)
         UIManager::Instance->Win();
     else
@@ -102,6 +111,7 @@ void GameManager::Lose() {
         Log::Error("GameManager: no UIManager in the scene to show the lose screen");
     GamIsPlaing = false;
     SendLevelFiledEvent();
+    LevelReplay::Finish();  // after the report, which names the replayed level
 }
 
 void GameManager::Lose(std::string reason) {

@@ -9,6 +9,7 @@ BURROW_REGISTER(LevelGoal) {
     type.Field("Player", &LevelGoal::Player);
     type.Field("ParSurvivors", &LevelGoal::ParSurvivors, {-1, 1000000});
     type.Field("ParCells", &LevelGoal::ParCells, {-1, 1000000});
+    type.Field("HintStroke", &LevelGoal::HintStroke);
 }
 
 BURROW_REGISTER(ProgressGoal) {

@@ -4,6 +4,8 @@
 // the player's crowd starts, for the start prompt. Authored on the level's
 // finish object, with the level's par for the stars.
 
+#include <vector>
+
 #include "engine/core/Component.h"
 
 class LevelGoal : public engine::Component {
@@ -16,6 +18,11 @@ public:
     // Written by `burrow levels grade --write-par`.
     int ParSurvivors = -1;
     int ParCells = -1;
+    /// The start prompt's stroke: board cells (x, y; z unused) in drawing
+    /// order, the level's own first good trench; empty for the prompt's
+    /// authored swipe. Cell (x, y) is centred on world (x, 0, y), as every
+    /// level's board is placed.
+    std::vector<engine::Vec3> HintStroke;
     static inline engine::Ref<LevelGoal> Instance;  // set when it wakes
 
 protected:

@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "flow/EndlessLevels.h"
 #include "prefs/GamePrefs.h"
 
 using namespace engine;
@@ -22,15 +23,32 @@ void LevelManager::Awake() {
     Init();
 }
 
+bool LevelManager::IsEndless(int level) const {
+    return EndlessLevels::Installed() && !Levels.empty() && level >= int(Levels.size());
+}
+
+void LevelManager::PrepareLevel(int level) {
+    if (IsEndless(level)) EndlessLevels::Installed()->Prepare(level);
+}
+
 void LevelManager::Init() {
     int count = int(Levels.size());
     if (count == 0) {
         Log::Error("LevelManager: Levels holds no level template");
         return;
     }
+    const int stored = GamePrefs::GetCurrentLevel();
+    if (IsEndless(stored)) {
+        if (GameObject* level = EndlessLevels::Installed()->Make(*gameObject()->GetScene(), stored)) {
+            Instantiate(level);
+            return;
+        }
+        // A level must be played: the list's own template stands in.
+        Log::Error("LevelManager: level " + std::to_string(stored) + " past the list could not be made");
+    }
     // A negative stored level (an edited store) still picks a template
     // instead of indexing before the list.
-    int index = GamePrefs::GetCurrentLevel() % count;
+    int index = stored % count;
     if (index < 0) index += count;
     GameObject* level = Levels[size_t(index)].Get();
     if (!level) {

@@ -32,8 +32,10 @@ int Manetki::CountedCoins(int stored, int earned, float progress) {
     return stored + int(std::nearbyint(float(earned) * t));
 }
 
+int Manetki::DrawReward(int min, int max) { return min >= max ? min : Random::Range(min, max); }
+
 Routine Manetki::reward() {
-    int base = EarnedSizeMin >= EarnedSizeMax ? EarnedSizeMin : Random::Range(EarnedSizeMin, EarnedSizeMax);
+    int base = DrawReward(EarnedSizeMin, EarnedSizeMax);
     // Stars pay on top of the win; a replay pays only for the stars it adds.
     StarAward& award = LevelStars::Last;
     bool stars = award.Valid && GameManager::Instance && GameManager::Instance->HasWon();

@@ -20,6 +20,9 @@ public:
     // The coins shown while counting: stored coins plus the counted part of
     // earned, rounded to the nearest whole coin with halves to the even one.
     static int CountedCoins(int stored, int earned, float progress);
+    /// The win's reward before its stars: a draw of the game's random numbers
+    /// from min up to but excluding max (min when the two meet).
+    static int DrawReward(int min, int max);
     /// For views (the coin ticks): the shown total has gone up during the count-up.
     static inline engine::Signal<> Counted;
 

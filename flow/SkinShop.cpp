@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
+#include "flow/EconomyTable.h"
 #include "flow/ScreenHold.h"
 #include "flow/ScroolHelper.h"
 #include "prefs/GamePrefs.h"
@@ -202,19 +203,29 @@ void SkinShop::refresh() {
         if (!v.Root) continue;
         bool owned = PlayerSkins::Owned(int(i)), chosen = int(i) == worn;
         int price = PlayerSkins::Price(int(i));
-        bool affordable = GamePrefs::CheckEnoughCoins(price);
+        // A skin a milestone gives is not sold: its card says the level that gives it.
+        const EconomyNumbers& economy = EconomyTable::Current();
+        int milestone = economy.MilestoneOfSkin(int(i));
+        bool sold = price >= 0;
+        bool affordable = sold && GamePrefs::CheckEnoughCoins(price);
         if (v.Frame) v.Frame->gameObject()->SetActive(chosen);
-        if (v.Coin) v.Coin->gameObject()->SetActive(!owned);
+        if (v.Coin) v.Coin->gameObject()->SetActive(!owned && sold);
         if (v.Check) v.Check->gameObject()->SetActive(chosen);
         if (v.Coin) v.Coin->ImageColor = affordable ? Color::White() : Color{0.8f, 0.8f, 0.8f, 0.55f};
         if (v.Price) v.Price->ImageColor = chosen ? kGold : owned ? kUse : affordable ? kBuy : kLocked;
         if (v.Label) {
-            v.Label->Value = chosen ? "IN USE" : owned ? "USE" : std::to_string(price);
+            v.Label->Value = chosen  ? "IN USE"
+                             : owned ? "USE"
+                             : sold  ? std::to_string(price)
+                             : "LV " + std::to_string(milestone >= 0 ? economy.MilestoneLevels[size_t(milestone)] : 0);
             v.Label->TextColor = chosen ? kInk : owned || affordable ? Color::White() : kLockedInk;
             v.Label->FontSize = owned ? 32 : 38;
-            if (auto* r = v.Label->GetComponent<RectTransform>()) r->Offset.x = chosen ? 18 : owned ? 0 : 22;
+            if (auto* r = v.Label->GetComponent<RectTransform>()) r->Offset.x = chosen ? 18 : owned || !sold ? 0 : 22;
         }
-        if (v.Missing) v.Missing->Value = owned || affordable ? "" : "need " + std::to_string(price - coins) + " more";
+        if (v.Missing)
+            v.Missing->Value = owned || affordable ? ""
+                               : !sold        ? "reach level " + std::to_string(milestone >= 0 ? economy.MilestoneLevels[size_t(milestone)] : 0)
+                                              : "need " + std::to_string(price - coins) + " more";
         if (v.Figure) v.Figure->Cheer = int(i) == cheering;
     }
 }

@@ -17,6 +17,22 @@ public:
     /// player's stored level held within both caps.
     static int PowerInPlay();
 
+    enum class Kind { Power, Offline };
+    enum class Outcome { Bought, TooFewCoins, Capped, AtTop };
+    /// What the shop shows for an upgrade: its level, the most it has, the
+    /// next level's price (-1 at the top) and whether that level is on sale
+    /// now (Power: one level per ten levels won).
+    struct Offer {
+        int Level = 0, Max = 0, Price = -1;
+        bool OnSale = false;
+        /// Power only: the level (1-based) whose win puts the next level on sale.
+        int UnlockLevel = 0;
+    };
+    static Offer Look(Kind kind);
+    /// A tap on an upgrade's buy button: takes the price and raises the level
+    /// when it is on sale and the coins suffice.
+    static Outcome Buy(Kind kind);
+
     /// A run's own Power: 0 unless the command line gives --power (tests,
     /// benchmarks and recorded runs keep their frame counts); none: the
     /// player's stored one (the game in a window).

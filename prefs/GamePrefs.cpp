@@ -31,6 +31,7 @@ const std::vector<GamePrefs::Item>& GamePrefs::Items() {
         {OldLvlGetedSkin, ItemType::Int, 0},
         {CurentCamera, ItemType::Bool, 0},
         {FurthestLevel, ItemType::Int, 0},
+        {ReplayLevel, ItemType::Int, -1},
         {LastSeenUtc, ItemType::Int64, 0},
         {DailyDay, ItemType::Int, 0},
         {DailyStreak, ItemType::Int, 0},
@@ -103,6 +104,8 @@ int GamePrefs::TotalStars() {
 
 int GamePrefs::GetFurthestLevel() { return xPrefs::GetInt(FurthestLevel, 0); }
 void GamePrefs::SetFurthestLevel(int level) { xPrefs::SetInt(FurthestLevel, level); }
+int GamePrefs::GetReplayLevel() { return xPrefs::GetInt(ReplayLevel, -1); }
+void GamePrefs::SetReplayLevel(int level) { xPrefs::SetInt(ReplayLevel, level); }
 
 int64_t GamePrefs::GetLastSeenUtc() {
     // Seconds outgrow an int in 2038: the value is kept as its decimal text.

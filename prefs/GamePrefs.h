@@ -45,6 +45,9 @@ public:
     /// The furthest zero-based level reached by winning (replays leave it alone).
     static int GetFurthestLevel();
     static void SetFurthestLevel(int level);
+    /// The zero-based level being replayed from the level map; -1 when none is.
+    static int GetReplayLevel();
+    static void SetReplayLevel(int level);
     /// When the game was last seen running, in UTC seconds since 1970.
     static int64_t GetLastSeenUtc();
     static void SetLastSeenUtc(int64_t seconds);
@@ -113,6 +116,7 @@ private:
     static constexpr std::string_view CurentCamera = "CurentCamera";
     static constexpr std::string_view StarsOfLevel = "Stars";  // followed by the level index
     static constexpr std::string_view FurthestLevel = "FurthestLevel";
+    static constexpr std::string_view ReplayLevel = "ReplayLevel";
     static constexpr std::string_view LastSeenUtc = "LastSeenUtc";
     static constexpr std::string_view DailyDay = "DailyDay";
     static constexpr std::string_view DailyStreak = "DailyStreak";

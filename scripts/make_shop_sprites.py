@@ -180,6 +180,68 @@ def bag(n):
     return px
 
 
+def inside_polygon(x, y, pts):
+    """Signed distance to a polygon (negative inside)."""
+    best, inside = 1e9, False
+    for i in range(len(pts)):
+        (ax, ay), (bx, by) = pts[i], pts[(i + 1) % len(pts)]
+        best = min(best, segment(x, y, ax, ay, bx, by))
+        if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+            inside = not inside
+    return -best if inside else best
+
+
+def bolt(n):
+    # Power: a lightning bolt, white (the widget tints it).
+    pts = [(0.58, 0.06), (0.22, 0.56), (0.47, 0.56), (0.38, 0.94), (0.78, 0.40), (0.53, 0.40), (0.66, 0.06)]
+    pts = [(px * n, py * n) for px, py in pts]
+    def px(x, y):
+        return (1, 1, 1, cover(inside_polygon(x, y, pts) - n * 0.012))
+    return px
+
+
+def moon(n):
+    # Offline earnings: a crescent moon with two small stars.
+    def px(x, y):
+        d = max(math.hypot(x - n * 0.46, y - n * 0.52) - n * 0.36, -(math.hypot(x - n * 0.62, y - n * 0.40) - n * 0.30))
+        a = cover(d)
+        for sx, sy, r in ((0.78, 0.62, 0.075), (0.70, 0.86, 0.05)):
+            ang = math.atan2(y - sy * n, x - sx * n) + math.pi / 2
+            k = math.cos(4 * ang) * 0.5 + 0.5
+            a = max(a, cover(math.hypot(x - sx * n, y - sy * n) - n * r * (0.35 + 0.65 * k ** 4)))
+        return (1, 1, 1, a)
+    return px
+
+
+def gift(n):
+    # The daily reward: a box with a ribbon and a bow, white (tinted), the ribbon cut out.
+    def px(x, y):
+        box = rounded_box(x, y, n * 0.5, n * 0.66, n * 0.34, n * 0.26, n * 0.05)
+        lid = rounded_box(x, y, n * 0.5, n * 0.38, n * 0.39, n * 0.09, n * 0.04)
+        body = min(box, lid)
+        ribbon = abs(x - n * 0.5) - n * 0.06
+        # A faint line under the lid, broken by the ribbon.
+        a = cover(body) * (1 - 0.55 * cover(-(abs(y - n * 0.485) - n * 0.018)) * cover(ribbon))
+        bow = min(abs(math.hypot(x - n * 0.38, y - n * 0.22) - n * 0.08) - n * 0.03,
+                  abs(math.hypot(x - n * 0.62, y - n * 0.22) - n * 0.08) - n * 0.03)
+        a = max(a, cover(bow))
+        return (1, 1, 1, a)
+    return px
+
+
+def lock(n):
+    # A padlock: the shackle and the body with a key hole cut out.
+    def px(x, y):
+        shackle = abs(math.hypot(x - n * 0.5, y - n * 0.40) - n * 0.19) - n * 0.06
+        if y > n * 0.40:
+            shackle = max(abs(x - n * 0.5) - n * 0.25, abs(abs(x - n * 0.5) - n * 0.19) - n * 0.06)
+        body = rounded_box(x, y, n * 0.5, n * 0.66, n * 0.32, n * 0.24, n * 0.07)
+        hole = min(math.hypot(x - n * 0.5, y - n * 0.62) - n * 0.06, rounded_box(x, y, n * 0.5, n * 0.72, n * 0.03, n * 0.08, 0))
+        a = max(cover(shackle) if y < n * 0.5 else 0, cover(max(body, -hole)))
+        return (1, 1, 1, a)
+    return px
+
+
 SPRITES = {
     "card": (620, 800, card(620, 800, 48, 0.10)),
     "card_frame": (620, 800, frame(620, 800, 48, 16)),
@@ -194,6 +256,10 @@ SPRITES = {
     "check": (96, 96, check(96)),
     "star": (64, 64, star(64)),
     "bag": (160, 160, bag(160)),
+    "bolt": (128, 128, bolt(128)),
+    "moon": (128, 128, moon(128)),
+    "gift": (128, 128, gift(128)),
+    "lock": (96, 96, lock(96)),
 }
 
 if __name__ == "__main__":

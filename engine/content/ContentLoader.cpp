@@ -356,6 +356,7 @@ struct ContentLoader::Impl {
     std::shared_ptr<void> asset(const FieldInfo& f, const std::string& name, const std::string& where) {
         if (name.empty()) return nullptr;
         auto key = std::make_pair(std::type_index(f.AssetType), name);
+        if (auto it = loader.provided.find(key); it != loader.provided.end()) return it->second;
         if (auto it = loader.assets.find(key); it != loader.assets.end()) return it->second;
         std::string error;
         std::shared_ptr<void> a = f.ReadAsset(name, error);
@@ -717,6 +718,10 @@ bool ContentLoader::IsSafeName(std::string_view name) {
 }
 
 size_t ContentLoader::TemplatesRead() { return templatesRead.load(); }
+
+void ContentLoader::ProvideAsset(std::type_index type, const std::string& name, std::shared_ptr<void> asset) {
+    provided[std::make_pair(type, name)] = std::move(asset);
+}
 
 void ContentLoader::RegisterCodec(std::type_index type, Codec codec) { codecs()[type] = std::move(codec); }
 

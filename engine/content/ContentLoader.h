@@ -79,6 +79,11 @@ public:
     /// so a file cannot reach outside the content folder.
     static bool IsSafeName(std::string_view name);
 
+    /// An asset made in memory (board data of a level built at run time):
+    /// every load through this loader hands it to the fields of that type
+    /// naming it, instead of reading a file of that name.
+    void ProvideAsset(std::type_index type, const std::string& name, std::shared_ptr<void> asset);
+
     ContentLimits Limits;
 
 private:
@@ -99,6 +104,7 @@ private:
     std::map<const GameObject*, TemplateCost> templateCosts;
     // Files named by asset fields, read once per load.
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets;
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> provided;
 };
 
 }  // namespace engine

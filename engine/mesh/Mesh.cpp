@@ -30,6 +30,7 @@ void Mesh::SetVertices(std::span<const Vec3> positions) {
     if (countChanged) {
         normals.clear();
         tangents.clear();
+        colors.clear();
         for (int t : triangles) {
             if (t >= int(vertices.size())) {
                 Log::Warning("Mesh.SetVertices: triangles point past the new " + std::to_string(vertices.size()) +
@@ -60,8 +61,31 @@ bool Mesh::SetTriangles(std::span<const int> indices) {
     return true;
 }
 
+bool Mesh::SetNormals(std::span<const Vec3> values) {
+    if (values.size() != vertices.size()) {
+        Log::Error("Mesh.SetNormals: " + std::to_string(values.size()) + " normals for " +
+                   std::to_string(vertices.size()) + " vertices");
+        return false;
+    }
+    normals.assign(values.begin(), values.end());
+    touch();
+    return true;
+}
+
+bool Mesh::SetColors(std::span<const Color> values) {
+    if (!values.empty() && values.size() != vertices.size()) {
+        Log::Error("Mesh.SetColors: " + std::to_string(values.size()) + " colours for " +
+                   std::to_string(vertices.size()) + " vertices");
+        return false;
+    }
+    colors.assign(values.begin(), values.end());
+    touch();
+    return true;
+}
+
 void Mesh::Clear() {
     vertices.clear();
+    colors.clear();
     triangles.clear();
     normals.clear();
     tangents.clear();
@@ -132,6 +156,8 @@ void Mesh::OptimizeReorderVertexBuffer() {
     applyRemap(normals, scratchRemap, tmp);
     std::vector<Tangent> tmpT;
     applyRemap(tangents, scratchRemap, tmpT);
+    std::vector<Color> tmpC;
+    applyRemap(colors, scratchRemap, tmpC);
     for (int& t : triangles) t = int(scratchRemap[t]);
     touch();
 }

@@ -47,6 +47,8 @@ public:
     const std::vector<Vec3>& Normals() const { return normals; }
     /// One per vertex after RecalculateTangents, else empty.
     const std::vector<Tangent>& Tangents() const { return tangents; }
+    /// One colour per vertex, multiplied with the material's colour; empty: none.
+    const std::vector<Color>& Colors() const { return colors; }
     const Bounds& GetBounds() const { return bounds; }
     int VertexCount() const { return int(vertices.size()); }
     int TriangleCount() const { return int(triangles.size() / 3); }
@@ -62,6 +64,12 @@ public:
     /// the vertices. Recomputes the bounds, as a new triangle list is the usual
     /// last step of building a mesh.
     bool SetTriangles(std::span<const int> indices);
+    /// Normals computed by the caller (a surface known better than its
+    /// triangles tell). Refused (false, error in the log) unless one per vertex.
+    bool SetNormals(std::span<const Vec3> values);
+    /// Per-vertex colours, one per vertex or none. Refused as SetNormals is.
+    /// Dropped, like normals, when the vertex count changes.
+    bool SetColors(std::span<const Color> values);
     /// Removes everything; keeps the storage for reuse.
     void Clear();
 
@@ -103,6 +111,7 @@ private:
     std::vector<int> triangles;
     std::vector<Vec3> normals;
     std::vector<Tangent> tangents;
+    std::vector<Color> colors;
     Bounds bounds;
     uint64_t version = 0;
     // Working storage of the optimisations, kept to avoid reallocating.

@@ -23,6 +23,8 @@ BURROW_REGISTER_AS(engine::ParticleSystem, "ParticleSystem") {
     type.Field("AltColor", &ParticleSystem::AltColor);
     type.Field("AltShare", &ParticleSystem::AltShare, {0, 1});
     type.Field("Round", &ParticleSystem::Round);
+    type.Field("Lumps", &ParticleSystem::Lumps);
+    type.Field("Tint", &ParticleSystem::Tint);
     type.Field("EmitOffset", &ParticleSystem::EmitOffset);
     type.Field("PlayOnStart", &ParticleSystem::PlayOnStart);
     type.Command("Play", &ParticleSystem::Play);

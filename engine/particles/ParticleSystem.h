@@ -40,6 +40,9 @@ public:
     Color AltColor{0.35f, 0.24f, 0.13f, 1};
     float AltShare = 0;
     bool Round = true;  ///< soft discs; false: square chunks
+    bool Lumps = false;  ///< shaded lumps of soil (wins over Round)
+    /// Multiplies every particle's colour: a dig effect takes the world's soil colour.
+    Color Tint{1, 1, 1, 1};
     /// Where the burst starts, from the object's position in world units (an
     /// effect placed at a trench's floor can start at the ground's top).
     Vec3 EmitOffset;

@@ -16,7 +16,7 @@ int64_t systemLocalDay(int64_t utc) {
     // tzset: localtime_r need not look at TZ again by itself.
     tzset();
     time_t t = time_t(utc);
-    struct tm local{};
+    struct tm local {};
     if (!localtime_r(&t, &local)) return floorDiv(utc, 86400);
     return DaysFromCivil(int64_t(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday);
 }
@@ -90,7 +90,7 @@ Result<IsoInstant> ParseIsoInstant(const std::string& text) {
     const int64_t wall = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     if (i == text.size()) {
         // Local time where the device is, summer time as it was on that day.
-        struct tm local{};
+        struct tm local {};
         local.tm_year = year - 1900;
         local.tm_mon = month - 1;
         local.tm_mday = day;

@@ -123,6 +123,10 @@ struct Particle {
     float Size = 0.1f;
     Color Tint = Color::White();
     bool Round = true;  ///< Soft disc instead of a square.
+    /// A lump of soil: a lit ball with a ragged edge (wins over Round). Seed
+    /// (0..1) gives each lump its own outline.
+    bool Lump = false;
+    float Seed = 0;
 };
 
 enum class TextAlign { Left, Center, Right };

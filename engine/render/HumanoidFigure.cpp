@@ -83,13 +83,16 @@ HumanoidPose HumanoidPose::Fight(float phase) {
 
 HumanoidPose HumanoidPose::Win(float phase) {
     HumanoidPose p;
+    // Big enough to read from the game's high camera at 30 pixels a figure:
+    // a jump of a third of the body, knees tucked, both arms pumping overhead.
     float jump = std::fabs(std::sin(phase * kPi * 2.f));
-    p.RootOffset = {0, 0.12f * jump, 0};
-    float wave = 15.f * std::sin(phase * 4.f * kPi);
-    p.Shoulder = {roll(-160.f - wave), roll(160.f + wave)};
-    p.Elbow = {pitch(-15.f), pitch(-15.f)};
-    p.Hip = {pitch(-15.f * jump), pitch(-15.f * jump)};
-    p.Knee = {pitch(30.f * jump), pitch(30.f * jump)};
+    p.RootOffset = {0, 0.3f * jump, 0};
+    float wave = 28.f * std::sin(phase * 4.f * kPi);
+    p.Shoulder = {roll(-150.f - wave), roll(150.f + wave)};
+    p.Elbow = {pitch(-20.f + 15.f * jump), pitch(-20.f + 15.f * jump)};
+    p.Spine = pitch(-8.f * jump);
+    p.Hip = {pitch(-35.f * jump), pitch(-35.f * jump)};
+    p.Knee = {pitch(60.f * jump), pitch(60.f * jump)};
     return p;
 }
 

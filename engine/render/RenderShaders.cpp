@@ -44,8 +44,6 @@ void main() {
     vColor = aColor * aVertexColor;
 #if PATTERN == 2
     vNoise = textureLod(uNoise, p.xz * (1.0 / 48.0), 0.0);
-#elif PATTERN == 3
-    vNoise = textureLod(uNoise, p.xz * (1.0 / 9.0) + p.y * 0.3, 0.0);
 #elif PATTERN == 4
     vNoise = textureLod(uNoise, (p.xz + p.y * 0.7) * 0.21, 0.0);
 #endif
@@ -60,6 +58,8 @@ in vec3 vWorld;
 in vec4 vColor;
 #if PATTERN == 1
 uniform sampler2D uLattice;
+#elif PATTERN == 3
+uniform sampler2D uNoise;
 #elif PATTERN > 1
 in vec4 vNoise;
 #endif
@@ -78,6 +78,9 @@ vec3 pattern(vec3 base, vec3 n, float depth) {
 #if PATTERN == 1
     // Texel k of the lattice sits at world k - 0.5 (a cell corner).
     vec4 t = texture(uLattice, (vWorld.xz + 1.0) * (1.0 / 13.0));
+#elif PATTERN == 3
+    // Read per fragment, once: a trench's floor is joined into large pieces.
+    vec4 t = texture(uNoise, vWorld.xz * 0.21 + vWorld.y * 0.05);
 #else
     vec4 t = vNoise;
 #endif
@@ -89,12 +92,14 @@ vec3 pattern(vec3 base, vec3 n, float depth) {
     vec3 c = mix(base * vec3(0.84, 0.93, 0.8), base * vec3(1.07, 1.09, 0.9), t.r * 0.7 + t.a * 0.3);
     return c * (0.94 + 0.1 * t.b);
 #elif PATTERN == 3
-    // Trench: walls in layers, darker just under the rim; a gritty floor.
-    float wall = 1.0 - smoothstep(0.35, 0.75, abs(n.y));
-    float layers = 0.5 + 0.5 * sin(vWorld.y * 22.0 + t.g * 5.0);
-    vec3 w = base * vec3(1.38, 1.18, 0.95) * (0.84 + 0.18 * layers);
-    w *= mix(0.5, 1.0, smoothstep(0.0, 0.4, depth));
-    vec3 f = base * (0.84 + 0.16 * t.r + 0.08 * t.b);
+    // Trench: a cut face in layers of soil, the floor mottled with clods and grit.
+    float wall = 1.0 - smoothstep(0.4, 0.8, abs(n.y));
+    float layers = 0.5 + 0.5 * sin(vWorld.y * 19.0 + t.r * 6.0);
+    vec3 w = base * vec3(1.22, 1.1, 0.96) * (0.86 + 0.16 * layers) * (0.94 + 0.12 * t.a);
+    float clods = smoothstep(0.55, 0.75, t.a) * 0.12;
+    float grit = smoothstep(0.8, 0.95, t.g);
+    vec3 f = base * (0.82 + 0.18 * t.r + 0.1 * (t.a - 0.5)) * (1.0 - clods);
+    f = mix(f, base * vec3(1.45, 1.32, 1.12), grit * 0.55);
     return mix(f, w, wall);
 #else
     // Rock: blotched grey, paler where it faces the sky.
@@ -139,8 +144,9 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
-// Camera-facing quads: particles (mode 0 square, 1 soft disc) and glyphs of
-// world text (mode 2, coverage from the font atlas).
+// Camera-facing quads: particles (mode 0 square, 1 soft disc, 3 a lump of
+// soil: a ball lit from the upper left with a ragged edge, its outline set by
+// the seed in vUv) and glyphs of world text (mode 2, coverage from the font atlas).
 const char* const BillboardVertex = R"(#version 300 es
 layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec4 aCenterMode;
@@ -177,6 +183,19 @@ void main() {
     vec4 c = vColor;
     if (vMode == 1) c.a *= 1.0 - smoothstep(0.7, 1.0, length(vLocal));
     else if (vMode == 2) c.a *= texture(uAtlas, vUv).r;
+    else if (vMode == 3) {
+        float seed = vUv.x * 6.2832;
+        float a = atan(vLocal.y, vLocal.x);
+        float edge = 0.8 + 0.09 * sin(a * 3.0 + seed) + 0.06 * sin(a * 5.0 + seed * 2.7);
+        float r = length(vLocal) / edge;
+        if (r >= 1.0) discard;
+        vec3 n = vec3(vLocal / edge, sqrt(1.0 - r * r));
+        float lit = max(dot(n, vec3(-0.42, 0.58, 0.7)), 0.0);
+        // Grit: a few darker specks that turn with the seed.
+        float grit = step(0.8, fract(sin(dot(floor(vLocal * 3.0 + seed), vec2(12.9898, 78.233))) * 43758.5453));
+        c.rgb *= (0.42 + 0.78 * lit) * (1.0 - 0.18 * grit);
+        c.a *= 1.0 - smoothstep(0.82, 1.0, r);
+    }
     if (c.a <= 0.003) discard;
     fragColor = c;
 }

@@ -975,9 +975,9 @@ void Renderer::Impl::drawBillboards(const DrawList& list, Font& body, Font& disp
                                     FrameStats& stats) {
     Billboards.clear();
     for (const Particle& p : list.Particles) {
-        BillboardInstance b{{p.Position.x, p.Position.y, p.Position.z, p.Round ? 1.f : 0.f},
+        BillboardInstance b{{p.Position.x, p.Position.y, p.Position.z, p.Lump ? 3.f : p.Round ? 1.f : 0.f},
                             {-p.Size / 2, -p.Size / 2, p.Size, p.Size},
-                            {0, 0, 1, 1},
+                            {p.Seed, p.Seed, p.Seed, p.Seed},
                             {p.Tint.r, p.Tint.g, p.Tint.b, p.Tint.a}};
         Billboards.push_back(b);
     }

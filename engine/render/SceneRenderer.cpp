@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/DrawnPlacement.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -93,7 +94,8 @@ MeshHandle SceneRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
     if (c.Handle && !stale && c.Version == mesh->Version()) return c.Handle;
     // Indices are non-negative ints; unsigned reads the same bits.
     const auto& tris = mesh->Triangles();
-    MeshView view{mesh->Vertices(), mesh->Normals(), {reinterpret_cast<const uint32_t*>(tris.data()), tris.size()}};
+    MeshView view{mesh->Vertices(), mesh->Normals(), {reinterpret_cast<const uint32_t*>(tris.data()), tris.size()},
+                  mesh->Colors()};
     if (c.Handle) {
         if (auto r = renderer.UpdateMesh(c.Handle, view); !r) {
             Log::Error("render: mesh update refused: " + r.Error());
@@ -191,7 +193,13 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas, Colo
             float hit = fr->HitAmount();
             float squash = 0.12f * std::sin(hit * 3.14159265f);
             Vec3 size = Vec3{1 + squash * 0.6f, 1 - squash, 1 + squash * 0.6f} * fr->Height;
-            Mat4 root = Mat4::TRS(t->Position(), t->Rotation(), size);
+            Vec3 at = t->Position();
+            Quat heading = t->Rotation();
+            if (const DrawnPlacement* drawn = DrawnPlacement::Of(*o)) {
+                at += drawn->Offset;
+                if (drawn->Facing.SqrLength() > 1e-8f) heading = Quat::LookRotation(drawn->Facing);
+            }
+            Mat4 root = Mat4::TRS(at, heading, size);
             FigureLook look = fr->Look();
             out.Characters.push_back({root, fr->CurrentPose(), fr->Color, look});
         } else if (type == &ui::Image::StaticType()) {
@@ -305,7 +313,12 @@ void SceneRenderer::Fill(const Scene& scene, DrawList& out) {
     for (const auto& ref : ParticleSystem::Live()) {
         const ParticleSystem* ps = ref.Get();
         if (!ps || !ps->IsActiveAndEnabled()) continue;
-        for (const auto& p : ps->Particles()) out.Particles.push_back({p.Position, p.Size, p.Tint, ps->Round});
+        for (const auto& p : ps->Particles()) {
+            // A lump keeps its outline for life: its seed comes from its own lifetime.
+            float seed = p.Lifetime * 9173.1f;
+            seed -= std::floor(seed);
+            out.Particles.push_back({p.Position, p.Size, times(p.Tint, ps->Tint), ps->Round, ps->Lumps, seed});
+        }
     }
 
     if (DrawOverlay) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/DrawnPlacement.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/SceneCamera.h"
 #include "engine/ui/Badge.h"
@@ -138,9 +139,26 @@ std::vector<PlacedBadge> Compute(float width, float height) {
                      [](const Badge* a, const Badge* b) { return a->Priority < b->Priority; });
     std::vector<LabelBox> boxes;
     std::vector<FigureBox> figures;
+    std::vector<Vec3> feet;  // where the crowds' figures are drawn
     for (const Badge* b : order) {
+        // A crowd drawn off its agents (lined up for a fight) takes its badge
+        // along, by the figures' mean offset.
+        Vec3 shift{};
+        int drawn = 0;
+        const size_t firstFigure = feet.size();
+        for (const Ref<GameObject>& o : b->Crowd)
+            if (o) {
+                Vec3 at = o->transform()->Position();
+                if (const DrawnPlacement* p = DrawnPlacement::Of(*o.Get())) {
+                    shift += p->Offset;
+                    at += p->Offset;
+                }
+                ++drawn;
+                if (o->ActiveInHierarchy()) feet.push_back(at);
+            }
+        if (drawn > 0) shift = shift * (1.f / float(drawn));
         // Where the world is drawn (a camera shake included), so badges stay on their crowds.
-        Vec3 s = cam->WorldToViewPoint(b->Label->gameObject()->transform()->Position(), width, height);
+        Vec3 s = cam->WorldToViewPoint(b->Label->gameObject()->transform()->Position() + shift, width, height);
         if (s.z <= 0) continue;
         PlacedBadge p;
         p.Source = b;
@@ -152,15 +170,14 @@ std::vector<PlacedBadge> Compute(float width, float height) {
         p.NumberOutline = b->NumberOutline;
         placed.push_back(std::move(p));
         boxes.push_back({placed.back().Anchor, BadgeSize(placed.back().Text, placed.back().FontPixels), 6 * unit});
-        for (const Ref<GameObject>& o : b->Crowd) {
+        for (size_t i = firstFigure; i < feet.size(); ++i) {
             ScreenRect r;
-            if (o && o->ActiveInHierarchy() &&
-                FigureRect(o->transform()->Position(), b->FigureHeight, b->FigureWidth, width, height, r))
+            if (FigureRect(feet[i], b->FigureHeight, b->FigureWidth, width, height, r))
                 figures.push_back({r, boxes.size() - 1});
         }
     }
     for (const Badge::Lingering& l : Badge::Lingered()) {
-        Vec3 s = cam->WorldToViewPoint(l.Anchor->transform()->Position() + l.Offset, width, height);
+        Vec3 s = cam->WorldToViewPoint(DrawnPlacement::DrawnPosition(*l.Anchor.Get()) + l.Offset, width, height);
         if (s.z <= 0) continue;
         PlacedBadge p;
         p.Anchor = {s.x, s.y};

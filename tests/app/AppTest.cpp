@@ -9,6 +9,7 @@
 #include "app/InputScript.h"
 #include "app/Report.h"
 #include "engine/core/Time.h"
+#include "engine/platform/WallClock.h"
 
 using namespace burrow;
 
@@ -76,6 +77,20 @@ TEST(CliTest, FlagsParseAndBadOnesAreRefused) {
         ASSERT_TRUE(parsed) << err;
         EXPECT_EQ(RunPower(*parsed), p.power) << (p.args.empty() ? "" : p.args[0]);
     }
+    // The calendar: --now's, moving with the run's real time; the device's for play by hand; else none.
+    auto now = ParseOptions({"--headless", "--now", "2027-01-05T09:30:00+01:00"}, err);
+    ASSERT_TRUE(now) << err;
+    engine::Time::Reset();
+    auto clock = RunClock(*now);
+    ASSERT_TRUE(clock);
+    EXPECT_EQ(clock->UtcSeconds(), engine::DaysFromCivil(2027, 1, 5) * 86400 + 8 * 3600 + 1800);
+    engine::Time::SetRealTime(90.5);
+    EXPECT_EQ(clock->UtcSeconds(), engine::DaysFromCivil(2027, 1, 5) * 86400 + 8 * 3600 + 1800 + 90);
+    EXPECT_EQ(clock->LocalDay(clock->UtcSeconds()), engine::DaysFromCivil(2027, 1, 5));
+    engine::Time::Reset();
+    EXPECT_FALSE(RunClock(*ParseOptions({"--headless"}, err)));
+    EXPECT_FALSE(RunClock(*ParseOptions({"--autoplay"}, err)));
+    EXPECT_TRUE(RunClock(*ParseOptions({}, err)));
     auto sub = ParseOptions({"prefs", "get", "coins"}, err);
     ASSERT_TRUE(sub);
     EXPECT_EQ(sub->Subcommand.size(), 3u);

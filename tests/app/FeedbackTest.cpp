@@ -24,6 +24,7 @@
 #include "crowds/CharacterCell.h"
 #include "crowds/CharactersController.h"
 #include "crowds/FightController.h"
+#include "crowds/FightLines.h"
 #include "digging/DigParticleController.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Scene.h"
@@ -329,7 +330,9 @@ TEST(FeedbackTest, ASettledFightShakesTheDrawnViewBriefly) {
     while (game.Value()->Step()) {
         engine::SceneCamera* cam = engine::SceneCamera::Main();
         ASSERT_TRUE(cam);
-        float shake = cam->ViewOffset.Length();
+        // The cheer's push-in shares the view offset; the shake is the rest.
+        engine::Vec3 push = FightLines::Instance ? FightLines::Instance->PushOffset() : engine::Vec3{};
+        float shake = (cam->ViewOffset - push).Length();
         most = std::max(most, shake);
         double since = engine::Time::GameTime() - settled;
         if (settled >= 0 && since < 0.3) after = std::max(after, shake);

@@ -7,12 +7,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <future>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "app/FrameTimes.h"
 #include "app/Game.h"
+#include "engine/content/ContentLoader.h"
+#include "engine/platform/WallClock.h"
+#include "flow/ScreenHold.h"
+#include "prefs/PrefsCommand.h"
 #include "engine/core/Random.h"
 #include "engine/platform/PlayerDataFile.h"
 #include "engine/platform/PrefStore.h"
@@ -336,6 +342,62 @@ TEST(RunOutputsTest, OutputsGoThroughLinksIntoFifosAndFailOnAFullDevice) {
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     for (auto& e : std::filesystem::directory_iterator(dir.Path))
         EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+}  // namespace
+
+namespace {
+
+// `burrow prefs ARGS` on a data folder; what it printed.
+std::string prefsCommand(const std::filesystem::path& data, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--data-dir", data.string()});
+    std::ostringstream out, err;
+    EXPECT_EQ(RunPrefsCommand(args, out, err), 0) << err.str();
+    std::string s = out.str();
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+}
+
+// Coins an hour at Offline earnings 1, as the main scene's economy says.
+int firstOfflineRate() {
+    std::ifstream in(engine::ContentLoader::DefaultContentRoot() + "/scenes/main.json");
+    const nlohmann::json scene = nlohmann::json::parse(in);
+    for (const auto& object : scene["objects"])
+        for (const auto& c : object.value("components", nlohmann::json::array()))
+            if (c.value("type", "") == "EconomyTable") return c["OfflineCoinsPerHour"][0].get<int>();
+    ADD_FAILURE() << "no EconomyTable in the main scene";
+    return 0;
+}
+
+// A run with --now comes back: it pays the time away, shows the panel over the
+// level (holding the screen) and writes when it was seen at the end. Without
+// --now the same store is neither read for it nor written.
+TEST(RunCalendarTest, OnlyARunWithNowComesBack) {
+    for (bool withNow : {true, false}) {
+        SCOPED_TRACE(withNow);
+        TempDir dir;
+        std::filesystem::path data = dir / "data";
+        const int64_t now = engine::DaysFromCivil(2027, 1, 5) * 86400 + 9 * 3600;
+        prefsCommand(data, {"set", "PlayerOfflineEarnings", "1"});
+        prefsCommand(data, {"set", "LastSeenUtc", std::to_string(now - 4 * 3600)});
+        Options o;
+        o.Headless = true;
+        o.Frames = 60;
+        o.DataDir = data.string();
+        if (withNow) o.Now = engine::ParseIsoInstant("2027-01-05T09:00:00Z").Value();
+        auto game = HeadlessGame::Start(o);
+        ASSERT_TRUE(game) << game.Error();
+        while (game.Value()->Step()) {
+        }
+        EXPECT_EQ(ScreenHold::Any(), withNow) << "the welcome back holds the screen";
+        EXPECT_EQ(game.Value()->Finish(), 0);
+        game.Value().reset();
+        EXPECT_FALSE(ScreenHold::Any()) << "and lets go when the scene goes";
+        EXPECT_EQ(prefsCommand(data, {"get", "coins"}), std::to_string(withNow ? 4 * firstOfflineRate() : 0))
+            << "4 hours at the first level's rate";
+        EXPECT_EQ(prefsCommand(data, {"get", "LastSeenUtc"}), std::to_string(withNow ? now + 1 : now - 4 * 3600))
+            << "written at the end: the run's second of real time later";
+    }
 }
 
 }  // namespace

@@ -25,12 +25,12 @@ TEST_F(PowerTest, TheCrowdStartsWithExactlyItsPowerWithinBothCaps) {
         int Extra;
     };
     for (const Case& c : {
-             Case{0, 5, 99, 0},              // tests and headless runs: none, whatever is stored
-             Case{4, 0, 0, 4},               // --power plays as given
-             Case{std::nullopt, 3, 50, 3},   // the player's own
-             Case{std::nullopt, 7, 45, 4},   // one level per ten levels won
-             Case{std::nullopt, 2, 9, 0},    // nothing before the tenth win
-             Case{std::nullopt, 15, 300, 10} // never past ten
+             Case{0, 5, 99, 0},               // tests and headless runs: none, whatever is stored
+             Case{4, 0, 0, 4},                // --power plays as given
+             Case{std::nullopt, 3, 50, 3},    // the player's own
+             Case{std::nullopt, 7, 45, 4},    // one level per ten levels won
+             Case{std::nullopt, 2, 9, 0},     // nothing before the tenth win
+             Case{std::nullopt, 15, 300, 10}  // never past ten
          }) {
         SCOPED_TRACE(testing::Message() << c.Stored << " stored, furthest " << c.Furthest);
         Upgrades::RunPower = c.RunPower;
@@ -82,8 +82,8 @@ TEST_F(PowerTest, ATamperedPowerReadsAsNone) {
 }
 
 TEST(PowerCaps, OneLevelPerTenLevelsWonUpToTen) {
-    for (auto [furthest, cap] : {std::pair{0, 0}, {9, 0}, {10, 1}, {19, 1}, {20, 2}, {99, 9}, {100, 10}, {5000, 10},
-                                 {-3, 0}})
+    for (auto [furthest, cap] :
+         {std::pair{0, 0}, {9, 0}, {10, 1}, {19, 1}, {20, 2}, {99, 9}, {100, 10}, {5000, 10}, {-3, 0}})
         EXPECT_EQ(Upgrades::PowerCap(furthest), cap) << furthest;
 }
 

@@ -109,6 +109,22 @@ TEST_F(DiggingFixture, BoardDataIsReadOncePerLoadAndAFileThatCannotBeReadFailsTh
         EXPECT_EQ(saver->Data.get(), stamp->Data.get());
         EXPECT_FALSE(saver->Data->DataList.empty());
     }
+    // Board data made in memory under a name no file has (a level built at
+    // run time): both fields get it from the loader it was handed to.
+    {
+        auto made = std::make_shared<BoardData>();
+        made->DataList.emplace_back(130, true, false);
+        ContentLoader loader(*scene);
+        loader.ProvideAsset(typeid(BoardData), "made_in_memory", made);
+        auto loaded = loader.LoadSceneText(R"({"objects": [
+          {"id": "made_loader", "components": [{"type": "BoardSaverSeter", "AutoSet": false, "Data": "made_in_memory"}]},
+          {"id": "made_stamp", "components": [{"type": "PardLoaderUtility", "Data": "made_in_memory"}]}
+        ]})",
+                                           "made.json");
+        ASSERT_TRUE(loaded) << loaded.Error();
+        EXPECT_EQ(scene->FindById("made_loader")->GetComponent<BoardSaverSeter>()->Data, made);
+        EXPECT_EQ(scene->FindById("made_stamp")->GetComponent<PardLoaderUtility>()->Data, made);
+    }
 
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("burrow_scene_boards_" + std::to_string(::getpid()));

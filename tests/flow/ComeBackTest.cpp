@@ -68,8 +68,7 @@ TEST_F(ComeBackTest, OfflineEarningsFollowTheClockWithinTheCap) {
     const int64_t t = kNoon + 43 * kHour;
     EXPECT_EQ(ArriveAt(t + ComeBack::MinAwaySeconds - 1), 0) << "a glance away earns nothing";
     EXPECT_EQ(ArriveAt(t - 5 * kHour), 0) << "the clock went back";
-    EXPECT_EQ(GamePrefs::GetLastSeenUtc(), t + ComeBack::MinAwaySeconds - 1)
-        << "a last time a little ahead is kept";
+    EXPECT_EQ(GamePrefs::GetLastSeenUtc(), t + ComeBack::MinAwaySeconds - 1) << "a last time a little ahead is kept";
     EXPECT_EQ(ArriveAt(t + ComeBack::MinAwaySeconds - 1), 0) << "forward again: nothing twice";
     EXPECT_EQ(ArriveAt(t - 30 * kDay), 0);
     EXPECT_EQ(GamePrefs::GetLastSeenUtc(), t - 30 * kDay) << "a clock that was far ahead is not believed";
@@ -85,14 +84,13 @@ TEST_F(ComeBackTest, TamperedValuesReadAsNone) {
 
     GamePrefs::SetFurthestLevel(3);
     ASSERT_GT(ComeBack::ClaimDaily(), 0);
-    EXPECT_FALSE(ComeBack::Daily(Clock.LocalDay(Clock.UtcSeconds()), GamePrefs::GetDailyDay(),
-                                 GamePrefs::GetDailyStreak())
-                     .Offered);
+    EXPECT_FALSE(
+        ComeBack::Daily(Clock.LocalDay(Clock.UtcSeconds()), GamePrefs::GetDailyDay(), GamePrefs::GetDailyStreak())
+            .Offered);
     Store.SetInt("DailyStreak", 6);
     Store.SetInt("DailyDay", 1);
     Clock.Start += kDay;
-    EXPECT_EQ(ComeBack::Daily(Clock.LocalDay(Clock.UtcSeconds()), GamePrefs::GetDailyDay(),
-                              GamePrefs::GetDailyStreak())
+    EXPECT_EQ(ComeBack::Daily(Clock.LocalDay(Clock.UtcSeconds()), GamePrefs::GetDailyDay(), GamePrefs::GetDailyStreak())
                   .StreakDay,
               1)
         << "a tampered streak starts over";
@@ -106,15 +104,14 @@ TEST_F(ComeBackTest, TheDailyOfferForEachLastClaim) {
         int streakDay;
     };
     for (const Case& c : {
-             Case{0, 0, true, 1},             // never claimed
-             Case{20000, 3, false, 0},        // claimed today
-             Case{19999, 3, true, 4},         // yesterday: the streak goes on
-             Case{19999, 7, true, 1},         // after the seventh day the week starts over
-             Case{19998, 5, true, 1},         // a missed day restarts it
-             Case{20001, 2, false, 0},        // a claim ahead: the clock or the zone went back
-             Case{20002, 2, false, 0},
-             Case{20030, 2, true, 1},         // far ahead: a clock that was wrong
-             Case{19999, 42, true, 1},        // a streak that makes no sense starts over
+             Case{0, 0, true, 1},                                // never claimed
+             Case{20000, 3, false, 0},                           // claimed today
+             Case{19999, 3, true, 4},                            // yesterday: the streak goes on
+             Case{19999, 7, true, 1},                            // after the seventh day the week starts over
+             Case{19998, 5, true, 1},                            // a missed day restarts it
+             Case{20001, 2, false, 0},                           // a claim ahead: the clock or the zone went back
+             Case{20002, 2, false, 0}, Case{20030, 2, true, 1},  // far ahead: a clock that was wrong
+             Case{19999, 42, true, 1},                           // a streak that makes no sense starts over
          }) {
         SCOPED_TRACE(testing::Message() << c.lastDay << " / " << c.lastStreak);
         ComeBack::DailyOffer o = ComeBack::Daily(today, c.lastDay, c.lastStreak);
@@ -198,10 +195,10 @@ TEST_F(ComeBackTest, TheStreakAcrossASummerTimeChange) {
     SystemWallClock system;
     // Local wall times of 2027 around the changes (28 March, 31 October).
     auto local = [](int m, int d, int h, int min) {
-        auto at = ParseIsoInstant("2027-" + std::string(m < 10 ? "0" : "") + std::to_string(m) + "-" +
-                                  std::string(d < 10 ? "0" : "") + std::to_string(d) + "T" +
-                                  std::string(h < 10 ? "0" : "") + std::to_string(h) + ":" +
-                                  std::string(min < 10 ? "0" : "") + std::to_string(min));
+        auto at =
+            ParseIsoInstant("2027-" + std::string(m < 10 ? "0" : "") + std::to_string(m) + "-" +
+                            std::string(d < 10 ? "0" : "") + std::to_string(d) + "T" + std::string(h < 10 ? "0" : "") +
+                            std::to_string(h) + ":" + std::string(min < 10 ? "0" : "") + std::to_string(min));
         EXPECT_TRUE(at) << at.Error();
         return at ? at.Value().Utc : 0;
     };
@@ -211,12 +208,12 @@ TEST_F(ComeBackTest, TheStreakAcrossASummerTimeChange) {
         int64_t at;
         int64_t day;
     };
-    for (const Case& c : {Case{local(3, 27, 23, 30), DaysFromCivil(2027, 3, 27)},
-                          Case{local(3, 28, 0, 30), DaysFromCivil(2027, 3, 28)},
-                          Case{local(3, 28, 23, 30), DaysFromCivil(2027, 3, 28)},
-                          Case{local(10, 31, 0, 30), DaysFromCivil(2027, 10, 31)},
-                          Case{local(10, 31, 23, 30), DaysFromCivil(2027, 10, 31)},
-                          Case{local(11, 1, 0, 10), DaysFromCivil(2027, 11, 1)}})
+    for (const Case& c :
+         {Case{local(3, 27, 23, 30), DaysFromCivil(2027, 3, 27)}, Case{local(3, 28, 0, 30), DaysFromCivil(2027, 3, 28)},
+          Case{local(3, 28, 23, 30), DaysFromCivil(2027, 3, 28)},
+          Case{local(10, 31, 0, 30), DaysFromCivil(2027, 10, 31)},
+          Case{local(10, 31, 23, 30), DaysFromCivil(2027, 10, 31)},
+          Case{local(11, 1, 0, 10), DaysFromCivil(2027, 11, 1)}})
         EXPECT_EQ(system.LocalDay(c.at), c.day) << c.at;
 
     // A claim late on the day before each change and early on the day after:
@@ -234,8 +231,10 @@ TEST_F(ComeBackTest, TheStreakAcrossASummerTimeChange) {
         EXPECT_EQ(GamePrefs::GetDailyStreak(), expected);
         ++expected;
     }
-    if (before) setenv("TZ", before->c_str(), 1);
-    else unsetenv("TZ");
+    if (before)
+        setenv("TZ", before->c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 
@@ -268,11 +267,11 @@ TEST(IsoInstant, ReadsZonesAndRefusesWhatIsNoTime) {
         std::optional<int> offset;
     };
     const int64_t day = DaysFromCivil(2027, 1, 5) * kDay;
-    for (const Good& g : {Good{"2027-01-05T09:30:00Z", day + 9 * kHour + 1800, 0},
-                          Good{"2027-01-05T09:30Z", day + 9 * kHour + 1800, 0},
-                          Good{"2027-01-05 09:30:15+02:00", day + 7 * kHour + 1815, 2 * 3600},
-                          Good{"2027-01-05T01:00-0530", day + 6 * kHour + 1800, -(5 * 3600 + 1800)},
-                          Good{"2028-02-29T00:00:00Z", DaysFromCivil(2028, 2, 29) * kDay, 0}}) {
+    for (const Good& g :
+         {Good{"2027-01-05T09:30:00Z", day + 9 * kHour + 1800, 0}, Good{"2027-01-05T09:30Z", day + 9 * kHour + 1800, 0},
+          Good{"2027-01-05 09:30:15+02:00", day + 7 * kHour + 1815, 2 * 3600},
+          Good{"2027-01-05T01:00-0530", day + 6 * kHour + 1800, -(5 * 3600 + 1800)},
+          Good{"2028-02-29T00:00:00Z", DaysFromCivil(2028, 2, 29) * kDay, 0}}) {
         auto r = ParseIsoInstant(g.text);
         ASSERT_TRUE(r) << g.text << ": " << r.Error();
         EXPECT_EQ(r.Value().Utc, g.utc) << g.text;

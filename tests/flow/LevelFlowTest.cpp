@@ -7,6 +7,7 @@
 #include "engine/content/ContentLoader.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "flow/EndlessLevels.h"
 #include "flow/LevelManager.h"
 #include "tests/flow/FlowFixture.h"
 
@@ -202,7 +203,7 @@ LevelManager* makeLevelManager(Scene& s, const std::vector<GameObject*>& templat
 std::vector<std::string> playedLevels(Scene& s) {
     std::vector<std::string> out;
     for (auto& r : s.Roots())
-        if (r->IsAlive() && r->Name.rfind("level", 0) == 0) out.push_back(r->Name);
+        if (r->IsAlive() && (r->Name.rfind("level", 0) == 0 || r->Name.rfind("endless", 0) == 0)) out.push_back(r->Name);
     return out;
 }
 
@@ -220,6 +221,83 @@ TEST_F(LevelFlowTest, TemplateOfTheStoredLevelModuloTheList) {
         makeLevelManager(*scene, templates, false, 0);
         EXPECT_EQ(playedLevels(*scene), std::vector<std::string>{c.played});
         EXPECT_EQ(GamePrefs::GetCurrentLevel(), c.stored);
+    }
+}
+
+// An endless source that records what it was asked and makes a template named
+// "endless<level>" (or nothing, when it is told to fail).
+struct FakeEndless : EndlessLevels {
+    std::vector<int> Prepared, Made;
+    bool Fail = false;
+    void Prepare(int level) override { Prepared.push_back(level); }
+    GameObject* Make(Scene& scene, int level) override {
+        Made.push_back(level);
+        return Fail ? nullptr : scene.CreateTemplate("endless" + std::to_string(level));
+    }
+};
+
+struct Installed {
+    explicit Installed(EndlessLevels* s) { EndlessLevels::Install(s); }
+    ~Installed() { EndlessLevels::Install(nullptr); }
+};
+
+// Inside the list the stored level plays its template; at or past its end the
+// endless source builds the level from the stored level, up to the last level
+// number there is, and the stored level is left as it was.
+TEST_F(LevelFlowTest, PastTheListTheEndlessSourceBuildsTheLevel) {
+    FakeEndless source;
+    Installed wired(&source);
+    struct Case {
+        int stored;
+        const char* played;
+    };
+    const Case cases[] = {{0, "level0"}, {9, "level9"}, {10, "endless10"}, {12, "endless12"},
+                          {2147483647, "endless2147483647"}};
+    auto templates = makeTemplates(*scene, 10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        scene->Clear();
+        source.Made.clear();
+        GamePrefs::SetCurrentLevel(c.stored);
+        makeLevelManager(*scene, templates, false, 0);
+        EXPECT_EQ(playedLevels(*scene), std::vector<std::string>{c.played});
+        EXPECT_EQ(source.Made.size(), c.stored >= 10 ? 1u : 0u);
+        EXPECT_EQ(GamePrefs::GetCurrentLevel(), c.stored);
+    }
+    EXPECT_TRUE(source.Prepared.empty()) << "a load builds, it does not ask ahead";
+
+    // A source that cannot make the level: the list's own template stands in, and it is said.
+    scene->Clear();
+    source.Fail = true;
+    GamePrefs::SetCurrentLevel(12);
+    LogCapture log;
+    makeLevelManager(*scene, templates, false, 0);
+    EXPECT_EQ(playedLevels(*scene), std::vector<std::string>{"level2"});
+    EXPECT_EQ(log.Count(LogLevel::Error, "LevelManager: level 12 past the list could not be made"), 1);
+}
+
+// Winning the list's last level (or any level past it) asks the source for the
+// next one at once, while the win panel shows; a win inside the list does not.
+TEST_F(LevelFlowTest, AWinAsksForTheNextEndlessLevelAhead) {
+    FakeEndless source;
+    Installed wired(&source);
+    auto templates = makeTemplates(*scene, 10);
+    struct Case {
+        int stored;
+        std::vector<int> prepared;
+    };
+    const Case cases[] = {{4, {}}, {8, {}}, {9, {10}}, {41, {42}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        scene->Clear();
+        source.Prepared.clear();
+        GamePrefs::SetCurrentLevel(c.stored);
+        makeLevelManager(*scene, templates, false, 0);
+        auto l = MakeLevel();
+        l.Game->Win();
+        EXPECT_EQ(source.Prepared, c.prepared);
+        l.Game->Win();
+        EXPECT_EQ(source.Prepared, c.prepared) << "one outcome, one request";
     }
 }
 

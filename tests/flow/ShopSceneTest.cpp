@@ -15,6 +15,7 @@
 #include "engine/render/SceneRenderer.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
+#include "flow/EconomyTable.h"
 #include "flow/PlayerSkins.h"
 #include "flow/ScroolHelper.h"
 #include "flow/SkinShop.h"
@@ -148,9 +149,19 @@ TEST_F(ShopSceneTest, TapsBuyWhatTheCoinsAllowAndChooseWhatIsOwned) {
     auto* coins = Find("shop_coins_text")->GetComponent<ui::Text>();
     EXPECT_EQ(coins->Value, "120");
     EXPECT_EQ(label(0), "IN USE");
-    EXPECT_EQ(label(1), "50");
+    // The prices are the main scene's economy table.
+    const int price1 = PlayerSkins::Price(1), price3 = PlayerSkins::Price(3);
+    ASSERT_LE(price1, 120);
+    ASSERT_GT(price3, 120);
+    EXPECT_EQ(label(1), std::to_string(price1));
     EXPECT_EQ(missing(1), "");
-    EXPECT_EQ(missing(3), "need 30 more") << "150 for 120 coins";
+    EXPECT_EQ(missing(3), "need " + std::to_string(price3 - 120) + " more") << price3 << " for 120 coins";
+    // A skin a milestone gives is not for sale: its card names the level.
+    const EconomyNumbers& economy = EconomyTable::Current();
+    ASSERT_FALSE(economy.MilestoneSkins.empty());
+    const int gift = economy.MilestoneSkins[0], giftLevel = economy.MilestoneLevels[0];
+    EXPECT_EQ(label(gift), "LV " + std::to_string(giftLevel));
+    EXPECT_EQ(missing(gift), "reach level " + std::to_string(giftLevel));
 
     // Hears every sound while it lives (also when an assertion ends the test early).
     struct Sounds : std::vector<std::string> {
@@ -169,25 +180,29 @@ TEST_F(ShopSceneTest, TapsBuyWhatTheCoinsAllowAndChooseWhatIsOwned) {
     EXPECT_GT(sparks(1), 0) << "a pop over the card";
     for (int i = 0; i < 70; ++i) Frame();  // the pop runs on real time: the clock stands still
     EXPECT_EQ(sparks(1), 0);
-    EXPECT_EQ(GamePrefs::GetCoins(), 70);
+    EXPECT_EQ(GamePrefs::GetCoins(), 120 - price1);
     EXPECT_TRUE(GamePrefs::IsSkinBayed(1));
     EXPECT_EQ(GamePrefs::GetCurentSkin(), 1);
-    EXPECT_EQ(coins->Value, "70") << "the count follows the coin event";
+    EXPECT_EQ(coins->Value, std::to_string(120 - price1)) << "the count follows the coin event";
     EXPECT_EQ(label(1), "IN USE");
     EXPECT_EQ(label(0), "USE");
-    EXPECT_EQ(missing(2), "need 30 more");
+    const int left = 120 - price1, price2 = PlayerSkins::Price(2);
+    ASSERT_GT(price2, left);
+    ASSERT_LE(price2, left + 100);
+    EXPECT_EQ(missing(2), "need " + std::to_string(price2 - left) + " more");
 
     TapCard(2);  // too few coins: nothing changes
-    EXPECT_EQ(GamePrefs::GetCoins(), 70);
+    EXPECT_EQ(GamePrefs::GetCoins(), left);
     EXPECT_FALSE(GamePrefs::IsSkinBayed(2));
     EXPECT_EQ(GamePrefs::GetCurentSkin(), 1);
 
     TapCard(0);  // owned: chosen with one tap, for nothing
     EXPECT_EQ(GamePrefs::GetCurentSkin(), 0);
-    EXPECT_EQ(GamePrefs::GetCoins(), 70);
+    EXPECT_EQ(GamePrefs::GetCoins(), left);
     GamePrefs::IncreaseCoins(100);  // coins earned elsewhere show at once
-    EXPECT_EQ(coins->Value, "170");
-    EXPECT_EQ(Find("start_coins_text")->GetComponent<ui::Text>()->Value, "170") << "and on the start screen";
+    EXPECT_EQ(coins->Value, std::to_string(left + 100));
+    EXPECT_EQ(Find("start_coins_text")->GetComponent<ui::Text>()->Value, std::to_string(left + 100))
+        << "and on the start screen";
     EXPECT_EQ(missing(2), "");
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "buy"), 1) << "choosing and refusals sound no purchase";
 }
@@ -331,7 +346,7 @@ TEST_F(ShopSceneTest, ASkinBoughtOnTheSecondPageIsWornAtOnceAndInTheNextLevel) {
     ASSERT_EQ(pager->curentPage, 1);
     TapCard(5);
     EXPECT_EQ(GamePrefs::GetCurentSkin(), 5);
-    EXPECT_EQ(GamePrefs::GetCoins(), 500 - PlayerSkins::All()[5].Price);
+    EXPECT_EQ(GamePrefs::GetCoins(), 500 - PlayerSkins::Price(5));
     Tap(CenterOf("shop_close"));
 
     const PlayerSkin& skin = PlayerSkins::All()[5];

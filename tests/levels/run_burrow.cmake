@@ -3,12 +3,31 @@
 # and requires the two reports to be the same.
 #
 #   -DBURROW=<burrow binary> -DLEVEL=<zero-based index> -DWORK=<scratch folder>
-#   -DEXPECT=won|lost [-DAUTOPLAY=1] [-DINPUT=<pointer script>] [-DFRAMES=N] [-DREPEAT=1] [-DLIST=N]
+#   -DEXPECT=won|lost [-DAUTOPLAY=1] [-DINPUT=<pointer script>] [-DFRAMES=N] [-DREPEAT=1]
+# With -DPLANNER=1 the grader's planner plays instead (`levels play --persona
+# planner`, planning on the level as it loads) and its outcome is checked.
 foreach(v BURROW LEVEL WORK EXPECT)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "run_burrow.cmake needs -D${v}=...")
   endif()
 endforeach()
+
+if(PLANNER)
+  execute_process(COMMAND ${BURROW} levels play --level ${LEVEL} --persona planner --seed 1
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "burrow levels play --level ${LEVEL} exited with ${rc}\n${out}\n${err}")
+  endif()
+  string(JSON outcome ERROR_VARIABLE jsonError GET "${out}" outcome)
+  if(jsonError)
+    message(FATAL_ERROR "level ${LEVEL}: the planner's run answered no outcome: ${jsonError}\n${out}\n${err}")
+  endif()
+  message(STATUS "level ${LEVEL}, planner: ${out}")
+  if(NOT outcome STREQUAL EXPECT)
+    message(FATAL_ERROR "level ${LEVEL}: expected \"${EXPECT}\", the planner's run ended \"${outcome}\"\n${out}\n${err}")
+  endif()
+  return()
+endif()
 
 set(args --headless --level ${LEVEL})
 if(AUTOPLAY)
@@ -27,20 +46,6 @@ if(REPEAT)
 endif()
 
 file(REMOVE_RECURSE ${WORK})
-# With -DLIST=N: a copy of the content whose level list stops after its first N levels.
-if(DEFINED LIST)
-  set(content ${WORK}/content)
-  file(COPY ${CMAKE_CURRENT_LIST_DIR}/../../content/ DESTINATION ${content})
-  file(READ ${content}/scenes/main.json scene)
-  string(REGEX MATCH "\"Levels\": \\[[^]]*\\]" list "${scene}")
-  string(REGEX MATCHALL "\"@levels/[a-z0-9_]+\"" names "${list}")
-  list(SUBLIST names 0 ${LIST} names)
-  string(JOIN ", " names ${names})
-  string(REPLACE "${list}" "\"Levels\": [${names}]" scene "${scene}")
-  file(WRITE ${content}/scenes/main.json "${scene}")
-  set(ENV{BURROW_CONTENT} ${content})
-endif()
-
 foreach(run RANGE 1 ${runs})
   set(data ${WORK}/data${run})
   set(report ${WORK}/report${run}.json)

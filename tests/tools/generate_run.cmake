@@ -22,6 +22,7 @@ set(cases
   "generate^--seed^1^--tier^3^--count^0^--out^${WORK}/x|--count wants a number 1..1000"
   "generate^--seed^1^--tier^3^--out|--out needs a folder"
   "generate^--seed^1^--tier^3^--colour^red^--out^${WORK}/x|unknown option '--colour'"
+  "generate^--seed^1^--tier^3^--rule^maybe^--out^${WORK}/x|--rule wants loses or wins"
   "write^--check^--par^g.json|--check writes nothing"
   "write^--level^0|--level wants a level number"
   "write^--sketch^s.json|--sketch, --level and --out go together"
