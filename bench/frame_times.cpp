@@ -5,6 +5,7 @@
 // max_over_median: the slowest frame against the median one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -83,6 +84,7 @@ void GameFrameTimes(benchmark::State& state) {
     state.counters["p99_ms"] = BenchPercentile(frameMs, 0.99);
     state.counters["max_ms"] = worst;
     state.counters["max_over_median"] = median > 0 ? worst / median : 0;
+    state.counters["max_frame"] = double(std::max_element(frameMs.begin(), frameMs.end()) - frameMs.begin() + 2);
     state.counters["font_bakes"] = bakes;
     state.counters["game_frames"] = double(frames);
     state.counters["won"] = won ? 1 : 0;

@@ -83,6 +83,7 @@ constexpr int kReach = 12;
 // the half-coverage line, an edge texel counting its own coverage.
 void glyphDistances(const std::vector<uint8_t>& coverage, int width, int height, int bx0, int by0, int bx1, int by1,
                     std::vector<float>& field) {
+    const int gx0 = bx0, gy0 = by0, gx1 = bx1, gy1 = by1;
     bx0 = std::max(bx0 - kReach, 0);
     by0 = std::max(by0 - kReach, 0);
     bx1 = std::min(bx1 + kReach, width);
@@ -94,25 +95,33 @@ void glyphDistances(const std::vector<uint8_t>& coverage, int width, int height,
     thread_local std::vector<int> v;
     thread_local std::vector<double> z;
     auto cov = [&](int x, int y) { return coverage[size_t(by0 + y) * size_t(width) + size_t(bx0 + x)]; };
-    auto transform = [&](std::vector<double>& grid, bool ink) {
-        grid.resize(size_t(w) * size_t(h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) grid[size_t(y) * size_t(w) + size_t(x)] = ((cov(x, y) >= 128) == ink) ? 0 : far;
+    // Squared distances over a part of the box, [x0, x1) x [y0, y1), to the
+    // nearest texel that is ink (or, for the inside, that is not), laid out
+    // over the whole box.
+    auto transform = [&](std::vector<double>& grid, bool ink, int x0, int y0, int x1, int y1) {
+        grid.assign(size_t(w) * size_t(h), far);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if ((cov(x, y) >= 128) == ink) grid[size_t(y) * size_t(w) + size_t(x)] = 0;
         column.resize(size_t(std::max(w, h)));
         out.resize(column.size());
-        for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y) column[size_t(y)] = grid[size_t(y) * size_t(w) + size_t(x)];
-            distanceLine(column.data(), h, 1.0, out.data(), v, z);
-            for (int y = 0; y < h; ++y) grid[size_t(y) * size_t(w) + size_t(x)] = out[size_t(y)];
+        for (int x = x0; x < x1; ++x) {
+            for (int y = y0; y < y1; ++y) column[size_t(y - y0)] = grid[size_t(y) * size_t(w) + size_t(x)];
+            distanceLine(column.data(), y1 - y0, 1.0, out.data(), v, z);
+            for (int y = y0; y < y1; ++y) grid[size_t(y) * size_t(w) + size_t(x)] = out[size_t(y - y0)];
         }
-        for (int y = 0; y < h; ++y) {
-            double* row = &grid[size_t(y) * size_t(w)];
-            distanceLine(row, w, 1.0, out.data(), v, z);
-            std::copy(out.begin(), out.begin() + w, row);
+        for (int y = y0; y < y1; ++y) {
+            double* row = &grid[size_t(y) * size_t(w) + size_t(x0)];
+            distanceLine(row, x1 - x0, 1.0, out.data(), v, z);
+            std::copy(out.begin(), out.begin() + (x1 - x0), row);
         }
     };
-    transform(outside, true);
-    transform(inside, false);
+    transform(outside, true, 0, 0, w, h);
+    // Ink lies only in the glyph's own box, which a texel of clear atlas rings:
+    // inside distances need no more than that.
+    const int ix0 = std::max(gx0 - bx0 - 1, 0), iy0 = std::max(gy0 - by0 - 1, 0);
+    const int ix1 = std::min(gx1 - bx0 + 1, w), iy1 = std::min(gy1 - by0 + 1, h);
+    transform(inside, false, ix0, iy0, ix1, iy1);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             size_t i = size_t(y) * size_t(w) + size_t(x);
