@@ -1,6 +1,9 @@
 #include "app/CareerCommand.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <future>
 #include <iomanip>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -15,6 +18,8 @@
 #include "flow/Manetki.h"
 #include "flow/PlayerSkins.h"
 #include "tools/Career.h"
+#include "tools/EndlessLevelSource.h"
+#include "tools/LevelGenerator.h"
 
 namespace burrow {
 
@@ -24,6 +29,7 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 
 constexpr int kMaxLevels = 100000;
+constexpr int kEndlessAtOnce = 8;  // threads making endless levels (the machine is shared)
 
 const char* kCareerUsage =
     "usage: burrow career --levels N [--json FILE] [--seed S]\n"
@@ -214,19 +220,46 @@ int RunCareerCommand(const std::vector<std::string>& args, std::ostream& out, st
     for (const PlayerSkin& s : PlayerSkins::All()) setup.SkinNames.emplace_back(s.Name);
     setup.Seed = seed;
     const int listed = int(content.Levels->Levels.size());
-    bool cut = false;  // the career is longer than the levels there are
-    for (int level = 0; level < levels; ++level) {
-        if (level >= listed) {
-            cut = true;
-            break;
-        }
+    if (listed == 0) {
+        err << "burrow career: the level list of the main scene is empty: there is no level to play\n";
+        return 1;
+    }
+    for (int level = 0; level < std::min(levels, listed); ++level) {
         engine::GameObject* t = content.Levels->Levels[size_t(level)].Get();
-        LevelGoal* goal = t ? t->GetComponentInChildren<LevelGoal>() : nullptr;
         if (!t) {
             err << "burrow career: the template of level " << level + 1 << " cannot be read\n";
             return 1;
         }
+        LevelGoal* goal = t->GetComponentInChildren<LevelGoal>();
         setup.Pars.push_back(goal ? LevelPar{goal->ParSurvivors, goal->ParCells} : LevelPar{});
+    }
+    // Past the list the game plays the endless source's levels, whose par is
+    // their generator's check. Each is made from its number alone, so a few
+    // workers make them side by side, each taking the next level not taken.
+    if (levels > listed) {
+        std::vector<LevelPar> endless(size_t(levels - listed));
+        std::atomic<int> next{listed};
+        std::vector<std::future<void>> workers;
+        for (int w = 0; w < std::min(kEndlessAtOnce, levels - listed); ++w)
+            workers.push_back(std::async(std::launch::async, [&] {
+                for (int level = next++; level < levels; level = next++) {
+                    EndlessContent c = MakeEndlessContent(level, GenerateSketch);
+                    endless[size_t(level - listed)] = {c.Check.ParSurvivors, c.Check.ParCells};
+                }
+            }));
+        std::string failed;
+        for (auto& w : workers) {
+            try {
+                w.get();
+            } catch (const std::exception& e) {
+                failed = e.what();
+            }
+        }
+        if (!failed.empty()) {
+            err << "burrow career: an endless level could not be made: " << failed << "\n";
+            return 1;
+        }
+        setup.Pars.insert(setup.Pars.end(), endless.begin(), endless.end());
     }
     CareerResult result = SimulateCareer(setup);
 
@@ -247,11 +280,6 @@ int RunCareerCommand(const std::vector<std::string>& args, std::ostream& out, st
             err << "burrow career: " << st.Error() << "\n";
             return 1;
         }
-    }
-    if (cut) {
-        err << "burrow career: the level list ends at level " << listed << " and this build makes no levels past it;"
-            << " levels " << listed + 1 << ".." << levels << " were not simulated\n";
-        return 1;
     }
     return 0;
 }

@@ -9,7 +9,7 @@
 namespace burrow {
 
 /// args are the words after "career"; the process exit code (2: bad
-/// arguments, 1: content that cannot be read or levels that do not exist).
+/// arguments, 1: content that cannot be read).
 int RunCareerCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace burrow

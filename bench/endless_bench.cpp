@@ -62,10 +62,10 @@ void Build(benchmark::State& state) {
 }
 
 void Prepare(benchmark::State& state) {
+    EndlessLevelSource source(GenerateSketch);
     int level = 100;
     for (auto _ : state) {
-        EndlessLevelSource source(GenerateSketch);
-        source.Prepare(level++);  // the frame's part: the worker is started
+        source.Prepare(level++);  // the frame's part: the worker is handed the level
         state.PauseTiming();
         benchmark::DoNotOptimize(source.Content(level - 1).TemplateText.data());
         state.ResumeTiming();

@@ -51,8 +51,8 @@ void window(int i, int n, int& lo, int& hi) {
     hi = std::min(n - 1, floorDiv(i - KMin, R));
 }
 
-// The cross-section, by distance d (in cells) in from the rim: the ground
-// rounds over into a steep wall, which rounds out into the floor.
+// The cross-section, by distance d (in cells) in from the rim: a straight,
+// steep wall from the rim to its foot WallWidth in, then the floor.
 float depthOf(float f) {
     // Inverse of phi by Newton steps from a logistic guess; f in [0.5, 1).
     float s = std::log(f / (1 - f)) / 1.702f;
@@ -69,12 +69,11 @@ struct Profile {
 Profile profileAt(float f) {
     float d = depthOf(f);
     const float w = TrenchShape::WallWidth, sw = TrenchShape::ShadeWidth;
-    float u = std::clamp(d / w, 0.f, 1.f);
-    float s = u * u * u * (u * (u * 6 - 15) + 10);
-    float ds = 30 * u * u * (1 - u) * (1 - u);
     Profile p;
-    p.z = TrenchShape::Top * (1 - s);
-    p.dzdf = -TrenchShape::Top * ds / w * Sigma / std::max(density(d / Sigma), 1e-6f);
+    // The wall's height and slope (what a vertex of the wall's band takes); the
+    // floor's band is flat whatever these say.
+    p.z = TrenchShape::Top * std::max(0.f, 1 - d / w);
+    p.dzdf = -TrenchShape::Top / w * Sigma / std::max(density(d / Sigma), 1e-6f);
     // Darkest at the foot of the wall: the floor there sees less of the sky.
     auto smooth = [](float e0, float e1, float x) {
         float t = std::clamp((x - e0) / (e1 - e0), 0.f, 1.f);
@@ -106,33 +105,37 @@ const ProfileTable& profiles() {
     return t;
 }
 
-// Field levels between the bands: band 0 is the plain ground, band 1 the soil
-// beside the rim, then the wall's bands and the floor's shaded ones; the last
-// band is the plain floor.
+// The field levels where the surface folds, and so where triangles are cut:
+// the rim (band 0, the ground, below it) and the wall's foot (band 1, the
+// wall, below it; band 2, the floor, above). Each cut costs triangles, and the
+// rasteriser pays per triangle, so the soil beside the rim and the floor's
+// shade are not cut out but coloured per vertex; they end at the levels of
+// PlainGround and FloorLevel, past which whole cells are joined into
+// rectangles.
 struct Levels {
-    std::array<float, 8> L{};
+    std::array<float, 2> L{};
+    float PlainGround = 0, PlainFloor = 1;
     Levels() {
-        const float w = TrenchShape::WallWidth, sw = TrenchShape::ShadeWidth;
-        const float d[] = {-TrenchShape::BankWidth, 0, 0.25f * w, 0.5f * w, 0.75f * w, w, w + 0.35f * sw, w + sw};
-        for (size_t i = 0; i < L.size(); ++i) L[i] = i == 1 ? TrenchShape::RimLevel : levelAt(d[i]);
+        const float w = TrenchShape::WallWidth;
+        L = {TrenchShape::RimLevel, levelAt(w)};
+        PlainGround = levelAt(-TrenchShape::BankWidth);
+        PlainFloor = levelAt(w + TrenchShape::ShadeWidth);
     }
 };
 const Levels& levels() {
     static const Levels l;
     return l;
 }
-constexpr int BankBand = 1, FloorBand = 8;
+constexpr int WallBand = 1, FloorBand = 2;
 
 int bandOf(float f) {
     const auto& L = levels().L;
-    int b = 0;
-    while (b < int(L.size()) && f >= L[size_t(b)]) ++b;
-    return b;
+    return f < L[0] ? 0 : f < L[1] ? WallBand : FloorBand;
 }
 
 }  // namespace
 
-float TrenchShape::FloorLevel() { return levels().L.back(); }
+float TrenchShape::FloorLevel() { return levels().PlainFloor; }
 
 void TrenchShape::Resize(int size) {
     n = std::max(0, size);
@@ -171,7 +174,8 @@ float TrenchShape::Field(float x, float y) const {
     for (int i = std::max(0, cx - Reach); i <= std::min(n - 1, cx + Reach); ++i) {
         float wx = phi((x - float(i)) / Sigma) - phi((x - float(i) - 1) / Sigma);
         for (int j = std::max(0, cy - Reach); j <= std::min(n - 1, cy + Reach); ++j)
-            if (dug[size_t(i) * n + j]) sum += double(wx) * (phi((y - float(j)) / Sigma) - phi((y - float(j) - 1) / Sigma));
+            if (dug[size_t(i) * n + j])
+                sum += double(wx) * (phi((y - float(j)) / Sigma) - phi((y - float(j) - 1) / Sigma));
     }
     return float(sum);
 }
@@ -243,8 +247,8 @@ template <class S>
 S at(S a, S b, float l) {
     if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b);
     float t = (l - a.f) / (b.f - a.f);
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, l, a.gx + (b.gx - a.gx) * t, a.gy + (b.gy - a.gy) * t,
-            a.w + (b.w - a.w) * t};
+    return {a.x + (b.x - a.x) * t,    a.y + (b.y - a.y) * t,    l,
+            a.gx + (b.gx - a.gx) * t, a.gy + (b.gy - a.gy) * t, a.w + (b.w - a.w) * t};
 }
 
 // Keeps the part of a convex polygon with f >= l (above) or f <= l.
@@ -281,9 +285,9 @@ void TrenchShape::emitPolygon(const Sample* poly, int count, int band, TrenchPie
             tris.push_back(base + i + 1);
         }
     };
-    if (band <= BankBand) {
+    if (band == 0) {
         int base = int(out.GroundVertices.size());
-        const float lo = levels().L[0];
+        const float lo = levels().PlainGround;
         for (int i = 0; i < count; ++i) {
             out.GroundVertices.push_back({poly[i].x, poly[i].y, Top});
             // Turned soil: darker towards the rim.
@@ -299,16 +303,15 @@ void TrenchShape::emitPolygon(const Sample* poly, int count, int band, TrenchPie
         const Sample& s = poly[i];
         float wash = std::clamp(s.w / std::max(s.f, 1e-4f), 0.f, 1.f);
         auto tint = [&](float shade) { return tinted(shade, wash); };
-        if (band == FloorBand) {
+        Profile p = s.f >= levels().PlainFloor ? Profile{0, 0, 1} : profiles()(s.f);
+        if (band == WallBand) {
+            // The rim itself exactly at the ground, whatever the table's rounding.
+            out.Vertices.push_back({s.x, s.y, s.f <= RimLevel ? Top : p.z});
+            out.Normals.push_back(Vec3{-p.dzdf * s.gx, -p.dzdf * s.gy, 1}.Normalized());
+        } else {
             out.Vertices.push_back({s.x, s.y, 0});
             out.Normals.push_back({0, 0, 1});
-            out.Colors.push_back(tint(1));
-            continue;
         }
-        // The rim itself exactly at the ground, whatever the table's rounding.
-        Profile p = s.f <= RimLevel ? Profile{Top, 0, 1} : profiles()(s.f);
-        out.Vertices.push_back({s.x, s.y, p.z});
-        out.Normals.push_back(Vec3{-p.dzdf * s.gx, -p.dzdf * s.gy, 1}.Normalized());
         out.Colors.push_back(tint(p.shade));
     }
     fan(out.Triangles, base);
@@ -345,7 +348,7 @@ void TrenchShape::Build(int x0, int y0, int x1, int y1, TrenchPieces& out) {
     y0 = std::clamp(y0, 0, n), y1 = std::clamp(y1, 0, n);
     if (x1 <= x0 || y1 <= y0) return;
     sampleNodes(x0, y0, x1, y1);
-    const float plain = levels().L[0], floor = FloorLevel();
+    const float plain = levels().PlainGround, floor = FloorLevel();
     const int w = x1 - x0, h = y1 - y0;
     enum : uint8_t { Ground = 0, Floor = 1, WashedFloor = 2, Mixed = 3 };
     kind.assign(size_t(w) * size_t(h), Mixed);
@@ -360,7 +363,7 @@ void TrenchShape::Build(int x0, int y0, int x1, int y1, TrenchPieces& out) {
                     unwashed = unwashed && s.w <= 1e-3f * s.f;
                     allWashed = allWashed && s.w >= (1 - 1e-3f) * s.f;
                 }
-            kind[size_t(x) * h + y] = allGround                ? Ground
+            kind[size_t(x) * h + y] = allGround               ? Ground
                                       : allFloor && unwashed  ? Floor
                                       : allFloor && allWashed ? WashedFloor
                                                               : Mixed;
@@ -412,30 +415,49 @@ void TrenchShape::Build(int x0, int y0, int x1, int y1, TrenchPieces& out) {
             }
 
     // The cells the rim runs through: each square between four samples is cut
-    // into four triangles about its centre (no diagonal favoured), and each
+    // into two triangles along the diagonal the field changes least along (the
+    // one nearer the rim's own direction, whichever way a stroke runs), and each
     // triangle into its bands.
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y) {
             if (kind[size_t(x) * h + y] != Mixed) continue;
+            // A cell wholly on the ground or wholly on the floor (only its shade
+            // changes across it) is one square between its corners, reaching a
+            // hair past its sides like the rectangles: a quarter of the triangles.
+            int cellBand = bandOf(node(R * (x0 + x), R * (y0 + y)).f);
+            bool flat = cellBand != WallBand;
+            for (int i = 0; i <= R && flat; ++i)
+                for (int j = 0; j <= R && flat; ++j)
+                    flat = bandOf(node(R * (x0 + x) + i, R * (y0 + y) + j).f) == cellBand;
+            if (flat) {
+                Sample quad[4] = {node(R * (x0 + x), R * (y0 + y)), node(R * (x0 + x + 1), R * (y0 + y)),
+                                  node(R * (x0 + x + 1), R * (y0 + y + 1)), node(R * (x0 + x), R * (y0 + y + 1))};
+                const float ax = float(x0 + x), ay = float(y0 + y);
+                quad[0].x -= ax > 0 ? Overlap : 0, quad[3].x = quad[0].x;
+                quad[0].y -= ay > 0 ? Overlap : 0, quad[1].y = quad[0].y;
+                quad[1].x += ax + 1 < float(n) ? Overlap : 0, quad[2].x = quad[1].x;
+                quad[2].y += ay + 1 < float(n) ? Overlap : 0, quad[3].y = quad[2].y;
+                emitPolygon(quad, 4, cellBand, out);
+                continue;
+            }
             for (int i = 0; i < R; ++i)
                 for (int j = 0; j < R; ++j) {
                     int ni = R * (x0 + x) + i, nj = R * (y0 + y) + j;
                     const Sample &a = node(ni, nj), &b = node(ni + 1, nj), &c = node(ni + 1, nj + 1),
                                  &d = node(ni, nj + 1);
                     int band = bandOf(a.f);
-                    if (band == bandOf(b.f) && band == bandOf(c.f) && band == bandOf(d.f) &&
-                        (band == 0 || band == FloorBand)) {
+                    if (band == bandOf(b.f) && band == bandOf(c.f) && band == bandOf(d.f)) {
                         Sample quad[4] = {a, b, c, d};
                         emitPolygon(quad, 4, band, out);
                         continue;
                     }
-                    Sample m{(a.x + c.x) * 0.5f, (a.y + c.y) * 0.5f, (a.f + b.f + c.f + d.f) * 0.25f,
-                             (a.gx + b.gx + c.gx + d.gx) * 0.25f, (a.gy + b.gy + c.gy + d.gy) * 0.25f,
-                             (a.w + b.w + c.w + d.w) * 0.25f};
-                    cutTriangle(a, b, m, out);
-                    cutTriangle(b, c, m, out);
-                    cutTriangle(c, d, m, out);
-                    cutTriangle(d, a, m, out);
+                    if (std::fabs(a.f - c.f) <= std::fabs(b.f - d.f)) {
+                        cutTriangle(a, b, c, out);
+                        cutTriangle(a, c, d, out);
+                    } else {
+                        cutTriangle(a, b, d, out);
+                        cutTriangle(b, c, d, out);
+                    }
                 }
         }
 }

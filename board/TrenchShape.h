@@ -1,7 +1,7 @@
 #pragma once
 // The trenches as the player sees them: a smooth rim around the dug cells, a
-// wall that rounds over from the ground into a steep cut and a floor that is
-// shaded darker near the walls. Only the view: the cells and their own pieces
+// steep wall lit by its own slope and a floor that is shaded darker near the
+// walls. Only the view: the cells and their own pieces
 // stay what the navigation is built from.
 //
 // The shape is the level set of a soft dug field: the dug cells (unit squares)
@@ -42,14 +42,14 @@ struct TrenchPieces {
 
 class TrenchShape {
 public:
-    static constexpr int Samples = 2;            ///< field samples per cell along each axis
-    static constexpr float Softness = 0.75f;     ///< the blur, in cells [Limit: 0.3 .. 0.8, see above]
-    static constexpr float WallWidth = 0.3f;     ///< from the rim to the foot of the wall, in cells
-    static constexpr float ShadeWidth = 0.7f;    ///< how far the floor is darkened beyond the foot
-    static constexpr float Top = 6;              ///< z of the ground (the cells' wall height)
-    static constexpr float Overlap = 0.01f;      ///< joined rectangles reach this far past their sides
-    static constexpr float BankWidth = 0.45f;    ///< the darker soil on the ground beside the rim, in cells
-    static constexpr float RockCeiling = 0.3f;   ///< the field at a rock cell's centre at most [Limit: < RimLevel]
+    static constexpr int Samples = 2;           ///< field samples per cell along each axis
+    static constexpr float Softness = 0.75f;    ///< the blur, in cells [Limit: 0.3 .. 0.8, see above]
+    static constexpr float WallWidth = 0.3f;    ///< from the rim to the foot of the wall, in cells
+    static constexpr float ShadeWidth = 0.5f;   ///< how far the floor is darkened beyond the foot
+    static constexpr float Top = 6;             ///< z of the ground (the cells' wall height)
+    static constexpr float Overlap = 0.01f;     ///< joined rectangles reach this far past their sides
+    static constexpr float BankWidth = 0.3f;    ///< the darker soil on the ground beside the rim, in cells
+    static constexpr float RockCeiling = 0.1f;  ///< the field at a rock cell's centre at most [Limit: < RimLevel]
 
     /// A board of n x n cells, none dug.
     void Resize(int n);

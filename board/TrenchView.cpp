@@ -60,7 +60,7 @@ void TrenchView::SetWash(const std::vector<uint8_t>& washed, Color color) {
     Color tint{ratio(color.r, base.r), ratio(color.g, base.g), ratio(color.b, base.b), Clamp01(color.a)};
     if (!(tint == shape.WashTint)) {
         shape.WashTint = tint;
-        for (Chunk& c : chunks) c.Dirty = true;
+        for (Block& b : blocks) b.Dirty = true;
     }
     const int n = shape.Size();
     for (int x = 0; x < n; ++x)
@@ -107,7 +107,8 @@ bool TrenchView::setUp() {
     if (!b || !g || !self || b->AmountOnRow <= 0 || !self->GetScene()) return false;
     const int n = b->AmountOnRow;
     shape.Resize(n);
-    chunksPerRow = (n + ChunkCells - 1) / ChunkCells;
+    blocksPerRow = (n + BlockCells - 1) / BlockCells;
+    const int chunksPerRow = (n + ChunkCells - 1) / ChunkCells;
     Scene& scene = *self->GetScene();
     std::vector<MeshPartRenderer*> ps = parts();
     GameObject* trenchLook = ps.empty() ? nullptr : ps.front()->gameObject();
@@ -117,6 +118,11 @@ bool TrenchView::setUp() {
             Chunk c;
             c.X0 = cx * ChunkCells, c.Y0 = cy * ChunkCells;
             c.X1 = std::min(n, c.X0 + ChunkCells), c.Y1 = std::min(n, c.Y0 + ChunkCells);
+            for (int bx = 0; bx < blocksPerRow; ++bx)
+                for (int by = 0; by < blocksPerRow; ++by)
+                    if (bx * BlockCells >= c.X0 && bx * BlockCells < c.X1 && by * BlockCells >= c.Y0 &&
+                        by * BlockCells < c.Y1)
+                        c.Blocks.push_back(size_t(bx * blocksPerRow + by));
             std::string at = std::to_string(cx) + "_" + std::to_string(cy);
             GameObject* top = scene.CreateObject("TrenchGround" + at, self);
             c.GroundMesh = top->AddComponent<MeshFilter>();
@@ -127,6 +133,15 @@ bool TrenchView::setUp() {
             c.TrenchRenderer = cut->AddComponent<MeshRenderer>();
             if (trenchLook) copyLook(*trenchLook, *cut);
             chunks.push_back(c);
+        }
+    blocks.assign(size_t(blocksPerRow) * size_t(blocksPerRow), Block{});
+    for (size_t k = 0; k < chunks.size(); ++k)
+        for (size_t i : chunks[k].Blocks) {
+            Block& b = blocks[i];
+            int bx = int(i) / blocksPerRow, by = int(i) % blocksPerRow;
+            b.X0 = bx * BlockCells, b.Y0 = by * BlockCells;
+            b.X1 = std::min(n, b.X0 + BlockCells), b.Y1 = std::min(n, b.Y0 + BlockCells);
+            b.Chunk = k;
         }
     // The cells' own drawing stands down; their meshes stay for the navigation.
     g->Enabled = false;
@@ -141,12 +156,12 @@ bool TrenchView::setUp() {
 }
 
 void TrenchView::markAround(int x, int y) {
-    int lo = std::max(0, (x - TrenchShape::Reach) / ChunkCells);
-    int hi = std::min(chunksPerRow - 1, (x + TrenchShape::Reach) / ChunkCells);
-    int loY = std::max(0, (y - TrenchShape::Reach) / ChunkCells);
-    int hiY = std::min(chunksPerRow - 1, (y + TrenchShape::Reach) / ChunkCells);
-    for (int cx = lo; cx <= hi; ++cx)
-        for (int cy = loY; cy <= hiY; ++cy) chunks[size_t(cx * chunksPerRow + cy)].Dirty = true;
+    int lo = std::max(0, (x - TrenchShape::Reach) / BlockCells);
+    int hi = std::min(blocksPerRow - 1, (x + TrenchShape::Reach) / BlockCells);
+    int loY = std::max(0, (y - TrenchShape::Reach) / BlockCells);
+    int hiY = std::min(blocksPerRow - 1, (y + TrenchShape::Reach) / BlockCells);
+    for (int bx = lo; bx <= hi; ++bx)
+        for (int by = loY; by <= hiY; ++by) blocks[size_t(bx * blocksPerRow + by)].Dirty = true;
 }
 
 void TrenchView::readCells(bool everything) {
@@ -170,26 +185,50 @@ void TrenchView::readCells(bool everything) {
         }
     }
     if (everything)
-        for (Chunk& c : chunks) c.Dirty = true;
+        for (Block& b : blocks) b.Dirty = true;
 }
 
-void TrenchView::rebuild(Chunk& c) {
-    shape.Build(c.X0, c.Y0, c.X1, c.Y1, pieces);
+void TrenchView::rebuildBlocks() {
+    for (Block& b : blocks) {
+        if (!b.Dirty) continue;
+        shape.Build(b.X0, b.Y0, b.X1, b.Y1, b.Pieces);
+        b.Dirty = false;
+        chunks[b.Chunk].Stale = true;
+        ++rebuilt;
+    }
+}
+
+void TrenchView::join(Chunk& c) {
+    joined.Clear();
+    for (size_t i : c.Blocks) {
+        const TrenchPieces& p = blocks[i].Pieces;
+        int groundBase = int(joined.GroundVertices.size()), base = int(joined.Vertices.size());
+        joined.GroundVertices.insert(joined.GroundVertices.end(), p.GroundVertices.begin(), p.GroundVertices.end());
+        joined.GroundColors.insert(joined.GroundColors.end(), p.GroundColors.begin(), p.GroundColors.end());
+        for (int t : p.GroundTriangles) joined.GroundTriangles.push_back(groundBase + t);
+        joined.Vertices.insert(joined.Vertices.end(), p.Vertices.begin(), p.Vertices.end());
+        joined.Normals.insert(joined.Normals.end(), p.Normals.begin(), p.Normals.end());
+        joined.Colors.insert(joined.Colors.end(), p.Colors.begin(), p.Colors.end());
+        for (int t : p.Triangles) joined.Triangles.push_back(base + t);
+    }
     auto install = [](MeshFilter* filter, const std::vector<Vec3>& v, const std::vector<int>& t,
-                      const std::vector<Vec3>* normals, const std::vector<Color>* colors) {
+                      const std::vector<Vec3>& normals, const std::vector<Color>& colors) {
         if (!filter) return;
+        if (t.empty()) {
+            filter->SetSharedMesh(nullptr);
+            return;
+        }
         auto mesh = std::make_shared<Mesh>();
         mesh->SetVertices(v);
         mesh->SetTriangles(t);
-        if (normals) mesh->SetNormals(*normals);
-        if (colors) mesh->SetColors(*colors);
-        filter->SetSharedMesh(t.empty() ? nullptr : std::move(mesh));
+        mesh->SetNormals(normals);
+        mesh->SetColors(colors);
+        filter->SetSharedMesh(std::move(mesh));
     };
-    std::vector<Vec3> up(pieces.GroundVertices.size(), Vec3{0, 0, 1});
-    install(c.GroundMesh.Get(), pieces.GroundVertices, pieces.GroundTriangles, &up, &pieces.GroundColors);
-    install(c.TrenchMesh.Get(), pieces.Vertices, pieces.Triangles, &pieces.Normals, &pieces.Colors);
-    c.Dirty = false;
-    ++rebuilt;
+    up.assign(joined.GroundVertices.size(), Vec3{0, 0, 1});
+    install(c.GroundMesh.Get(), joined.GroundVertices, joined.GroundTriangles, up, joined.GroundColors);
+    install(c.TrenchMesh.Get(), joined.Vertices, joined.Triangles, joined.Normals, joined.Colors);
+    c.Stale = false;
 }
 
 void TrenchView::copyLooks() {
@@ -205,7 +244,8 @@ void TrenchView::copyLooks() {
 void TrenchView::Recalculate() {
     if (!ready && !setUp()) return;
     readCells(true);
-    for (Chunk& c : chunks) rebuild(c);
+    rebuildBlocks();
+    for (Chunk& c : chunks) join(c);
     copyLooks();
 }
 
@@ -213,7 +253,8 @@ void TrenchView::LateUpdate() {
     // The board builds its cells when it starts; until then there is nothing to show.
     if (!ready && !setUp()) return;
     readCells(false);
+    rebuildBlocks();
     for (Chunk& c : chunks)
-        if (c.Dirty) rebuild(c);
+        if (c.Stale) join(c);
     copyLooks();
 }

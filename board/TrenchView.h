@@ -4,11 +4,13 @@
 // navigation's source, only no longer drawn; the cell-wise ground top of a
 // GroundSurface is stood down the same way.
 //
-// The board is drawn in square chunks of ChunkCells cells, each with a mesh for
-// the ground and one for the trench: a dug cell rebuilds only the chunks within
-// TrenchShape::Reach cells of it. A chunk object copies the look (colour,
-// pattern, depth shading) of the renderer it stands in for, every frame, so a
-// world's palette applied to the parts or the ground shows on it.
+// The shape is built in square blocks of BlockCells cells: a dug cell rebuilds
+// only the blocks within TrenchShape::Reach cells of it. It is drawn in larger
+// chunks of ChunkCells cells, each with a mesh for the ground and one for the
+// trench joined from its blocks' pieces: few draws, little work per dig. A
+// chunk object copies the look (colour, pattern, depth shading) of the
+// renderer it stands in for, every frame, so a world's palette applied to the
+// parts or the ground shows on it.
 //
 // Sits on the GroundSurface's object and builds in its mesh space (the board's).
 
@@ -27,7 +29,8 @@ class TestCreateMultipleNodeRenderer;
 class TrenchView : public engine::Component {
     BURROW_COMPONENT(TrenchView)
 public:
-    static constexpr int ChunkCells = 16;
+    static constexpr int BlockCells = 16;
+    static constexpr int ChunkCells = 32;  ///< a whole number of blocks
     engine::Ref<GroundSurface> Ground;
 
     /// Puts a view on the ground's object (once) and stands the cell-wise
@@ -48,11 +51,12 @@ public:
         int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;  // cells [X0, X1) x [Y0, Y1)
         engine::Ref<engine::MeshFilter> GroundMesh, TrenchMesh;
         engine::Ref<engine::MeshRenderer> GroundRenderer, TrenchRenderer;
-        bool Dirty = true;
+        std::vector<size_t> Blocks;  // indices into blocks
+        bool Stale = true;           // a block of it was rebuilt since it was joined
     };
     const std::vector<Chunk>& Chunks() const { return chunks; }
     const TrenchShape& Shape() const { return shape; }
-    /// Chunks rebuilt since the view was made (tests, benchmarks).
+    /// Blocks rebuilt since the view was made (tests, benchmarks).
     long Rebuilt() const { return rebuilt; }
 
 protected:
@@ -66,13 +70,23 @@ private:
     // Takes the dug state of the parts' cells; marks the chunks it changes.
     void readCells(bool everything);
     void markAround(int x, int y);
-    void rebuild(Chunk& c);
+    void rebuildBlocks();
+    void join(Chunk& c);
     void copyLooks();
 
+    struct Block {
+        int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+        TrenchPieces Pieces;
+        size_t Chunk = 0;
+        bool Dirty = true;
+    };
     TrenchShape shape;
-    TrenchPieces pieces;
+    std::vector<Block> blocks;
     std::vector<Chunk> chunks;
-    int chunksPerRow = 0;
+    int blocksPerRow = 0;
+    // Working lists of a join, kept so that digging does not allocate.
+    TrenchPieces joined;
+    std::vector<engine::Vec3> up;
     std::vector<uint64_t> seenVersions;
     std::vector<uint8_t> wash;  // by flat index, as last handed in
     engine::Color washColor{1, 1, 1, 0};

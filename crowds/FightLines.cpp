@@ -195,7 +195,8 @@ void FightLines::paired(CharacterCell& base, CharacterCell& enemy) {
     line.Base = Ref<CharacterCell>(&base);
     line.Enemy = Ref<CharacterCell>(&enemy);
     Vec3 u = Vec3::Dot(flat(at - from), across) < 0 ? across * -1 : across;
-    line.Front = boss ? at - u * (0.45f * bossHeight + kWait * h) : at - u * (0.3f * h);
+    // Where the winners cheer: at the front, or clear of where a fallen boss lies.
+    line.Front = boss ? at - u * (0.6f * bossHeight + kWait * h) : at - u * (0.3f * h);
     line.Across = across;
     line.Depth = depth;
     line.Height = h;
@@ -246,8 +247,10 @@ void FightLines::updateLine(Line& line, float dt) {
         }
         if (!line.Over || !alive) {
             f.Weight = std::max(f.Weight, ramp);
-        } else if (fig && fig->Move) {
-            // The fight is over and the crowd walks on: back onto the agents.
+        } else if (c->Cells && c->Cells->curentStatus == CharacterCell::CurentStatus::Move) {
+            // The fight is over and the crowd is sent on: back onto the agents.
+            // (Settling after the fight, an agent may still drift a little: the
+            // cheer holds its row through that.)
             f.Weight = std::max(0.f, f.Weight - dt / kReleaseSeconds);
         }
         const Vec3 agent = c->Position();

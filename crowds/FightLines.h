@@ -81,8 +81,8 @@ private:
         std::vector<Figure> Figures;
         float Age = 0;
         bool Over = false;
-        // Where the lines meet, the screen's horizontal and depth on the
-        // ground, and the figures' height: the winners line up there to cheer.
+        // Where the winners line up to cheer (where the lines met), the
+        // screen's horizontal and depth on the ground, and the figures' height.
         engine::Vec3 Front, Across, Depth;
         float Height = 1;
     };

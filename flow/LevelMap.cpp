@@ -189,8 +189,8 @@ void LevelMap::build() {
         if (w > 0)
             for (int k = -12; k <= 12; ++k) {
                 float size = k % 2 ? 130.f : 160.f;
-                GameObject* hill = makeWidget("Hill", root, {0.5f, 0}, {0.5f, 0.5f}, {float(k) * 95, k % 2 ? 4.f : 14.f},
-                                              {size, size * 0.6f});
+                GameObject* hill = makeWidget("Hill", root, {0.5f, 0}, {0.5f, 0.5f},
+                                              {float(k) * 95, k % 2 ? 4.f : 14.f}, {size, size * 0.6f});
                 addImage(hill, "ui/shop/dot", groundColour);
             }
 
@@ -204,8 +204,10 @@ void LevelMap::build() {
             float x = side * (PathSwing * 0.55f + 60 + unit(random) * 150);
             int kind = k % 4;
             const char* sprite = kind == 0 || kind == 3 ? "ui/map/pine" : kind == 1 ? "ui/map/bush" : "ui/map/rock";
-            Color tint = kind == 0 ? p.Shows(kLeaf) : kind == 3 ? p.Shows(kLeafLight) : kind == 1 ? p.Shows(kBushLeaf)
-                                                                                             : p.Shows(kStone);
+            Color tint = kind == 0   ? p.Shows(kLeaf)
+                         : kind == 3 ? p.Shows(kLeafLight)
+                         : kind == 1 ? p.Shows(kBushLeaf)
+                                     : p.Shows(kStone);
             float size = kind == 2 ? 50 + unit(random) * 20 : 80 + unit(random) * 50;
             GameObject* o = makeWidget("Scenery", root, {0.5f, 0}, {0.5f, 0}, {x, y}, {size, size});
             addImage(o, sprite, tint);
@@ -228,13 +230,12 @@ void LevelMap::build() {
             float g = float(level);
             Vec2 at{levelX(g), levelY(g) - float(w) * worldHeight};
             NodeView v;
-            GameObject* shadow = makeWidget("NodeShadow", root, {0.5f, 0}, {0.5f, 0.5f}, at + Vec2{0, -48},
-                                            {112, 38});
+            GameObject* shadow = makeWidget("NodeShadow", root, {0.5f, 0}, {0.5f, 0.5f}, at + Vec2{0, -48}, {112, 38});
             addImage(shadow, "ui/map/shadow", {0, 0, 0, 0.35f});
             GameObject* glow = makeWidget("NodeGlow", root, {0.5f, 0}, {0.5f, 0.5f}, at, {230, 230});
             v.Glow = addImage(glow, "ui/shop/glow", {1, 1, 0.85f, 0.7f});
-            GameObject* node =
-                makeWidget(("Level" + std::to_string(level + 1)).c_str(), root, {0.5f, 0}, {0.5f, 0.5f}, at, {116, 116});
+            GameObject* node = makeWidget(("Level" + std::to_string(level + 1)).c_str(), root, {0.5f, 0}, {0.5f, 0.5f},
+                                          at, {116, 116});
             v.Root = node;
             v.Disc = addImage(node, "ui/map/node", kWon);
             auto* button = node->AddComponent<ui::Button>();
@@ -323,7 +324,8 @@ void LevelMap::refresh() {
             view->Accessory = skins[size_t(worn)].Accessory;
             view->AccessoryColor = skins[size_t(worn)].AccessoryColor;
         }
-        if (auto* r = f->GetComponent<RectTransform>()) r->Offset = {levelX(float(next)) + 46, levelY(float(next)) + 14};
+        if (auto* r = f->GetComponent<RectTransform>())
+            r->Offset = {levelX(float(next)) + 46, levelY(float(next)) + 14};
     }
 }
 

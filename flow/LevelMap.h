@@ -36,11 +36,11 @@ public:
     // Its own object is the map screen: shown by Open, hidden by Close.
     engine::Ref<engine::GameObject> Content;  // scrolled; the worlds and nodes are made under it
     engine::Ref<engine::ui::Text> StarsText;  // the stars won over all levels
-    int MinLevels = 100;        ///< [Limit: 10..100000]
-    float NodeSpacing = 150;    ///< reference pixels between two levels up the path [Limit: 60..600]
-    float WorldBanner = 240;    ///< reference pixels a world's name takes below its first level [Limit: 0..1000]
-    float PathSwing = 190;      ///< how far the path winds left and right of the middle [Limit: 0..400]
-    float TopBand = 150;        ///< reference pixels of the title band over the map [Limit: 0..600]
+    int MinLevels = 100;                      ///< [Limit: 10..100000]
+    float NodeSpacing = 150;                  ///< reference pixels between two levels up the path [Limit: 60..600]
+    float WorldBanner = 240;  ///< reference pixels a world's name takes below its first level [Limit: 0..1000]
+    float PathSwing = 190;    ///< how far the path winds left and right of the middle [Limit: 0..400]
+    float TopBand = 150;      ///< reference pixels of the title band over the map [Limit: 0..600]
 
     void Open();
     void Close();

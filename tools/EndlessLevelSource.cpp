@@ -1,10 +1,10 @@
 #include "tools/EndlessLevelSource.h"
 
-#include <chrono>
 #include <climits>
 #include <exception>
 #include <memory>
 #include <typeindex>
+#include <utility>
 
 #include "digging/BoardData.h"
 #include "engine/content/ContentLoader.h"
@@ -26,17 +26,6 @@ uint64_t splitMix(uint64_t x) {
 
 int levelNumber(int level) { return level < INT_MAX ? level + 1 : INT_MAX; }
 
-// The board data's name as the template gives it (its "Data" field): the
-// loader is handed the board made in memory under that name.
-std::string boardDataName(const std::string& templateText) {
-    size_t at = templateText.find("\"Data\"");
-    if (at == std::string::npos) return "";
-    size_t open = templateText.find('"', templateText.find(':', at) + 1);
-    size_t close = open == std::string::npos ? open : templateText.find('"', open + 1);
-    if (close == std::string::npos) return "";
-    return templateText.substr(open + 1, close - open - 1);
-}
-
 }  // namespace
 
 std::string EndlessLevelName(int level) { return "endless/level" + std::to_string(levelNumber(level)); }
@@ -55,10 +44,10 @@ LevelSketch EndlessFallbackSketch(int level) {
                 {SketchCrowd::Collect, 50, 26, 4},
                 {SketchCrowd::Enemy, 36, 50, 13}};
     s.Rock = {{20, 36, 44, 38}};
-    if (level % 2)
+    if (level % 2) {
         for (auto& c : s.Crowds) c.X = 63 - c.X;
-    if (level % 2)
         for (auto& r : s.Rock) r = {63 - r.X1, r.Y0, 63 - r.X0, r.Y1};
+    }
     return s;
 }
 
@@ -83,7 +72,7 @@ EndlessContent MakeEndlessContent(int level, const SketchMaker& maker) {
         c.Seed = seed;
         c.Sketch.ParCells = c.Check.ParCells;
         c.Sketch.ParSurvivors = c.Check.ParSurvivors;
-        c.TemplateText = LevelTemplateJson(c.Sketch, levelNumber(level));
+        c.TemplateText = LevelTemplateJson(c.Sketch, levelNumber(level), EndlessLevelName(level));
         return c;
     }
     c.Fallback = true;
@@ -92,35 +81,69 @@ EndlessContent MakeEndlessContent(int level, const SketchMaker& maker) {
     c.Check = QuickCheck(c.Sketch, c.BoardText);
     c.Sketch.ParCells = c.Check.ParCells;
     c.Sketch.ParSurvivors = c.Check.ParSurvivors;
-    c.TemplateText = LevelTemplateJson(c.Sketch, levelNumber(level));
+    c.TemplateText = LevelTemplateJson(c.Sketch, levelNumber(level), EndlessLevelName(level));
     return c;
 }
 
-EndlessLevelSource::EndlessLevelSource(SketchMaker m) : maker(std::move(m)) {}
+EndlessLevelSource::EndlessLevelSource(SketchMaker m) : maker(std::move(m)), worker([this] { work(); }) {}
 
 EndlessLevelSource::~EndlessLevelSource() {
-    if (pending.valid()) pending.wait();
+    {
+        std::lock_guard g(lock);
+        stopping = true;
+    }
+    changed.notify_all();
+    worker.join();
+}
+
+void EndlessLevelSource::work() {
+    engine::GiveWayToFrames();
+    std::unique_lock g(lock);
+    for (;;) {
+        changed.wait(g, [this] { return stopping || wanted >= 0; });
+        if (stopping) return;
+        const int level = working = std::exchange(wanted, -1);
+        g.unlock();
+        EndlessContent c = MakeEndlessContent(level, maker);
+        g.lock();
+        ready = std::move(c);
+        working = -1;
+        changed.notify_all();
+    }
 }
 
 void EndlessLevelSource::Prepare(int level) {
     if (made && made->Level == level) return;
-    if (pending.valid()) {
-        if (pendingLevel == level) return;
-        // Replacing a future still running would wait for it here, on the
-        // frame: the level asked for now is made at its load instead.
-        if (pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    {
+        std::lock_guard g(lock);
+        if (working == level || wanted == level || (ready && ready->Level == level)) return;
+        // One level at a time: one asked for while another is being made is
+        // made at its load instead.
+        if (working >= 0) return;
+        wanted = level;
     }
-    pendingLevel = level;
-    pending = engine::RunInBackground([level, m = maker] { return MakeEndlessContent(level, m); });
+    changed.notify_all();
+}
+
+bool EndlessLevelSource::Ready(int level) {
+    std::lock_guard g(lock);
+    return ready && ready->Level == level;
 }
 
 const EndlessContent& EndlessLevelSource::Content(int level) {
     if (made && made->Level == level) return *made;
-    if (pending.valid() && pendingLevel == level) {
-        made = pending.get();
-        pendingLevel = -1;
-        return *made;
+    {
+        std::lock_guard g(lock);
+        if (wanted == level) wanted = -1;
+        if (ready && ready->Level == level) {
+            made = std::move(ready);
+            ready.reset();
+            return *made;
+        }
     }
+    // Not made yet, or still being made (the worker runs only on a core the
+    // game leaves idle): made here, now, as a cold start would; the worker's
+    // copy, the same bytes, is dropped when it comes.
     made = MakeEndlessContent(level, maker);
     return *made;
 }
@@ -134,7 +157,8 @@ engine::GameObject* EndlessLevelSource::Make(engine::Scene& scene, int level) {
         return nullptr;
     }
     engine::ContentLoader loader(scene);
-    loader.ProvideAsset(typeid(BoardData), boardDataName(c.TemplateText),
+    // The template names its board data after the level: no file has that name.
+    loader.ProvideAsset(typeid(BoardData), name,
                         std::make_shared<BoardData>(std::move(board.Value())));
     auto t = loader.LoadTemplateText(c.TemplateText, name);
     if (!t) {

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <future>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 
@@ -49,25 +51,36 @@ LevelSketch EndlessFallbackSketch(int level);
 /// on a worker thread.
 EndlessContent MakeEndlessContent(int level, const SketchMaker& maker);
 
-/// Called on the main thread only; the worker sees nothing but its own copies.
+/// One worker thread, started with the source, makes the levels asked for
+/// ahead: the frame that asks only hands it a number, and the worker runs on
+/// cores the game leaves idle. Called on the main thread; the worker sees
+/// nothing of the source but the level it is given.
 class EndlessLevelSource : public EndlessLevels {
 public:
     explicit EndlessLevelSource(SketchMaker maker);
-    /// Waits for a level still being made.
+    /// Waits for a level still being made, then ends the worker.
     ~EndlessLevelSource() override;
 
     void Prepare(int level) override;
     engine::GameObject* Make(engine::Scene& scene, int level) override;
 
-    /// The content of a level: the one made already, the one being made
-    /// (waited for) or made now.
+    /// The content of a level: the one made already, or made now.
     const EndlessContent& Content(int level);
+    /// The worker has made level and nothing has taken it yet.
+    bool Ready(int level);
 
 private:
+    void work();
+
     SketchMaker maker;
-    std::future<EndlessContent> pending;
-    int pendingLevel = -1;
-    std::optional<EndlessContent> made;
+    std::optional<EndlessContent> made;  // the main thread's: the level last loaded
+    std::mutex lock;                     // guards what follows
+    std::condition_variable changed;
+    int wanted = -1;   // a level to make next
+    int working = -1;  // the level being made
+    std::optional<EndlessContent> ready;
+    bool stopping = false;
+    std::thread worker;  // last: started once everything above exists
 };
 
 }  // namespace burrow

@@ -24,16 +24,16 @@ constexpr int N = 64;
 // more crowds, tighter margins and more traps. Walks stay the board's size:
 // harder means more to decide, not further to go.
 const GeneratorTier kTiers[] = {
-    //  tier guards gates hunters budget boss  featured     targets margin bands trap
-    {2, true, false, false, false, false, "guard", 4, 5, 2, 3, 1, 2, 0.40f},
-    {3, true, true, false, false, false, "gate", 4, 5, 2, 3, 1, 2, 0.40f},
-    {4, true, true, true, false, false, "hunter", 4, 5, 1, 3, 1, 2, 0.45f},
-    {5, true, true, true, true, false, "digBudget", 4, 6, 1, 3, 1, 2, 0.45f},
-    {6, true, true, true, true, true, "", 5, 6, 1, 2, 1, 2, 0.50f},
-    {7, true, true, true, true, true, "", 5, 6, 1, 2, 1, 3, 0.55f},
-    {8, true, true, true, true, true, "", 5, 7, 1, 2, 2, 3, 0.60f},
-    {9, true, true, true, true, true, "", 6, 7, 1, 2, 2, 3, 0.65f},
-    {10, true, true, true, true, true, "", 6, 7, 1, 1, 2, 3, 0.70f},
+    //  tier guards gates hunters budget boss  featured     targets margin walls trap  rule loses
+    {2, true, false, false, false, false, "guard", 4, 5, 2, 3, 1, 2, 0.40f, 0.30f},
+    {3, true, true, false, false, false, "gate", 4, 5, 2, 3, 1, 2, 0.40f, 0.35f},
+    {4, true, true, true, false, false, "hunter", 4, 5, 1, 3, 1, 2, 0.45f, 0.40f},
+    {5, true, true, true, true, false, "digBudget", 4, 6, 1, 3, 1, 2, 0.45f, 0.45f},
+    {6, true, true, true, true, true, "", 5, 6, 1, 2, 1, 2, 0.50f, 0.55f},
+    {7, true, true, true, true, true, "", 5, 6, 1, 2, 1, 3, 0.55f, 0.60f},
+    {8, true, true, true, true, true, "", 5, 7, 1, 2, 2, 3, 0.60f, 0.70f},
+    {9, true, true, true, true, true, "", 6, 7, 1, 2, 2, 3, 0.65f, 0.80f},
+    {10, true, true, true, true, true, "", 6, 7, 1, 1, 2, 3, 0.70f, 0.90f},
 };
 
 // --- the layout of a sketch ----------------------------------------------------------
@@ -165,20 +165,25 @@ public:
             w.To = N - 2;
             return w;
         };
-        if (style < 0.5 || wallCount == 3) {
+        // Islands: blocks of rock to go round, instead of walls (a wall still
+        // holds the level's guard or gate).
+        const bool islands = style >= 0.75;
+        if (islands) wallCount = (guard || gate) ? 1 : 0;
+        if (wallCount == 0) {
+        } else if (style < 0.35 || wallCount == 3 || (islands && style < 0.875)) {
             std::vector<int> rows;
-            if (wallCount == 1) rows = {rng.Between(22, 38)};
-            else if (wallCount == 2) rows = {rng.Between(18, 26), rng.Between(37, 45)};
-            else if (wallCount == 3) rows = {rng.Between(16, 20), rng.Between(29, 33), rng.Between(43, 47)};
+            if (wallCount == 1) rows = {rng.Between(16, 44)};
+            else if (wallCount == 2) rows = {rng.Between(15, 26), rng.Between(34, 48)};
+            else rows = {rng.Between(15, 19), rng.Between(28, 33), rng.Between(42, 48)};
             for (int r : rows) walls.push_back(across(r));
-        } else if (style < 0.8 || wallCount == 1) {
+        } else if (style < 0.6 || wallCount == 1) {
             std::vector<int> cols;
-            if (wallCount == 1) cols = {rng.Between(24, 38)};
-            else cols = {rng.Between(15, 24), rng.Between(38, 47)};
+            if (wallCount == 1) cols = {rng.Between(20, 42)};
+            else cols = {rng.Between(13, 24), rng.Between(38, 49)};
             for (int c : cols) walls.push_back(up(c));
         } else {
-            walls.push_back(across(rng.Between(20, 28)));
-            Wall w = up(rng.Between(20, 42));
+            walls.push_back(across(rng.Between(18, 30)));
+            Wall w = up(rng.Between(18, 44));
             w.From = walls[0].At1 + 1;
             w.OnWall = true;
             walls.push_back(w);
@@ -265,6 +270,21 @@ public:
             }
             rock(along, w.To);
         }
+
+        const int blocks = islands ? rng.Between(2, 4) : rng.Value() < 0.3 ? 1 : 0;
+        for (int b = 0; b < blocks; ++b)
+            for (int tries = 0; tries < 20; ++tries) {
+                const int thick = rng.Between(3, 5), length = rng.Between(6, 14);
+                const bool flat = rng.Value() < 0.5;
+                const int w = flat ? length : thick, h = flat ? thick : length;
+                const int x = rng.Between(3, N - 3 - w), y = rng.Between(15, N - 4 - h);
+                bool clear = true;
+                for (int cx = x - 4; cx < x + w + 4 && clear; ++cx)
+                    for (int cy = y - 4; cy < y + h + 4 && clear; ++cy) clear = !inRock(s, cx, cy, 0);
+                if (!clear) continue;
+                s.Rock.push_back({x, y, x + w - 1, y + h - 1});
+                break;
+            }
 
         // The crowds: the guard in its gap, the rest where their pits fit.
         std::vector<SketchCrowd> others;
@@ -403,15 +423,58 @@ uint32_t mix(uint64_t seed, int tier) {
     return uint32_t(z ^ (z >> 32));
 }
 
-// How far a forecast is from what the tier wants; 0: there.
-int miss(const SketchForecast& f, const GeneratorTier& t) {
+// How far a forecast is from what the tier wants; 0: there. A level drawn
+// for the rule to win must still beat digging to everything at once.
+int miss(const SketchForecast& f, const GeneratorTier& t, bool ruleLoses) {
     int m = 0;
     if (!f.PlannerWins) m += 100;
     else if (f.Margin < t.MinMargin) m += 10 * (t.MinMargin - f.Margin);
     else if (f.Margin > t.MaxMargin) m += 10 * (f.Margin - t.MaxMargin);
-    if (f.RuleWins) m += 30;
+    if (ruleLoses ? f.RuleWins : !f.RuleWins) m += 30;
+    if (!ruleLoses && f.DigAllWins) m += 30;
     if (f.GreedyWins) m += 30;
     return m;
+}
+
+// Everything joined at once: from the base, the nearest crowd each time.
+bool digAllWins(const LevelSketch& s, int power) {
+    if (s.Crowds.empty()) return false;
+    std::vector<uint8_t> gone(s.Crowds.size(), 0);
+    int crowd = s.Crowds[0].Count + power;
+    size_t at = 0;
+    gone[0] = 1;
+    for (size_t step = 1; step < s.Crowds.size(); ++step) {
+        size_t next = 0;
+        double best = 1e9;
+        for (size_t i = 1; i < s.Crowds.size(); ++i) {
+            if (gone[i]) continue;
+            const double d = std::hypot(s.Crowds[i].X - s.Crowds[at].X, s.Crowds[i].Y - s.Crowds[at].Y);
+            if (d < best) best = d, next = i;
+        }
+        gone[next] = 1;
+        at = next;
+        const SketchCrowd& c = s.Crowds[next];
+        if (c.Kind == SketchCrowd::Collect) {
+            crowd += c.Count;
+        } else if (crowd <= c.Count) {
+            return false;
+        } else {
+            crowd -= c.Count;
+        }
+    }
+    return true;
+}
+
+// Whether the rule, greedy and digging to everything come out as the level
+// wants, with power characters more.
+bool naiveOnTarget(const LevelSketch& s, int power, bool ruleLoses) {
+    LevelLayout layout = SketchLayout(s);
+    if (layout.Crowds.empty()) return false;
+    layout.Crowds[0].Size += power;
+    LevelModel model(layout);
+    if (ruleWins(model, true)) return false;
+    const bool rule = ruleWins(model, false);
+    return ruleLoses ? !rule : rule && !digAllWins(s, power);
 }
 
 }  // namespace
@@ -481,9 +544,12 @@ LevelLayout SketchLayout(const LevelSketch& s) {
     return l;
 }
 
-SketchForecast ForecastSketch(const LevelSketch& s) {
+int TierPower(int tier) { return std::clamp(tier, 0, 10); }
+
+SketchForecast ForecastSketch(const LevelSketch& s, int power) {
     SketchForecast f;
-    LevelModel model(SketchLayout(s));
+    const LevelLayout layout = SketchLayout(s);
+    LevelModel model(layout);
     std::vector<Plan> plans = SearchPlans(model, 1);
     if (!plans.empty()) {
         f.PlannerWins = plans[0].Won;
@@ -491,14 +557,25 @@ SketchForecast ForecastSketch(const LevelSketch& s) {
         f.Cells = plans[0].Cells;
         f.PlanDigs = plans[0].Digs;
     }
-    f.RuleWins = ruleWins(model, false);
-    f.GreedyWins = ruleWins(model, true);
+    if (power > 0 && !layout.Crowds.empty()) {
+        LevelLayout stronger = layout;
+        stronger.Crowds[0].Size += power;
+        LevelModel powered(stronger);
+        f.RuleWins = ruleWins(powered, false);
+        f.GreedyWins = ruleWins(powered, true);
+    } else {
+        f.RuleWins = ruleWins(model, false);
+        f.GreedyWins = ruleWins(model, true);
+    }
+    f.DigAllWins = digAllWins(s, power);
     return f;
 }
 
 LevelSketch GenerateSketch(uint64_t seed, int tierNumber) {
     const GeneratorTier& tier = TierRules(tierNumber);
+    const int power = TierPower(tier.Tier);
     SketchRandom rng(mix(seed, tier.Tier));
+    const bool ruleLoses = rng.Value() < tier.RuleLoses;
     LevelSketch best;
     int bestMiss = 1 << 30;
     constexpr int kLayouts = 40;    // layouts drawn before settling for the nearest miss
@@ -537,7 +614,10 @@ LevelSketch GenerateSketch(uint64_t seed, int tierNumber) {
                 fights[i]->Count = share;
                 left -= share;
             }
-            SketchForecast f = ForecastSketch(s);
+            // The naive orders first: a few trenches each, where the planner's
+            // search digs hundreds. Sizes they already get wrong are not searched.
+            if (bestMiss < (1 << 30) && !naiveOnTarget(s, power, ruleLoses)) continue;
+            SketchForecast f = ForecastSketch(s, power);
             // Nudge the last enemy the best plan meets toward the margin.
             for (int k = 0; k < kAdjustments && f.PlannerWins && (f.Margin < tier.MinMargin || f.Margin > tier.MaxMargin);
                  ++k) {
@@ -548,14 +628,14 @@ LevelSketch GenerateSketch(uint64_t seed, int tierNumber) {
                         last = &s.Crowds[size_t(d)];
                 if (!last) break;
                 last->Count = std::max(1, last->Count + f.Margin - margin);
-                f = ForecastSketch(s);
+                f = ForecastSketch(s, power);
             }
             if (f.PlannerWins && drafter.UsesBudget()) {
                 // Dirt for the best plan and a little over: the wasteful orders run out.
                 s.DigBudget = f.Cells + std::max(12, f.Cells / 8);
-                f = ForecastSketch(s);
+                f = ForecastSketch(s, power);
             }
-            const int m = miss(f, tier);
+            const int m = miss(f, tier, ruleLoses);
             if (m < bestMiss) {
                 bestMiss = m;
                 best = s;

@@ -30,6 +30,10 @@ struct GeneratorTier {
     int MinMargin = 1, MaxMargin = 3;    ///< the best plan's survivors. [Limit: 1 <= min <= max]
     int MinBands = 1, MaxBands = 2;      ///< rock bands across the board. [Limit: 0..3]
     float TrapChance = 0.5f;             ///< a pre-cut channel joining a neutral crowd to an enemy. [Limit: 0..1]
+    /// The share of levels drawn for the rule player to lose; the others it
+    /// wins, and digging to everything at once loses. Casual players lose
+    /// nearly every level the rule loses: this is the tier's difficulty knob. [Limit: 0..1]
+    float RuleLoses = 0.5f;
 };
 
 /// The row of tier; tiers outside 2..10 are clamped into it.
@@ -40,7 +44,9 @@ const GeneratorTier& TierRules(int tier);
 /// the crowds in routing order. Screen points are left at zero.
 LevelLayout SketchLayout(const LevelSketch& sketch);
 
-/// How the model expects a sketch to play.
+/// How the model expects a sketch to play: the planner with the sketch's own
+/// crowd, the naive orders with power characters more (the most the player's
+/// Power adds in the level's world: the level must stay a puzzle for them).
 struct SketchForecast {
     bool PlannerWins = false;
     int Margin = 0;            ///< the best plan's survivors (0 when it does not win)
@@ -48,12 +54,19 @@ struct SketchForecast {
     std::vector<int> PlanDigs;  ///< crowds (1-based, routing order) the best plan digs to
     bool RuleWins = false;     ///< the bot's rule: every neutral crowd first, then the weakest enemy
     bool GreedyWins = false;   ///< straight at the nearest enemy first, then the rule
+    /// Every crowd joined at once: the crowd then takes the nearest each time
+    /// (counted on the crowds alone, gates and guards aside).
+    bool DigAllWins = false;
 };
-SketchForecast ForecastSketch(const LevelSketch& sketch);
+SketchForecast ForecastSketch(const LevelSketch& sketch, int power = 0);
+
+/// The Power a tier's levels are graded at besides 0: a level of world t is
+/// at most level 10t, where Power adds at most t characters (never above 10).
+int TierPower(int tier);
 
 /// A sketch for tier from seed, deterministic. It is the first candidate
-/// whose forecast has the planner win by the tier's margin and the rule and
-/// greedy lose; when no candidate gets there in the attempts allowed, the
+/// whose forecast (at TierPower) has the planner win by the tier's margin and
+/// the rule and greedy lose; when no candidate gets there in the attempts allowed, the
 /// nearest miss (which the grader then turns down).
 LevelSketch GenerateSketch(uint64_t seed, int tier);
 

@@ -351,7 +351,7 @@ Json rock(const std::string& id, const std::string& name, Json x, Json z, double
 
 // Blocked bands as rows of boulders, obstacle markers as one big boulder each.
 std::vector<Json> rocks(int index, const LevelSketch& s) {
-    SketchRandom rng(uint32_t(1000 + index));
+    SketchRandom rng(1000u + uint32_t(index));  // unsigned: any level number, wrapped
     std::vector<Json> out;
     for (size_t k = 0; k < s.Rock.size(); ++k) {
         const SketchRect& b = s.Rock[k];
@@ -481,7 +481,7 @@ std::vector<Json> gates(const LevelSketch& s) {
 // grass itself is the view's background).
 class Meadow {
 public:
-    explicit Meadow(int index) : rng(uint32_t(2000 + index)), far(uint32_t(7000 + index)) {}
+    explicit Meadow(int index) : rng(2000u + uint32_t(index)), far(7000u + uint32_t(index)) {}
 
     Json Build() {
         // The meadow never moves: its shapes are joined into a mesh or two.
@@ -651,7 +651,7 @@ std::string LevelBoardJson(const LevelSketch& s) {
 }
 
 std::string LevelTemplateJson(const LevelSketch& s, int num, const std::string& dataName) {
-    const int index = num - 1;
+    const int index = int(uint32_t(num) - 1u);  // the last level number there is, too
     const std::string data = dataName.empty() ? "level" + twoDigits(num) : dataName;
     Json objects = Json::array();
     objects.push_back(camera(s));

@@ -1,15 +1,16 @@
 #include "engine/core/Background.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include <sched.h>
 
 namespace engine {
 
 void GiveWayToFrames() {
-    // On Linux a nice value belongs to one thread: this one alone gives way.
-    // A background priority, as phones give such work, not the lowest: a
-    // load that needs what the worker makes waits for it.
-    (void)setpriority(PRIO_PROCESS, id_t(gettid()), 10);
+    // On Linux a scheduling policy belongs to one thread: this one alone
+    // gives way. An idle thread never takes a core from a running one, not
+    // even when it wakes (a background nice value still did: the frame that
+    // woke it lost its core for a millisecond).
+    sched_param none{};
+    (void)sched_setscheduler(0, SCHED_IDLE, &none);
 }
 
 }  // namespace engine

@@ -20,6 +20,9 @@ public:
     /// A ground direction the drawing faces; zero keeps the object's heading.
     Vec3 Facing;
 
+    /// o's placement, enabled, or null. Cheap: the badge layout asks for every
+    /// figure of every crowd each frame.
+    static const DrawnPlacement* Of(const GameObject& o);
     /// Where o is drawn: its position plus the placement's offset, if it has one.
     static Vec3 DrawnPosition(const GameObject& o);
 };

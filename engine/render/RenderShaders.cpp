@@ -79,8 +79,8 @@ vec3 pattern(vec3 base, vec3 n, float depth) {
     // Texel k of the lattice sits at world k - 0.5 (a cell corner).
     vec4 t = texture(uLattice, (vWorld.xz + 1.0) * (1.0 / 13.0));
 #elif PATTERN == 3
-    // Read per fragment: a trench's floor is joined into large pieces.
-    vec4 t = texture(uNoise, vWorld.xz * 0.035 + vWorld.y * 0.05);
+    // Read per fragment, once: a trench's floor is joined into large pieces.
+    vec4 t = texture(uNoise, vWorld.xz * 0.21 + vWorld.y * 0.05);
 #else
     vec4 t = vNoise;
 #endif
@@ -92,15 +92,13 @@ vec3 pattern(vec3 base, vec3 n, float depth) {
     vec3 c = mix(base * vec3(0.84, 0.93, 0.8), base * vec3(1.07, 1.09, 0.9), t.r * 0.7 + t.a * 0.3);
     return c * (0.94 + 0.1 * t.b);
 #elif PATTERN == 3
-    // Trench: a cut face in layers of soil, the floor mottled with clods and
-    // grit. The grain is a second, finer read of the same noise.
+    // Trench: a cut face in layers of soil, the floor mottled with clods and grit.
     float wall = 1.0 - smoothstep(0.4, 0.8, abs(n.y));
-    vec4 g = texture(uNoise, vWorld.xz * 0.21 + vec2(0.37, 0.11));
-    float layers = 0.5 + 0.5 * sin(vWorld.y * 19.0 + t.g * 6.0 + g.r * 2.0);
-    vec3 w = base * vec3(1.22, 1.1, 0.96) * (0.86 + 0.16 * layers) * (0.94 + 0.12 * g.b);
-    float clods = smoothstep(0.55, 0.75, g.g) * 0.12;
-    float grit = smoothstep(0.82, 0.97, g.b);
-    vec3 f = base * (0.8 + 0.2 * t.g + 0.12 * (t.r - 0.5)) * (1.0 - clods);
+    float layers = 0.5 + 0.5 * sin(vWorld.y * 19.0 + t.r * 6.0);
+    vec3 w = base * vec3(1.22, 1.1, 0.96) * (0.86 + 0.16 * layers) * (0.94 + 0.12 * t.a);
+    float clods = smoothstep(0.55, 0.75, t.a) * 0.12;
+    float grit = smoothstep(0.8, 0.95, t.g);
+    vec3 f = base * (0.82 + 0.18 * t.r + 0.1 * (t.a - 0.5)) * (1.0 - clods);
     f = mix(f, base * vec3(1.45, 1.32, 1.12), grit * 0.55);
     return mix(f, w, wall);
 #else

@@ -195,7 +195,7 @@ void SceneRenderer::walk(const GameObject* o, DrawList& out, bool inCanvas, Colo
             Vec3 size = Vec3{1 + squash * 0.6f, 1 - squash, 1 + squash * 0.6f} * fr->Height;
             Vec3 at = t->Position();
             Quat heading = t->Rotation();
-            if (const auto* drawn = o->GetComponent<DrawnPlacement>(); drawn && drawn->Enabled) {
+            if (const DrawnPlacement* drawn = DrawnPlacement::Of(*o)) {
                 at += drawn->Offset;
                 if (drawn->Facing.SqrLength() > 1e-8f) heading = Quat::LookRotation(drawn->Facing);
             }

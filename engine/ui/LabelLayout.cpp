@@ -139,15 +139,22 @@ std::vector<PlacedBadge> Compute(float width, float height) {
                      [](const Badge* a, const Badge* b) { return a->Priority < b->Priority; });
     std::vector<LabelBox> boxes;
     std::vector<FigureBox> figures;
+    std::vector<Vec3> feet;  // where the crowds' figures are drawn
     for (const Badge* b : order) {
         // A crowd drawn off its agents (lined up for a fight) takes its badge
         // along, by the figures' mean offset.
         Vec3 shift{};
         int drawn = 0;
+        const size_t firstFigure = feet.size();
         for (const Ref<GameObject>& o : b->Crowd)
             if (o) {
-                if (const auto* at = o->GetComponent<DrawnPlacement>(); at && at->Enabled) shift += at->Offset;
+                Vec3 at = o->transform()->Position();
+                if (const DrawnPlacement* p = DrawnPlacement::Of(*o.Get())) {
+                    shift += p->Offset;
+                    at += p->Offset;
+                }
                 ++drawn;
+                if (o->ActiveInHierarchy()) feet.push_back(at);
             }
         if (drawn > 0) shift = shift * (1.f / float(drawn));
         // Where the world is drawn (a camera shake included), so badges stay on their crowds.
@@ -163,10 +170,9 @@ std::vector<PlacedBadge> Compute(float width, float height) {
         p.NumberOutline = b->NumberOutline;
         placed.push_back(std::move(p));
         boxes.push_back({placed.back().Anchor, BadgeSize(placed.back().Text, placed.back().FontPixels), 6 * unit});
-        for (const Ref<GameObject>& o : b->Crowd) {
+        for (size_t i = firstFigure; i < feet.size(); ++i) {
             ScreenRect r;
-            if (o && o->ActiveInHierarchy() &&
-                FigureRect(DrawnPlacement::DrawnPosition(*o.Get()), b->FigureHeight, b->FigureWidth, width, height, r))
+            if (FigureRect(feet[i], b->FigureHeight, b->FigureWidth, width, height, r))
                 figures.push_back({r, boxes.size() - 1});
         }
     }

@@ -1,6 +1,6 @@
 // `burrow career` over the game's content: the same command writes the same
-// bytes, bad flags and a bad economy table are refused by name, and a career
-// longer than the levels there are says so instead of passing for done.
+// bytes, bad flags and a bad economy table are refused by name, and past the
+// level list the endless levels carry on.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 
 #include "app/CareerCommand.h"
 #include "engine/content/ContentLoader.h"
+#include "engine/core/Files.h"
 #include "tests/engine/platform/TempDir.h"
 
 using namespace burrow;
@@ -103,13 +104,31 @@ TEST(CareerCommand, ABadEconomyTableIsRefusedNamingFileAndField) {
     EXPECT_NE(r.err.find("field 'DailyRewards'"), std::string::npos) << r.err;
 }
 
-TEST(CareerCommand, ACareerPastTheLastLevelSaysWhereItStopped) {
+TEST(CareerCommand, AnEmptyLevelListIsRefused) {
     Content content("");
-    TempDir out;
-    CareerRun r = career({"--levels", "3", "--json", (out.Path / "c.json").string()});
+    CareerRun r = career({"--levels", "3"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("the level list ends at level 0"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("levels 1..3 were not simulated"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the level list of the main scene is empty"), std::string::npos) << r.err;
+}
+
+TEST(CareerCommand, PastTheLevelListTheEndlessLevelsGiveThePar) {
+    TempDir dir;
+    // The shipped list's length: the level templates the main scene names.
+    auto text = engine::ReadRegularFile(engine::ContentLoader::DefaultContentRoot() + "/scenes/main.json", 64 << 20);
+    ASSERT_TRUE(text);
+    size_t listed = 0;
+    for (size_t at = 0; (at = text.Value().find("\"@levels/", at)) != std::string::npos; ++at) ++listed;
+    ASSERT_GT(listed, 0u);
+
+    const auto path = dir.Path / "past.json";
+    const int levels = int(listed) + 2;
+    CareerRun r = career({"--levels", std::to_string(levels), "--json", path.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto doc = nlohmann::json::parse(readAll(path));
+    ASSERT_EQ(doc["levels"].size(), size_t(levels));
+    // The generator's check gives each endless level a par its planner earns
+    // every star against.
+    for (size_t i = listed; i < size_t(levels); ++i) EXPECT_EQ(doc["levels"][i]["stars"], 3) << "level " << i + 1;
 }
 
 }  // namespace

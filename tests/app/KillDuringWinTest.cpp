@@ -117,13 +117,15 @@ TEST(KillDuringWin, NoCommittedValueIsLostAndNoStoreIsDamaged) {
             // The bot's order does not win every level from every state of the
             // game's random numbers (they follow the store's history, which the
             // kills make random): a level it loses has no win to kill in, so the
-            // store moves on to the next level and the round is spent.
+            // store moves on and the round is spent. It moves on within the ten
+            // levels the bot's order is made for: the later ones are built to
+            // beat that order, and past the list they never run out.
             ASSERT_TRUE(fs::exists(data)) << "the bot did not win the first level";
             auto file = engine::PlayerDataFile::Open(data);
             ASSERT_EQ(file->State(), engine::PlayerDataState::Ready) << file->Problem();
             engine::SqlitePrefStore store(file);
             engine::ScopedCurrent<engine::PrefStore> scope(&store);
-            GamePrefs::SetCurrentLevel(GamePrefs::GetCurrentLevel() + 1);
+            GamePrefs::SetCurrentLevel((GamePrefs::GetCurrentLevel() + 1) % 10);
             ASSERT_TRUE(store.Save());
             ++skipped;
             continue;

@@ -140,7 +140,8 @@ TEST_F(TrenchRimTest, AStraightDiagonalSwipeHasAStraightRim) {
         Vec2 from, to;  // board coordinates of the finger's way, cell k spanning [k, k + 1)
     };
     // The brush digs a disc at every cell the finger's way crosses, however fast it goes.
-    for (Case c : {Case{"up and right", {12.5f, 12.5f}, {44.5f, 44.5f}}, Case{"down and right", {12.35f, 50.6f}, {46.35f, 16.6f}},
+    for (Case c : {Case{"up and right", {12.5f, 12.5f}, {44.5f, 44.5f}},
+                   Case{"down and right", {12.35f, 50.6f}, {46.35f, 16.6f}},
                    Case{"between the cells' centres", {14.2f, 10.9f}, {46.2f, 42.9f}}}) {
         SCOPED_TRACE(c.name);
         scene = std::make_unique<Scene>();
@@ -148,7 +149,8 @@ TEST_F(TrenchRimTest, AStraightDiagonalSwipeHasAStraightRim) {
         GridPoint last{-1, -1};
         for (int i = 0; i <= 4000; ++i) {
             float t = float(i) / 4000.f;
-            GridPoint cell{int(std::floor(c.from.x + (c.to.x - c.from.x) * t)), int(std::floor(c.from.y + (c.to.y - c.from.y) * t))};
+            GridPoint cell{int(std::floor(c.from.x + (c.to.x - c.from.x) * t)),
+                           int(std::floor(c.from.y + (c.to.y - c.from.y) * t))};
             if (cell == last) continue;
             Disc(cell.x, cell.y);
             last = cell;

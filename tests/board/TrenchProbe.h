@@ -27,7 +27,8 @@ inline void append(const engine::MeshFilter* f, std::vector<Triangle>& out) {
     if (!f || !f->SharedMesh()) return;
     const auto& v = f->SharedMesh()->Vertices();
     const auto& t = f->SharedMesh()->Triangles();
-    for (size_t i = 0; i + 2 < t.size(); i += 3) out.push_back({v[size_t(t[i])], v[size_t(t[i + 1])], v[size_t(t[i + 2])]});
+    for (size_t i = 0; i + 2 < t.size(); i += 3)
+        out.push_back({v[size_t(t[i])], v[size_t(t[i + 1])], v[size_t(t[i + 2])]});
 }
 
 inline Surfaces Read(const TrenchView& view) {
@@ -135,7 +136,8 @@ protected:
         int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
         for (int i = 0; i <= steps; ++i) {
             float t = steps ? float(i) / float(steps) : 0;
-            Disc(int(std::lround(float(a.x) + float(b.x - a.x) * t)), int(std::lround(float(a.y) + float(b.y - a.y) * t)));
+            Disc(int(std::lround(float(a.x) + float(b.x - a.x) * t)),
+                 int(std::lround(float(a.y) + float(b.y - a.y) * t)));
         }
     }
     // The board settles and the view catches up, through the frame loop.

@@ -42,9 +42,13 @@ TEST_F(TrenchViewTest, CoversExactlyTheDugCellsWithoutAHoleOrASpillPastARock) {
         {"a pit with a corner cut", {{12, 12}, {12, 13}}, {{10, 10}, {10, 12}, {12, 10}}, {}},
         {"a rock inside a disc", {}, {{10, 10}}, {{10, 10}}},
         {"a rock with a trench on three sides", {}, {{9, 9}, {10, 9}, {11, 9}, {9, 10}, {11, 10}}, {{10, 10}}},
-        {"a stroke along a wall of rocks", {}, {{4, 6}, {5, 6}, {6, 6}, {7, 6}, {8, 6}, {9, 6}},
+        {"a stroke along a wall of rocks",
+         {},
+         {{4, 6}, {5, 6}, {6, 6}, {7, 6}, {8, 6}, {9, 6}},
          {{3, 8}, {4, 8}, {5, 8}, {6, 8}, {7, 8}, {8, 8}, {9, 8}, {10, 8}}},
-        {"two strokes crossing", {}, {{4, 10}, {6, 10}, {8, 10}, {10, 10}, {12, 10}, {8, 6}, {8, 8}, {8, 12}, {8, 14}},
+        {"two strokes crossing",
+         {},
+         {{4, 10}, {6, 10}, {8, 10}, {10, 10}, {12, 10}, {8, 6}, {8, 8}, {8, 12}, {8, 14}},
          {}},
     };
     for (const Pattern& p : patterns) {
@@ -121,7 +125,8 @@ TEST_F(TrenchViewTest, ADigRebuildsOnlyTheChunksItReachesAndMatchesAFullRebuild)
         std::vector<Vec3> all;
         for (const TrenchView::Chunk& c : view->Chunks())
             for (const MeshFilter* f : {c.GroundMesh.Get(), c.TrenchMesh.Get()})
-                if (f && f->SharedMesh()) all.insert(all.end(), f->SharedMesh()->Vertices().begin(), f->SharedMesh()->Vertices().end());
+                if (f && f->SharedMesh())
+                    all.insert(all.end(), f->SharedMesh()->Vertices().begin(), f->SharedMesh()->Vertices().end());
         return all;
     };
     std::vector<Vec3> incremental = vertices();

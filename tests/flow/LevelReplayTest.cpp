@@ -45,7 +45,8 @@ TEST_F(LevelReplayTest, AReplaySetsTheLevelForItsPlayAndItsOutcomeRestoresTheFur
         Frames(3);
 
         ASSERT_FALSE(Stats.Events.empty());
-        for (const AnalyticsEvent& e : Stats.Events) EXPECT_EQ(IntParam(e, "level"), 4) << e.Name << ": index 3 as 3 + 1";
+        for (const AnalyticsEvent& e : Stats.Events)
+            EXPECT_EQ(IntParam(e, "level"), 4) << e.Name << ": index 3 as 3 + 1";
         EXPECT_EQ(GamePrefs::GetCurrentLevel(), 8) << "back to the furthest level";
         EXPECT_EQ(GamePrefs::GetFurthestLevel(), 8);
         EXPECT_FALSE(LevelReplay::IsReplay());
@@ -106,8 +107,9 @@ TEST_F(LevelReplayTest, APlayThatIsNotAReplayKeepsTheLevelFlowsRules) {
         bool win;
         int want;
     };
-    for (Case c : {Case{"lost, no mark", -1, false, 4}, Case{"won, no mark", -1, true, 5},
-                   Case{"lost, mark for another level", 2, false, 4}, Case{"won, mark for another level", 2, true, 5}}) {
+    for (Case c :
+         {Case{"lost, no mark", -1, false, 4}, Case{"won, no mark", -1, true, 5},
+          Case{"lost, mark for another level", 2, false, 4}, Case{"won, mark for another level", 2, true, 5}}) {
         SCOPED_TRACE(c.name);
         scene->Clear();
         Store.DeleteAll();

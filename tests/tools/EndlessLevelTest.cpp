@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <climits>
 #include <string>
 
@@ -57,6 +59,9 @@ TEST(EndlessLevelTest, ALevelMadeAheadIsTheOneTheLoadUses) {
     EndlessLevelSource source(counting);
     source.Prepare(150);
     source.Prepare(150);
+    // The win panel shows for seconds; the worker has it by then.
+    for (int i = 0; i < 6000 && !source.Ready(150); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(source.Ready(150));
     const EndlessContent& ahead = source.Content(150);
     const int made = calls->load();
     EXPECT_EQ(made, ahead.Tries);

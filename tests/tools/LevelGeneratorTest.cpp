@@ -154,11 +154,12 @@ TEST(LevelGenerator, TiersUseTheirMechanicsAndHitTheirMargins) {
             const int targets = int(s.Crowds.size()) - 1;
             EXPECT_GE(targets, rules.MinTargets) << "tier " << tier << " seed " << seed;
             EXPECT_LE(targets, rules.MaxTargets + 1) << "tier " << tier << " seed " << seed;
-            const SketchForecast f = ForecastSketch(s);
+            // With the Power of the world's last level the naive orders still lose.
+            const SketchForecast f = ForecastSketch(s, TierPower(tier));
             EXPECT_TRUE(f.PlannerWins) << "tier " << tier << " seed " << seed << "\n" << SketchJson(s);
             EXPECT_GE(f.Margin, rules.MinMargin) << "tier " << tier << " seed " << seed;
             EXPECT_LE(f.Margin, rules.MaxMargin) << "tier " << tier << " seed " << seed;
-            EXPECT_FALSE(f.RuleWins) << "tier " << tier << " seed " << seed;
+            EXPECT_FALSE(f.RuleWins && f.DigAllWins) << "tier " << tier << " seed " << seed;
             EXPECT_FALSE(f.GreedyWins) << "tier " << tier << " seed " << seed;
             // Whatever the generator draws is a sketch the reader takes back.
             auto again = ReadSketch(SketchJson(s), "generated");

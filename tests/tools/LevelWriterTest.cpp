@@ -169,6 +169,9 @@ TEST(LevelWriter, TemplateCarriesTheSketchsMechanics) {
     // The same sketch and number give the same bytes; the scenery follows the number.
     EXPECT_EQ(LevelTemplateJson(r.Value(), 17), LevelTemplateJson(r.Value(), 17));
     EXPECT_NE(LevelTemplateJson(r.Value(), 17), LevelTemplateJson(r.Value(), 18));
+    // Levels past the list are written too, up to the last level number there is.
+    auto last = nlohmann::json::parse(LevelTemplateJson(r.Value(), 2147483647));
+    EXPECT_EQ(last["objects"][0]["name"], "Level2147483647");
 }
 
 }  // namespace
