@@ -84,6 +84,8 @@ void GameFrameTimes(benchmark::State& state) {
     state.counters["p99_ms"] = BenchPercentile(frameMs, 0.99);
     state.counters["max_ms"] = worst;
     state.counters["max_over_median"] = median > 0 ? worst / median : 0;
+    state.counters["frames_over_twice_median"] =
+        double(std::count_if(frameMs.begin(), frameMs.end(), [&](double ms) { return ms > 2 * median; }));
     state.counters["max_frame"] = double(std::max_element(frameMs.begin(), frameMs.end()) - frameMs.begin() + 2);
     state.counters["font_bakes"] = bakes;
     state.counters["game_frames"] = double(frames);
