@@ -33,7 +33,9 @@ constexpr float kPopTime = 0.35f, kDrop = 260;
 // The coin total a panel pays, large: "+60" with a coin before it.
 void coinLine(GameObject* parent, float y, int coins) {
     GameObject* row = Centred(parent, "Coins", {0, y}, {420, 110});
-    const std::string text = "+" + std::to_string(coins);
+    // Built by insert: g++ 12 at -O3 misreads "+" + to_string as an overlapping copy.
+    std::string text = std::to_string(coins);
+    text.insert(text.begin(), '+');
     const float width = 48.f * float(text.size());  // about the width of the figures at 88 px
     Picture(Centred(row, "Coin", {-width / 2 - 14, 0}, {92, 92}), "ui/coin", Color::White());
     Label(Widget(row, "Amount", {0.5f, 0.5f}, {0, 0.5f}, {-width / 2 + 46, 4}, {320, 110}), text, 88, kCoinInk,

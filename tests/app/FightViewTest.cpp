@@ -218,6 +218,39 @@ TEST(FightLinesInPlay, TheCheerPushesInOnTheCrowdAndIsBackBeforeTheWinPanel) {
     game->Finish();
 }
 
+TEST(FightLinesInPlay, TheEnemyThatWinsTheDecidingFightKeepsItsNumberDrawn) {
+    Log::SetConsoleMinLevel(LogLevel::Error);
+    TempDir dir;
+    CharacterCell* enemy = nullptr;
+    SignalConnection paired(FightController::Paired, [&](CharacterCell&, CharacterCell& e) { enemy = &e; });
+    bool lost = false;
+    SignalConnection finished(FightController::Finished, [&](bool won) { lost = lost || !won; });
+    // Level 12's autoplay takes on a guard too big for its crowd and loses.
+    auto game = Autoplay(11, dir);
+    ASSERT_TRUE(game);
+    int framesAfter = 0, drawnAfter = 0;
+    bool lingering = false;
+    while (game->Step()) {
+        if (!lost || !enemy) continue;
+        ++framesAfter;
+        const std::string count = std::to_string(enemy->CharacterCount());
+        // Its counter goes once play stops; from then on the number lingers.
+        bool drawn = false;
+        lingering = false;
+        for (const auto& b : ui::LabelLayout::Compute(720, 1280))
+            if (b.Text == count) {
+                drawn = true;
+                lingering = lingering || b.Source == nullptr;
+            }
+        drawnAfter += drawn;
+    }
+    EXPECT_TRUE(lingering) << "left drawn after its counter went";
+    ASSERT_TRUE(lost) << "the run was lost";
+    EXPECT_GT(framesAfter, 60);
+    EXPECT_EQ(drawnAfter, framesAfter) << "the winner's number stays over it, frame after frame";
+    game->Finish();
+}
+
 // The fingertip: the finger picture's pivot.
 Vec2 tipOf(GameObject* finger) {
     ui::ScreenRect r = ui::RectTransform::RectOf(finger);

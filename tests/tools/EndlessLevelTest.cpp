@@ -59,8 +59,10 @@ TEST(EndlessLevelTest, ALevelMadeAheadIsTheOneTheLoadUses) {
     EndlessLevelSource source(counting);
     source.Prepare(150);
     source.Prepare(150);
-    // The win panel shows for seconds; the worker has it by then.
-    for (int i = 0; i < 6000 && !source.Ready(150); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The win panel shows for seconds; the worker has it by then. It runs
+    // only on idle cores: on a machine busy with other tests that can take a
+    // while, hence the long bound.
+    for (int i = 0; i < 30000 && !source.Ready(150); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(source.Ready(150));
     const EndlessContent& ahead = source.Content(150);
     const int made = calls->load();
