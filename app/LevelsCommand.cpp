@@ -64,6 +64,10 @@ constexpr int kRunTimeout = 120;         // real seconds before a run is ended
 // order checked), and the next ones only when that does not win.
 constexpr size_t kPlansTried = 1;
 constexpr size_t kPlansFallback = 3;
+// Power adds one starting character per level bought, at most ten, and never
+// more than a tenth of the level number: a level is graded at both ends.
+constexpr int kMaxPower = 10;
+int PowerAtLevel(int index) { return std::min(kMaxPower, (index + 1) / 10); }
 
 template <class T>
 bool number(const std::string& s, T& out) {
@@ -143,7 +147,7 @@ int playToTheEnd(const PlayerSetup& setup, const std::function<bool()>& frame, s
 // prints one JSON line. `--model --digs a,b` prints what the grader's model
 // expects of those digs instead of playing them.
 int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    int level = 0;
+    int level = 0, power = 0;
     bool describe = false, model = false;
     PlayerSetup setup;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -152,6 +156,7 @@ int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         if (a == "--describe") describe = true;
         else if (a == "--model") describe = model = true;
         else if (a == "--level" && more && number(args[i + 1], level) && level >= 0) ++i;
+        else if (a == "--power" && more && number(args[i + 1], power) && power >= 0 && power <= kMaxPower) ++i;
         else if (a == "--persona" && more && KnownPersona(args[i + 1])) setup.Persona = args[++i];
         else if (a == "--seed" && more && number(args[i + 1], setup.Seed)) ++i;
         else if (a == "--digs" && more) {
@@ -182,6 +187,7 @@ int playOne(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     o.Seed = setup.Seed;
     o.DataDir = data.path.string();
     o.Frames = long(kLongestSeconds * 60);
+    o.Power = power;
     auto game = HeadlessGame::Start(o);
     if (!game) {
         err << "burrow: levels play: level " << level << " did not start: " << game.Error() << "\n";
@@ -419,6 +425,7 @@ PersonaFigures figures(const std::vector<Run>& runs) {
 
 struct LevelGrade {
     int Level = 0;
+    int Power = 0;  ///< characters added to the player's starting crowd
     std::string Name;
     LevelLayout Layout;
     std::string Error;
@@ -436,9 +443,10 @@ struct LevelGrade {
 
 const char* kPersonas[] = {"planner", "rule", "greedy", "digAll", "casual"};
 
-std::vector<std::string> playArgs(int level, const std::string& persona, uint64_t seed,
+std::vector<std::string> playArgs(int level, int power, const std::string& persona, uint64_t seed,
                                   const std::vector<int>& digs = {}) {
     std::vector<std::string> a{"--level", std::to_string(level), "--persona", persona, "--seed", std::to_string(seed)};
+    if (power > 0) a.insert(a.end(), {"--power", std::to_string(power)});
     if (!digs.empty()) a.insert(a.end(), {"--digs", joinInts(digs)});
     return a;
 }
@@ -482,10 +490,11 @@ std::vector<LevelGrade> describeLevels(const std::vector<int>& levels, int jobs)
 }
 
 /// One run of a persona on a level: a child process or a forked copy.
-using MakeRun = std::function<Job(int level, const std::string& persona, uint64_t seed, const std::vector<int>& digs)>;
+using MakeRun = std::function<Job(const LevelGrade& level, const std::string& persona, uint64_t seed,
+                                  const std::vector<int>& digs)>;
 
-Job execRun(int level, const std::string& persona, uint64_t seed, const std::vector<int>& digs) {
-    return {playArgs(level, persona, seed, digs), "", "", -1, {}};
+Job execRun(const LevelGrade& level, const std::string& persona, uint64_t seed, const std::vector<int>& digs) {
+    return {playArgs(level.Level, level.Power, persona, seed, digs), "", "", -1, {}};
 }
 
 // Grades the described levels, each compared with others for near-copies.
@@ -497,7 +506,10 @@ void gradeDescribed(std::vector<LevelGrade>& grades, const std::vector<LevelGrad
         for (auto& g : grades)
             if (g.Error.empty())
                 threads.emplace_back([&g, plansTried] {
-                    LevelModel model(g.Layout);
+                    // The layout was described at Power 0: Power's characters stand with the player's.
+                    LevelLayout layout = g.Layout;
+                    if (!layout.Crowds.empty()) layout.Crowds[0].Size += g.Power;
+                    LevelModel model(layout);
                     g.Plans = SearchPlans(model, std::max(plansTried, kPlansFallback));
                     // No trench reaches anything: the planner still plays, and loses.
                     if (g.Plans.empty()) g.Plans.push_back(Plan{});
@@ -515,7 +527,7 @@ void gradeDescribed(std::vector<LevelGrade>& grades, const std::vector<LevelGrad
     };
     std::vector<Tag> tags;
     auto add = [&](size_t gi, const std::string& persona, uint64_t seed, const std::vector<int>& digs, int plan) {
-        runs.push_back(makeRun(grades[gi].Level, persona, seed, digs));
+        runs.push_back(makeRun(grades[gi], persona, seed, digs));
         tags.push_back({gi, persona, seed, plan});
     };
     // A run's result, or nothing (and the level's grade names it) when the run gave none.
@@ -549,7 +561,7 @@ void gradeDescribed(std::vector<LevelGrade>& grades, const std::vector<LevelGrad
             bool won = false;
             for (auto& [r, plan] : planRuns[gi]) won = won || r.Won;
             for (size_t p = plansTried; !won && grades[gi].Error.empty() && p < grades[gi].Plans.size() && p < kPlansFallback; ++p) {
-                fallback.push_back(makeRun(grades[gi].Level, "planner", 1, grades[gi].Plans[p].Digs));
+                fallback.push_back(makeRun(grades[gi], "planner", 1, grades[gi].Plans[p].Digs));
                 of.push_back({gi, int(p)});
             }
         }
@@ -583,7 +595,7 @@ void gradeDescribed(std::vector<LevelGrade>& grades, const std::vector<LevelGrad
         g.Best = planRuns[gi][size_t(best)].first;
         g.Runs["planner"].push_back(g.Best);
         for (int s = 2; s <= kPlannerSeeds; ++s) {
-            more.push_back(makeRun(g.Level, "planner", uint64_t(s), g.BestDigs));
+            more.push_back(makeRun(g, "planner", uint64_t(s), g.BestDigs));
             moreOf.push_back({gi, uint64_t(s)});
         }
     }
@@ -612,6 +624,7 @@ ordered_json gradeJson(const LevelGrade& g) {
     if (!g.Error.empty()) why.push_back(g.Error);
     return {{"level", g.Level},
             {"name", g.Name},
+            {"power", g.Power},
             {"personas", personas},
             {"difficulty", std::round(difficulty * 1000) / 1000},
             {"winningOrders", std::round(g.Orders.Share() * 1000) / 1000},
@@ -625,7 +638,9 @@ ordered_json gradeJson(const LevelGrade& g) {
 // The grade in a few lines of text: the figures, then each failed check.
 std::vector<std::string> summaryLines(const LevelGrade& g, const ordered_json& j) {
     std::ostringstream line;
-    line << "level " << g.Level + 1 << " " << g.Name << ": ";
+    line << "level " << g.Level + 1 << " " << g.Name;
+    if (g.Power > 0) line << " at power " << g.Power;
+    line << ": ";
     for (const char* p : kPersonas)
         line << p << " " << j["personas"][p]["wins"] << "/" << j["personas"][p]["runs"] << "  ";
     line << "difficulty " << j["difficulty"] << "  winningOrders " << j["winningOrders"] << " ("
@@ -655,12 +670,16 @@ void detachCopy(engine::Scene& scene, uint64_t seed) {
 }
 
 const char* kGradeUsage =
-    "Usage: burrow levels grade [--level N]... | --all [--players K] [--jobs J] [--power P] [--json FILE]\n"
+    "Usage: burrow levels grade [--level N]... | --all [--players K] [--jobs J] [--power P] [--plans K]\n"
+    "                           [--json FILE]\n"
     "  --level N    grade the level of zero-based index N (repeatable)\n"
     "  --all        grade every level\n"
     "  --players K  casual player's runs per level (default 20)\n"
     "  --jobs J     runs at once (default: the cores)\n"
-    "  --power P    plans of the planner's search played for real (default 1; up to 3 when none wins)\n"
+    "  --power P    grade at Power P only (0..10: characters added to the player's starting crowd);\n"
+    "               default: every level at Power 0, and from level 11 on also at Power\n"
+    "               floor(level / 10), at most 10\n"
+    "  --plans K    plans of the planner's search played for real (default 1; up to 3 when none wins)\n"
     "  --json FILE  write the grades as JSON\n";
 
 // --- generating --------------------------------------------------------------------
@@ -668,6 +687,7 @@ const char* kGradeUsage =
 // Grades generated candidates as the shipped levels are graded: in a copy of
 // the content whose level list ends with them (the child runs load it through
 // BURROW_CONTENT), each compared with every shipped level and with the others.
+// Each is graded at Power 0 and, when power > 0, at that Power too: ok only at both.
 std::vector<CandidateGrade> gradeCandidates(const std::vector<GeneratedLevel>& batch,
                                             const std::vector<GeneratedLevel>& kept, int players, int jobs, int power,
                                             const std::string& rule, std::ostream& err) {
@@ -733,27 +753,40 @@ std::vector<CandidateGrade> gradeCandidates(const std::vector<GeneratedLevel>& b
     for (int l = 0; l < first + int(batch.size()); ++l) all.push_back(l);
     std::vector<LevelGrade> described = describeLevels(all, jobs);
     std::vector<LevelGrade> grades(described.begin() + first, described.end());
-    gradeDescribed(grades, described, players, jobs, size_t(power), execRun);
+    const size_t n = grades.size();
+    if (power > 0)
+        for (size_t i = 0; i < n; ++i) {
+            grades.push_back(grades[i]);
+            grades.back().Power = power;
+        }
+    gradeDescribed(grades, described, players, jobs, kPlansTried, execRun);
     if (before) setenv("BURROW_CONTENT", saved.c_str(), 1);
     else unsetenv("BURROW_CONTENT");
     // Near-copies are judged in the run's order: against the shipped levels,
     // the ones kept and the ok candidates before it, never the ones after.
     std::vector<LevelGrade> earlier(described.begin(), described.begin() + first);
-    for (size_t i = 0; i < grades.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         LevelGrade& g = grades[i];
+        LevelGrade* at = power > 0 ? &grades[n + i] : nullptr;
         if (g.Error.empty()) check(g, earlier);
-        if (g.Ok()) earlier.push_back(g);
+        if (at && at->Error.empty()) check(*at, earlier);
+        bool ok = g.Ok() && (!at || at->Ok());
+        if (ok) earlier.push_back(g);
         ordered_json j = gradeJson(g);
         std::ostringstream line;
-        if (g.Ok()) {
+        if (ok) {
             line << "difficulty " << j["difficulty"] << ", planner " << j["personas"]["planner"]["medianSeconds"]
                  << " s by " << j["personas"]["planner"]["medianMargin"] << ", rule "
                  << (j["personas"]["rule"]["wins"].get<int>() ? "wins" : "loses") << ", par " << j["par"]["cells"]
                  << " cells";
         } else {
             for (auto& w : j["why"]) line << (line.tellp() > 0 ? "; " : "") << w.get<std::string>();
+            if (at) {
+                const ordered_json k = gradeJson(*at);
+                for (auto& w : k["why"])
+                    line << (line.tellp() > 0 ? "; " : "") << "at power " << power << ": " << w.get<std::string>();
+            }
         }
-        bool ok = g.Ok();
         // Asked for levels the rule loses (or wins): the others are not kept either.
         const bool ruleWon = j["personas"]["rule"]["wins"].get<int>() > 0;
         if (ok && !rule.empty() && ruleWon != (rule == "wins")) {
@@ -772,7 +805,7 @@ const char* kGenerateUsage =
     "  --seed S     the run's seed (0 .. 2^64-1): the same seed and tier give the same levels\n"
     "  --tier T     the world the levels are for, 2..10: the mechanics it allows and how hard\n"
     "  --count N    levels to keep (default 1); at most 4N+4 candidates are tried\n"
-    "  --power P    passed to the grader as `levels grade --power P`\n"
+    "  --power P    also grade at Power P, 0..10 (default: the tier, the most Power gives in its world)\n"
     "  --rule R     keep only levels the rule player loses (R = loses) or wins (R = wins)\n"
     "  --players K  casual player's runs per candidate (default 20)\n"
     "  --jobs J     runs at once (default: the cores, at most 8)\n"
@@ -781,7 +814,7 @@ const char* kGenerateUsage =
 int generateCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     GenerateRequest request;
     bool seedGiven = false, tierGiven = false;
-    int players = 20, power = int(kPlansTried);
+    int players = 20, power = -1;  // -1: the tier
     int jobs = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     std::string rule;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -807,7 +840,7 @@ int generateCommand(const std::vector<std::string>& args, std::ostream& out, std
         } else if (a == "--count") {
             if (!value(request.Count, 1, 1000)) return 2;
         } else if (a == "--power") {
-            if (!value(power, 0, 50)) return 2;
+            if (!value(power, 0, kMaxPower)) return 2;
         } else if (a == "--players") {
             if (!value(players, 0, 1000)) return 2;
         } else if (a == "--jobs") {
@@ -837,7 +870,7 @@ int generateCommand(const std::vector<std::string>& args, std::ostream& out, std
         return 2;
     }
     GradeCandidates grade = [&](const std::vector<GeneratedLevel>& batch, const std::vector<GeneratedLevel>& kept) {
-        return gradeCandidates(batch, kept, players, jobs, std::max(power, 1), rule, err);
+        return gradeCandidates(batch, kept, players, jobs, power < 0 ? request.Tier : power, rule, err);
     };
     engine::Result<int> kept = GenerateLevels(request, grade, out);
     if (!kept) {
@@ -870,7 +903,7 @@ std::vector<std::string> GradeLiveLevel(engine::Scene& scene, int jobs) {
     // The other levels as saved, for the near-copy check; this one is compared as it stands.
     std::vector<LevelGrade> others = describeLevels(all, jobs);
     std::vector<LevelGrade> grades{g};
-    MakeRun forked = [&scene](int, const std::string& persona, uint64_t seed, const std::vector<int>& digs) {
+    MakeRun forked = [&scene](const LevelGrade&, const std::string& persona, uint64_t seed, const std::vector<int>& digs) {
         Job job;
         job.Fork = [&scene, persona, seed, digs] {
             detachCopy(scene, seed);
@@ -899,7 +932,8 @@ int RunLevelsCommand(const std::vector<std::string>& args, std::ostream& out, st
     std::vector<int> levels;
     bool all = false;
     int players = 20, jobs = int(std::max(1u, std::thread::hardware_concurrency()));
-    int power = int(kPlansTried);  // plans played for real
+    int plans = int(kPlansTried);  // plans played for real
+    int power = -1;                // -1: by level
     std::string json;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -920,8 +954,10 @@ int RunLevelsCommand(const std::vector<std::string>& args, std::ostream& out, st
             if (!value(players, 0, 1000)) return 2;
         } else if (a == "--jobs") {
             if (!value(jobs, 1, 256)) return 2;
+        } else if (a == "--plans") {
+            if (!value(plans, 1, 50)) return 2;
         } else if (a == "--power") {
-            if (!value(power, 1, 50)) return 2;
+            if (!value(power, 0, kMaxPower)) return 2;
         } else if (a == "--json") {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 err << "burrow: levels grade: --json needs a file\n";
@@ -960,13 +996,42 @@ int RunLevelsCommand(const std::vector<std::string>& args, std::ostream& out, st
         if (!std::binary_search(levels.begin(), levels.end(), l)) described.push_back(l);
     std::vector<LevelGrade> others = describeLevels(described, jobs);
     std::vector<LevelGrade> grades(others.begin(), others.begin() + long(levels.size()));
-    gradeDescribed(grades, others, players, jobs, size_t(power), execRun);
+    // Each level at its first power, and where Power can reach it, at its second: one batch of runs.
+    std::vector<LevelGrade> batch;
+    std::vector<int> second(grades.size(), -1);  // index into batch of a level's grade at its second power
+    for (auto& g : grades) g.Power = power < 0 ? 0 : power;
+    batch = grades;
+    if (power < 0)
+        for (size_t i = 0; i < grades.size(); ++i)
+            if (grades[i].Level >= 10 && PowerAtLevel(grades[i].Level) > 0) {
+                second[i] = int(batch.size());
+                batch.push_back(grades[i]);
+                batch.back().Power = PowerAtLevel(grades[i].Level);
+            }
+    gradeDescribed(batch, others, players, jobs, size_t(plans), execRun);
     ordered_json doc = {{"levels", ordered_json::array()}};
     bool ok = true;
-    for (auto& g : grades) {
-        doc["levels"].push_back(gradeJson(g));
-        ok = ok && g.Ok();
-        for (auto& line : summaryLines(g, doc["levels"].back())) out << line << "\n";
+    for (size_t i = 0; i < grades.size(); ++i) {
+        const LevelGrade& g = batch[i];
+        ordered_json j = gradeJson(g);
+        bool levelOk = g.Ok();
+        std::vector<std::string> lines = summaryLines(g, j);
+        if (second[i] >= 0) {
+            const LevelGrade& at = batch[size_t(second[i])];
+            ordered_json k = gradeJson(at);
+            levelOk = levelOk && at.Ok();
+            std::vector<std::string> more = summaryLines(at, k);
+            for (auto& line : more) lines.push_back("  " + line);
+            // The level's own figures (par, difficulty) stay those of Power 0.
+            k.erase("level");
+            k.erase("name");
+            k.erase("mechanics");
+            j["atPower"] = k;
+            j["ok"] = levelOk;
+        }
+        doc["levels"].push_back(j);
+        ok = ok && levelOk;
+        for (auto& line : lines) out << line << "\n";
     }
     if (!json.empty()) {
         // As every output of the game: through a temporary beside a regular file, checked to the close.

@@ -257,7 +257,15 @@ void BM_LoadLongList(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DigFrames)->Name("Game/DigFrames")->DenseRange(0, 9)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load)->Name("Game/Load")->DenseRange(0, 9)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Levels 1-10, and 50 and 100 from the later worlds.
+BENCHMARK(BM_Load)
+    ->Name("Game/Load")
+    ->DenseRange(0, 9)
+    ->Arg(49)
+    ->Arg(99)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 // A cold start on a level past the list: the level is built at the load.
 BENCHMARK(BM_Load)
     ->Name("Game/Load/endless")

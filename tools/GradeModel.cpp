@@ -117,6 +117,13 @@ bool LevelModel::DigTo(ModelState& s, int target) const {
             keepOff = true;
         }
     if (keepOff) path = FindTrench(s.Grid, ours, goal, offGates);
+    if (!path.empty() && digBudget >= 0) {
+        // A way round that costs more dirt than is left is no way: straight through the gate then.
+        std::vector<GridPoint> round = path;
+        round.push_back(t);
+        DigGrid after = s.Grid;
+        if (s.CellsDug + after.Dig(round) > digBudget) path.clear();
+    }
     if (path.empty()) path = FindTrench(s.Grid, ours, goal, forbidden);
     if (path.empty()) return false;
     path.push_back(t);

@@ -90,8 +90,9 @@ CharacterCell* GradePlayer::chooseTarget() {
         });
         return cells;
     };
-    // Today's bot.
-    auto rule = [&] { return RuleTarget(*base, from); };
+    // Today's bot, which measures from the crowd's home point (the cell's
+    // point), not from wherever its first character stands.
+    auto rule = [&] { return RuleTarget(*base, home->PointPosition()); };
     const std::string& p = setup.Persona;
     if (p == "planner") {
         auto* base2 = BaseCellController::Instance.Get();
@@ -165,6 +166,13 @@ bool GradePlayer::plan(CharacterCell* target, bool keepClear) {
                     any = true;
                 }
         if (any) path = FindTrench(grid, ours, goal, offGates);
+        if (!path.empty() && brush->DigBudget >= 0) {
+            // A way round that costs more dirt than is left is no way (as in the model).
+            std::vector<GridPoint> round = path;
+            round.push_back(t);
+            DigGrid after = grid;
+            if (after.Dig(round) > brush->DigBudget) path.clear();
+        }
     }
     if (path.empty()) path = FindTrench(grid, ours, goal, forbidden);
     if (path.empty()) return false;

@@ -225,8 +225,8 @@ TEST(FightLinesInPlay, TheEnemyThatWinsTheDecidingFightKeepsItsNumberDrawn) {
     SignalConnection paired(FightController::Paired, [&](CharacterCell&, CharacterCell& e) { enemy = &e; });
     bool lost = false;
     SignalConnection finished(FightController::Finished, [&](bool won) { lost = lost || !won; });
-    // Level 12's autoplay takes on a guard too big for its crowd and loses.
-    auto game = Autoplay(11, dir);
+    // Level 47's autoplay fights an enemy too big for its crowd and loses.
+    auto game = Autoplay(46, dir);
     ASSERT_TRUE(game);
     int framesAfter = 0, drawnAfter = 0;
     bool lingering = false;

@@ -4,6 +4,7 @@
 // sensible order, and its camera shows the whole board below the HUD.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -35,19 +36,39 @@
 #include "flow/SkinBadge.h"
 #include "tests/flow/FlowFixture.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace engine;
 
 namespace {
 
-constexpr int kLevels = 14;      // the ten that teach the base rules and one per mechanic
-constexpr int kBaseLevels = 10;
+constexpr int kBaseLevels = 10;  // the ten that teach the base rules
+constexpr int kShipped = 100;    // at least: ten worlds of ten
 constexpr int kN = 64;
 
-std::string LevelName(int i) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "levels/level%02d", i + 1);
-    return buf;
+// The main scene's level list as written, without loading the scene: names
+// like "levels/level07", in play order.
+const std::vector<std::string>& ShippedLevels() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        std::ifstream in(ContentLoader::DefaultContentRoot() + "/scenes/main.json");
+        nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+        std::vector<const nlohmann::json*> stack{&scene};
+        while (!stack.empty()) {
+            const nlohmann::json* j = stack.back();
+            stack.pop_back();
+            if (j->is_object() && j->value("type", "") == "LevelManager" && j->contains("Levels"))
+                for (auto& ref : j->at("Levels")) out.push_back(ref.get<std::string>().substr(1));
+            if (j->is_structured())
+                for (auto& child : *j) stack.push_back(&child);
+        }
+        return out;
+    }();
+    return names;
 }
+
+std::string LevelName(int i) { return ShippedLevels().at(size_t(i)); }
+int Levels() { return int(ShippedLevels().size()); }
 
 template <class T>
 std::vector<T*> All(GameObject* root) {
@@ -108,7 +129,8 @@ int Strength(CharacterCell* c) {
 }
 
 TEST_F(LevelContentTest, EveryLevelIsCompleteAndPlayable) {
-    for (int level = 0; level < kLevels; ++level) {
+    ASSERT_GE(Levels(), kBaseLevels);
+    for (int level = 0; level < Levels(); ++level) {
         SCOPED_TRACE(LevelName(level));
         const bool baseRules = level < kBaseLevels;
         GameObject* root = Load(level);
@@ -173,12 +195,20 @@ TEST_F(LevelContentTest, EveryLevelIsCompleteAndPlayable) {
 
         std::vector<int> area = b.Areas();
         std::set<int> pitAreas;
+        const GridPoint home = CellOf(base->PointPosition());
         for (auto* cell : cells) {
             GridPoint p = CellOf(cell->PointPosition());
             ASSERT_TRUE(b.IsDug(p)) << "cell point " << p.x << "," << p.y << " is not in a pit";
-            // A level that teaches a hunter joins its pit to another crowd's on purpose.
-            EXPECT_TRUE(pitAreas.insert(area[p.x * kN + p.y]).second || (!baseRules && cell->Hunter))
-                << "the pit at " << p.x << "," << p.y << " is joined to another crowd's from the start";
+            // From level 11 on a pre-cut channel may join two crowds on purpose (a
+            // hunter's way out, a trap); the player's own pit always stands alone.
+            const bool apart = pitAreas.insert(area[p.x * kN + p.y]).second;
+            if (baseRules) {
+                EXPECT_TRUE(apart) << "the pit at " << p.x << "," << p.y << " is joined to another crowd's";
+            }
+            if (b.IsDug(home) && cell != base) {
+                EXPECT_NE(area[p.x * kN + p.y], area[home.x * kN + home.y])
+                    << "the pit at " << p.x << "," << p.y << " is joined to the player's from the start";
+            }
             ASSERT_GE(cell->CharacterCount(), 1);
             for (auto& ch : cell->CurentCharacters) {
                 ASSERT_TRUE(ch);
@@ -191,6 +221,11 @@ TEST_F(LevelContentTest, EveryLevelIsCompleteAndPlayable) {
                 EXPECT_GT(Strength(cell), 0);
             }
         }
+
+        // Only a won fight that leaves no enemy wins a level.
+        EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
+                                [](CharacterCell* c) { return c->CellType == CharacterType::Enemy; }))
+            << "a level without an enemy can never be won";
 
         // Winnable in the bot's order: all collectables, then enemies weakest first, the boss
         // last. The levels that teach a mechanic are made so that this order does not win.
@@ -233,7 +268,7 @@ TEST_F(LevelContentTest, EveryLevelIsCompleteAndPlayable) {
 // animated visual and drawn as a badge: the count shows, the label grows with
 // the crowd (or the boss's health) and plays "add" when the crowd eats a cell.
 TEST_F(LevelContentTest, EveryCounterIsWiredToItsNumberScaleAndBadge) {
-    for (int level = 0; level < kLevels; ++level) {
+    for (int level = 0; level < Levels(); ++level) {
         SCOPED_TRACE(LevelName(level));
         GameObject* root = Load(level);
         ASSERT_TRUE(root);
@@ -317,11 +352,37 @@ TEST_F(LevelContentTest, TheFirstSceneListsTheLevelsInPlayOrder) {
     ASSERT_TRUE(r) << r.Error();
     auto managers = scene->FindObjectsOfType<LevelManager>();
     ASSERT_EQ(managers.size(), 1u);
-    ASSERT_EQ(managers[0]->Levels.size(), size_t(kLevels));
-    for (int i = 0; i < kLevels; ++i) {
+    ASSERT_EQ(managers[0]->Levels.size(), size_t(Levels()));
+    std::vector<int> numbers;
+    for (int i = 0; i < Levels(); ++i) {
         ASSERT_TRUE(managers[0]->Levels[i]);
         EXPECT_EQ(managers[0]->Levels[i]->Name, LevelName(i));
+        int n = 0;
+        ASSERT_EQ(std::sscanf(LevelName(i).c_str(), "levels/level%d", &n), 1) << LevelName(i);
+        numbers.push_back(n);
     }
+    // The files are named by level number, so the list runs 1, 2, 3, ...
+    EXPECT_GE(Levels(), kShipped);
+    for (int i = 0; i < Levels(); ++i) EXPECT_EQ(numbers[size_t(i)], i + 1);
+}
+
+// The scene lists every level but parses only the one played: the last one
+// loads without reading the other templates (each would cost every load).
+TEST_F(LevelContentTest, LoadingTheLastLevelParsesOnlyItsTemplate) {
+    const int last = Levels() - 1;
+    GamePrefs::SetCurrentLevel(last);
+    ContentLoader::InstallSceneLoader(*scene);
+    ContentLoader loader(*scene);
+    const size_t before = ContentLoader::TemplatesRead();
+    auto r = loader.LoadScene("main");
+    ASSERT_TRUE(r) << r.Error();
+    std::vector<std::string> parsed;
+    for (int i = 0; i < Levels(); ++i)
+        if (scene->FindTemplate(LevelName(i))) parsed.push_back(LevelName(i));
+    EXPECT_EQ(parsed, std::vector<std::string>{LevelName(last)});
+    // Its own template and the few it is built from (characters, counters,
+    // effects), not a hundred levels.
+    EXPECT_LT(ContentLoader::TemplatesRead() - before, size_t(Levels()));
 }
 
 }  // namespace

@@ -30,16 +30,18 @@ TRAP = {
 }
 scene_path = os.path.join(content, "scenes", "main.json")
 text = open(scene_path).read()
-shipped = max(int(n) for n in re.findall(r'"@levels/level(\d+)"', text))
+listed = [int(n) for n in re.findall(r'"@levels/level(\d+)"', text)]
+# Listed after the shipped levels (at their count as zero-based index), numbered past every one of them.
+shipped, highest = len(listed), max(listed)
 assert shipped >= 10, "the checks apply from level 11 on"
 trap_file = os.path.join(work, "trap.json")
 with open(trap_file, "w") as f:
     json.dump(TRAP, f)
-fixtures = {shipped + 1: trap_file, shipped + 2: os.path.join(ROOT, "content", "sketches", "level01.json")}
+fixtures = {highest + 1: trap_file, highest + 2: os.path.join(ROOT, "content", "sketches", "level01.json")}
 for number, sketch in fixtures.items():
     subprocess.run([burrow, "levels", "write", "--sketch", sketch, "--level", str(number), "--out", content],
                    check=True, stdout=subprocess.DEVNULL)
-last = f'"@levels/level{shipped:02d}"'
+last = f'"@levels/level{listed[-1]:02d}"'
 assert last in text, f"{last} is not in the scene's level list"
 text = text.replace(last, last + "".join(f', "@levels/level{n:02d}"' for n in fixtures), 1)
 open(scene_path, "w").write(text)
@@ -49,7 +51,9 @@ env = dict(os.environ, BURROW_CONTENT=content)
 
 def grade(index):
     out = os.path.join(work, f"grade{index}.json")
-    r = subprocess.run([burrow, "levels", "grade", "--level", str(index), "--players", "4", "--json", out],
+    # At Power 0 only: the trap's numbers are made for a crowd of 5.
+    r = subprocess.run([burrow, "levels", "grade", "--level", str(index), "--power", "0", "--players", "4",
+                        "--json", out],
                        env=env, capture_output=True, text=True)
     return r.returncode, json.load(open(out))["levels"][0], r.stdout
 

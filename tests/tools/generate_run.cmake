@@ -46,6 +46,19 @@ if(EXISTS ${WORK}/x)
   message(FATAL_ERROR "a refused run wrote ${WORK}/x")
 endif()
 
+# Graded against the ten levels of the base rules only: a copy of the content
+# whose list stops there, so the shipped levels after them (which a tier-2
+# candidate may come near) do not decide this run.
+set(content ${WORK}/content)
+file(COPY ${CMAKE_CURRENT_LIST_DIR}/../../content/ DESTINATION ${content})
+file(READ ${content}/scenes/main.json scene)
+string(REGEX MATCH "\"Levels\": \\[[^]]*\\]" list "${scene}")
+string(REGEX MATCHALL "\"@levels/level(0[1-9]|10)\"" first "${list}")
+string(JOIN ", " first ${first})
+string(REPLACE "${list}" "\"Levels\": [${first}]" scene "${scene}")
+file(WRITE ${content}/scenes/main.json "${scene}")
+set(ENV{BURROW_CONTENT} ${content})
+
 foreach(run one two)
   execute_process(COMMAND ${BURROW} levels generate --seed 4 --tier 2 --count 1 --players 2 --jobs 4
                           --out ${WORK}/${run}

@@ -360,11 +360,13 @@ TEST_F(EditorToolsTest, ANewLevelIsMadeFromTheOneOnScreenPaintedSavedAndPlayed) 
     std::string levelBefore = editortest::ReadText(shippedLevel), boardBefore = editortest::ReadText(shippedBoard);
     // The new level takes the first number after the listed ones.
     const std::string listed = editortest::ReadText(root / "scenes" / "main.json");
-    int shipped = 0;
-    for (size_t at = listed.find("\"@levels/level"); at != std::string::npos; at = listed.find("\"@levels/level", at + 1))
+    int shipped = 0, highest = 0;
+    for (size_t at = listed.find("\"@levels/level"); at != std::string::npos; at = listed.find("\"@levels/level", at + 1)) {
         ++shipped;
+        highest = std::max(highest, std::atoi(listed.c_str() + at + 14));
+    }
     char nameBuf[32];
-    std::snprintf(nameBuf, sizeof nameBuf, "level%02d", shipped + 1);
+    std::snprintf(nameBuf, sizeof nameBuf, "level%02d", highest + 1);
     const std::string name = nameBuf;
     Status made = editor->Game.NewLevel();
     ASSERT_TRUE(made) << made.Error();
@@ -412,7 +414,8 @@ TEST_F(EditorToolsTest, ANewLevelIsMadeFromTheOneOnScreenPaintedSavedAndPlayed) 
     std::string first = editortest::ReadText(newLevel);
     ASSERT_TRUE(editor->Game.NewLevel());
     settle(5);
-    EXPECT_TRUE(fs::exists(root / "templates" / "levels" / "level12.json"));
+    std::snprintf(nameBuf, sizeof nameBuf, "level%02d.json", highest + 2);
+    EXPECT_TRUE(fs::exists(root / "templates" / "levels" / nameBuf));
     EXPECT_EQ(editortest::ReadText(newLevel), first);
 }
 
