@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 using namespace engine;
 
@@ -273,36 +274,64 @@ Color TrenchShape::tinted(float shade, float washShare) const {
     return {shade * (1 - a) + WashTint.r * a, shade * (1 - a) + WashTint.g * a, shade * (1 - a) + WashTint.b * a, 1};
 }
 
+int TrenchShape::shared(const Sample& s, int band, int next) {
+    // Polygons meeting at a point of the same band share its vertex: the
+    // points come out bit for bit alike (see at()), and so do their shades.
+    uint32_t bx, by;
+    std::memcpy(&bx, &s.x, 4);
+    std::memcpy(&by, &s.y, 4);
+    uint64_t key = uint64_t(bx) << 32 | by;
+    uint8_t tag = uint8_t(band + 1);
+    uint64_t h = (key ^ uint64_t(tag) << 61) * 0x9E3779B97F4A7C15ull;
+    for (size_t i = size_t(h >> 40) & hashMask;; i = (i + 1) & hashMask) {
+        if (hashTags[i] == tag && hashKeys[i] == key) return hashValues[i];
+        if (hashTags[i] == 0) {
+            hashKeys[i] = key;
+            hashTags[i] = tag;
+            hashValues[i] = next;
+            return -1;
+        }
+    }
+}
+
 void TrenchShape::emitPolygon(const Sample* poly, int count, int band, TrenchPieces& out) {
     if (count < 3) return;
-    auto fan = [&](std::vector<int>& tris, int base) {
+    int index[8];
+    auto fan = [&](std::vector<int>& tris) {
         for (int i = 1; i + 1 < count; ++i) {
             const Sample &a = poly[0], &b = poly[i], &c = poly[i + 1];
             float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
             if (area <= 1e-7f) continue;
-            tris.push_back(base);
-            tris.push_back(base + i);
-            tris.push_back(base + i + 1);
+            tris.push_back(index[0]);
+            tris.push_back(index[i]);
+            tris.push_back(index[i + 1]);
         }
     };
+    // The table grows before it is half full.
+    if ((hashUsed += size_t(count)) * 2 > hashKeys.size()) growHash();
     if (band == 0) {
-        int base = int(out.GroundVertices.size());
         const float lo = levels().PlainGround;
         for (int i = 0; i < count; ++i) {
+            int next = int(out.GroundVertices.size());
+            index[i] = shared(poly[i], band, next);
+            if (index[i] >= 0) continue;
+            index[i] = next;
             out.GroundVertices.push_back({poly[i].x, poly[i].y, Top});
             // Turned soil: darker towards the rim.
             float t = std::clamp((poly[i].f - lo) / (RimLevel - lo), 0.f, 1.f);
             float shade = 1 - 0.15f * t * t * (3 - 2 * t);
             out.GroundColors.push_back({shade, shade, shade, 1});
         }
-        fan(out.GroundTriangles, base);
+        fan(out.GroundTriangles);
         return;
     }
-    int base = int(out.Vertices.size());
     for (int i = 0; i < count; ++i) {
         const Sample& s = poly[i];
+        int next = int(out.Vertices.size());
+        index[i] = shared(s, band, next);
+        if (index[i] >= 0) continue;
+        index[i] = next;
         float wash = std::clamp(s.w / std::max(s.f, 1e-4f), 0.f, 1.f);
-        auto tint = [&](float shade) { return tinted(shade, wash); };
         Profile p = s.f >= levels().PlainFloor ? Profile{0, 0, 1} : profiles()(s.f);
         if (band == WallBand) {
             // The rim itself exactly at the ground, whatever the table's rounding.
@@ -312,9 +341,20 @@ void TrenchShape::emitPolygon(const Sample* poly, int count, int band, TrenchPie
             out.Vertices.push_back({s.x, s.y, 0});
             out.Normals.push_back({0, 0, 1});
         }
-        out.Colors.push_back(tint(p.shade));
+        out.Colors.push_back(tinted(p.shade, wash));
     }
-    fan(out.Triangles, base);
+    fan(out.Triangles);
+}
+
+void TrenchShape::growHash() {
+    // Rehashing would need the keys' samples: start the table again, larger.
+    // Vertices already made stay; later polygons just share less with them.
+    size_t size = std::max<size_t>(1024, hashKeys.size() * 2);
+    hashKeys.assign(size, 0);
+    hashTags.assign(size, 0);
+    hashValues.assign(size, 0);
+    hashMask = size - 1;
+    hashUsed = 0;
 }
 
 void TrenchShape::cutTriangle(const Sample& a, const Sample& b, const Sample& c, TrenchPieces& out) {
@@ -348,6 +388,9 @@ void TrenchShape::Build(int x0, int y0, int x1, int y1, TrenchPieces& out) {
     y0 = std::clamp(y0, 0, n), y1 = std::clamp(y1, 0, n);
     if (x1 <= x0 || y1 <= y0) return;
     sampleNodes(x0, y0, x1, y1);
+    if (hashKeys.empty()) growHash();
+    std::fill(hashTags.begin(), hashTags.end(), 0);
+    hashUsed = 0;
     const float plain = levels().PlainGround, floor = FloorLevel();
     const int w = x1 - x0, h = y1 - y0;
     enum : uint8_t { Ground = 0, Floor = 1, WashedFloor = 2, Mixed = 3 };

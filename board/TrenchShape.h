@@ -88,6 +88,10 @@ private:
     const Sample& node(int i, int j) const { return nodes[size_t(i - nodeI0) * size_t(nodeH) + size_t(j - nodeJ0)]; }
     void cutTriangle(const Sample& a, const Sample& b, const Sample& c, TrenchPieces& out);
     engine::Color tinted(float shade, float washShare) const;
+    // The index of the vertex already made for this point and band, or -1
+    // (and next is recorded for it).
+    int shared(const Sample& s, int band, int next);
+    void growHash();
     void emitPolygon(const Sample* poly, int count, int band, TrenchPieces& out);
 
     int n = 0;
@@ -98,4 +102,9 @@ private:
     int nodeI0 = 0, nodeJ0 = 0, nodeW = 0, nodeH = 0;
     std::vector<float> rows, rowsD, rowsW;
     std::vector<uint8_t> kind, taken;
+    // Vertices made in this Build, by point and band + 1 (open addressing; tag 0 is empty).
+    std::vector<uint64_t> hashKeys;
+    std::vector<uint8_t> hashTags;
+    std::vector<int> hashValues;
+    size_t hashMask = 0, hashUsed = 0;
 };

@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "flow/LevelReplay.h"
+#include "flow/PanelKit.h"
 #include "flow/PlayerSkins.h"
 #include "flow/RestartButton.h"
 #include "flow/ScreenHold.h"
@@ -98,17 +99,6 @@ GameObject* LevelMap::BannerObject(int world) const {
     return world >= 0 && world < int(banners.size()) ? banners[size_t(world)].Get() : nullptr;
 }
 
-GameObject* LevelMap::makeWidget(const char* name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 offset,
-                                 Vec2 size) {
-    GameObject* o = gameObject()->GetScene()->CreateObject(name, parent);
-    auto* r = o->AddComponent<RectTransform>();
-    r->AnchorMin = r->AnchorMax = anchor;
-    r->Pivot = pivot;
-    r->Offset = offset;
-    r->Size = size;
-    return o;
-}
-
 // Levels climb a world from its banner up; the path winds left and right.
 float LevelMap::levelY(float g) const {
     auto at = [this](int level) {
@@ -172,14 +162,14 @@ void LevelMap::build() {
     for (int w = 0; w < worldCount; ++w) {
         WorldPalette* found = WorldPalette::For(pals, w * kPerWorld);
         const WorldPalette& p = found ? *found : fallback;
-        GameObject* root = makeWidget(("World" + std::to_string(w + 1)).c_str(), Content.Get(), {0.5f, 0}, {0.5f, 0},
-                                      {0, float(w) * worldHeight}, {0, worldHeight});
+        GameObject* root = panelkit::Widget(Content.Get(), ("World" + std::to_string(w + 1)), {0.5f, 0}, {0.5f, 0},
+                                            {0, float(w) * worldHeight}, {0, worldHeight});
         auto* rr = root->GetComponent<RectTransform>();
         rr->AnchorMin = {0, 0};
         rr->AnchorMax = {1, 0};
         worlds.push_back(root);
         // The ground, a shade lighter than in play: the nodes and their stars read on it.
-        GameObject* ground = makeWidget("Ground", root, {0.5f, 0}, {0.5f, 0}, {}, {0, worldHeight});
+        GameObject* ground = panelkit::Widget(root, "Ground", {0.5f, 0}, {0.5f, 0}, {}, {0, worldHeight});
         auto* gr = ground->GetComponent<RectTransform>();
         gr->AnchorMin = {0, 0};
         gr->AnchorMax = {1, 0};
@@ -189,8 +179,8 @@ void LevelMap::build() {
         if (w > 0)
             for (int k = -12; k <= 12; ++k) {
                 float size = k % 2 ? 130.f : 160.f;
-                GameObject* hill = makeWidget("Hill", root, {0.5f, 0}, {0.5f, 0.5f},
-                                              {float(k) * 95, k % 2 ? 4.f : 14.f}, {size, size * 0.6f});
+                GameObject* hill = panelkit::Widget(root, "Hill", {0.5f, 0}, {0.5f, 0.5f},
+                                                    {float(k) * 95, k % 2 ? 4.f : 14.f}, {size, size * 0.6f});
                 addImage(hill, "ui/shop/dot", groundColour);
             }
 
@@ -209,7 +199,7 @@ void LevelMap::build() {
                          : kind == 1 ? p.Shows(kBushLeaf)
                                      : p.Shows(kStone);
             float size = kind == 2 ? 50 + unit(random) * 20 : 80 + unit(random) * 50;
-            GameObject* o = makeWidget("Scenery", root, {0.5f, 0}, {0.5f, 0}, {x, y}, {size, size});
+            GameObject* o = panelkit::Widget(root, "Scenery", {0.5f, 0}, {0.5f, 0}, {x, y}, {size, size});
             addImage(o, sprite, tint);
         }
 
@@ -219,9 +209,9 @@ void LevelMap::build() {
             for (int s = 1; s <= 3; ++s) {
                 float g = float(level - 1) + float(s) / 4;
                 Vec2 at{levelX(g), levelY(g) - float(w) * worldHeight};
-                GameObject* rim = makeWidget("PathRim", root, {0.5f, 0}, {0.5f, 0.5f}, at, {30, 30});
+                GameObject* rim = panelkit::Widget(root, "PathRim", {0.5f, 0}, {0.5f, 0.5f}, at, {30, 30});
                 addImage(rim, "ui/shop/dot", shade(p.Trench, 0.9f));
-                GameObject* stone = makeWidget("Path", rim, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 2}, {22, 22});
+                GameObject* stone = panelkit::Widget(rim, "Path", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 2}, {22, 22});
                 addImage(stone, "ui/shop/dot", p.Sand);
             }
         }
@@ -230,12 +220,13 @@ void LevelMap::build() {
             float g = float(level);
             Vec2 at{levelX(g), levelY(g) - float(w) * worldHeight};
             NodeView v;
-            GameObject* shadow = makeWidget("NodeShadow", root, {0.5f, 0}, {0.5f, 0.5f}, at + Vec2{0, -48}, {112, 38});
+            GameObject* shadow =
+                panelkit::Widget(root, "NodeShadow", {0.5f, 0}, {0.5f, 0.5f}, at + Vec2{0, -48}, {112, 38});
             addImage(shadow, "ui/map/shadow", {0, 0, 0, 0.35f});
-            GameObject* glow = makeWidget("NodeGlow", root, {0.5f, 0}, {0.5f, 0.5f}, at, {230, 230});
+            GameObject* glow = panelkit::Widget(root, "NodeGlow", {0.5f, 0}, {0.5f, 0.5f}, at, {230, 230});
             v.Glow = addImage(glow, "ui/shop/glow", {1, 1, 0.85f, 0.7f});
-            GameObject* node = makeWidget(("Level" + std::to_string(level + 1)).c_str(), root, {0.5f, 0}, {0.5f, 0.5f},
-                                          at, {116, 116});
+            GameObject* node =
+                panelkit::Widget(root, ("Level" + std::to_string(level + 1)), {0.5f, 0}, {0.5f, 0.5f}, at, {116, 116});
             v.Root = node;
             v.Disc = addImage(node, "ui/map/node", kWon);
             auto* button = node->AddComponent<ui::Button>();
@@ -243,44 +234,46 @@ void LevelMap::build() {
             button->OnClick.AddListener([self, level] {
                 if (self) self->Tap(level);
             });
-            GameObject* number = makeWidget("Number", node, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 4}, {116, 60});
+            GameObject* number = panelkit::Widget(node, "Number", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 4}, {116, 60});
             v.Number = addText(number, std::to_string(level + 1), 46, kWonInk);
-            GameObject* lock = makeWidget("Lock", node, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 4}, {60, 60});
+            GameObject* lock = panelkit::Widget(node, "Lock", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 4}, {60, 60});
             addImage(lock, "ui/map/lock", kLockedInk);
             v.Lock = lock;
             for (int s = 0; s < 3; ++s) {
                 float sx = float(s - 1) * 36, sy = s == 1 ? -58.f : -50.f;
-                GameObject* star = makeWidget("Star", node, {0.5f, 0.5f}, {0.5f, 0.5f}, {sx, sy}, {38, 38});
+                GameObject* star = panelkit::Widget(node, "Star", {0.5f, 0.5f}, {0.5f, 0.5f}, {sx, sy}, {38, 38});
                 v.Stars.push_back(addImage(star, "ui/star", kGold));
             }
             nodes.push_back(v);
         }
 
         // The world's name across the path where the world begins.
-        GameObject* banner = makeWidget("Banner", root, {0.5f, 0}, {0.5f, 0.5f}, {0, WorldBanner * 0.45f}, {540, 118});
+        GameObject* banner =
+            panelkit::Widget(root, "Banner", {0.5f, 0}, {0.5f, 0.5f}, {0, WorldBanner * 0.45f}, {540, 118});
         banners.push_back(banner);
-        GameObject* bannerShadow = makeWidget("BannerShadow", banner, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -8}, {540, 118});
+        GameObject* bannerShadow =
+            panelkit::Widget(banner, "BannerShadow", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -8}, {540, 118});
         addImage(bannerShadow, "", {0, 0, 0, 0.22f})->CornerRadius = 30;
-        GameObject* bannerBack = makeWidget("BannerBack", banner, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {540, 118});
+        GameObject* bannerBack = panelkit::Widget(banner, "BannerBack", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {540, 118});
         addImage(bannerBack, "", shade(p.Trench, 0.85f))->CornerRadius = 30;
-        GameObject* bannerFace = makeWidget("BannerFace", banner, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 4}, {528, 104});
+        GameObject* bannerFace = panelkit::Widget(banner, "BannerFace", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 4}, {528, 104});
         addImage(bannerFace, "", p.Trench)->CornerRadius = 26;
         int first = w * kPerWorld + 1;
         std::string caption = "WORLD " + std::to_string(w + 1) + "  ·  LEVELS " + std::to_string(first) + "-" +
                               std::to_string(first + kPerWorld - 1);
         std::string name = WorldName(w);
         GameObject* captionText =
-            makeWidget("Caption", banner, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, name.empty() ? 2.f : 28.f}, {520, 30});
+            panelkit::Widget(banner, "Caption", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, name.empty() ? 2.f : 28.f}, {520, 30});
         addText(captionText, caption, name.empty() ? 34 : 24, Color::Lerp(p.Sand, Color::White(), 0.35f));
         if (!name.empty()) {
-            GameObject* nameText = makeWidget("Name", banner, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -14}, {520, 56});
+            GameObject* nameText = panelkit::Widget(banner, "Name", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -14}, {520, 56});
             Text* t = addText(nameText, name, 48, Color::White());
             t->OutlineColor = shade(p.Trench, 0.55f);
             t->OutlineWidth = 3;
         }
     }
     // The player's figure stands on the next level.
-    GameObject* f = makeWidget("Player", Content.Get(), {0.5f, 0}, {0.5f, 0}, {}, {84, 96});
+    GameObject* f = panelkit::Widget(Content.Get(), "Player", {0.5f, 0}, {0.5f, 0}, {}, {84, 96});
     auto* view = f->AddComponent<ui::FigureView>();
     view->Yaw = 20;
     figure = f;

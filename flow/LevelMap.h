@@ -86,8 +86,6 @@ private:
     float levelY(float g) const;  // height of (fractional) level g on the content
     float levelX(float g) const;
     std::vector<WorldPalette*> palettes() const;
-    engine::GameObject* makeWidget(const char* name, engine::GameObject* parent, engine::Vec2 anchor,
-                                   engine::Vec2 pivot, engine::Vec2 offset, engine::Vec2 size);
 
     bool built = false;
     bool open = false;

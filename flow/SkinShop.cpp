@@ -11,6 +11,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "flow/EconomyTable.h"
+#include "flow/PanelKit.h"
 #include "flow/ScreenHold.h"
 #include "flow/ScroolHelper.h"
 #include "prefs/GamePrefs.h"
@@ -63,17 +64,6 @@ GameObject* SkinShop::Card(int index) const {
     return index >= 0 && index < int(cards.size()) ? cards[size_t(index)].Root.Get() : nullptr;
 }
 
-GameObject* SkinShop::makeWidget(const char* name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 offset,
-                                 Vec2 size) {
-    GameObject* o = gameObject()->GetScene()->CreateObject(name, parent);
-    auto* r = o->AddComponent<RectTransform>();
-    r->AnchorMin = r->AnchorMax = anchor;
-    r->Pivot = pivot;
-    r->Offset = offset;
-    r->Size = size;
-    return o;
-}
-
 void SkinShop::Awake() {
     build();
     coinsHandle = GamePrefs::OnCoinsRefresgEvent.Add([this](int) { refresh(); });
@@ -115,21 +105,21 @@ void SkinShop::build() {
     const auto& skins = PlayerSkins::All();
     float gridW = 2 * CardWidth + CardGap, gridH = 2 * CardHeight + CardGap;
     for (int p = 0; p < PageCount(); ++p) {
-        GameObject* page = makeWidget(("Page" + std::to_string(p + 1)).c_str(), Content.Get(), {0, 0.5f}, {0, 0.5f},
-                                      {}, {720, 0});
+        GameObject* page =
+            panelkit::Widget(Content.Get(), ("Page" + std::to_string(p + 1)), {0, 0.5f}, {0, 0.5f}, {}, {720, 0});
         auto* pr = page->GetComponent<RectTransform>();
         pr->AnchorMax = {0, 1};
         pr->AnchorMin = {0, 0};
         pages.push_back(page);
-        GameObject* grid = makeWidget("Grid", page, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {gridW, gridH});
+        GameObject* grid = panelkit::Widget(page, "Grid", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {gridW, gridH});
         for (int slot = 0; slot < per; ++slot) {
             int i = p * per + slot;
             if (i >= int(skins.size())) break;
             const PlayerSkin& skin = skins[size_t(i)];
             float x = float(slot % 2) * (CardWidth + CardGap), y = -float(slot / 2) * (CardHeight + CardGap);
             CardView v;
-            GameObject* card = makeWidget(("Card" + std::to_string(i)).c_str(), grid, {0, 1}, {0, 1}, {x, y},
-                                          {CardWidth, CardHeight});
+            GameObject* card =
+                panelkit::Widget(grid, ("Card" + std::to_string(i)), {0, 1}, {0, 1}, {x, y}, {CardWidth, CardHeight});
             addImage(card, "ui/shop/card", kCard);
             auto* button = card->AddComponent<ui::Button>();
             Ref<SkinShop> self(this);
@@ -137,30 +127,32 @@ void SkinShop::build() {
                 if (self) self->Choose(i);
             });
             v.Root = card;
-            GameObject* frame = makeWidget("Frame", card, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {CardWidth, CardHeight});
+            GameObject* frame =
+                panelkit::Widget(card, "Frame", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {CardWidth, CardHeight});
             v.Frame = addImage(frame, "ui/shop/card_frame", kGold);
-            GameObject* glow = makeWidget("Glow", card, {0.5f, 1}, {0.5f, 0.5f}, {0, -150}, {250, 250});
+            GameObject* glow = panelkit::Widget(card, "Glow", {0.5f, 1}, {0.5f, 0.5f}, {0, -150}, {250, 250});
             addImage(glow, "ui/shop/glow", Color::Lerp(skin.Body, Color::White(), 0.55f))->ImageColor.a = 0.55f;
-            GameObject* shadow = makeWidget("Shadow", card, {0.5f, 1}, {0.5f, 0.5f}, {0, -238}, {120, 26});
+            GameObject* shadow = panelkit::Widget(card, "Shadow", {0.5f, 1}, {0.5f, 0.5f}, {0, -238}, {120, 26});
             addImage(shadow, "ui/shop/dot", {0, 0, 0, 0.16f});
-            GameObject* figure = makeWidget("Figure", card, {0.5f, 1}, {0.5f, 1}, {0, -32}, {200, 212});
+            GameObject* figure = panelkit::Widget(card, "Figure", {0.5f, 1}, {0.5f, 1}, {0, -32}, {200, 212});
             v.Figure = figure->AddComponent<ui::FigureView>();
             v.Figure->Body = skin.Body;
             v.Figure->Secondary = skin.Secondary;
             v.Figure->Accessory = skin.Accessory;
             v.Figure->AccessoryColor = skin.AccessoryColor;
             v.Figure->Yaw = slot % 2 ? -25.f : 25.f;
-            GameObject* name = makeWidget("Name", card, {0.5f, 1}, {0.5f, 1}, {0, -250}, {CardWidth - 20, 42});
+            GameObject* name = panelkit::Widget(card, "Name", {0.5f, 1}, {0.5f, 1}, {0, -250}, {CardWidth - 20, 42});
             addText(name, std::string(skin.Name), 34, kInk);
-            GameObject* missing = makeWidget("Missing", card, {0.5f, 1}, {0.5f, 1}, {0, -290}, {CardWidth - 20, 30});
+            GameObject* missing =
+                panelkit::Widget(card, "Missing", {0.5f, 1}, {0.5f, 1}, {0, -290}, {CardWidth - 20, 30});
             v.Missing = addText(missing, "", 24, kMissing);
-            GameObject* price = makeWidget("Price", card, {0.5f, 0}, {0.5f, 0}, {0, 14}, {270, 66});
+            GameObject* price = panelkit::Widget(card, "Price", {0.5f, 0}, {0.5f, 0}, {0, 14}, {270, 66});
             v.Price = addImage(price, "ui/shop/pill", kBuy);
-            GameObject* coin = makeWidget("Coin", price, {0.5f, 0.5f}, {0.5f, 0.5f}, {-62, 2}, {44, 44});
+            GameObject* coin = panelkit::Widget(price, "Coin", {0.5f, 0.5f}, {0.5f, 0.5f}, {-62, 2}, {44, 44});
             v.Coin = addImage(coin, "ui/shop/coin", Color::White());
-            GameObject* check = makeWidget("Check", price, {0.5f, 0.5f}, {0.5f, 0.5f}, {-72, 2}, {40, 40});
+            GameObject* check = panelkit::Widget(price, "Check", {0.5f, 0.5f}, {0.5f, 0.5f}, {-72, 2}, {40, 40});
             v.Check = addImage(check, "ui/shop/check", kInk);
-            GameObject* label = makeWidget("Label", price, {0.5f, 0.5f}, {0.5f, 0.5f}, {22, 2}, {170, 56});
+            GameObject* label = panelkit::Widget(price, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {22, 2}, {170, 56});
             v.Label = addText(label, "", 36, Color::White());
             cards.push_back(v);
         }
@@ -169,7 +161,7 @@ void SkinShop::build() {
         int n = PageCount();
         for (int p = 0; p < n; ++p) {
             float x = (float(p) - float(n - 1) / 2) * 46;
-            GameObject* dot = makeWidget("Dot", PageDots.Get(), {0.5f, 0.5f}, {0.5f, 0.5f}, {x, 0}, {26, 26});
+            GameObject* dot = panelkit::Widget(PageDots.Get(), "Dot", {0.5f, 0.5f}, {0.5f, 0.5f}, {x, 0}, {26, 26});
             dots.push_back(addImage(dot, "ui/shop/dot", Color::White()));
         }
     }
@@ -214,18 +206,21 @@ void SkinShop::refresh() {
         if (v.Coin) v.Coin->ImageColor = affordable ? Color::White() : Color{0.8f, 0.8f, 0.8f, 0.55f};
         if (v.Price) v.Price->ImageColor = chosen ? kGold : owned ? kUse : affordable ? kBuy : kLocked;
         if (v.Label) {
-            v.Label->Value = chosen  ? "IN USE"
-                             : owned ? "USE"
-                             : sold  ? std::to_string(price)
-                             : "LV " + std::to_string(milestone >= 0 ? economy.MilestoneLevels[size_t(milestone)] : 0);
+            v.Label->Value =
+                chosen  ? "IN USE"
+                : owned ? "USE"
+                : sold  ? std::to_string(price)
+                        : "LV " + std::to_string(milestone >= 0 ? economy.MilestoneLevels[size_t(milestone)] : 0);
             v.Label->TextColor = chosen ? kInk : owned || affordable ? Color::White() : kLockedInk;
             v.Label->FontSize = owned ? 32 : 38;
             if (auto* r = v.Label->GetComponent<RectTransform>()) r->Offset.x = chosen ? 18 : owned || !sold ? 0 : 22;
         }
         if (v.Missing)
-            v.Missing->Value = owned || affordable ? ""
-                               : !sold        ? "reach level " + std::to_string(milestone >= 0 ? economy.MilestoneLevels[size_t(milestone)] : 0)
-                                              : "need " + std::to_string(price - coins) + " more";
+            v.Missing->Value =
+                owned || affordable ? ""
+                : !sold
+                    ? "reach level " + std::to_string(milestone >= 0 ? economy.MilestoneLevels[size_t(milestone)] : 0)
+                    : "need " + std::to_string(price - coins) + " more";
         if (v.Figure) v.Figure->Cheer = int(i) == cheering;
     }
 }
@@ -302,8 +297,9 @@ void SkinShop::pop(int index) {
     const PlayerSkin& skin = PlayerSkins::All()[size_t(index)];
     for (int k = 0; k < 18; ++k) {
         bool star = k % 3 != 0;
-        GameObject* o = makeWidget("Spark", card, {0.5f, 1}, {0.5f, 0.5f}, {0, -130}, {star ? 30.f : 34.f, 34});
-        addImage(o, star ? "ui/shop/star" : "ui/shop/coin", star ? (k % 2 ? kGold : skin.AccessoryColor) : Color::White());
+        GameObject* o = panelkit::Widget(card, "Spark", {0.5f, 1}, {0.5f, 0.5f}, {0, -130}, {star ? 30.f : 34.f, 34});
+        addImage(o, star ? "ui/shop/star" : "ui/shop/coin",
+                 star ? (k % 2 ? kGold : skin.AccessoryColor) : Color::White());
         float a = angle(sparkRandom), v = speed(sparkRandom);
         sparks.push_back({o, {std::cos(a) * v, std::sin(a) * v + 220}, 0, life(sparkRandom)});
     }

@@ -66,8 +66,6 @@ private:
     void showPage(int page);
     void pageChosen(int step);
     void pop(int index);
-    engine::GameObject* makeWidget(const char* name, engine::GameObject* parent, engine::Vec2 anchor,
-                                   engine::Vec2 pivot, engine::Vec2 offset, engine::Vec2 size);
 
     bool built = false;
     bool open = false;

@@ -6,7 +6,10 @@
 #include "flow/EconomyTable.h"
 #include "prefs/GamePrefs.h"
 
-int Upgrades::PowerCap(int furthestLevel) { return std::clamp(furthestLevel / 10, 0, MaxPower); }
+// The table's rule (one level per ten won), never past what a run can hold.
+int Upgrades::PowerCap(int furthestLevel) {
+    return std::min(EconomyTable::Current().PowerCap(furthestLevel), MaxPower);
+}
 
 int Upgrades::PowerInPlay() {
     if (RunPower) return std::clamp(*RunPower, 0, MaxPower);
@@ -22,7 +25,7 @@ Upgrades::Offer Upgrades::Look(Kind kind) {
         o.Max = std::min(e.MaxPower(), MaxPower);
         o.Level = std::clamp(GamePrefs::GetCurentPowerUpgrade(), 0, o.Max);
         o.Price = e.NextPowerPrice(o.Level);
-        o.OnSale = o.Price > 0 && e.CanRaisePower(o.Level, won) && o.Level < PowerCap(won);
+        o.OnSale = o.Price > 0 && e.CanRaisePower(o.Level, won);
         o.UnlockLevel = o.Level < o.Max ? (o.Level + 1) * EconomyNumbers::LevelsPerPowerLevel : 0;
     } else {
         o.Max = e.MaxOffline();

@@ -38,12 +38,6 @@ const GeneratorTier kTiers[] = {
 
 // --- the layout of a sketch ----------------------------------------------------------
 
-double pitRadius(const SketchCrowd& c) {
-    if (c.Kind == SketchCrowd::Boss) return 4.5;
-    if (c.Count <= 4) return 2.6;
-    if (c.Count <= 12) return 3.6;
-    return 4.4;
-}
 
 // --- the model's players ----------------------------------------------------------------
 
@@ -408,7 +402,7 @@ private:
             if (inRock(s, int(std::lround(x)), int(std::lround(y)), 2)) return false;
             for (auto& c : s.Crowds) {
                 if ((c.X == a.X && c.Y == a.Y) || (c.X == b.X && c.Y == b.Y)) continue;
-                if (std::hypot(x - c.X, y - c.Y) < pitRadius(c) + 6) return false;
+                if (std::hypot(x - c.X, y - c.Y) < SketchPitRadius(c) + 6) return false;
             }
         }
         return true;
@@ -491,24 +485,10 @@ LevelLayout SketchLayout(const LevelSketch& s) {
     auto set = [&](int x, int y, char c) {
         if (x >= 0 && y >= 0 && x < N && y < N) l.Cells[size_t(y)][size_t(x)] = c;
     };
-    for (const SketchRect& r : s.Rock)
-        for (int x = r.X0; x <= r.X1; ++x)
-            for (int y = r.Y0; y <= r.Y1; ++y) set(x, y, '#');
-    auto disc = [&](double cx, double cy, double r) {
-        for (int x = 1; x < N - 1; ++x)
-            for (int y = 1; y < N - 1; ++y)
-                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) set(x, y, 'o');
-    };
-    for (const SketchCrowd& c : s.Crowds) disc(c.X, c.Y, pitRadius(c));
-    for (const auto& line : s.Channels)
-        for (size_t i = 0; i + 1 < line.size(); ++i) {
-            const SketchCell a = line[i], b = line[i + 1];
-            const int steps = std::max(std::abs(b.X - a.X), std::abs(b.Y - a.Y)) * 2;
-            for (int k = 0; k <= steps; ++k) {
-                double t = steps ? double(k) / steps : 0.0;
-                disc(a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t, 1.0);
-            }
-        }
+    // Sand, rock and the dug pits and channels exactly as the writer lays them out.
+    const std::vector<std::string> columns = SketchBoardColumns(s);
+    for (int x = 0; x < N; ++x)
+        for (int y = 0; y < N; ++y) set(x, y, columns[size_t(x)][size_t(y)]);
     // The border ring is blocked by the board; each obstacle marker blocks its cell.
     for (int i = 0; i < N; ++i) set(i, 0, '#'), set(i, N - 1, '#'), set(0, i, '#'), set(N - 1, i, '#');
     for (const SketchCell& b : s.Boulders) set(b.X, b.Y, l.Dug(b.X, b.Y) ? '@' : '#');

@@ -629,7 +629,7 @@ std::string twoDigits(int n) {
 
 }  // namespace
 
-std::string LevelBoardJson(const LevelSketch& s) {
+std::vector<std::string> SketchBoardColumns(const LevelSketch& s) {
     std::vector<std::string> grid(N, std::string(N, '.'));
     for (const SketchRect& r : s.Rock)
         for (int x = r.X0; x <= r.X1; ++x)
@@ -645,6 +645,13 @@ std::string LevelBoardJson(const LevelSketch& s) {
                 disc(grid, a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t, 1.0, 'o');
             }
         }
+    return grid;
+}
+
+double SketchPitRadius(const SketchCrowd& c) { return pitRadius(c); }
+
+std::string LevelBoardJson(const LevelSketch& s) {
+    std::vector<std::string> grid = SketchBoardColumns(s);
     Json map = Json::array();
     for (auto& row : grid) map.push_back(row);
     return text({{"AmountOnRow", N}, {"map", map}});

@@ -6,6 +6,7 @@
 // against its sketch; the scenery's randomness is seeded by the level number.
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Result.h"
 #include "tools/LevelSketch.h"
@@ -19,6 +20,12 @@ std::string LevelTemplateJson(const LevelSketch& sketch, int levelNumber, const 
 
 /// The board data: the 64 x 64 map of sand, pits and rock.
 std::string LevelBoardJson(const LevelSketch& sketch);
+
+/// The board's cells as the writer lays them out, column by column (`[x][y]`):
+/// '.' sand, '#' rock, 'o' dug (pits and pre-cut channels).
+std::vector<std::string> SketchBoardColumns(const LevelSketch& sketch);
+/// The radius in cells of the pit a crowd stands in.
+double SketchPitRadius(const SketchCrowd& crowd);
 
 /// Reads a sketch file's text; a bad file gives an error naming sourceName and
 /// the field at fault.

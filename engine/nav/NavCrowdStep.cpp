@@ -76,26 +76,6 @@ void straightSteerDirection(const dtCrowdAgent& ag, float* dir) {
     dtVnormalize(dir);
 }
 
-// Keeps the nearest maxNeis, sorted by distance.
-int addNeighbour(int idx, float dist, dtCrowdNeighbour* neis, int nneis, int maxNeis) {
-    dtCrowdNeighbour* nei;
-    if (!nneis) {
-        nei = &neis[0];
-    } else if (dist >= neis[nneis - 1].dist) {
-        if (nneis >= maxNeis) return nneis;
-        nei = &neis[nneis];
-    } else {
-        int i = 0;
-        while (i < nneis && dist > neis[i].dist) ++i;
-        const int n = std::min(nneis - i, maxNeis - (i + 1));
-        if (n > 0) std::memmove(&neis[i + 1], &neis[i], sizeof(dtCrowdNeighbour) * size_t(n));
-        nei = &neis[i];
-    }
-    nei->idx = idx;
-    nei->dist = dist;
-    return std::min(nneis + 1, maxNeis);
-}
-
 // Agents waiting longest for a search go first.
 int addByTime(dtCrowdAgent* ag, float time, float (*timeOf)(const dtCrowdAgent*), dtCrowdAgent** list, int n,
               int maxN) {
@@ -490,18 +470,39 @@ void CrowdStep::findNeighbours() {
         // of what a run holds is out of range: the test writes every agent and
         // keeps those that pass, without a branch to guess.
         int found = 0;
+        const Grid::Entry* filed = grid.Filed.data();
+        const int* start = grid.Start.data();
         for (int z = z0; z <= z1; ++z) {
-            const int end = grid.Start[size_t(z * grid.Cols + x1 + 1)];
-            for (int k = grid.Start[size_t(z * grid.Cols + x0)]; k < end; ++k) {
-                const Grid::Entry& e = grid.Filed[size_t(k)];
+            const int end = start[z * grid.Cols + x1 + 1];
+            for (int k = start[z * grid.Cols + x0]; k < end; ++k) {
+                const Grid::Entry& e = filed[k];
                 const float dx = px - e.X, dz = pz - e.Z;
                 const float distSqr = dx * dx + dz * dz;
                 inRange[found] = {e.Agent, distSqr};
                 found += int(distSqr <= rr) & int(std::fabs(py - e.Y) < halfHeight + e.HalfHeight) & int(e.Agent != self);
             }
         }
-        for (int i = 0; i < found; ++i)
-            ag.nneis = addNeighbour(inRange[i].idx, inRange[i].dist, ag.neis, ag.nneis, DT_CROWDAGENT_MAX_NEIGHBOURS);
+        // The nearest ones in a list kept on the stack, in the order and with the
+        // ties of DetourCrowd's insertion; once the list is full, what is no nearer than
+        // its last leaves it as it is and is passed over.
+        dtCrowdNeighbour nearest[DT_CROWDAGENT_MAX_NEIGHBOURS];
+        int count = 0;
+        float full = INFINITY;  // the last one's distance once the list is full
+        for (int i = 0; i < found; ++i) {
+            const dtCrowdNeighbour c = inRange[i];
+            if (!(c.dist < full)) continue;
+            int at = count;
+            if (count > 0 && c.dist < nearest[count - 1].dist) {
+                at = 0;
+                while (c.dist > nearest[at].dist) ++at;
+            }
+            for (int j = std::min(count, DT_CROWDAGENT_MAX_NEIGHBOURS - 1); j > at; --j) nearest[j] = nearest[j - 1];
+            nearest[at] = c;
+            if (count < DT_CROWDAGENT_MAX_NEIGHBOURS) ++count;
+            if (count == DT_CROWDAGENT_MAX_NEIGHBOURS) full = nearest[count - 1].dist;
+        }
+        std::copy(nearest, nearest + count, ag.neis);
+        ag.nneis = count;
     }
 }
 

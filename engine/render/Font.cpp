@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <atomic>
+#include <future>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -70,40 +72,74 @@ void distanceLine(const double* f, int n, double step, double* out, std::vector<
     }
 }
 
-// Distance from each texel to the ink, in pixels (a texel is 1 / oversampleX
-// pixels wide): exact to the texels at least half covered, a partly covered
-// texel on the edge counting its own coverage.
-std::vector<uint8_t> distanceField(const std::vector<uint8_t>& coverage, int w, int h, int oversampleX, int reach) {
+// One line height for every size: big enough that 160 px titles keep their
+// corners, small enough to bake in a few milliseconds. The reach gives rims up
+// to 3/16 of the line at any size.
+constexpr int kAtlasPixels = 64;
+constexpr int kReach = 12;
+
+// Writes the signed distance (atlas pixels, + inside) of every texel of one
+// glyph's box grown by the reach: exact to the texel centres on the far side of
+// the half-coverage line, an edge texel counting its own coverage.
+void glyphDistances(const std::vector<uint8_t>& coverage, int width, int height, int bx0, int by0, int bx1, int by1,
+                    std::vector<float>& field) {
+    const int gx0 = bx0, gy0 = by0, gx1 = bx1, gy1 = by1;
+    bx0 = std::max(bx0 - kReach, 0);
+    by0 = std::max(by0 - kReach, 0);
+    bx1 = std::min(bx1 + kReach, width);
+    by1 = std::min(by1 + kReach, height);
+    const int w = bx1 - bx0, h = by1 - by0;
+    if (w <= 0 || h <= 0) return;
     const double far = 1e12;
-    std::vector<double> grid(size_t(w) * size_t(h)), line, out;
-    for (size_t i = 0; i < grid.size(); ++i) grid[i] = coverage[i] >= 128 ? 0 : far;
-    std::vector<int> v;
-    std::vector<double> z;
-    line.resize(size_t(std::max(w, h)));
-    out.resize(line.size());
-    for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h; ++y) line[size_t(y)] = grid[size_t(y) * size_t(w) + size_t(x)];
-        distanceLine(line.data(), h, 1.0, out.data(), v, z);
-        for (int y = 0; y < h; ++y) grid[size_t(y) * size_t(w) + size_t(x)] = out[size_t(y)];
-    }
-    for (int y = 0; y < h; ++y) {
-        double* row = &grid[size_t(y) * size_t(w)];
-        distanceLine(row, w, 1.0 / oversampleX, out.data(), v, z);
-        std::copy(out.begin(), out.begin() + w, row);
-    }
-    std::vector<uint8_t> field(grid.size());
-    for (size_t i = 0; i < grid.size(); ++i) {
-        double d = 0;
-        if (coverage[i] < 128) {
-            // From the centre of the nearest inked texel to its edge is half a texel.
-            d = std::sqrt(grid[i]) - 0.5;
-            if (coverage[i] > 0) d = std::min(d, 0.5 - coverage[i] / 255.0);
-            d = std::max(d, 0.0);
+    thread_local std::vector<double> out, column, inside, outside;
+    thread_local std::vector<int> v;
+    thread_local std::vector<double> z;
+    auto cov = [&](int x, int y) { return coverage[size_t(by0 + y) * size_t(width) + size_t(bx0 + x)]; };
+    // Squared distances over a part of the box, [x0, x1) x [y0, y1), to the
+    // nearest texel that is ink (or, for the inside, that is not), laid out
+    // over the whole box.
+    auto transform = [&](std::vector<double>& grid, bool ink, int x0, int y0, int x1, int y1) {
+        grid.assign(size_t(w) * size_t(h), far);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if ((cov(x, y) >= 128) == ink) grid[size_t(y) * size_t(w) + size_t(x)] = 0;
+        column.resize(size_t(std::max(w, h)));
+        out.resize(column.size());
+        for (int x = x0; x < x1; ++x) {
+            for (int y = y0; y < y1; ++y) column[size_t(y - y0)] = grid[size_t(y) * size_t(w) + size_t(x)];
+            distanceLine(column.data(), y1 - y0, 1.0, out.data(), v, z);
+            for (int y = y0; y < y1; ++y) grid[size_t(y) * size_t(w) + size_t(x)] = out[size_t(y - y0)];
         }
-        field[i] = uint8_t(std::lround(std::min(d / reach, 1.0) * 255));
-    }
-    return field;
+        for (int y = y0; y < y1; ++y) {
+            double* row = &grid[size_t(y) * size_t(w) + size_t(x0)];
+            distanceLine(row, x1 - x0, 1.0, out.data(), v, z);
+            std::copy(out.begin(), out.begin() + (x1 - x0), row);
+        }
+    };
+    transform(outside, true, 0, 0, w, h);
+    // Ink lies only in the glyph's own box, which a texel of clear atlas rings:
+    // inside distances need no more than that.
+    const int ix0 = std::max(gx0 - bx0 - 1, 0), iy0 = std::max(gy0 - by0 - 1, 0);
+    const int ix1 = std::min(gx1 - bx0 + 1, w), iy1 = std::min(gy1 - by0 + 1, h);
+    transform(inside, false, ix0, iy0, ix1, iy1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            size_t i = size_t(y) * size_t(w) + size_t(x);
+            double c = cov(x, y) / 255.0, d;
+            // From the centre of the nearest texel across the line to its edge is half a texel.
+            if (c < 128 / 255.0)
+                d = -std::max(std::min(std::sqrt(outside[i]) - 0.5, c > 0 ? 0.5 - c : 1e9), 0.0);
+            else
+                d = std::max(std::min(std::sqrt(inside[i]) - 0.5, c < 1 ? c - 0.5 : 1e9), 0.0);
+            outside[i] = d;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            field[size_t(by0 + y) * size_t(width) + size_t(bx0 + x)] =
+                float(std::clamp(outside[size_t(y) * size_t(w) + size_t(x)], -double(kReach), double(kReach)));
 }
+
+std::atomic<int> bakes{0};
 }  // namespace
 
 struct Font::Baked {
@@ -115,8 +151,10 @@ struct Font::Baked {
 struct Font::Impl {
     std::vector<unsigned char> Data;
     stbtt_fontinfo Info;
-    std::map<int, Baked> Sizes;
-    uint32_t NextVersion = 1;
+    Baked Atlas;
+    // The bake started by Load; the first use of the atlas waits for it.
+    std::future<void> Bake;
+    void bake();
 };
 
 Font::~Font() = default;
@@ -132,6 +170,9 @@ Result<std::shared_ptr<Font>> Font::Load(const std::string& path) {
     int offset = stbtt_GetFontOffsetForIndex(font->impl->Data.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&font->impl->Info, font->impl->Data.data(), offset))
         return GpuError{"font " + path + " is not a TrueType font"};
+    Impl* impl = font->impl.get();
+    // Off the caller's thread: the window and shaders get ready meanwhile.
+    impl->Bake = std::async(std::launch::async, [impl] { impl->bake(); });
     return font;
 }
 
@@ -168,40 +209,31 @@ Result<std::shared_ptr<Font>> Font::loadFirst(const std::vector<std::string>& ca
     return GpuError{"no font found (looked at " + tried + ")"};
 }
 
-int Font::AtlasSizeFor(float pixelSize) {
-    // Steps of a few pixels share one atlas; scaling a quad by a few percent stays sharp.
-    int px = int(std::lround(std::clamp(pixelSize, 4.f, 256.f)));
-    if (px > 64)
-        px = (px + 7) / 8 * 8;
-    else if (px > 24)
-        px = (px + 1) / 2 * 2;
-    return px;
+float EdgeCoverage(float distance) {
+    // A pixel wide ramp centred on the edge, eased at both ends.
+    float t = std::clamp(distance + 0.5f, 0.f, 1.f);
+    return t * t * (3 - 2 * t);
 }
 
-Font::Baked& Font::baked(int px) {
-    auto it = impl->Sizes.find(px);
-    if (it != impl->Sizes.end()) return it->second;
-    Baked& b = impl->Sizes[px];
+int Font::BakeCount() { return bakes.load(); }
+
+void Font::Impl::bake() {
+    Baked& b = Atlas;
+    const int px = kAtlasPixels;
     b.Atlas.PixelSize = px;
-    // Room for outlines up to an eighth of the line height around every glyph,
-    // with a texel to spare for the soft edge; the gaps between glyphs are twice
-    // that, and the atlas keeps one reach free along its edges.
-    const int oversample = px < 40 ? 2 : 1;
-    const int reach = int(std::ceil(px * 0.125f)) + 1;
-    const int spacing = 2 * reach * oversample;
-    b.Atlas.DistanceReach = reach;
-    // Grow the atlas until every range fits.
-    for (int side = 256;; side *= 2) {
+    b.Atlas.DistanceReach = kReach;
+    // Two reaches and a texel between glyphs, one reach and a texel along the edges.
+    const int spacing = 2 * kReach + 2, border = kReach + 1;
+    std::vector<uint8_t> coverage;
+    for (int side = 512;; side *= 2) {
         b.Atlas.Width = b.Atlas.Height = side;
-        b.Atlas.Coverage.assign(size_t(side) * size_t(side), 0);
+        coverage.assign(size_t(side) * size_t(side), 0);
         stbtt_pack_context pc;
-        int border = spacing / 2;
-        bool ok = stbtt_PackBegin(&pc, b.Atlas.Coverage.data() + size_t(border) * size_t(side) + size_t(border),
-                                  side - border, side - border, side, spacing, nullptr) != 0;
-        stbtt_PackSetOversampling(&pc, oversample, 1);
+        bool ok = stbtt_PackBegin(&pc, coverage.data() + size_t(border) * size_t(side) + size_t(border),
+                                  side - 2 * border, side - 2 * border, side, spacing, nullptr) != 0;
         for (size_t r = 0; ok && r < std::size(kRanges); ++r) {
             b.Chars[r].assign(size_t(kRanges[r].Count), stbtt_packedchar{});
-            ok = stbtt_PackFontRange(&pc, impl->Data.data(), 0, float(px), kRanges[r].First, kRanges[r].Count,
+            ok = stbtt_PackFontRange(&pc, Data.data(), 0, float(px), kRanges[r].First, kRanges[r].Count,
                                      b.Chars[r].data()) != 0;
         }
         stbtt_PackEnd(&pc);
@@ -217,23 +249,30 @@ Font::Baked& Font::baked(int px) {
             break;
         }
     }
-    b.Atlas.Distance = distanceField(b.Atlas.Coverage, b.Atlas.Width, b.Atlas.Height, oversample, reach);
-    float scale = stbtt_ScaleForPixelHeight(&impl->Info, float(px));
+    b.Atlas.Distance.assign(coverage.size(), -float(kReach));
+    for (auto& chars : b.Chars)
+        for (const stbtt_packedchar& c : chars)
+            if (c.x1 > c.x0 && c.y1 > c.y0)
+                glyphDistances(coverage, b.Atlas.Width, b.Atlas.Height, c.x0, c.y0, c.x1, c.y1, b.Atlas.Distance);
+    float scale = stbtt_ScaleForPixelHeight(&Info, float(px));
     int ascent, descent, gap;
-    stbtt_GetFontVMetrics(&impl->Info, &ascent, &descent, &gap);
+    stbtt_GetFontVMetrics(&Info, &ascent, &descent, &gap);
     b.Ascent = float(ascent) * scale;
     b.LineHeight = float(ascent - descent + gap) * scale;
-    b.Atlas.Version = impl->NextVersion++;
-    return b;
+    bakes.fetch_add(1);
 }
 
-const FontAtlas& Font::Atlas(int pixelSize) { return baked(AtlasSizeFor(float(pixelSize))).Atlas; }
+Font::Baked& Font::baked() {
+    if (impl->Bake.valid()) impl->Bake.get();
+    return impl->Atlas;
+}
+
+const FontAtlas& Font::Atlas() { return baked().Atlas; }
 
 TextLayout Font::Layout(std::string_view text, float pixelSize, float maxWidth) {
     TextLayout out;
-    int px = AtlasSizeFor(pixelSize);
-    Baked& b = baked(px);
-    float k = pixelSize / float(px);
+    Baked& b = baked();
+    float k = pixelSize / float(kAtlasPixels);
     float lineHeight = b.LineHeight * k;
 
     auto find = [&](uint32_t cp) -> const stbtt_packedchar* {
@@ -292,14 +331,15 @@ TextLayout Font::Layout(std::string_view text, float pixelSize, float maxWidth) 
             if (!pc) pc = find('?');
             if (cp != ' ') {
                 GlyphQuad q;
-                q.X0 = x + pc->xoff * k;
-                q.Y0 = baseline + pc->yoff * k;
-                q.X1 = x + pc->xoff2 * k;
-                q.Y1 = baseline + pc->yoff2 * k;
-                q.U0 = float(pc->x0) / float(b.Atlas.Width);
-                q.V0 = float(pc->y0) / float(b.Atlas.Height);
-                q.U1 = float(pc->x1) / float(b.Atlas.Width);
-                q.V1 = float(pc->y1) / float(b.Atlas.Height);
+                // A texel of clear atlas around the box: its soft edge at large sizes.
+                q.X0 = x + (pc->xoff - 1) * k;
+                q.Y0 = baseline + (pc->yoff - 1) * k;
+                q.X1 = x + (pc->xoff2 + 1) * k;
+                q.Y1 = baseline + (pc->yoff2 + 1) * k;
+                q.U0 = float(pc->x0 - 1) / float(b.Atlas.Width);
+                q.V0 = float(pc->y0 - 1) / float(b.Atlas.Height);
+                q.U1 = float(pc->x1 + 1) / float(b.Atlas.Width);
+                q.V1 = float(pc->y1 + 1) / float(b.Atlas.Height);
                 q.Line = lineIndex;
                 out.Quads.push_back(q);
             }

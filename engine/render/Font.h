@@ -1,6 +1,7 @@
 #pragma once
-/// @file TrueType text through stb_truetype: glyph atlases baked per pixel size
-/// and text laid out into quads. CPU only; the renderer uploads the atlases.
+/// @file TrueType text through stb_truetype: one signed distance field atlas
+/// per face, baked once when the font loads (on a worker thread), drawn at any
+/// size, and text laid out into quads. CPU only; the renderer uploads the atlas.
 
 #include <cstdint>
 #include <map>
@@ -22,21 +23,23 @@ struct GlyphQuad {
     int Line;  ///< Which line of the text the glyph is on.
 };
 
-/// The glyphs of one pixel size: their coverage, and beside it how far each
-/// texel lies outside the nearest glyph, so that a text's outline is drawn in
-/// the same pass as its letters.
+/// Every glyph of a face at one line height (PixelSize), as a signed distance
+/// to the glyph's edge: the shader turns it into coverage at whatever size the
+/// text is drawn, and draws an outline from it in the same pass.
 struct FontAtlas {
     int PixelSize = 0;
     int Width = 0, Height = 0;
-    std::vector<uint8_t> Coverage;
-    /// Per texel: the distance to the nearest glyph's edge in the atlas's
-    /// pixels, 0 inside a glyph and 255 at DistanceReach or further. Glyphs
-    /// lie at least two reaches apart, so around each glyph up to one reach
-    /// the distance is to that glyph only.
-    std::vector<uint8_t> Distance;
+    /// Per texel: the distance to the nearest glyph edge in the atlas's pixels,
+    /// positive inside the ink, clamped to +-DistanceReach. Glyphs lie at least
+    /// two reaches apart, so around each glyph up to one reach the distance is
+    /// to that glyph only.
+    std::vector<float> Distance;
     int DistanceReach = 0;
-    uint32_t Version = 0;  ///< Changes when the bitmap is rebuilt.
 };
+
+/// The coverage the text shader gives a pixel whose centre lies `distance`
+/// pixels inside a glyph's edge (negative: outside).
+float EdgeCoverage(float distance);
 
 struct TextLayout {
     std::vector<GlyphQuad> Quads;
@@ -59,20 +62,23 @@ public:
     static Result<std::shared_ptr<Font>> LoadDisplay();
     ~Font();
 
-    /// The atlas for a line height in pixels (rounded, 4..256), baked on first use.
-    const FontAtlas& Atlas(int pixelSize);
+    /// The face's one atlas; waits for the bake that Load started.
+    const FontAtlas& Atlas();
     /// Lays out UTF-8 text at a line height. maxWidth > 0 breaks lines at spaces
     /// to fit; '\n' always breaks. Codepoints the atlas lacks show as '?'.
+    /// Quads reach a texel of clear atlas past each glyph's box, room for its
+    /// soft edge at any size.
     TextLayout Layout(std::string_view text, float pixelSize, float maxWidth = 0);
-    /// The atlas size that Layout uses for a requested line height.
-    static int AtlasSizeFor(float pixelSize);
+    /// Atlases baked in this process so far: they are baked when a font loads
+    /// and never again, so after start-up this stays put.
+    static int BakeCount();
 
 private:
     Font() = default;
     static Result<std::shared_ptr<Font>> loadFirst(const std::vector<std::string>& candidates);
     struct Baked;
     struct Impl;
-    Baked& baked(int px);
+    Baked& baked();
     std::unique_ptr<Impl> impl;
 };
 

@@ -146,7 +146,8 @@ void main() { fragColor = vColor; }
 
 // Camera-facing quads: particles (mode 0 square, 1 soft disc, 3 a lump of
 // soil: a ball lit from the upper left with a ragged edge, its outline set by
-// the seed in vUv) and glyphs of world text (mode 2, coverage from the font atlas).
+// the seed in vUv) and glyphs of world text (mode 2, the font atlas's signed
+// distance eased over one pixel of screen).
 const char* const BillboardVertex = R"(#version 300 es
 layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec4 aCenterMode;
@@ -182,7 +183,11 @@ out vec4 fragColor;
 void main() {
     vec4 c = vColor;
     if (vMode == 1) c.a *= 1.0 - smoothstep(0.7, 1.0, length(vLocal));
-    else if (vMode == 2) c.a *= texture(uAtlas, vUv).r;
+    else if (vMode == 2) {
+        float d = texture(uAtlas, vUv).r;
+        float texel = max(length(vec2(dFdx(d), dFdy(d))), 1e-4);
+        c.a *= smoothstep(-0.5, 0.5, d / texel);
+    }
     else if (vMode == 3) {
         float seed = vUv.x * 6.2832;
         float a = atan(vLocal.y, vLocal.x);
@@ -232,9 +237,10 @@ void main() {
 }
 )";
 
-// Text samples coverage (red) and the distance to the glyphs (green, 1 at the
-// reach): an outlined label's rim is the glyph grown by its width, a pixel
-// soft, under the letter. Without a rim its colour's alpha is 0.
+// Text samples the signed distance to the glyph's edge (atlas texels, +
+// inside; vRim.y screen pixels a texel) and eases it over one pixel into
+// coverage: an outlined label's rim is the glyph grown by its width (vRim.x),
+// under the letter. Without a rim its colour's alpha is 0.
 const char* const UiTextFragment = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
@@ -244,9 +250,9 @@ in vec2 vRim;
 uniform sampler2D uAtlas;
 out vec4 fragColor;
 void main() {
-    vec2 t = texture(uAtlas, vUv).rg;
-    float fill = vColor.a * t.r;
-    float rim = vOutline.a * clamp(vRim.x + 0.5 - t.g * vRim.y, 0.0, 1.0) * (1.0 - fill);
+    float d = texture(uAtlas, vUv).r * vRim.y;
+    float fill = vColor.a * smoothstep(-0.5, 0.5, d);
+    float rim = vOutline.a * smoothstep(-0.5, 0.5, d + vRim.x) * (1.0 - fill);
     float a = fill + rim;
     fragColor = vec4((vColor.rgb * fill + vOutline.rgb * rim) / max(a, 1e-4), a);
 }

@@ -46,10 +46,10 @@ struct LineVertex {
 struct UiVertex {
     float X, Y, U, V;
     float C[4];
-    // Outlined text: the rim's colour, its width and the atlas's distance reach
-    // in pixels (a reach of 0: no rim).
+    // Text: the rim's colour (clear: no rim), its width in pixels, and the
+    // pixels of screen an atlas texel spans.
     float O[4];
-    float Rim, Reach;
+    float Rim, Scale;
 };
 
 struct GpuMesh {
@@ -169,12 +169,8 @@ struct Renderer::Impl {
     // A white disc with soft edges: the corners of rounded rectangles; plain
     // rectangles take its opaque middle, so that they batch with them.
     GLuint Disc = 0;
-    struct AtlasTexture {
-        GLuint Tex = 0;
-        uint32_t Version = 0;
-    };
-    // By font and pixel size.
-    std::map<std::pair<const Font*, int>, AtlasTexture> Atlases;
+    // Each face's one atlas, uploaded on its first use.
+    std::map<const Font*, GLuint> Atlases;
 
     GLuint InstanceVbo = 0;
     size_t InstanceCapacity = 0;
@@ -230,23 +226,17 @@ struct Renderer::Impl {
         if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), data);
     }
 
-    GLuint atlasTexture(Font& font, int px) {
-        const FontAtlas& a = font.Atlas(px);
-        AtlasTexture& t = Atlases[{&font, a.PixelSize}];
-        if (t.Tex && t.Version == a.Version) return t.Tex;
-        if (!t.Tex) glGenTextures(1, &t.Tex);
-        glBindTexture(GL_TEXTURE_2D, t.Tex);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        // Coverage in red, the distance to the glyphs in green.
-        std::vector<uint8_t> texels(a.Coverage.size() * 2);
-        for (size_t i = 0; i < a.Coverage.size(); ++i) {
-            texels[i * 2] = a.Coverage[i];
-            texels[i * 2 + 1] = i < a.Distance.size() ? a.Distance[i] : 255;
-        }
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, a.Width, a.Height, 0, GL_RG, GL_UNSIGNED_BYTE, texels.data());
+    GLuint atlasTexture(Font& font) {
+        GLuint& tex = Atlases[&font];
+        if (tex) return tex;
+        const FontAtlas& a = font.Atlas();
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        // Half floats: the distances stay smooth when a glyph is drawn large.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R16F, a.Width, a.Height, 0, GL_RED, GL_FLOAT, a.Distance.data());
         setLinearFiltering(GL_CLAMP_TO_EDGE);
-        t.Version = a.Version;
-        return t.Tex;
+        return tex;
     }
 
     // Kept between uploads: board parts are re-uploaded often.
@@ -407,12 +397,12 @@ struct Renderer::Impl {
     }
 
     void addUiQuad(GLuint tex, bool coverage, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
-                   float v1, Color c, Color rim = Color::Clear(), float rimPixels = 0, float reachPixels = 0) {
+                   float v1, Color c, Color rim = Color::Clear(), float rimPixels = 0, float scale = 0) {
         if (UiBatches.empty() || UiBatches.back().Figure >= 0 || UiBatches.back().Tex != tex ||
             UiBatches.back().Coverage != coverage)
             UiBatches.push_back({tex, coverage, UiVerts.size(), 0});
         auto at = [&](float x, float y, float u, float v) {
-            return UiVertex{x, y, u, v, {c.r, c.g, c.b, c.a}, {rim.r, rim.g, rim.b, rim.a}, rimPixels, reachPixels};
+            return UiVertex{x, y, u, v, {c.r, c.g, c.b, c.a}, {rim.r, rim.g, rim.b, rim.a}, rimPixels, scale};
         };
         UiVertex q[4] = {at(x0, y0, u0, v0), at(x1, y0, u1, v0), at(x1, y1, u1, v1), at(x0, y1, u0, v1)};
         for (int i : {0, 1, 2, 0, 2, 3}) UiVerts.push_back(q[i]);
@@ -460,7 +450,7 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &g.Ibo);
     }
     for (auto& [id, t] : impl->Textures) glDeleteTextures(1, &t);
-    for (auto& [key, a] : impl->Atlases) glDeleteTextures(1, &a.Tex);
+    for (auto& [key, tex] : impl->Atlases) glDeleteTextures(1, &tex);
     GLuint buffers[] = {impl->InstanceVbo, impl->LineVbo, impl->BbQuad, impl->BbVbo, impl->UiVbo};
     glDeleteBuffers(5, buffers);
     GLuint vaos[] = {impl->LineVao, impl->BbVao, impl->UiVao};
@@ -996,7 +986,7 @@ void Renderer::Impl::drawBillboards(const DrawList& list, Font& body, Font& disp
     glUniform3f(BbRight, right.x, right.y, right.z);
     glUniform3f(BbUp, up.x, up.y, up.z);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, atlasTexture(font, kWorldTextPixels));
+    glBindTexture(GL_TEXTURE_2D, atlasTexture(font));
     glUniform1i(BbAtlas, 0);
     glBindVertexArray(BbVao);
     glBindBuffer(GL_ARRAY_BUFFER, BbVbo);
@@ -1097,7 +1087,7 @@ void Renderer::Impl::addUiText(const engine::UiText& txt, Font& font, float sw, 
     PixelRect r = txt.Rect.Resolve(sw, sh);
     float px = std::clamp(txt.FontSize, 1.f, 512.f);
     TextLayout layout = font.Layout(txt.Text, px, txt.Wrap ? r.Width : 0);
-    GLuint tex = atlasTexture(font, Font::AtlasSizeFor(px));
+    GLuint tex = atlasTexture(font);
     float top = txt.VAlign == TextVAlign::Top      ? r.Y + r.Height
                 : txt.VAlign == TextVAlign::Middle ? r.Y + (r.Height + layout.Height) / 2
                                                    : r.Y + layout.Height;
@@ -1109,20 +1099,20 @@ void Renderer::Impl::addUiText(const engine::UiText& txt, Font& font, float sw, 
                                                       : r.X + r.Width - lineW;
         return std::round(left);
     };
+    // The atlas's distances draw a rim as wide as its reach allows (less a
+    // pixel for the soft edge) with the letters, each glyph once; only a
+    // wider rim falls back to copies of the glyphs around them.
+    const FontAtlas& atlas = font.Atlas();
+    float atlasScale = px / float(atlas.PixelSize);
+    float reach = float(atlas.DistanceReach) * atlasScale;
     auto emit = [&](float dx, float dy, Color c) {
         for (const GlyphQuad& q : layout.Quads) {
             float left = lineLeft(q) + dx;
             addUiQuad(tex, true, left + q.X0, top + dy - q.Y1, left + q.X1, top + dy - q.Y0, q.U0, q.V1, q.U1, q.V0,
-                      c);
+                      c, Color::Clear(), 0, atlasScale);
         }
     };
     bool outlined = txt.OutlinePixels > 0 && txt.Outline.a > 0;
-    // The atlas's distances draw a rim as wide as its reach allows (less a
-    // pixel for the soft edge) with the letters, each glyph once; only a
-    // wider rim falls back to copies of the glyphs around them.
-    const FontAtlas& atlas = font.Atlas(Font::AtlasSizeFor(px));
-    float atlasScale = px / float(atlas.PixelSize);
-    float reach = float(atlas.DistanceReach) * atlasScale;
     if (outlined && txt.OutlinePixels + 1 <= reach) {
         float rim = txt.OutlinePixels;
         float grow = std::min(std::ceil(rim + 1), reach);
@@ -1132,7 +1122,7 @@ void Renderer::Impl::addUiText(const engine::UiText& txt, Font& font, float sw, 
             // Texture units per pixel of this glyph, to grow its picture with its quad.
             float du = (q.U1 - q.U0) / (q.X1 - q.X0) * grow, dv = (q.V1 - q.V0) / (q.Y1 - q.Y0) * grow;
             addUiQuad(tex, true, left + q.X0 - grow, top - q.Y1 - grow, left + q.X1 + grow, top - q.Y0 + grow,
-                      q.U0 - du, q.V1 + dv, q.U1 + du, q.V0 - dv, txt.Tint, txt.Outline, rim, reach);
+                      q.U0 - du, q.V1 + dv, q.U1 + du, q.V0 - dv, txt.Tint, txt.Outline, rim, atlasScale);
         }
         return;
     }

@@ -470,10 +470,7 @@ void SceneRenderer::appendBadges(DrawList& out) {
         if (p.Source && p.Source->Shield) appendShield(badges, r, p.Fill, sx, sy);
         numbers.push_back(std::move(number));
     }
-    // Numbers of one size share their font atlas: kept together they batch.
-    std::stable_sort(numbers.begin(), numbers.end(), [](const UiElement& a, const UiElement& b) {
-        return Font::AtlasSizeFor(std::get<UiText>(a).FontSize) < Font::AtlasSizeFor(std::get<UiText>(b).FontSize);
-    });
+    // The numbers share the display face's one atlas: kept together after the pills they batch.
     for (UiElement& e : numbers) badges.push_back(std::move(e));
     // Under the HUD and the screens: badges belong to the world.
     out.Ui.insert(out.Ui.begin(), std::make_move_iterator(badges.begin()), std::make_move_iterator(badges.end()));

@@ -55,6 +55,27 @@ TEST(CareerCommand, TheSameCareerWritesTheSameBytes) {
     EXPECT_EQ(doc["levels"][3]["level"], 4);
 }
 
+// The economy's design over a hundred levels, as the shipped content plays:
+// something to buy within three levels, never more than five levels in a row
+// with nothing new, and every skin and both upgrades at the top between
+// levels 80 and 120. A change of prices, rewards or levels that breaks it
+// shows here.
+TEST(CareerCommand, TheShippedEconomyKeepsItsShapeOverAHundredLevels) {
+    TempDir dir;
+    const auto path = dir.Path / "career.json";
+    CareerRun r = career({"--levels", "100", "--json", path.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto doc = nlohmann::json::parse(readAll(path));
+    ASSERT_TRUE(doc["firstPurchaseLevel"].is_number());
+    EXPECT_LE(doc["firstPurchaseLevel"].get<int>(), 3);
+    EXPECT_LE(doc["longestGapLevels"].get<int>(), 5);
+    for (const char* figure : {"allSkinsLevel", "topUpgradesLevel"}) {
+        ASSERT_TRUE(doc[figure].is_number()) << figure << " never reached";
+        EXPECT_GE(doc[figure].get<int>(), 80) << figure;
+        EXPECT_LE(doc[figure].get<int>(), 120) << figure;
+    }
+}
+
 TEST(CareerCommand, BadFlagsAreRefusedByName) {
     struct Case {
         std::vector<std::string> args;

@@ -1,11 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/render/Font.h"
+
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb/stb_truetype.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 #include "tests/engine/render/RenderFixture.h"
 
 using namespace engine;
@@ -68,58 +82,137 @@ TEST(FontTest, BadFontFilesAreNamed) {
     }
 }
 
-// The atlas's distances measure from the ink outwards in the atlas's pixels
-// (a texel of a small size is half a pixel wide), and every glyph has two
-// reaches of clear atlas around it, so a rim drawn from one never shows another.
-TEST(FontTest, DistanceFieldMeasuresFromTheInkAndGlyphsKeepTheirRoom) {
+// The atlas's distances measure from the glyph's edge in the atlas's pixels,
+// growing outwards and inwards alike, and every glyph has two reaches of clear
+// atlas around it, so a rim drawn from one never shows another.
+TEST(FontTest, DistanceFieldMeasuresFromTheEdgeAndGlyphsKeepTheirRoom) {
     auto font = DefaultFont();
     ASSERT_TRUE(font);
-    for (int px : {30, 60}) {
-        const FontAtlas& atlas = font->Atlas(px);
-        ASSERT_EQ(atlas.Distance.size(), atlas.Coverage.size()) << px;
-        const int reach = atlas.DistanceReach;
-        EXPECT_GE(reach, int(px * 0.125f)) << "room for a rim of an eighth of the line";
-        const int texelsPerPixel = px < 40 ? 2 : 1;
-        auto at = [&](const std::vector<uint8_t>& v, int x, int y) {
-            return int(v[size_t(y) * size_t(atlas.Width) + size_t(x)]);
-        };
-        auto distance = [&](int x, int y) { return float(at(atlas.Distance, x, y)) / 255.f * float(reach); };
-
-        TextLayout stem = font->Layout("I", float(px));
+    const FontAtlas& atlas = font->Atlas();
+    ASSERT_EQ(atlas.Distance.size(), size_t(atlas.Width) * size_t(atlas.Height));
+    const int reach = atlas.DistanceReach;
+    EXPECT_GE(reach, int(atlas.PixelSize * 0.125f)) << "room for a rim of an eighth of the line";
+    auto distance = [&](int x, int y) { return atlas.Distance[size_t(y) * size_t(atlas.Width) + size_t(x)]; };
+    // Whatever size it is laid out at, the text comes from the one atlas.
+    for (float px : {12.f, 30.f, 160.f}) {
+        TextLayout stem = font->Layout("I", px);
         ASSERT_EQ(stem.Quads.size(), 1u);
         const GlyphQuad& q = stem.Quads[0];
         int x0 = int(std::lround(q.U0 * float(atlas.Width))), x1 = int(std::lround(q.U1 * float(atlas.Width)));
         int y = int(std::lround((q.V0 + q.V1) / 2 * float(atlas.Height)));
         int edge = x0;
-        while (edge < x1 && at(atlas.Coverage, edge, y) < 128) ++edge;
+        while (edge < x1 && distance(edge, y) <= 0) ++edge;
         ASSERT_LT(edge, x1) << "the stem has ink";
-        EXPECT_EQ(distance(edge + 1, y), 0) << px << ": inside the ink";
+        EXPECT_GT(distance(edge + 1, y), 0.5f) << "inside the ink";
         for (int k = 1; k <= reach; ++k)
-            EXPECT_NEAR(distance(edge - k * texelsPerPixel, y), float(k) - 0.5f, 0.6f) << px << " at " << k << " px";
+            EXPECT_NEAR(distance(edge - k, y), -(float(k) - 0.5f), 0.6f) << px << " at " << k << " px";
+        EXPECT_FLOAT_EQ(distance(edge - reach - 2, y), -float(reach)) << "clamped at the reach";
+    }
 
-        // Glyph boxes of the printable ASCII letters, pairwise apart.
-        std::string ascii;
-        for (char c = '!'; c <= '~'; ++c) ascii += c;
-        TextLayout all = font->Layout(ascii, float(px));
-        struct Box {
-            int X0, Y0, X1, Y1;
-        };
-        std::vector<Box> boxes;
-        for (const GlyphQuad& g : all.Quads)
-            boxes.push_back({int(std::lround(g.U0 * float(atlas.Width))), int(std::lround(g.V0 * float(atlas.Height))),
-                             int(std::lround(g.U1 * float(atlas.Width))),
-                             int(std::lround(g.V1 * float(atlas.Height)))});
-        int crowded = 0;
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            const Box& a = boxes[i];
-            EXPECT_GE(std::min(a.X0, a.Y0), reach * texelsPerPixel) << px << ": glyph " << ascii[i] << " at the edge";
-            for (size_t j = i + 1; j < boxes.size(); ++j) {
-                const Box& b = boxes[j];
-                int gapX = std::max(b.X0 - a.X1, a.X0 - b.X1), gapY = std::max(b.Y0 - a.Y1, a.Y0 - b.Y1);
-                if (gapX < 2 * reach * texelsPerPixel && gapY < 2 * reach * texelsPerPixel) ++crowded;
-            }
+    // Glyph boxes of the printable ASCII letters, pairwise apart.
+    std::string ascii;
+    for (char c = '!'; c <= '~'; ++c) ascii += c;
+    TextLayout all = font->Layout(ascii, 40);
+    struct Box {
+        int X0, Y0, X1, Y1;
+    };
+    std::vector<Box> boxes;
+    for (const GlyphQuad& g : all.Quads)
+        boxes.push_back({int(std::lround(g.U0 * float(atlas.Width))), int(std::lround(g.V0 * float(atlas.Height))),
+                         int(std::lround(g.U1 * float(atlas.Width))), int(std::lround(g.V1 * float(atlas.Height)))});
+    int crowded = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& a = boxes[i];
+        EXPECT_GE(std::min(a.X0, a.Y0), reach) << "glyph " << ascii[i] << " at the edge";
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box& b = boxes[j];
+            int gapX = std::max(b.X0 - a.X1, a.X0 - b.X1), gapY = std::max(b.Y0 - a.Y1, a.Y0 - b.Y1);
+            if (gapX < 2 * reach && gapY < 2 * reach) ++crowded;
         }
-        EXPECT_EQ(crowded, 0) << px;
+    }
+    EXPECT_EQ(crowded, 0);
+}
+
+// Drawn from the one atlas at 16 and at 160 px, glyphs keep the edges they
+// would have had baked at that very size: along every edge the coverage the
+// shader gives each pixel stays close to the glyph's true coverage there (a
+// difference of 0.1 is an edge a tenth of a pixel off). Drawn 2.5 times the
+// atlas's size, the sharpest corners round off a little: a few pixels there
+// are off by more than half.
+TEST(FontTest, OneAtlasDrawsTheEdgesOfAPerSizeBake) {
+    struct Face {
+        const char* Name;
+        std::string Path;
+    } faces[] = {{"body", std::string(BURROW_CONTENT_DIR) + "/fonts/DejaVuSans.ttf"},
+                 {"display", std::string(BURROW_CONTENT_DIR) + "/fonts/Quicksand-Bold.ttf"}};
+    const std::string glyphs = "aBgRe&%@8s?Wk3";
+    struct Bound {
+        float Px;
+        double Mean, OffByHalf;  // the share of edge pixels
+    } bounds[] = {{16, 0.1, 0.01}, {160, 0.2, 0.06}};
+    for (const Face& face : faces) {
+        auto font = Font::Load(face.Path);
+        ASSERT_TRUE(font) << font.Error();
+        std::ifstream in(face.Path, std::ios::binary);
+        std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        stbtt_fontinfo info;
+        ASSERT_TRUE(stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)));
+        const FontAtlas& atlas = font.Value()->Atlas();
+        auto sample = [&](float u, float v) {  // bilinear, texel centres at half texels, as the GPU does
+            float x = u * float(atlas.Width) - 0.5f, y = v * float(atlas.Height) - 0.5f;
+            int ix = int(std::floor(x)), iy = int(std::floor(y));
+            float fx = x - float(ix), fy = y - float(iy);
+            auto at = [&](int i, int j) {
+                i = std::clamp(i, 0, atlas.Width - 1);
+                j = std::clamp(j, 0, atlas.Height - 1);
+                return atlas.Distance[size_t(j) * size_t(atlas.Width) + size_t(i)];
+            };
+            return (at(ix, iy) * (1 - fx) + at(ix + 1, iy) * fx) * (1 - fy) +
+                   (at(ix, iy + 1) * (1 - fx) + at(ix + 1, iy + 1) * fx) * fy;
+        };
+        for (const Bound& bound : bounds) {
+            const float px = bound.Px;
+            SCOPED_TRACE(std::string(face.Name) + " at " + std::to_string(int(px)) + " px");
+            float scale = stbtt_ScaleForPixelHeight(&info, px);
+            int ascent, descent, gap;
+            stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+            const float baseline = float(ascent) * scale;
+            double sum = 0, bias = 0;
+            int edgePixels = 0, wrong = 0;
+            for (char c : glyphs) {
+                TextLayout l = font.Value()->Layout(std::string(1, c), px);
+                ASSERT_EQ(l.Quads.size(), 1u);
+                const GlyphQuad& q = l.Quads[0];
+                int w = 0, h = 0, bx = 0, by = 0;
+                unsigned char* bitmap = stbtt_GetCodepointBitmap(&info, scale, scale, c, &w, &h, &bx, &by);
+                // The glyph's box and two pixels around it, where the true coverage is 0.
+                for (int y = -2; y < h + 2; ++y)
+                    for (int x = -2; x < w + 2; ++x) {
+                        float truth = x >= 0 && y >= 0 && x < w && y < h ? bitmap[y * w + x] / 255.f : 0.f;
+                        float lx = float(bx + x) + 0.5f, ly = baseline + float(by + y) + 0.5f;
+                        float u = q.U0 + (lx - q.X0) / (q.X1 - q.X0) * (q.U1 - q.U0);
+                        float v = q.V0 + (ly - q.Y0) / (q.Y1 - q.Y0) * (q.V1 - q.V0);
+                        float drawn = EdgeCoverage(sample(u, v) * px / float(atlas.PixelSize));
+                        bool onEdge = (truth > 0.02f && truth < 0.98f) || (drawn > 0.02f && drawn < 0.98f);
+                        if (!onEdge) {
+                            wrong += std::abs(drawn - truth) > 0.5f;
+                            continue;
+                        }
+                        ++edgePixels;
+                        sum += std::abs(drawn - truth);
+                        bias += drawn - truth;
+                        wrong += std::abs(drawn - truth) > 0.5f;
+                    }
+                stbtt_FreeBitmap(bitmap, nullptr);
+            }
+            ASSERT_GT(edgePixels, 50);
+            double mean = sum / edgePixels;
+            std::printf("%s %d px: %d edge pixels, mean difference %.3f (%+.3f), %d off by over half\n", face.Name,
+                        int(px), edgePixels, mean, bias / edgePixels, wrong);
+            EXPECT_LT(mean, bound.Mean) << "along the edges";
+            EXPECT_LT(std::abs(bias / edgePixels), 0.06) << "neither bolder nor thinner";
+            EXPECT_LE(wrong, bound.OffByHalf * edgePixels) << "pixels off by more than half";
+        }
     }
 }
 
