@@ -4,28 +4,13 @@
 
 #include "digging/BoardData.h"
 #include "tools/GradeModel.h"
+#include "tools/LevelGenerator.h"
 
 namespace burrow {
 
 using engine::GridPoint;
 
 namespace {
-
-const char* kindName(const SketchCrowd& c) {
-    switch (c.Kind) {
-    case SketchCrowd::Base: return "player";
-    case SketchCrowd::Collect: return "neutral";
-    case SketchCrowd::Enemy: return "enemy";
-    case SketchCrowd::Boss: return "boss";
-    }
-    return "neutral";
-}
-
-std::string effectName(const std::string& e) {
-    if (e == "Double") return "double";
-    if (e == "Remove") return "remove";
-    return "add";
-}
 
 std::string refused(const char* format, int a, int b = 0, int c = 0) {
     char buf[200];
@@ -39,7 +24,9 @@ engine::Result<LevelLayout> WrittenLayout(const LevelSketch& sketch, std::string
     auto board = BoardData::Parse(boardText, "the sketch's board data");
     if (!board) return engine::Result<LevelLayout>::Fail(board.Error());
     const int n = board->Shape.AmountOnRow > 0 ? board->Shape.AmountOnRow : 64;
-    LevelLayout l;
+    // Crowds, gates and budget as the generator reads the sketch; the cells as
+    // the written board data has them, which is what the game loads.
+    LevelLayout l = SketchLayout(sketch);
     l.Size = n;
     l.Cells.assign(size_t(n), std::string(size_t(n), '.'));
     auto mark = [&](int x, int y, bool dug, bool blocked) {
@@ -57,18 +44,6 @@ engine::Result<LevelLayout> WrittenLayout(const LevelSketch& sketch, std::string
         mark(0, i, false, true), mark(n - 1, i, false, true);
     }
     for (const auto& b : sketch.Boulders) mark(b.X, b.Y, false, true);
-    for (const auto& c : sketch.Crowds) {
-        LayoutCrowd m;
-        m.Kind = kindName(c);
-        m.Size = c.Count;
-        m.Cell = {c.X, c.Y};
-        m.GuardRadius = c.GuardRadius;
-        if (c.GuardRadius > 0) m.Flags.push_back("guard");
-        if (c.Hunter) m.Flags.push_back("hunter");
-        l.Crowds.push_back(std::move(m));
-    }
-    for (const auto& g : sketch.Gates) l.Gates.push_back({effectName(g.Effect), g.Amount, {g.From.X, g.From.Y}, {g.To.X, g.To.Y}});
-    l.DigBudget = sketch.DigBudget;
     return l;
 }
 
