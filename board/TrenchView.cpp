@@ -150,7 +150,7 @@ bool TrenchView::setUp() {
         if (MeshRenderer* r = rendererOf(p)) r->Enabled = false;
     seenVersions.assign(ps.size(), 0);
     ready = true;
-    readCells(true);
+    readCells(ps, true);
     if (!wash.empty()) SetWash(std::vector<uint8_t>(wash), washColor);
     return true;
 }
@@ -164,8 +164,7 @@ void TrenchView::markAround(int x, int y) {
         for (int by = loY; by <= hiY; ++by) blocks[size_t(bx * blocksPerRow + by)].Dirty = true;
 }
 
-void TrenchView::readCells(bool everything) {
-    std::vector<MeshPartRenderer*> ps = parts();
+void TrenchView::readCells(const std::vector<MeshPartRenderer*>& ps, bool everything) {
     if (ps.size() != seenVersions.size()) {
         seenVersions.assign(ps.size(), 0);
         everything = true;
@@ -231,8 +230,7 @@ void TrenchView::join(Chunk& c) {
     c.Stale = false;
 }
 
-void TrenchView::copyLooks() {
-    std::vector<MeshPartRenderer*> ps = parts();
+void TrenchView::copyLooks(const std::vector<MeshPartRenderer*>& ps) {
     const MeshRenderer* sand = rendererOf(Ground.Get());
     const MeshRenderer* trench = ps.empty() ? nullptr : rendererOf(ps.front());
     for (Chunk& c : chunks) {
@@ -243,18 +241,21 @@ void TrenchView::copyLooks() {
 
 void TrenchView::Recalculate() {
     if (!ready && !setUp()) return;
-    readCells(true);
+    const std::vector<MeshPartRenderer*> ps = parts();
+    readCells(ps, true);
     rebuildBlocks();
     for (Chunk& c : chunks) join(c);
-    copyLooks();
+    copyLooks(ps);
 }
 
 void TrenchView::LateUpdate() {
     // The board builds its cells when it starts; until then there is nothing to show.
     if (!ready && !setUp()) return;
-    readCells(false);
+    // One walk over the board's parts a frame serves both the cells and the colours.
+    const std::vector<MeshPartRenderer*> ps = parts();
+    readCells(ps, false);
     rebuildBlocks();
     for (Chunk& c : chunks)
         if (c.Stale) join(c);
-    copyLooks();
+    copyLooks(ps);
 }

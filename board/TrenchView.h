@@ -68,11 +68,11 @@ private:
     std::vector<MeshPartRenderer*> parts() const;
     bool setUp();
     // Takes the dug state of the parts' cells; marks the chunks it changes.
-    void readCells(bool everything);
+    void readCells(const std::vector<MeshPartRenderer*>& ps, bool everything);
     void markAround(int x, int y);
     void rebuildBlocks();
     void join(Chunk& c);
-    void copyLooks();
+    void copyLooks(const std::vector<MeshPartRenderer*>& ps);
 
     struct Block {
         int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
